@@ -1,0 +1,139 @@
+#include "gauge.h"
+
+#include "sound_library.h"
+
+// The two symbols every module exports. Nothing else leaves the library.
+extern "C" {
+__attribute__((visibility("default"))) ImportEntry ImportTable[2] = {
+    {kImportServicesId, nullptr},
+    {0, nullptr},
+};
+
+namespace {
+void module_init() {}
+void module_deinit() {}
+GaugeHeader* const module_gauges[] = {&gauge::module_gauge, nullptr};
+}  // namespace
+
+__attribute__((visibility("default"))) ModuleLinkage Linkage = {
+    .module_id = kModuleId,
+    .module_init = module_init,
+    .module_deinit = module_deinit,
+    .flags = 0,
+    .priority = 0,
+    .version = kModuleVersion,
+    .gauges = module_gauges,
+};
+}
+
+namespace gauge {
+
+namespace {
+
+HostServices* services() { return ImportTable[0].table; }
+
+// The sound library binding: a handle and the three entry points that every
+// module looks up. No gauge plays a sound; "TerminateSounds" is called at kill.
+constexpr const char* kSoundLibrary = "GaugeSound";
+struct SoundBinding {
+  void* library;
+  void* play;
+  void* stop;
+  void* terminate;
+};
+SoundBinding sound;
+
+// Set at the first draw and never cleared, so that the reset happens once per
+// loaded module, whatever kills and initialisations follow.
+bool first_draw_done;
+
+void look_up_sound_entries() {
+  sound.play = dynlib::entry(sound.library, "GaugePlaySound");
+  sound.stop = dynlib::entry(sound.library, "GaugeStopSound");
+  sound.terminate = dynlib::entry(sound.library, "TerminateSounds");
+}
+
+// Takes the already loaded library or loads it.
+void take_sound_library() {
+  sound.library = dynlib::loaded(kSoundLibrary);
+  if (sound.library == nullptr) sound.library = dynlib::load(kSoundLibrary);
+  look_up_sound_entries();
+}
+
+void initialise(const ModuleHooks& hooks) {
+  if (sound.library == nullptr) sound.library = dynlib::load(kSoundLibrary);
+  look_up_sound_entries();
+  if (hooks.initialise != nullptr) hooks.initialise();
+}
+
+void update(const ModuleHooks& hooks) {
+  take_sound_library();
+  for (std::size_t i = 0; i < hooks.var_count; ++i) refresh(&hooks.vars[i]);
+  if (hooks.update != nullptr) hooks.update();
+}
+
+void draw(const ModuleHooks& hooks) {
+  if (first_draw_done) return;
+  first_draw_done = true;
+  if (hooks.first_draw_reset != nullptr) hooks.first_draw_reset();
+}
+
+void kill(const ModuleHooks& hooks) {
+  take_sound_library();
+  if (sound.terminate != nullptr) reinterpret_cast<void (*)()>(sound.terminate)();
+  dynlib::release(sound.library);
+  // The released handle must not be used again: a later initialise loads anew.
+  sound = SoundBinding{};
+  if (hooks.kill != nullptr) hooks.kill();
+}
+
+}  // namespace
+
+void run_service(const ModuleHooks& hooks, int32_t service_id) {
+  switch (service_id) {
+    case kServiceInstall:
+      if (hooks.install != nullptr) hooks.install();
+      break;
+    case kServiceInitialise: initialise(hooks); break;
+    case kServiceUpdate: update(hooks); break;
+    case kServiceDraw: draw(hooks); break;
+    case kServiceKill: kill(hooks); break;
+    default: break;
+  }
+}
+
+void trigger_key_event(uint32_t event, int32_t value) {
+  if (services() != nullptr) services()->trigger_key_event(event, value);
+}
+
+void register_named_variable(int32_t* storage, const char* name) {
+  if (services() != nullptr) services()->register_named_variable(storage, kNamedVarTypeInt32, name);
+}
+
+void bind_named_variable(ModuleVar* var, const char* name) {
+  if (services() != nullptr) services()->bind_named_variable(var, name);
+}
+
+void refresh(ModuleVar* var) {
+  if (services() != nullptr) services()->refresh_module_variable(var);
+}
+
+void unregister_named_variable(const char* name) {
+  if (services() != nullptr) services()->unregister_named_variable(name);
+}
+
+void show_if(Element* element, bool condition) {
+  if (condition) element->image_flags &= ~kImageHidden;
+  else element->image_flags |= kImageHidden;
+  element->image_flags |= kImageBright;
+}
+
+void set_bright(Element* element) { element->image_flags |= kImageBright; }
+
+void set_text(Element* element, const char* text_format, double value) {
+  StringParams& s = element->string;
+  if (s.text == nullptr || s.text_size == 0) return;
+  format(s.text, s.text_size, text_format, value);
+}
+
+}  // namespace gauge

@@ -1,0 +1,258 @@
+// What every gauge module shares: the host's operations, the service
+// skeleton with its per-module hooks, the visibility rule, the value helpers
+// and the builders that let a gauge's definition read like its table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gauge_abi.h"
+#include "values.h"
+
+namespace gauge {
+
+// --- Host operations (through the service table; harmless before it is set)
+
+void trigger_key_event(uint32_t event, int32_t value = 0);
+void register_named_variable(int32_t* storage, const char* name);
+void bind_named_variable(ModuleVar* var, const char* name);
+void refresh(ModuleVar* var);
+void unregister_named_variable(const char* name);
+
+// --- Service skeleton --------------------------------------------------------
+
+// A module's own additions to the common service callback. Every hook may be
+// null. `vars` are refreshed at every update, in declaration order, before
+// `update` derives the module's state words.
+struct ModuleHooks {
+  ModuleVar* vars;
+  std::size_t var_count;
+  void (*install)();
+  void (*initialise)();      // after the sound library is bound
+  void (*update)();          // after the variables are refreshed
+  void (*first_draw_reset)();
+  void (*kill)();            // after the sound library is released
+};
+
+// Runs one service call: sound library binding, variable refresh, first-draw
+// reset and kill, with the module's hooks at their places.
+void run_service(const ModuleHooks& hooks, int32_t service_id);
+
+// --- Visibility ------------------------------------------------------------
+
+// The standard visibility rule: shown when `condition` holds, hidden
+// otherwise; the bright flag is set either way.
+void show_if(Element* element, bool condition);
+
+// Sets the bright flag only; the element stays as it is.
+void set_bright(Element* element);
+
+// --- Text ------------------------------------------------------------------
+
+// Formats `value` with `format` into the element's host buffer.
+void set_text(Element* element, const char* format, double value);
+
+// --- Definition builders -----------------------------------------------------
+
+// A module variable record for `token` (all host fields zero).
+constexpr ModuleVar var(uint32_t token) { return ModuleVar{.token = token}; }
+
+constexpr Element static_image(uint32_t bitmap, Point position, Element* next = nullptr) {
+  return Element{.kind = kStaticImage,
+                 .bitmap = bitmap,
+                 .position = position,
+                 .next = {next, nullptr},
+                 .image_flags = kImageDefinitionFlags,
+                 .needle = {}};
+}
+
+struct NeedleSpec {
+  uint32_t bitmap;
+  Point pivot;   // on the gauge
+  Point offset;  // in the needle bitmap
+  NeedlePoint table[kMaxNeedlePoints];
+  uint32_t points;
+  ElementCallback callback;
+  uint32_t source;
+};
+constexpr Element needle(const NeedleSpec& s, Element* next = nullptr) {
+  return Element{.kind = kNeedle,
+                 .bitmap = s.bitmap,
+                 .position = s.pivot,
+                 .offset = s.offset,
+                 .next = {next, nullptr},
+                 .image_flags = kImageDefinitionFlags,
+                 .needle = {.source = var(s.source),
+                            .callback = s.callback,
+                            .table = {s.table[0], s.table[1], s.table[2]},
+                            .points = s.points}};
+}
+
+struct StringSpec {
+  Point position;
+  Size box;
+  const char* font;
+  int32_t weight;
+  uint32_t color;
+  ElementCallback callback;
+  uint32_t sources[3];
+};
+constexpr Element string(const StringSpec& s, Element* next = nullptr) {
+  return Element{.kind = kString,
+                 .position = s.position,
+                 .next = {next, nullptr},
+                 .image_flags = kImageDefinitionFlags,
+                 .string = {.sources = {var(s.sources[0]), var(s.sources[1]), var(s.sources[2])},
+                            .box = s.box,
+                            .foreground = s.color,
+                            .background = 0,
+                            .highlight = 0,
+                            .font = s.font,
+                            .weight = s.weight,
+                            .charset = 1,
+                            .format_word = 0x4240,
+                            .callback = s.callback}};
+}
+
+struct SliderSpec {
+  uint32_t bitmap;
+  Point position;
+  double scale_x;
+  double scale_y;
+  ElementCallback callback_x;
+  ElementCallback callback_y;
+  uint32_t source_x;
+  uint32_t source_y;
+};
+constexpr Element slider(const SliderSpec& s, Element* next = nullptr) {
+  return Element{.kind = kSlider,
+                 .bitmap = s.bitmap,
+                 .position = s.position,
+                 .next = {next, nullptr},
+                 .image_flags = kImageDefinitionFlags,
+                 .slider = {.source_x = var(s.source_x),
+                            .source_y = var(s.source_y),
+                            .scale_x = s.scale_x,
+                            .scale_y = s.scale_y,
+                            .callback_x = s.callback_x,
+                            .callback_y = s.callback_y}};
+}
+
+struct IconSpec {
+  uint32_t bitmap;
+  Point position;
+  uint32_t frames;
+  ElementCallback callback;
+  uint32_t source;
+};
+constexpr Element icon(const IconSpec& s, Element* next = nullptr) {
+  return Element{.kind = kIcon,
+                 .bitmap = s.bitmap,
+                 .position = s.position,
+                 .next = {next, nullptr},
+                 .image_flags = kImageDefinitionFlags,
+                 .icon = {.source = var(s.source),
+                          .switch_type = 3,
+                          .frames = s.frames,
+                          .callback = s.callback}};
+}
+
+struct MovingSpec {
+  uint32_t bitmap;  // the strip; bitmap + 1 is its window
+  Point position;
+  double range_x[2];
+  double range_y[2];
+  ElementCallback callback_x;
+  ElementCallback callback_y;
+  uint32_t source_x;
+  uint32_t source_y;
+};
+constexpr Element moving(const MovingSpec& s, Element* next = nullptr) {
+  return Element{.kind = kMovingImage,
+                 .bitmap = s.bitmap,
+                 .position = s.position,
+                 .next = {next, nullptr},
+                 .image_flags = kImageDefinitionFlags,
+                 .moving = {.source_x = var(s.source_x),
+                            .source_y = var(s.source_y),
+                            .range_x = {s.range_x[0], s.range_x[1]},
+                            .range_y = {s.range_y[0], s.range_y[1]},
+                            .callback_x = s.callback_x,
+                            .callback_y = s.callback_y}};
+}
+
+struct SpriteSpec {
+  uint32_t bitmap;  // the texture; bitmap + 1 is its window
+  Point position;
+  Point offset;     // texture centre, from position
+  double scale_x;
+  double scale_y;
+  double scale_rot;
+  ElementCallback callback_x;
+  ElementCallback callback_y;
+  ElementCallback callback_rot;
+  uint32_t source_x;
+  uint32_t source_y;
+  uint32_t source_rot;
+};
+constexpr Element sprite(const SpriteSpec& s, Element* next = nullptr) {
+  return Element{.kind = kSprite,
+                 .bitmap = s.bitmap,
+                 .position = s.position,
+                 .offset = s.offset,
+                 .next = {next, nullptr},
+                 .image_flags = kImageDefinitionFlags,
+                 .sprite = {.source_x = var(s.source_x),
+                            .source_y = var(s.source_y),
+                            .source_rot = var(s.source_rot),
+                            .scale_x = s.scale_x,
+                            .scale_y = s.scale_y,
+                            .scale_rot = s.scale_rot,
+                            .texture_scale_x = 1.0F,
+                            .texture_scale_y = 1.0F,
+                            .callback_x = s.callback_x,
+                            .callback_y = s.callback_y,
+                            .callback_rot = s.callback_rot}};
+}
+
+// Mouse rectangle records, in the order a list holds them.
+constexpr MouseRect parent_rect() {
+  return MouseRect{.kind = kRectParent, .cursor = kCursorNone, .handler = nullptr};
+}
+constexpr MouseRect tooltip_rect(const char* text) {
+  return MouseRect{.kind = kRectTooltip, .cursor = kCursorNone, .tooltip = text};
+}
+constexpr MouseRect child_rect(Box box, Cursor cursor, uint32_t mouse_flags, ClickHandler handler) {
+  return MouseRect{.kind = kRectChild,
+                   .box = box,
+                   .cursor = cursor,
+                   .mouse_flags = mouse_flags,
+                   .handler = handler};
+}
+constexpr MouseRect end_parent_rect() {
+  return MouseRect{.kind = kRectEndParent, .cursor = kCursorNone, .handler = nullptr};
+}
+constexpr MouseRect end_rect() {
+  return MouseRect{.kind = kRectEnd, .cursor = kCursorNone, .handler = nullptr};
+}
+
+// A gauge header as every module of this panel fills it.
+constexpr GaugeHeader header(const char* name, Element* const* element_list,
+                             const MouseRect* mouse_rects, GaugeServiceCallback service,
+                             ModuleVar* vars, std::size_t var_count) {
+  return GaugeHeader{.header_version = kGaugeHeaderVersion,
+                     .name = name,
+                     .element_list = element_list,
+                     .width = 100,
+                     .height = 0,
+                     .mouse_rects = mouse_rects,
+                     .service = service,
+                     .vars = vars,
+                     .var_count = static_cast<uint32_t>(var_count)};
+}
+
+// The one gauge of this module, defined once by the module; the exported
+// `Linkage` lists it.
+extern GaugeHeader module_gauge;
+
+}  // namespace gauge
