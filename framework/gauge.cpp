@@ -123,8 +123,10 @@ void unregister_named_variable(const char* name) {
 }
 
 void show_if(Element* element, bool condition) {
-  if (condition) element->image_flags &= ~kImageHidden;
-  else element->image_flags |= kImageHidden;
+  if (condition)
+    element->image_flags &= ~kImageHidden;
+  else
+    element->image_flags |= kImageHidden;
   element->image_flags |= kImageBright;
 }
 

@@ -28,10 +28,10 @@ struct ModuleHooks {
   ModuleVar* vars;
   std::size_t var_count;
   void (*install)();
-  void (*initialise)();      // after the sound library is bound
-  void (*update)();          // after the variables are refreshed
+  void (*initialise)();  // after the sound library is bound
+  void (*update)();      // after the variables are refreshed
   void (*first_draw_reset)();
-  void (*kill)();            // after the sound library is released
+  void (*kill)();  // after the sound library is released
 };
 
 // Runs one service call: sound library binding, variable refresh, first-draw
@@ -146,15 +146,13 @@ struct IconSpec {
   uint32_t source;
 };
 constexpr Element icon(const IconSpec& s, Element* next = nullptr) {
-  return Element{.kind = kIcon,
-                 .bitmap = s.bitmap,
-                 .position = s.position,
-                 .next = {next, nullptr},
-                 .image_flags = kImageDefinitionFlags,
-                 .icon = {.source = var(s.source),
-                          .switch_type = 3,
-                          .frames = s.frames,
-                          .callback = s.callback}};
+  return Element{
+      .kind = kIcon,
+      .bitmap = s.bitmap,
+      .position = s.position,
+      .next = {next, nullptr},
+      .image_flags = kImageDefinitionFlags,
+      .icon = {.source = var(s.source), .switch_type = 3, .frames = s.frames, .callback = s.callback}};
 }
 
 struct MovingSpec {
@@ -184,7 +182,7 @@ constexpr Element moving(const MovingSpec& s, Element* next = nullptr) {
 struct SpriteSpec {
   uint32_t bitmap;  // the texture; bitmap + 1 is its window
   Point position;
-  Point offset;     // texture centre, from position
+  Point offset;  // texture centre, from position
   double scale_x;
   double scale_y;
   double scale_rot;
@@ -223,11 +221,8 @@ constexpr MouseRect tooltip_rect(const char* text) {
   return MouseRect{.kind = kRectTooltip, .cursor = kCursorNone, .tooltip = text};
 }
 constexpr MouseRect child_rect(Box box, Cursor cursor, uint32_t mouse_flags, ClickHandler handler) {
-  return MouseRect{.kind = kRectChild,
-                   .box = box,
-                   .cursor = cursor,
-                   .mouse_flags = mouse_flags,
-                   .handler = handler};
+  return MouseRect{
+      .kind = kRectChild, .box = box, .cursor = cursor, .mouse_flags = mouse_flags, .handler = handler};
 }
 constexpr MouseRect end_parent_rect() {
   return MouseRect{.kind = kRectEndParent, .cursor = kCursorNone, .handler = nullptr};
@@ -237,9 +232,8 @@ constexpr MouseRect end_rect() {
 }
 
 // A gauge header as every module of this panel fills it.
-constexpr GaugeHeader header(const char* name, Element* const* element_list,
-                             const MouseRect* mouse_rects, GaugeServiceCallback service,
-                             ModuleVar* vars, std::size_t var_count) {
+constexpr GaugeHeader header(const char* name, Element* const* element_list, const MouseRect* mouse_rects,
+                             GaugeServiceCallback service, ModuleVar* vars, std::size_t var_count) {
   return GaugeHeader{.header_version = kGaugeHeaderVersion,
                      .name = name,
                      .element_list = element_list,

@@ -77,11 +77,11 @@ union VarValue {
 // `value` at every refresh (entry 40) and `pointer` when it binds the record
 // to a named variable (entry 39). Records without a token read 0.
 struct ModuleVar {
-  uint32_t token;      // simulator token number; 0 for an empty or named slot
-  int32_t* pointer;    // host fills: the named variable's word, or null
-  uint32_t type;       // host's
-  VarValue value;      // host fills at refresh
-  VarValue previous;   // host's
+  uint32_t token;     // simulator token number; 0 for an empty or named slot
+  int32_t* pointer;   // host fills: the named variable's word, or null
+  uint32_t type;      // host's
+  VarValue value;     // host fills at refresh
+  VarValue previous;  // host's
 };
 
 // --- Elements --------------------------------------------------------------
@@ -128,28 +128,28 @@ struct NeedleParams {
   ModuleVar source;  // refreshed by the host before the callback; 0 = none
   ElementCallback callback;
   NeedlePoint table[kMaxNeedlePoints];
-  uint32_t points;   // 2 or 3, listed in ascending value
+  uint32_t points;  // 2 or 3, listed in ascending value
 };
 
 struct StringParams {
   ModuleVar sources[3];
-  Size box;              // text is clipped to position .. position + box
-  uint32_t foreground;   // 0x00BBGGRR
+  Size box;             // text is clipped to position .. position + box
+  uint32_t foreground;  // 0x00BBGGRR
   uint32_t background;
   uint32_t highlight;
-  const char* font;      // "Quartz" or "Glass Gauge"
-  int32_t weight;        // 100, 400 or 500
-  uint32_t charset;      // 1
-  uint32_t format_word;  // 0x4240
+  const char* font;          // "Quartz" or "Glass Gauge"
+  int32_t weight;            // 100, 400 or 500
+  uint32_t charset;          // 1
+  uint32_t format_word;      // 0x4240
   ElementCallback callback;  // writes `text`, returns 0
-  char* text;            // host fills: the element's text buffer (Windows-1252)
-  uint32_t text_size;    // host fills: bytes available at `text`
+  char* text;                // host fills: the element's text buffer (Windows-1252)
+  uint32_t text_size;        // host fills: bytes available at `text`
 };
 
 struct SliderParams {
   ModuleVar source_x;
   ModuleVar source_y;
-  double scale_x;        // pixels per unit of the x value
+  double scale_x;  // pixels per unit of the x value
   double scale_y;
   ElementCallback callback_x;
   ElementCallback callback_y;
@@ -157,15 +157,15 @@ struct SliderParams {
 
 struct IconParams {
   ModuleVar source;
-  uint32_t switch_type;  // 3
-  uint32_t frames;       // bitmaps id .. id + frames - 1
+  uint32_t switch_type;      // 3
+  uint32_t frames;           // bitmaps id .. id + frames - 1
   ElementCallback callback;  // returns the frame, 0 = the bitmap id itself
 };
 
 struct MovingParams {
   ModuleVar source_x;
   ModuleVar source_y;
-  double range_x[2];     // first bound, second bound (the first may be larger)
+  double range_x[2];  // first bound, second bound (the first may be larger)
   double range_y[2];
   ElementCallback callback_x;
   ElementCallback callback_y;
@@ -177,7 +177,7 @@ struct SpriteParams {
   ModuleVar source_rot;
   double scale_x;
   double scale_y;
-  double scale_rot;      // degrees per unit of the rotation value
+  double scale_rot;  // degrees per unit of the rotation value
   float texture_scale_x;
   float texture_scale_y;
   ElementCallback callback_x;
@@ -196,11 +196,11 @@ struct FailureRecord {
 // a single chain drawn in order, each element over the ones before it.
 struct Element {
   ElementKind kind;
-  uint32_t bitmap;       // resource id; 0 for strings
-  Point position;        // gauge pixels from the background's top left corner
-  Point offset;          // needle: pivot in its bitmap; sprite: texture centre
-  GaugeHeader* gauge;    // host fills: back reference
-  Element* next[2];      // the element drawn next, then a null terminator
+  uint32_t bitmap;     // resource id; 0 for strings
+  Point position;      // gauge pixels from the background's top left corner
+  Point offset;        // needle: pivot in its bitmap; sprite: texture centre
+  GaugeHeader* gauge;  // host fills: back reference
+  Element* next[2];    // the element drawn next, then a null terminator
   const FailureRecord* failures;
   uint32_t image_flags;  // run time: hidden and bright bits
   uint32_t special_flags;
@@ -258,8 +258,8 @@ struct MouseRect {
   uint32_t mouse_flags;
   uint32_t event_id;
   union {
-    ClickHandler handler;   // child rectangles
-    const char* tooltip;    // tooltip record
+    ClickHandler handler;  // child rectangles
+    const char* tooltip;   // tooltip record
   };
   const void* arguments;
 };
@@ -285,30 +285,30 @@ using GaugeServiceCallback = void (*)(GaugeHeader* gauge, int32_t service_id, vo
 
 // The gauge header. Fields not listed carry zero.
 struct GaugeHeader {
-  uint32_t header_version;        // 0x320
-  const char* name;               // the module's gauge name
-  Element* const* element_list;   // one-entry list: the root element
+  uint32_t header_version;       // 0x320
+  const char* name;              // the module's gauge name
+  Element* const* element_list;  // one-entry list: the root element
   void* reserved_query;
-  uint32_t width;                 // 100
-  uint32_t height;                // 0
+  uint32_t width;   // 100
+  uint32_t height;  // 0
   const MouseRect* mouse_rects;
   GaugeServiceCallback service;
   // The module's variable table in declaration order, so that a host can
   // describe what the gauge reads. The module refreshes it itself.
   ModuleVar* vars;
   uint32_t var_count;
-  void* host_data;                // host fills: the host's own use
+  void* host_data;  // host fills: the host's own use
 };
 
 // The module descriptor, exported as `Linkage`.
 struct ModuleLinkage {
-  uint32_t module_id;             // 0x13
-  void (*module_init)();          // does nothing
-  void (*module_deinit)();        // does nothing
-  uint32_t flags;                 // 0
-  uint32_t priority;              // 0
-  uint32_t version;               // 0x800
-  GaugeHeader* const* gauges;     // null-terminated; exactly one gauge
+  uint32_t module_id;          // 0x13
+  void (*module_init)();       // does nothing
+  void (*module_deinit)();     // does nothing
+  uint32_t flags;              // 0
+  uint32_t priority;           // 0
+  uint32_t version;            // 0x800
+  GaugeHeader* const* gauges;  // null-terminated; exactly one gauge
 };
 
 }  // extern "C"

@@ -27,9 +27,7 @@ void* loaded(const char* name) {
   return library;
 }
 
-void* entry(void* library, const char* name) {
-  return library != nullptr ? dlsym(library, name) : nullptr;
-}
+void* entry(void* library, const char* name) { return library != nullptr ? dlsym(library, name) : nullptr; }
 
 void release(void* library) {
   if (library != nullptr) dlclose(library);

@@ -47,56 +47,59 @@ struct Spec {
 // Reads one conversion after its '%'; returns the character after it.
 const char* parse_spec(const char* p, Spec& spec) {
   for (;; ++p) {
-    if (*p == '-') spec.left = true;
-    else if (*p == '+') spec.plus = true;
-    else if (*p == ' ') spec.space = true;
-    else if (*p == '0') spec.zero = true;
-    else if (*p == '#') continue;
-    else break;
+    if (*p == '-')
+      spec.left = true;
+    else if (*p == '+')
+      spec.plus = true;
+    else if (*p == ' ')
+      spec.space = true;
+    else if (*p == '0')
+      spec.zero = true;
+    else if (*p == '#')
+      continue;
+    else
+      break;
   }
   while (*p >= '0' && *p <= '9' && spec.width < 1000) spec.width = spec.width * 10 + (*p++ - '0');
   while (*p >= '0' && *p <= '9') ++p;
   if (*p == '.') {
     ++p;
     spec.precision = 0;
-    while (*p >= '0' && *p <= '9' && spec.precision < 100) spec.precision = spec.precision * 10 + (*p++ - '0');
+    while (*p >= '0' && *p <= '9' && spec.precision < 100)
+      spec.precision = spec.precision * 10 + (*p++ - '0');
     while (*p >= '0' && *p <= '9') ++p;
   }
   spec.conversion = *p;
   return *p != '\0' ? p + 1 : p;
 }
 
-// Digits of |value| with `precision` decimals, halfway cases away from zero.
-// The digits are printed far beyond the precision first: a double differs
-// from a halfway point, if at all, well within 40 further decimals, so the
-// tail tells a true tie from a near one.
+// Digits of |value| with `precision` decimals, halfway cases away from zero:
+// the first dropped digit decides, 5 and above rounding up. The digits are
+// printed 40 places past it, so that the C library's own rounding of its last
+// digit cannot reach the one that decides (a double lies either on a halfway
+// point or much further from it than that).
 void fixed_digits(double magnitude, int precision, char* out, std::size_t out_size) {
   char exact[512];
-  int extra = 40;
-  std::snprintf(exact, sizeof exact, "%.*f", precision + extra, magnitude);
+  std::snprintf(exact, sizeof exact, "%.*f", precision + 40, magnitude);
   char* point = std::strchr(exact, '.');
   char* cut = point + 1 + precision;  // first dropped digit
-  bool up = *cut > '5';
-  if (*cut == '5') up = true;  // a tie or above: both round away from zero
+  bool up = *cut >= '5';
   *cut = '\0';
-  if (precision == 0) *point = '\0';
+  bool carry_out = false;
   if (up) {
     char* d = cut - 1;
     for (; d >= exact; --d) {
       if (*d == '.') continue;
-      if (*d == '9') {
-        *d = '0';
-        continue;
+      if (*d != '9') {
+        ++*d;
+        break;
       }
-      ++*d;
-      break;
+      *d = '0';
     }
-    if (d < exact) {
-      std::snprintf(out, out_size, "1%s", exact);
-      return;
-    }
+    carry_out = d < exact;  // 99.96 -> 100.0: a new leading digit
   }
-  std::snprintf(out, out_size, "%s", exact);
+  if (precision == 0) *point = '\0';
+  std::snprintf(out, out_size, "%s%s", carry_out ? "1" : "", exact);
 }
 
 // Appends `count` copies of `c` or the text `s` within the buffer bounds.
