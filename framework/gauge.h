@@ -38,6 +38,13 @@ struct ModuleHooks {
 // reset and kill, with the module's hooks at their places.
 void run_service(const ModuleHooks& hooks, int32_t service_id);
 
+// The module's gauge service callback, for modules whose service is the
+// skeleton with their hooks: `gauge::service<hooks>`.
+template <const ModuleHooks& hooks>
+void service(GaugeHeader* /*gauge*/, int32_t service_id, void* /*extra*/) {
+  run_service(hooks, service_id);
+}
+
 // --- Visibility ------------------------------------------------------------
 
 // The standard visibility rule: shown when `condition` holds, hidden

@@ -36,9 +36,7 @@ const MouseRect mouse_rects[] = {
 
 constexpr gauge::ModuleHooks hooks = {.vars = vars, .var_count = 1};
 
-void service(GaugeHeader*, int32_t service_id, void*) { gauge::run_service(hooks, service_id); }
-
 }  // namespace
 
 GaugeHeader gauge::module_gauge =
-    gauge::header("Veltrix_parkbrake", element_list, mouse_rects, service, vars, 1);
+    gauge::header("Veltrix_parkbrake", element_list, mouse_rects, gauge::service<hooks>, vars, 1);
