@@ -1,0 +1,50 @@
+// Windows BMP files as the gauge modules ship them: uncompressed, 8-bit
+// palette or 24-bit, rows stored bottom-up. Reading accepts exactly those
+// (and top-down rows); anything else is refused with a one-line reason.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace art {
+
+// A bitmap file that is missing, truncated or not a bitmap this panel can
+// use. The message is one line and names the file.
+struct BmpError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Rgb {
+  uint8_t r = 0;
+  uint8_t g = 0;
+  uint8_t b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// Pixels in reading order (top row first, left to right).
+struct Image {
+  int width = 0;
+  int height = 0;
+  int bits = 24;                 // 8 or 24: the depth the file has or will have
+  std::vector<Rgb> pixels;       // width * height
+  std::vector<Rgb> palette;      // 8-bit only: the file's colour table
+  std::vector<uint8_t> indices;  // 8-bit only: palette index of each pixel
+
+  Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Reads `path`; throws BmpError.
+Image read_bmp(const std::string& path);
+
+// Writes `image` at its depth. For 8 bits `palette` and `indices` must be
+// filled (at most 256 entries); for 24 bits `pixels`. Throws BmpError when
+// the file cannot be written.
+void write_bmp(const std::string& path, const Image& image);
+
+// The file name of bitmap `id` in a module's bitmap folder: "0x" and four
+// (or more) lower-case hex digits, then ".bmp", e.g. "0x1100.bmp".
+std::string bitmap_file_name(uint32_t id);
+
+}  // namespace art
