@@ -5,6 +5,7 @@
 // all drive this one library.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,12 +40,12 @@ struct KeyEvent {
 // returned and its text. The image flags are read from the element itself.
 struct ElementState {
   Element* element;
-  int index;          // 1-based position in the chain
-  double value = 0;   // needle and icon value
-  double x = 0;       // slider, moving image and sprite
+  int index;         // 1-based position in the chain
+  double value = 0;  // needle and icon value
+  double x = 0;      // slider, moving image and sprite
   double y = 0;
-  double rot = 0;     // sprite
-  std::string text;   // string, as the module wrote it (Windows-1252)
+  double rot = 0;    // sprite
+  std::string text;  // string, as the module wrote it (Windows-1252)
 
   bool hidden() const { return (element->image_flags & kImageHidden) != 0; }
   bool bright() const { return (element->image_flags & kImageBright) != 0; }
@@ -52,9 +53,9 @@ struct ElementState {
 
 // One loaded module and its one gauge.
 struct Gauge {
-  std::string name;                        // module name: file name without ".so"
+  std::string name;  // module name: file name without ".so"
   std::string path;
-  void* library = nullptr;                 // dlopen handle
+  void* library = nullptr;  // dlopen handle
   ModuleLinkage* linkage = nullptr;
   GaugeHeader* header = nullptr;
   std::vector<ElementState> elements;      // the chain, in order
@@ -75,19 +76,35 @@ struct SoundCounts {
 };
 
 struct HostOptions {
-  std::string gauges_dir;          // where <Module>.so files are found
+  std::string gauges_dir;          // where <Module>.so files are found; empty: default_gauges_dir()
   bool sound = true;               // false: the sound library cannot be found
   bool sim = false;                // true: the sim model acts on key events
-  std::string sound_library_path;  // empty: the one built beside the host
+  std::string sound_library_path;  // empty: default_sound_library()
 };
+
+// <directory of the running executable>/../gauges: where the build tree and
+// an installed panel keep the modules.
+std::string default_gauges_dir();
+// <directory of the running executable>/../lib/GaugeSound.so.
+std::string default_sound_library();
 
 // Token values as the host delivers them: doubles for most tokens, 32-bit
 // integers for the tokens in `is_integer_token`.
 bool is_integer_token(uint32_t token);
 
+// The 32-bit word delivered for an integer token holding `value`: whole
+// values from INT32_MIN to UINT32_MAX give their two's-complement word;
+// fractions are truncated toward zero; NaN and values beyond that range give
+// INT32_MIN, as the processor's own conversion does.
+int32_t integer_token_word(double value);
+
 // Parses a scenario token value: a number, "nan", "inf", "-inf" or "0x…" hex.
 // Throws UsageError for anything else.
 double parse_token_value(const std::string& text);
+
+// A plain module name (letters, digits, '_' and '-'), so that a name read
+// from a scenario or panel file cannot reach outside the gauges folder.
+bool is_module_name(const std::string& name);
 
 class Host {
  public:
@@ -97,17 +114,21 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   // Loads <gauges_dir>/<name>.so; throws LoadError (naming the file) for a
-  // file that is not a gauge module. The panel order is the load order.
+  // file that is not a gauge module, UsageError for a name that is not a
+  // plain module name or is loaded already. The panel order is the load order.
   Gauge& load(const std::string& name);
   // Loads a module from an explicit file path.
   Gauge& load_file(const std::string& path);
+  // Loads every module of a panel, in order; a module that cannot be loaded
+  // is left out and its error returned, the others still load.
+  std::vector<std::string> load_each(const std::vector<std::string>& names);
 
   Gauge& gauge(const std::string& name);  // throws UsageError when not loaded
   std::vector<std::unique_ptr<Gauge>>& gauges() { return gauges_; }
 
-  void start();              // install (2) all, then initialise (4) all
-  void cycle(int count = 1); // per module: 6, element callbacks, 10
-  void kill();               // 12 for every module, in panel order
+  void start();               // install (2) all, then initialise (4) all
+  void cycle(int count = 1);  // per module: 6, element callbacks, 10
+  void kill();                // 12 for every module, in panel order
   void service(Gauge& gauge, int32_t id);
 
   // Simulator state.
@@ -124,17 +145,23 @@ class Host {
   void click(Gauge& gauge, int rect, int repeats = 0);
   // Hit test in gauge pixels; false when no child rectangle holds the point.
   bool click_at(Gauge& gauge, int x, int y);
+  // The 1-based index of the first child rectangle holding the point, or 0.
+  static int hit_test(const Gauge& gauge, int x, int y);
 
   // Every key event sent so far, in order; take_events() returns and clears
   // those sent since the last take.
   const std::vector<KeyEvent>& events() const { return events_; }
   std::vector<KeyEvent> take_events();
 
-  // Whether the GaugeSound library can be found by name from now on.
+  // Whether the GaugeSound library can be found by name from now on. Turning
+  // it off drops the host's own hold; a module that loaded the library keeps
+  // it until its kill releases it.
   void set_sound_available(bool available);
+  bool sound_available() const { return sound_library_ != nullptr; }
   SoundCounts sound_counts() const;
 
-  // One dump line in the scenario format.
+  // One dump line in the scenario format (no trailing newline); takes the
+  // events sent since the previous dump.
   std::string dump(const std::string& label);
 
   const HostOptions& options() const { return options_; }
@@ -147,16 +174,32 @@ class Host {
   void on_unregister(const char* name);
 
  private:
+  struct NamedVariable {
+    std::string name;
+    int32_t* storage;
+  };
+
   void refresh_sources(ElementState& state);
   void run_callbacks(ElementState& state);
+  void call_handler(const MouseRect& rect, Point position, int calls);
+  NamedVariable* find_named(const std::string& name);
+  void hold_sound_library();
+  void release_sound_library();
+  void unload_all();
 
   HostOptions options_;
   std::vector<std::unique_ptr<Gauge>> gauges_;
   std::map<uint32_t, double> tokens_;
-  std::map<std::string, int32_t*> named_;
+  std::vector<NamedVariable> named_;  // in registration order
   std::vector<KeyEvent> events_;
   size_t events_taken_ = 0;
-  void* sound_library_ = nullptr;  // the host's own reference, when available
+  std::string sound_path_;                // the GaugeSound library file
+  void* sound_library_ = nullptr;         // the host's own reference, when available
+  int sound_extra_holds_ = 0;             // references taken to balance kills
+  std::array<int64_t, 3> sound_calls_{};  // play, stop, terminate: counted by the library
 };
+
+// The static definition of a loaded gauge as `panel describe` prints it.
+std::string describe(const Gauge& gauge);
 
 }  // namespace host

@@ -1,0 +1,246 @@
+// The host's lifecycle driver, simulator state, named variables, clicks and
+// key-event log.
+#include "host.h"
+
+#include <cstring>
+
+#include "services.h"
+#include "sim.h"
+#include "sound.h"
+
+namespace host {
+
+namespace {
+
+int live_hosts = 0;
+
+// The value an element shows from its own source token when it has no
+// callback: 0 without a token.
+double source_value(const ModuleVar& var) {
+  if (var.token == 0) return 0;
+  if (is_integer_token(var.token)) return static_cast<uint32_t>(var.value.integer);
+  return var.value.number;
+}
+
+double value_of(ElementCallback callback, Element* element, const ModuleVar& source) {
+  return callback != nullptr ? callback(element) : source_value(source);
+}
+
+}  // namespace
+
+Host::Host(HostOptions options) : options_(std::move(options)) {
+  if (options_.gauges_dir.empty()) options_.gauges_dir = default_gauges_dir();
+  sound_path_ = options_.sound_library_path.empty() ? default_sound_library() : options_.sound_library_path;
+  ++live_hosts;
+  if (options_.sound) set_sound_available(true);
+}
+
+Host::~Host() {
+  unload_all();
+  release_sound_library();
+  --live_hosts;
+  unload_sound_library(sound_path_, this, live_hosts == 0);
+}
+
+Gauge& Host::gauge(const std::string& name) {
+  for (auto& gauge : gauges_) {
+    if (gauge->name == name) return *gauge;
+  }
+  throw UsageError("module " + name + " is not loaded");
+}
+
+// --- Lifecycle ---------------------------------------------------------------
+
+void Host::start() {
+  for (auto& gauge : gauges_) service(*gauge, kServiceInstall);
+  for (auto& gauge : gauges_) service(*gauge, kServiceInitialise);
+}
+
+void Host::cycle(int count) {
+  for (int n = 0; n < count; ++n) {
+    for (auto& gauge : gauges_) {
+      service(*gauge, kServiceUpdate);
+      for (ElementState& state : gauge->elements) {
+        refresh_sources(state);
+        run_callbacks(state);
+      }
+      service(*gauge, kServiceDraw);
+    }
+  }
+}
+
+void Host::kill() {
+  for (auto& gauge : gauges_) service(*gauge, kServiceKill);
+}
+
+void Host::service(Gauge& gauge, int32_t id) {
+  if (gauge.header->service == nullptr) return;
+  if (id == kServiceKill) hold_sound_library();
+  ActiveHost active(this);
+  gauge.header->service(gauge.header, id, nullptr);
+}
+
+void Host::refresh_sources(ElementState& state) {
+  Element* e = state.element;
+  switch (e->kind) {
+    case kNeedle: on_refresh(&e->needle.source); break;
+    case kString:
+      for (ModuleVar& source : e->string.sources) on_refresh(&source);
+      break;
+    case kSlider:
+      on_refresh(&e->slider.source_x);
+      on_refresh(&e->slider.source_y);
+      break;
+    case kIcon: on_refresh(&e->icon.source); break;
+    case kMovingImage:
+      on_refresh(&e->moving.source_x);
+      on_refresh(&e->moving.source_y);
+      break;
+    case kSprite:
+      on_refresh(&e->sprite.source_x);
+      on_refresh(&e->sprite.source_y);
+      on_refresh(&e->sprite.source_rot);
+      break;
+    case kStaticImage: break;
+  }
+}
+
+void Host::run_callbacks(ElementState& state) {
+  ActiveHost active(this);
+  Element* e = state.element;
+  switch (e->kind) {
+    case kNeedle: state.value = value_of(e->needle.callback, e, e->needle.source); break;
+    case kString:
+      if (e->string.callback != nullptr) e->string.callback(e);
+      state.text.assign(e->string.text, strnlen(e->string.text, e->string.text_size));
+      break;
+    case kSlider:
+      state.x = value_of(e->slider.callback_x, e, e->slider.source_x);
+      state.y = value_of(e->slider.callback_y, e, e->slider.source_y);
+      break;
+    case kIcon: state.value = value_of(e->icon.callback, e, e->icon.source); break;
+    case kMovingImage:
+      state.x = value_of(e->moving.callback_x, e, e->moving.source_x);
+      state.y = value_of(e->moving.callback_y, e, e->moving.source_y);
+      break;
+    case kSprite:
+      state.x = value_of(e->sprite.callback_x, e, e->sprite.source_x);
+      state.y = value_of(e->sprite.callback_y, e, e->sprite.source_y);
+      state.rot = value_of(e->sprite.callback_rot, e, e->sprite.source_rot);
+      break;
+    case kStaticImage: break;
+  }
+}
+
+// --- Simulator state ---------------------------------------------------------
+
+void Host::set_token(uint32_t token, double value) { tokens_[token] = value; }
+
+double Host::token(uint32_t token) const {
+  auto found = tokens_.find(token);
+  return found != tokens_.end() ? found->second : 0;
+}
+
+void Host::on_refresh(ModuleVar* var) {
+  if (var == nullptr) return;
+  var->value = VarValue{};
+  if (var->token == 0) return;
+  if (is_integer_token(var->token)) {
+    var->value.integer = integer_token_word(token(var->token));
+  } else {
+    var->value.number = token(var->token);
+  }
+}
+
+// --- Named variables ---------------------------------------------------------
+
+Host::NamedVariable* Host::find_named(const std::string& name) {
+  for (NamedVariable& variable : named_) {
+    if (variable.name == name) return &variable;
+  }
+  return nullptr;
+}
+
+void Host::on_register(void* storage, int32_t type, const char* name) {
+  // The panel's named variables are 32-bit words; the host keeps no others.
+  if (storage == nullptr || name == nullptr || type != kNamedVarTypeInt32) return;
+  if (NamedVariable* known = find_named(name)) {
+    known->storage = static_cast<int32_t*>(storage);
+  } else {
+    named_.push_back({name, static_cast<int32_t*>(storage)});
+  }
+}
+
+void Host::on_bind(ModuleVar* var, const char* name) {
+  if (var == nullptr) return;
+  NamedVariable* known = name != nullptr ? find_named(name) : nullptr;
+  var->pointer = known != nullptr ? known->storage : nullptr;
+}
+
+void Host::on_unregister(const char* name) {
+  if (name == nullptr) return;
+  std::erase_if(named_, [&](const NamedVariable& variable) { return variable.name == name; });
+}
+
+void Host::set_named(const std::string& name, int32_t value) {
+  NamedVariable* known = find_named(name);
+  if (known == nullptr) throw UsageError("no module registered the named variable \"" + name + "\"");
+  *known->storage = value;
+}
+
+std::map<std::string, int32_t> Host::named() const {
+  std::map<std::string, int32_t> values;
+  for (const NamedVariable& variable : named_) values[variable.name] = *variable.storage;
+  return values;
+}
+
+// --- Clicks and key events -----------------------------------------------------
+
+void Host::click(Gauge& gauge, int rect, int repeats) {
+  const int count = static_cast<int>(gauge.children.size());
+  if (rect < 1 || rect > count) {
+    throw UsageError("rect " + std::to_string(rect) + " is out of range: " + gauge.name + " has " +
+                     std::to_string(count) + " click rectangle" + (count == 1 ? "" : "s"));
+  }
+  if (repeats < 0) throw UsageError("repeats must not be negative");
+  const MouseRect& r = *gauge.children[rect - 1];
+  const bool repeating = (r.mouse_flags & kMouseRepeat) != 0;
+  call_handler(r, {r.box.x + r.box.width / 2, r.box.y + r.box.height / 2}, 1 + (repeating ? repeats : 0));
+}
+
+int Host::hit_test(const Gauge& gauge, int x, int y) {
+  for (size_t i = 0; i < gauge.children.size(); ++i) {
+    const Box& box = gauge.children[i]->box;
+    const int64_t px = x;
+    const int64_t py = y;
+    if (box.x <= px && px < int64_t{box.x} + box.width && box.y <= py && py < int64_t{box.y} + box.height)
+      return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+bool Host::click_at(Gauge& gauge, int x, int y) {
+  const int rect = hit_test(gauge, x, y);
+  if (rect == 0) return false;
+  call_handler(*gauge.children[rect - 1], {x, y}, 1);
+  return true;
+}
+
+void Host::call_handler(const MouseRect& rect, Point position, int calls) {
+  if (rect.handler == nullptr) return;
+  ActiveHost active(this);
+  for (int i = 0; i < calls; ++i) rect.handler(&position, rect.mouse_flags);
+}
+
+void Host::on_key_event(uint32_t id, int32_t value) {
+  events_.push_back({id, value});
+  if (options_.sim) sim::act(*this, id, value);
+}
+
+std::vector<KeyEvent> Host::take_events() {
+  std::vector<KeyEvent> taken(events_.begin() + static_cast<std::ptrdiff_t>(events_taken_), events_.end());
+  events_taken_ = events_.size();
+  return taken;
+}
+
+}  // namespace host

@@ -1,0 +1,165 @@
+// Loading a gauge module: open the library, check its descriptor, read its
+// one gauge's definition and hand the module the service table.
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <unordered_set>
+
+#include "host.h"
+#include "services.h"
+
+namespace host {
+
+namespace {
+
+// Text buffer of a string element; every format of the panel fits easily.
+constexpr uint32_t kTextBufferSize = 256;
+
+// A chain or list longer than this has no end (or loops).
+constexpr size_t kMaxRecords = 100000;
+
+std::string hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+// The gauge header of a module whose descriptor is sound; LoadError otherwise.
+GaugeHeader* check_module(void* library, const std::string& path) {
+  auto fail = [&](const std::string& reason) { return LoadError(path + ": not a gauge module: " + reason); };
+  const auto* linkage = static_cast<const ModuleLinkage*>(dlsym(library, "Linkage"));
+  if (linkage == nullptr) throw fail("it exports no Linkage");
+  if (linkage->module_id != kModuleId)
+    throw fail("module id " + hex(linkage->module_id) + ", expected " + hex(kModuleId));
+  if (linkage->version != kModuleVersion)
+    throw fail("module version " + hex(linkage->version) + ", expected " + hex(kModuleVersion));
+  if (linkage->gauges == nullptr || linkage->gauges[0] == nullptr) throw fail("it holds no gauge");
+  size_t count = 1;
+  while (count < kMaxRecords && linkage->gauges[count] != nullptr) ++count;
+  if (count != 1) throw fail("it holds " + std::to_string(count) + " gauges, expected exactly one");
+  GaugeHeader* header = linkage->gauges[0];
+  if (header->header_version != kGaugeHeaderVersion)
+    throw fail("gauge header version " + hex(header->header_version) + ", expected " +
+               hex(kGaugeHeaderVersion));
+  const auto* imports = static_cast<const ImportEntry*>(dlsym(library, "ImportTable"));
+  if (imports == nullptr) throw fail("it exports no ImportTable");
+  if (imports[0].id != kImportServicesId)
+    throw fail("its ImportTable starts with entry " + hex(static_cast<uint32_t>(imports[0].id)) +
+               ", expected " + hex(kImportServicesId));
+  return header;
+}
+
+std::vector<Element*> read_chain(const GaugeHeader* header, const std::string& path) {
+  std::vector<Element*> chain;
+  Element* element = header->element_list != nullptr ? header->element_list[0] : nullptr;
+  std::unordered_set<const Element*> seen;
+  while (element != nullptr) {
+    if (!seen.insert(element).second || chain.size() >= kMaxRecords)
+      throw LoadError(path + ": not a gauge module: its element chain does not end");
+    if (element->kind > kSprite)
+      throw LoadError(path + ": not a gauge module: element " + std::to_string(chain.size() + 1) +
+                      " has unknown kind " + std::to_string(element->kind));
+    chain.push_back(element);
+    element = element->next[0];
+  }
+  return chain;
+}
+
+void read_rects(Gauge& gauge) {
+  const MouseRect* rect = gauge.header->mouse_rects;
+  if (rect == nullptr) return;
+  for (size_t i = 0; rect[i].kind != kRectEnd; ++i) {
+    if (i >= kMaxRecords)
+      throw LoadError(gauge.path + ": not a gauge module: its mouse rectangle list does not end");
+    if (rect[i].kind == kRectChild) gauge.children.push_back(&rect[i]);
+    if (rect[i].kind == kRectTooltip && gauge.tooltip == nullptr) gauge.tooltip = rect[i].tooltip;
+  }
+}
+
+std::string module_name(const std::string& path) {
+  std::filesystem::path file(path);
+  return file.extension() == ".so" ? file.stem().string() : file.filename().string();
+}
+
+}  // namespace
+
+Gauge& Host::load(const std::string& name) {
+  if (!is_module_name(name))
+    throw UsageError("bad module name \"" + name + "\": a module is named by its file name without .so");
+  const std::string path = (std::filesystem::path(options_.gauges_dir) / (name + ".so")).string();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error))
+    throw LoadError("unknown module \"" + name + "\": no file " + path);
+  return load_file(path);
+}
+
+Gauge& Host::load_file(const std::string& path) {
+  const std::string name = module_name(path);
+  for (const auto& loaded : gauges_) {
+    if (loaded->name == name) throw UsageError("module " + name + " is loaded already");
+  }
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* reason = dlerror();
+    throw LoadError(path + ": cannot be loaded: " + (reason != nullptr ? reason : "unknown reason"));
+  }
+  auto gauge = std::make_unique<Gauge>();
+  try {
+    gauge->header = check_module(library, path);
+    gauge->name = name;
+    gauge->path = path;
+    gauge->library = library;
+    gauge->linkage = static_cast<ModuleLinkage*>(dlsym(library, "Linkage"));
+    for (Element* element : read_chain(gauge->header, path)) {
+      gauge->elements.push_back(ElementState{.element = element, .index = int(gauge->elements.size()) + 1});
+    }
+    read_rects(*gauge);
+  } catch (...) {
+    dlclose(library);
+    throw;
+  }
+
+  // The module is sound: fill in the host's fields.
+  static_cast<ImportEntry*>(dlsym(library, "ImportTable"))[0].table = service_table();
+  for (ElementState& state : gauge->elements) {
+    Element* element = state.element;
+    element->gauge = gauge->header;
+    if (element->kind == kString) {
+      std::vector<char>& buffer = gauge->buffers.emplace_back(kTextBufferSize, '\0');
+      element->string.text = buffer.data();
+      element->string.text_size = kTextBufferSize;
+    }
+  }
+  if (gauge->linkage->module_init != nullptr) {
+    ActiveHost active(this);
+    gauge->linkage->module_init();
+  }
+  gauges_.push_back(std::move(gauge));
+  return *gauges_.back();
+}
+
+std::vector<std::string> Host::load_each(const std::vector<std::string>& names) {
+  std::vector<std::string> errors;
+  for (const std::string& name : names) {
+    try {
+      load(name);
+    } catch (const std::runtime_error& error) {
+      errors.emplace_back(error.what());
+    }
+  }
+  return errors;
+}
+
+void Host::unload_all() {
+  ActiveHost active(this);
+  while (!gauges_.empty()) {
+    Gauge& gauge = *gauges_.back();
+    if (gauge.linkage->module_deinit != nullptr) gauge.linkage->module_deinit();
+    dlclose(gauge.library);
+    gauges_.pop_back();
+  }
+  // The names pointed into the modules' storage.
+  named_.clear();
+}
+
+}  // namespace host

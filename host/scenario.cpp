@@ -1,0 +1,310 @@
+#include "scenario.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <variant>
+
+namespace host {
+
+namespace {
+
+using nlohmann::json;
+
+struct SetStep {
+  std::vector<std::pair<uint32_t, double>> tokens;
+};
+struct NamedStep {
+  std::vector<std::pair<std::string, int32_t>> values;
+};
+struct CycleStep {
+  int count;
+};
+struct ClickStep {
+  std::string module;
+  int rect;
+  int repeats;
+};
+struct ClickAtStep {
+  std::string module;
+  int x;
+  int y;
+};
+struct ServiceStep {
+  std::string module;
+  int32_t id;
+};
+struct DumpStep {
+  std::string label;
+};
+using Action = std::variant<SetStep, NamedStep, CycleStep, ClickStep, ClickAtStep, ServiceStep, DumpStep>;
+
+struct Step {
+  std::string where;  // "step 3 (click)"
+  Action action;
+};
+
+struct Scenario {
+  std::vector<std::string> modules;
+  bool sound = true;
+  bool sim = false;
+  std::vector<Step> steps;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& message) {
+  throw UsageError(where + ": " + message);
+}
+
+int64_t integer(const json& value, const std::string& where, const std::string& what, int64_t low,
+                int64_t high) {
+  // Whole numbers written as 3 or 3.0 alike; anything else, or out of range, is refused.
+  const double number = value.is_number() ? value.get<double>() : std::numeric_limits<double>::quiet_NaN();
+  if (!(number == std::trunc(number) && number >= double(low) && number <= double(high)))
+    fail(where, what + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                    ", not " + value.dump());
+  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<int64_t>();
+  if (value.is_number_unsigned()) return static_cast<int64_t>(value.get<uint64_t>());
+  return static_cast<int64_t>(number);
+}
+
+void check_keys(const json& object, const std::string& where, std::initializer_list<const char*> known) {
+  for (const auto& [key, value] : object.items()) {
+    bool found = false;
+    for (const char* name : known) found = found || key == name;
+    if (!found) fail(where, "unknown field \"" + key + "\"");
+  }
+}
+
+const json& member(const json& object, const char* name, const std::string& where) {
+  auto found = object.find(name);
+  if (found == object.end()) fail(where, std::string("missing field \"") + name + "\"");
+  return *found;
+}
+
+std::string module_of(const json& object, const std::string& where, const Scenario& scenario) {
+  const json& module = member(object, "module", where);
+  if (!module.is_string()) fail(where, "\"module\" must be a module name");
+  const std::string name = module.get<std::string>();
+  for (const std::string& listed : scenario.modules) {
+    if (listed == name) return name;
+  }
+  fail(where, "unknown module \"" + name + "\": it is not among the scenario's modules");
+}
+
+uint32_t token_number(const std::string& key, const std::string& where) {
+  uint32_t token = 0;
+  bool digits = !key.empty() && key.size() <= 10;
+  for (char c : key) digits = digits && c >= '0' && c <= '9';
+  if (digits) {
+    const uint64_t number = std::stoull(key);
+    if (number > 0 && number <= std::numeric_limits<uint32_t>::max()) token = static_cast<uint32_t>(number);
+  }
+  if (token == 0)
+    fail(where, "bad token number \"" + key + "\": tokens are decimal numbers from 1 to 4294967295");
+  return token;
+}
+
+double token_value(uint32_t token, const json& value, const std::string& where) {
+  const std::string what = "bad token value for token " + std::to_string(token);
+  double number = 0;
+  if (value.is_number()) {
+    number = value.get<double>();
+  } else if (value.is_string()) {
+    try {
+      number = parse_token_value(value.get<std::string>());
+    } catch (const UsageError& error) {
+      fail(where, what + ": " + error.what());
+    }
+  } else {
+    fail(where, what + ": " + value.dump() + " is not a number or a string such as \"nan\" or \"0x1800\"");
+  }
+  if (is_integer_token(token) &&
+      !(number == std::trunc(number) && number >= -2147483648.0 && number <= 4294967295.0))
+    fail(where,
+         what + ": it is a 32-bit integer token, and " + value.dump() + " is not a whole 32-bit number");
+  return number;
+}
+
+Action parse_action(const std::string& kind, const json& body, const std::string& where,
+                    const Scenario& scenario) {
+  if (kind == "set") {
+    if (!body.is_object()) fail(where, "\"set\" takes an object of token numbers and values");
+    SetStep step;
+    for (const auto& [key, value] : body.items()) {
+      const uint32_t token = token_number(key, where);
+      step.tokens.emplace_back(token, token_value(token, value, where));
+    }
+    return step;
+  }
+  if (kind == "named") {
+    if (!body.is_object()) fail(where, "\"named\" takes an object of names and values");
+    NamedStep step;
+    for (const auto& [key, value] : body.items()) {
+      step.values.emplace_back(key,
+                               static_cast<int32_t>(integer(value, where, "named variable \"" + key + "\"",
+                                                            std::numeric_limits<int32_t>::min(),
+                                                            std::numeric_limits<int32_t>::max())));
+    }
+    return step;
+  }
+  if (kind == "cycle") {
+    return CycleStep{
+        static_cast<int>(integer(body, where, "the cycle count", 0, std::numeric_limits<int>::max()))};
+  }
+  if (kind == "click" || kind == "click_at" || kind == "service") {
+    if (!body.is_object()) fail(where, "\"" + kind + "\" takes an object");
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+    if (kind == "click") {
+      check_keys(body, where, {"module", "rect", "repeats"});
+      const int64_t repeats =
+          body.contains("repeats") ? integer(body["repeats"], where, "\"repeats\"", 0, kMax) : 0;
+      return ClickStep{module_of(body, where, scenario),
+                       static_cast<int>(integer(member(body, "rect", where), where, "\"rect\"", kMin, kMax)),
+                       static_cast<int>(repeats)};
+    }
+    if (kind == "click_at") {
+      check_keys(body, where, {"module", "x", "y"});
+      return ClickAtStep{module_of(body, where, scenario),
+                         static_cast<int>(integer(member(body, "x", where), where, "\"x\"", kMin, kMax)),
+                         static_cast<int>(integer(member(body, "y", where), where, "\"y\"", kMin, kMax))};
+    }
+    check_keys(body, where, {"module", "id"});
+    return ServiceStep{module_of(body, where, scenario),
+                       static_cast<int32_t>(integer(member(body, "id", where), where, "\"id\"", kMin, kMax))};
+  }
+  if (kind == "dump") {
+    if (!body.is_string()) fail(where, "\"dump\" takes a label string");
+    return DumpStep{body.get<std::string>()};
+  }
+  fail(where, "unknown step \"" + kind + "\" (steps are set, named, cycle, click, click_at, service, dump)");
+}
+
+Scenario parse(const json& root) {
+  if (!root.is_object()) fail("scenario", "expected a JSON object with \"modules\" and \"steps\"");
+  check_keys(root, "scenario", {"modules", "sound", "sim", "steps", "description"});
+  Scenario scenario;
+  const json& modules = member(root, "modules", "scenario");
+  if (!modules.is_array()) fail("scenario", "\"modules\" must be a list of module names");
+  for (const json& module : modules) {
+    if (!module.is_string())
+      fail("scenario", "\"modules\" must be a list of module names, not " + module.dump());
+    scenario.modules.push_back(module.get<std::string>());
+  }
+  for (const char* flag : {"sound", "sim"}) {
+    if (!root.contains(flag)) continue;
+    if (!root[flag].is_boolean()) fail("scenario", std::string("\"") + flag + "\" must be true or false");
+    (std::string(flag) == "sound" ? scenario.sound : scenario.sim) = root[flag].get<bool>();
+  }
+  if (root.contains("steps")) {
+    const json& steps = root["steps"];
+    if (!steps.is_array()) fail("scenario", "\"steps\" must be a list");
+    for (size_t i = 0; i < steps.size(); ++i) {
+      std::string where = "step " + std::to_string(i + 1);
+      const json& step = steps[i];
+      if (!step.is_object() || step.size() != 1)
+        fail(where, "a step is an object with one field, such as {\"cycle\": 1}");
+      const std::string kind = step.begin().key();
+      where += " (" + kind + ")";
+      scenario.steps.push_back({where, parse_action(kind, step.begin().value(), where, scenario)});
+    }
+  }
+  return scenario;
+}
+
+// Checks what only the loaded modules can tell: the rectangle indices.
+void check_against(Host& host, const Scenario& scenario) {
+  for (const Step& step : scenario.steps) {
+    if (const auto* click = std::get_if<ClickStep>(&step.action)) {
+      const auto count = static_cast<int>(host.gauge(click->module).children.size());
+      if (click->rect < 1 || click->rect > count) {
+        fail(step.where, "rect " + std::to_string(click->rect) + " is out of range: " + click->module +
+                             " has " + std::to_string(count) + " click rectangle" + (count == 1 ? "" : "s"));
+      }
+    }
+  }
+}
+
+void run(Host& host, const Step& step, std::ostream& out) {
+  std::visit(
+      [&](const auto& action) {
+        using T = std::decay_t<decltype(action)>;
+        if constexpr (std::is_same_v<T, SetStep>) {
+          for (const auto& [token, value] : action.tokens) host.set_token(token, value);
+        } else if constexpr (std::is_same_v<T, NamedStep>) {
+          for (const auto& [name, value] : action.values) host.set_named(name, value);
+        } else if constexpr (std::is_same_v<T, CycleStep>) {
+          host.cycle(action.count);
+        } else if constexpr (std::is_same_v<T, ClickStep>) {
+          host.click(host.gauge(action.module), action.rect, action.repeats);
+        } else if constexpr (std::is_same_v<T, ClickAtStep>) {
+          host.click_at(host.gauge(action.module), action.x, action.y);
+        } else if constexpr (std::is_same_v<T, ServiceStep>) {
+          host.service(host.gauge(action.module), action.id);
+        } else {
+          out << host.dump(action.label) << '\n';
+        }
+      },
+      step.action);
+}
+
+}  // namespace
+
+void run_scenario(const std::string& json_text, const HostOptions& options, std::ostream& out) {
+  json root;
+  try {
+    root = json::parse(json_text);
+  } catch (const json::parse_error& error) {
+    // nlohmann's text after its "[json.exception...] " tag.
+    std::string reason = error.what();
+    if (auto tag = reason.find("] "); tag != std::string::npos) reason = reason.substr(tag + 2);
+    throw UsageError("malformed JSON: " + reason);
+  }
+  const Scenario scenario = parse(root);
+
+  HostOptions run_options = options;
+  run_options.sound = scenario.sound;
+  run_options.sim = scenario.sim;
+  Host host(run_options);
+  for (const std::string& module : scenario.modules) {
+    try {
+      host.load(module);
+    } catch (const UsageError& error) {
+      fail("modules", error.what());
+    }
+  }
+  check_against(host, scenario);
+
+  host.start();
+  for (const Step& step : scenario.steps) {
+    try {
+      run(host, step, out);
+    } catch (const UsageError& error) {
+      fail(step.where, error.what());
+    }
+  }
+  host.kill();
+  out.flush();
+}
+
+void run_scenario_file(const std::string& path, const HostOptions& options, std::ostream& out) {
+  std::error_code error;
+  std::ifstream file(path, std::ios::binary);
+  if (!file || std::filesystem::is_directory(path, error))
+    throw UsageError(path + ": cannot read the scenario file");
+  std::stringstream text;
+  text << file.rdbuf();
+  if (file.bad()) throw UsageError(path + ": cannot read the scenario file");
+  try {
+    run_scenario(text.str(), options, out);
+  } catch (const LoadError& error) {
+    throw LoadError(path + ": " + error.what());
+  } catch (const UsageError& error) {
+    throw UsageError(path + ": " + error.what());
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,29 @@
+// Scenario files: headless, deterministic runs of a set of modules.
+//
+//   {"modules": ["Veltrix_parkbrake"], "sound": true, "sim": false,
+//    "steps": [{"set": {"323": 25001}}, {"cycle": 1}, {"dump": "pulled"}]}
+//
+// Steps: set (token values), named (named variables), cycle (N cycles),
+// click (a child rectangle by 1-based index, with repeats), click_at (the hit
+// test in gauge pixels), service (one raw service call) and dump (one JSON
+// line of what the last cycle left).
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "host.h"
+
+namespace host {
+
+// Runs the scenario in `json_text`, writing one line per dump to `out`. The
+// options give the gauges folder and the sound library; the scenario's
+// "sound" and "sim" replace theirs. The whole scenario is checked before the
+// first step runs; bad input throws UsageError or LoadError with a one-line
+// message.
+void run_scenario(const std::string& json_text, const HostOptions& options, std::ostream& out);
+
+// The same for a scenario file; messages start with the file's name.
+void run_scenario_file(const std::string& path, const HostOptions& options, std::ostream& out);
+
+}  // namespace host
