@@ -1,0 +1,64 @@
+// The parking brake handle through the host: picture from token 323, the
+// click's key event, and no dependence on avionics power.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "host.h"
+
+namespace {
+
+constexpr uint32_t kBrakePosition = 323;
+constexpr uint32_t kAvionicsPower = 769;
+
+struct ParkBrake : ::testing::Test {
+  host::Host host{{.gauges_dir = GAUGES_DIR}};
+  host::Gauge& gauge = host.load("Veltrix_parkbrake");
+  void SetUp() override { host.start(); }
+  const host::ElementState& handle() { return gauge.elements.at(1); }
+};
+
+TEST_F(ParkBrake, HandleIsPulledOnlyAboveTheThreshold) {
+  const struct {
+    double position;
+    double frame;
+  } cases[] = {
+      {0, 0}, {25000, 0}, {25000.0001, 1}, {25001, 1}, {32767, 1}, {-1, 0}, {NAN, 0}, {INFINITY, 1},
+  };
+  for (const auto& c : cases) {
+    host.set_token(kBrakePosition, c.position);
+    host.cycle();
+    EXPECT_EQ(handle().value, c.frame) << "position " << c.position;
+    // The handle's callback leaves the image flags as defined.
+    EXPECT_FALSE(handle().hidden());
+    EXPECT_FALSE(handle().bright());
+  }
+}
+
+TEST_F(ParkBrake, PictureIgnoresAvionicsPower) {
+  host.set_token(kBrakePosition, 30000);
+  for (double power : {0.0, 1.0}) {
+    host.set_token(kAvionicsPower, power);
+    host.cycle();
+    EXPECT_EQ(handle().value, 1.0);
+    EXPECT_FALSE(handle().hidden());
+  }
+}
+
+TEST_F(ParkBrake, ClickSendsTheParkingBrakeEvent) {
+  ASSERT_EQ(gauge.children.size(), 1U);
+  EXPECT_STREQ(gauge.tooltip, "Parking Brake");
+  host.click(gauge, 1, /*repeats=*/3);  // no repeat bit: one call only
+  EXPECT_EQ(host.take_events(), (std::vector<host::KeyEvent>{{65752, 0}}));
+
+  EXPECT_TRUE(host.click_at(gauge, 7, 6));
+  EXPECT_TRUE(host.click_at(gauge, 79, 59));
+  EXPECT_FALSE(host.click_at(gauge, 80, 30));
+  EXPECT_FALSE(host.click_at(gauge, 40, 5));
+  EXPECT_EQ(host.take_events().size(), 2U);
+  // The display follows the simulator, not the click.
+  host.cycle();
+  EXPECT_EQ(handle().value, 0.0);
+}
+
+}  // namespace

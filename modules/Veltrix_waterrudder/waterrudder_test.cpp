@@ -1,0 +1,57 @@
+// The water rudder knob through the host: frame from its own source token
+// 903 as the host converts it, and the click's key event.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "host.h"
+
+namespace {
+
+constexpr uint32_t kWaterRudder = 903;
+
+struct WaterRudder : ::testing::Test {
+  host::Host host{{.gauges_dir = GAUGES_DIR}};
+  host::Gauge& gauge = host.load("Veltrix_waterrudder");
+  void SetUp() override { host.start(); }
+  const host::ElementState& knob() { return gauge.elements.at(1); }
+};
+
+TEST_F(WaterRudder, KnobFrameIsTheTokenValue) {
+  for (double state : {0.0, 1.0, 0.6, double{NAN}, 7.0}) {
+    host.set_token(kWaterRudder, state);
+    host.cycle();
+    if (std::isnan(state))
+      EXPECT_TRUE(std::isnan(knob().value));
+    else
+      EXPECT_EQ(knob().value, state);
+    EXPECT_FALSE(knob().hidden());
+    EXPECT_FALSE(knob().bright());
+  }
+}
+
+TEST_F(WaterRudder, ClickSendsTheWaterRudderEvent) {
+  EXPECT_STREQ(gauge.tooltip, "Water Rudder");
+  ASSERT_EQ(gauge.children.size(), 1U);
+  host.click(gauge, 1);
+  EXPECT_TRUE(host.click_at(gauge, 1, 36));
+  EXPECT_FALSE(host.click_at(gauge, 27, 10));
+  EXPECT_EQ(host.take_events(), (std::vector<host::KeyEvent>{{66482, 0}, {66482, 0}}));
+}
+
+TEST(WaterRudderWithSim, KnobFollowsTheSimulatorAfterAClick) {
+  host::Host host{{.gauges_dir = GAUGES_DIR, .sim = true}};
+  host::Gauge& gauge = host.load("Veltrix_waterrudder");
+  host.start();
+  host.cycle();
+  EXPECT_EQ(gauge.elements.at(1).value, 0.0);
+  host.click(gauge, 1);
+  EXPECT_EQ(gauge.elements.at(1).value, 0.0);  // only the next update shows it
+  host.cycle();
+  EXPECT_EQ(gauge.elements.at(1).value, 1.0);
+  host.click(gauge, 1);
+  host.cycle();
+  EXPECT_EQ(gauge.elements.at(1).value, 0.0);
+}
+
+}  // namespace
