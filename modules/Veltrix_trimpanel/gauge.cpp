@@ -27,7 +27,7 @@ constexpr uint32_t kRockerUpEvent = 65615;      // 0x1004F
 constexpr uint32_t kRockerDownEvent = 65607;    // 0x10047
 
 ModuleVar vars[] = {gauge::var(kClock)};
-ModuleVar& clock = vars[0];
+ModuleVar& sim_clock = vars[0];
 
 // State words: one indication and one expiry count per control.
 int32_t toggle_indication;
@@ -39,14 +39,14 @@ int32_t rocker_expiry;
 
 // One press (and every repeat) on a control side.
 void press(int32_t& indication, int32_t& expiry, int32_t side, uint32_t event) {
-  expiry = gauge::whole(kSpringBackAfter + clock.value.number);
+  expiry = gauge::whole(kSpringBackAfter + sim_clock.value.number);
   indication = side;
   gauge::trigger_key_event(event, 0);
 }
 
 // The control centres only at the update where the clock equals its expiry.
 void spring_back(int32_t& indication, int32_t& expiry) {
-  if (clock.value.number == static_cast<double>(expiry)) {
+  if (sim_clock.value.number == static_cast<double>(expiry)) {
     indication = kCentre;
     expiry = 0;
   }
