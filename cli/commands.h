@@ -19,6 +19,7 @@ struct Invocation {
 // one-line message, which main prints to standard error.
 int run_command(const Invocation& invocation);
 int describe_command(const Invocation& invocation);
+int render_command(const Invocation& invocation);
 
 struct Command {
   std::string_view name;
@@ -30,6 +31,7 @@ struct Command {
 inline constexpr Command kCommands[] = {
     {"run", "SCENARIO.json", "run a scenario headlessly and print its dumps", run_command},
     {"describe", "MODULE", "print a module's static definition as JSON", describe_command},
+    {"render", "[--panel F|--gauge M] --out F.png", "draw the panel or one gauge as a PNG", render_command},
 };
 
 }  // namespace cli

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -253,7 +255,11 @@ void run(Host& host, const Step& step, std::ostream& out) {
 
 }  // namespace
 
-void run_scenario(const std::string& json_text, const HostOptions& options, std::ostream& out) {
+namespace {
+
+// Parses, loads, checks, starts and runs; the host stays alive for the caller.
+std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions& options,
+                                const std::function<void(Host&)>& before_start, std::ostream& out) {
   json root;
   try {
     root = json::parse(json_text);
@@ -268,26 +274,42 @@ void run_scenario(const std::string& json_text, const HostOptions& options, std:
   HostOptions run_options = options;
   run_options.sound = scenario.sound;
   run_options.sim = scenario.sim;
-  Host host(run_options);
+  auto host = std::make_unique<Host>(run_options);
+  if (before_start) before_start(*host);
   for (const std::string& module : scenario.modules) {
+    bool loaded = false;
+    for (const auto& gauge : host->gauges()) loaded = loaded || gauge->name == module;
+    if (loaded && before_start) continue;  // already placed by the caller
     try {
-      host.load(module);
+      host->load(module);
     } catch (const UsageError& error) {
       fail("modules", error.what());
     }
   }
-  check_against(host, scenario);
+  check_against(*host, scenario);
 
-  host.start();
+  host->start();
   for (const Step& step : scenario.steps) {
     try {
-      run(host, step, out);
+      run(*host, step, out);
     } catch (const UsageError& error) {
       fail(step.where, error.what());
     }
   }
-  host.kill();
+  return host;
+}
+
+}  // namespace
+
+void run_scenario(const std::string& json_text, const HostOptions& options, std::ostream& out) {
+  std::unique_ptr<Host> host = run_steps(json_text, options, nullptr, out);
+  host->kill();
   out.flush();
+}
+
+std::unique_ptr<Host> run_scenario_kept(const std::string& json_text, const HostOptions& options,
+                                        const std::function<void(Host&)>& before_start, std::ostream& out) {
+  return run_steps(json_text, options, before_start, out);
 }
 
 void run_scenario_file(const std::string& path, const HostOptions& options, std::ostream& out) {

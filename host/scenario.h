@@ -9,6 +9,8 @@
 // line of what the last cycle left).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -22,6 +24,14 @@ namespace host {
 // first step runs; bad input throws UsageError or LoadError with a one-line
 // message.
 void run_scenario(const std::string& json_text, const HostOptions& options, std::ostream& out);
+
+// Runs a scenario as run_scenario does, but keeps the host: `before_start`
+// is called once the host exists, to load further modules (a panel's) ahead
+// of the scenario's own (which are then loaded only if still missing); the
+// host is returned after the last step, started and not killed, so that what
+// the last cycle left can be drawn.
+std::unique_ptr<Host> run_scenario_kept(const std::string& json_text, const HostOptions& options,
+                                        const std::function<void(Host&)>& before_start, std::ostream& out);
 
 // The same for a scenario file; messages start with the file's name.
 void run_scenario_file(const std::string& path, const HostOptions& options, std::ostream& out);

@@ -1,0 +1,107 @@
+// The renderer: draws gauges from what the last cycle left (each element's
+// values, image flags and text) with Cairo. It reads only Host, Gauge and
+// ElementState values and never calls into a module, so drawing can follow
+// any cycle and be repeated without changing the gauges.
+//
+// How the picture is read from the definition (the host's own conventions):
+//   - black (0,0,0) is transparent in every bitmap and string background;
+//   - a moving image or sprite shows through its window bitmap (id+1): black
+//     is outside, the glass colour art::kGlass shows the picture, any other
+//     colour is the window's marking drawn over the picture;
+//   - needles turn about their pivot so that the bitmap's +x axis points at
+//     the table point of the value (art::NeedleScale), smoothly filtered;
+//   - sprites shift and turn about their texture centre, positive rotation
+//     clockwise on the screen, smoothly filtered and clipped to the window;
+//   - sliders, moving images and icons stand at whole pixels;
+//   - strings are left-aligned in their box, vertically centred and clipped
+//     to it; "Quartz" is a segment font, "Glass Gauge" B612 (art/fonts.h);
+//   - hidden elements are not drawn; later elements draw over earlier ones;
+//     elements may reach beyond the background's edges.
+// Bitmaps are read from the folder named after the module beside its .so:
+// gauges/Veltrix_parkbrake.so reads gauges/Veltrix_parkbrake/0x1100.bmp.
+#pragma once
+
+#include <cairo.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace host {
+
+// A gauge that cannot be drawn: a bitmap missing or unusable, a font not
+// installed. The message is one line naming the gauge and the cause.
+struct RenderError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One bitmap an element chain draws, and what for.
+struct BitmapUse {
+  uint32_t id;
+  int element;       // 1-based chain position
+  const char* role;  // "background", "image", "needle", "frame", "strip", "window", "texture"
+};
+
+// Every bitmap the gauge's chain needs, in chain order: static images,
+// needles and sliders their id; icons id .. id+frames-1; moving images and
+// sprites id (strip or texture) and id+1 (window).
+std::vector<BitmapUse> bitmaps_needed(const Gauge& gauge);
+
+// The folder holding the gauge's bitmaps, beside its module file.
+std::string bitmap_folder(const Gauge& gauge);
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Reads every bitmap the gauge needs and checks the fonts of its strings;
+  // sets gauge.width and gauge.height from its background. Throws
+  // RenderError. Bitmaps are read once and kept; drawing prepares the gauge
+  // again, which costs only look-ups.
+  void prepare(Gauge& gauge);
+
+  // Draws the gauge with its background's top left corner at the current
+  // origin of `cr`, one unit per gauge pixel.
+  void draw(cairo_t* cr, Gauge& gauge);
+
+  // A new image of the gauge alone at `scale`, its background's size (at
+  // least 1x1); the caller destroys it.
+  cairo_surface_t* draw_gauge(Gauge& gauge, double scale = 1.0);
+
+  struct Picture;
+
+ private:
+  const Picture& picture(const Gauge& gauge, uint32_t id);
+  void draw_element(cairo_t* cr, const Gauge& gauge, const ElementState& state);
+  void draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state);
+  void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state, cairo_matrix_t& place,
+                           bool smooth);
+
+  std::map<std::string, std::unique_ptr<Picture>> pictures_;  // by file path
+};
+
+struct PanelWindow;
+
+// Draws a panel window at `scale`: its background colour, then each placed
+// gauge that is loaded in `host`, scaled to its placed size. A placed gauge
+// that is not loaded, or cannot be drawn, is left out and reported in
+// `problems` as one line; the rest still draws. A window without a size is
+// made just large enough for its gauges. The caller destroys the image.
+cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& window,
+                            const std::string& file, double scale, std::vector<std::string>* problems);
+
+// Writes `surface` as a PNG file; throws RenderError.
+void write_png(cairo_surface_t* surface, const std::string& path);
+
+// The font size in pixels per em that a string box of `box_height` pixels
+// uses for the simulator font `font`.
+double font_size_for(const std::string& font, int box_height);
+
+}  // namespace host

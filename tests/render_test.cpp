@@ -1,0 +1,482 @@
+// The renderer on small gauges made for the test: element arrays built with
+// the framework's builders, synthetic bitmaps written as BMP files, values
+// set as a cycle would leave them, and the drawn pixels checked.
+#include "render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "art.h"
+#include "gauge.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using art::Rgb;
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kGrey{100, 100, 100};
+
+// A bitmap filled with `fill`, then the given pixels painted.
+art::Image picture(int w, int h, Rgb fill,
+                   const std::vector<std::pair<std::pair<int, int>, Rgb>>& pixels = {}) {
+  art::Image image{.width = w, .height = h, .bits = 24};
+  image.pixels.assign(static_cast<size_t>(w) * h, fill);
+  for (const auto& [at, c] : pixels) image.pixels[static_cast<size_t>(at.second) * w + at.first] = c;
+  return image;
+}
+
+// A gauge of the elements given, with its bitmaps in a folder of its own.
+struct Synthetic {
+  fs::path dir;
+  host::Gauge gauge;
+  std::vector<Element> chain;
+
+  explicit Synthetic(const std::string& name) {
+    dir = fs::temp_directory_path() / ("render_test_" + name + "_" + std::to_string(::getpid()));
+    fs::create_directories(dir / name);
+    gauge.name = name;
+    gauge.path = (dir / (name + ".so")).string();
+  }
+  ~Synthetic() { fs::remove_all(dir); }
+
+  void bitmap(uint32_t id, const art::Image& image) {
+    art::write_bmp((dir / gauge.name / art::bitmap_file_name(id)).string(), image);
+  }
+  // Call once all elements are added: links the chain into the gauge.
+  host::ElementState& add(Element e) {
+    chain.push_back(e);
+    gauge.elements.clear();
+    for (size_t i = 0; i < chain.size(); ++i)
+      gauge.elements.push_back({.element = &chain[i], .index = int(i) + 1});
+    return gauge.elements.back();
+  }
+  host::ElementState& at(int index) { return gauge.elements.at(index - 1); }
+};
+
+// The drawn gauge's pixels.
+struct Drawn {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;
+  Rgb at(int x, int y) const {
+    const uint32_t p = argb.at(static_cast<size_t>(y) * width + x);
+    return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+  }
+  bool lit(int x, int y) const {  // anything brighter than the black background
+    const Rgb c = at(x, y);
+    return c.r + c.g + c.b > 150;
+  }
+};
+
+Drawn draw(host::Renderer& renderer, host::Gauge& gauge) {
+  cairo_surface_t* s = renderer.draw_gauge(gauge);
+  Drawn d;
+  d.width = cairo_image_surface_get_width(s);
+  d.height = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  for (int y = 0; y < d.height; ++y) {
+    for (int x = 0; x < d.width; ++x)
+      d.argb.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
+  }
+  cairo_surface_destroy(s);
+  return d;
+}
+
+std::string str(Rgb c) {
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+// --- Needles ---------------------------------------------------------------
+
+// A needle 25 pixels long from its pivot (2,1) along +x, on a 100x100 gauge
+// pivoting at (50,50).
+struct NeedleGauge : Synthetic {
+  host::Renderer renderer;
+  explicit NeedleGauge(std::initializer_list<NeedlePoint> table) : Synthetic("needle") {
+    bitmap(0x100, picture(100, 100, art::kBlack));
+    art::Image needle = picture(28, 3, art::kBlack);
+    for (int x = 0; x < 28; ++x) needle.pixels[28 + x] = kWhite;
+    bitmap(0x200, needle);
+    add(gauge::static_image(0x100, {0, 0}));
+    gauge::NeedleSpec spec{
+        .bitmap = 0x200, .pivot = {50, 50}, .offset = {2, 1}, .points = uint32_t(table.size())};
+    std::copy(table.begin(), table.end(), spec.table);
+    add(gauge::needle(spec));
+  }
+  // Whether the needle covers the point 20 pixels from the pivot at `angle`
+  // degrees clockwise from +x, and not the point at the opposite side.
+  void expect_pointing(double value, double angle) {
+    at(2).value = value;
+    const Drawn d = draw(renderer, gauge);
+    const double a = angle * M_PI / 180;
+    const int x = int(std::lround(50 + 20 * std::cos(a))), y = int(std::lround(50 + 20 * std::sin(a)));
+    EXPECT_TRUE(d.lit(x, y)) << "value " << value << " should point at " << angle << " degrees (" << x << ","
+                             << y << ")";
+    const int ox = int(std::lround(50 - 20 * std::cos(a))), oy = int(std::lround(50 - 20 * std::sin(a)));
+    EXPECT_FALSE(d.lit(ox, oy)) << "value " << value << " also lights the opposite side";
+  }
+};
+
+TEST(RenderNeedle, PointsAtEachTablePointAndTurnsClockwiseBetween) {
+  // East = 0, south = 50, west = 100: clockwise on the screen.
+  NeedleGauge g({{90, 50, 0, 0}, {50, 90, 50, 0}, {10, 50, 100, 0}});
+  const struct {
+    double value, angle;
+  } cases[] = {
+      {0, 0},     {50, 90},  {100, 180},  // the table points
+      {25, 45},   {75, 135}, {10, 18},    // between them, linear in the value
+      {-25, -45},                         // before the table: along the first segment
+      {125, 225},                         // after it: along the last segment
+  };
+  for (const auto& c : cases) g.expect_pointing(c.value, c.angle);
+}
+
+TEST(RenderNeedle, FullTurnTableWrapsPast360) {
+  // Both points straight above the pivot: one full clockwise turn.
+  NeedleGauge g({{50, 10, 0, 0}, {50, 10, 360, 0}});
+  const struct {
+    double value, angle;
+  } cases[] = {{0, -90}, {90, 0}, {180, 90}, {360, -90}, {450, 0}, {-340, -70}, {-270, 0}, {720 + 180, 90}};
+  for (const auto& c : cases) g.expect_pointing(c.value, c.angle);
+}
+
+TEST(RenderNeedle, NonFiniteValuesPointAtTheTableEnds) {
+  NeedleGauge g({{90, 50, 0, 0}, {50, 90, 50, 0}});
+  g.expect_pointing(NAN, 0);
+  g.expect_pointing(-INFINITY, 0);
+  g.expect_pointing(INFINITY, 90);
+}
+
+TEST(RenderNeedle, TurnedNeedleIsSmoothlyFiltered) {
+  NeedleGauge g({{90, 50, 0, 0}, {50, 90, 90, 0}});
+  g.at(2).value = 30;  // an angle that falls between pixels
+  const Drawn d = draw(g.renderer, g.gauge);
+  int partial = 0;
+  for (uint32_t p : d.argb) {
+    const int level = p & 0xFF;
+    if (level > 10 && level < 245) ++partial;
+  }
+  EXPECT_GT(partial, 10) << "a turned needle should have blended edge pixels";
+}
+
+// --- Moving images -----------------------------------------------------------
+
+// A 20x20 window at (10,10) over a 20x60 strip whose every row has its own
+// colour; the window's left column is outside, its row 5 carries a white mark.
+struct TapeGauge : Synthetic {
+  host::Renderer renderer;
+  static Rgb row_colour(int row) { return {uint8_t(200 - row * 3), uint8_t(row * 4), 128}; }
+
+  TapeGauge(double first, double second) : Synthetic("tape") {
+    bitmap(0x100, picture(40, 40, kGrey));
+    art::Image strip = picture(20, 60, art::kBlack);
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 20; ++x) strip.pixels[y * 20 + x] = row_colour(y);
+    }
+    bitmap(0x300, strip);
+    art::Image window = picture(20, 20, art::kGlass);
+    for (int y = 0; y < 20; ++y) window.pixels[y * 20] = art::kBlack;
+    for (int x = 12; x < 20; ++x) window.pixels[5 * 20 + x] = kWhite;
+    bitmap(0x301, window);
+    add(gauge::static_image(0x100, {0, 0}));
+    add(gauge::moving(
+        {.bitmap = 0x300, .position = {10, 10}, .range_x = {0, 0}, .range_y = {first, second}}));
+  }
+  // The strip row seen on window row `row` at value `y`.
+  void expect_row(double y, int window_row, int strip_row) {
+    at(2).y = y;
+    const Drawn d = draw(renderer, gauge);
+    EXPECT_EQ(d.at(15, 10 + window_row), row_colour(strip_row))
+        << "value " << y << ": window row " << window_row << " shows " << str(d.at(15, 10 + window_row));
+  }
+};
+
+TEST(RenderMoving, FirstBoundTopOnTopSecondBoundBottomOnBottomLinearBetween) {
+  TapeGauge g(0, 100);
+  g.expect_row(0, 0, 0);      // top on top
+  g.expect_row(100, 19, 59);  // bottom on bottom
+  g.expect_row(100, 0, 40);
+  g.expect_row(50, 0, 20);  // halfway: half the 40-pixel travel
+  g.expect_row(25, 0, 10);
+  g.expect_row(-30, 0, 0);  // beyond the range: the nearer bound
+  g.expect_row(170, 19, 59);
+  g.expect_row(NAN, 0, 0);
+}
+
+TEST(RenderMoving, FirstBoundLargerReversesTravel) {
+  TapeGauge g(100, 0);
+  g.expect_row(100, 0, 0);
+  g.expect_row(0, 19, 59);
+  g.expect_row(75, 0, 10);
+}
+
+TEST(RenderMoving, WindowClipsAndDrawsItsOwnMarkings) {
+  TapeGauge g(0, 100);
+  const Drawn d = draw(g.renderer, g.gauge);
+  EXPECT_EQ(d.at(10, 12), kGrey) << "the window's black column is outside: the background shows";
+  EXPECT_EQ(d.at(25, 15), kWhite) << "the window's marking lies over the strip";
+  EXPECT_EQ(d.at(15, 15), TapeGauge::row_colour(5)) << "left of the marking the strip shows";
+  EXPECT_EQ(d.at(15, 35), kGrey) << "strip rows below the window are clipped";
+}
+
+// --- Sprites -------------------------------------------------------------------
+
+// A 41x41 texture with a red bar from its centre (20,20) to the right edge,
+// seen through a 60x60 window at (0,0) whose columns 0..9 are outside; the
+// texture centre is gauge pixel (30,30).
+struct SpriteGauge : Synthetic {
+  host::Renderer renderer;
+  SpriteGauge() : Synthetic("sprite") {
+    bitmap(0x100, picture(60, 60, kGrey));
+    art::Image texture = picture(41, 41, art::kBlack);
+    for (int x = 20; x < 41; ++x) texture.pixels[20 * 41 + x] = kRed;
+    bitmap(0x400, texture);
+    art::Image window = picture(60, 60, art::kGlass);
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 10; ++x) window.pixels[y * 60 + x] = art::kBlack;
+    }
+    bitmap(0x401, window);
+    add(gauge::static_image(0x100, {0, 0}));
+    add(gauge::sprite({.bitmap = 0x400,
+                       .position = {0, 0},
+                       .offset = {30, 30},
+                       .scale_x = 1,
+                       .scale_y = 2,
+                       .scale_rot = -1}));
+  }
+  bool red(const Drawn& d, int x, int y) {
+    const Rgb c = d.at(x, y);
+    return c.r > 180 && c.g < 80;
+  }
+};
+
+TEST(RenderSprite, ShiftedAndTurnedAboutItsTextureCentre) {
+  SpriteGauge g;
+  const struct {
+    double x, y, rot;
+    int on_x, on_y;    // a pixel the bar covers
+    int off_x, off_y;  // one it does not
+  } cases[] = {
+      {0, 0, 0, 45, 30, 30, 45},    // at rest: the bar runs right from the centre
+      {0, 3, 0, 45, 36, 45, 30},    // y shift 3 x scale 2 = 6 pixels down
+      {5, 0, 0, 50, 30, 32, 30},    // x shift 5 pixels right
+      {0, 0, -90, 30, 45, 45, 30},  // rotation -90 x scale -1 = 90 degrees clockwise: pointing down
+      {0, 0, 90, 30, 15, 30, 45},   // 90 degrees anticlockwise: pointing up
+      {0, 3, -90, 30, 50, 30, 33},  // shifted, then turned about the shifted centre
+      {0, 0, -45, 40, 40, 45, 30},  // 45 degrees clockwise
+  };
+  for (const auto& c : cases) {
+    g.at(2).x = c.x;
+    g.at(2).y = c.y;
+    g.at(2).rot = c.rot;
+    const Drawn d = draw(g.renderer, g.gauge);
+    EXPECT_TRUE(g.red(d, c.on_x, c.on_y))
+        << c.x << "," << c.y << "," << c.rot << ": " << str(d.at(c.on_x, c.on_y));
+    EXPECT_FALSE(g.red(d, c.off_x, c.off_y)) << c.x << "," << c.y << "," << c.rot;
+    EXPECT_EQ(d.at(5, 5), kGrey) << "texture black is transparent";
+  }
+}
+
+TEST(RenderSprite, ClippedToItsWindow) {
+  SpriteGauge g;
+  g.at(2).x = -25;  // the bar now runs from x 5 to 25
+  const Drawn d = draw(g.renderer, g.gauge);
+  EXPECT_TRUE(g.red(d, 12, 30));
+  EXPECT_EQ(d.at(7, 30), kGrey) << "outside the window the bar is clipped away";
+  g.at(2).x = 30;  // beyond the window's right edge
+  const Drawn beyond = draw(g.renderer, g.gauge);
+  for (int x = 0; x < 60; ++x) EXPECT_FALSE(g.red(beyond, x, 30)) << x;
+}
+
+// --- Sliders, icons, order, transparency, hiding ----------------------------------
+
+struct ImageGauge : Synthetic {
+  host::Renderer renderer;
+  ImageGauge() : Synthetic("images") {
+    bitmap(0x100, picture(40, 40, kGrey));
+    bitmap(0x500, picture(3, 3, kWhite));
+    bitmap(0x600, picture(4, 4, kRed));
+    bitmap(0x601, picture(4, 4, kGreen));
+    bitmap(0x602, picture(4, 4, kBlue));
+    // A 6x6 picture: black but for a green centre.
+    bitmap(0x700, picture(6, 6, art::kBlack, {{{2, 2}, kGreen}, {{3, 3}, kGreen}}));
+    add(gauge::static_image(0x100, {0, 0}));
+  }
+};
+
+TEST(RenderSlider, StandsAtPositionPlusValueTimesScale) {
+  ImageGauge g;
+  g.add(gauge::slider({.bitmap = 0x500, .position = {10, 10}, .scale_x = 2, .scale_y = -1}));
+  const struct {
+    double x, y;
+    int left, top;
+  } cases[] = {{0, 0, 10, 10}, {5, 3, 20, 7}, {-2.5, -4, 5, 14}, {NAN, 0, 10, 10}};
+  for (const auto& c : cases) {
+    g.at(2).x = c.x;
+    g.at(2).y = c.y;
+    const Drawn d = draw(g.renderer, g.gauge);
+    EXPECT_EQ(d.at(c.left, c.top), kWhite) << c.x << "," << c.y;
+    EXPECT_EQ(d.at(c.left + 2, c.top + 2), kWhite);
+    EXPECT_EQ(d.at(c.left - 1, c.top), kGrey);
+    EXPECT_EQ(d.at(c.left, c.top + 3), kGrey);
+  }
+}
+
+TEST(RenderIcon, ValueSelectsTheFrameTruncatedAndLimited) {
+  ImageGauge g;
+  g.add(gauge::icon({.bitmap = 0x600, .position = {5, 5}, .frames = 3}));
+  const struct {
+    double value;
+    Rgb colour;
+  } cases[] = {{0, kRed},    {1, kGreen}, {2, kBlue},  {1.99, kGreen}, {2.9, kBlue},      {7, kBlue},
+               {-0.5, kRed}, {-3, kRed},  {NAN, kRed}, {1e12, kBlue},  {INFINITY, kBlue}, {-INFINITY, kRed}};
+  for (const auto& c : cases) {
+    g.at(2).value = c.value;
+    EXPECT_EQ(draw(g.renderer, g.gauge).at(6, 6), c.colour) << "value " << c.value;
+  }
+}
+
+TEST(RenderChain, BlackIsTransparentHiddenIsNotDrawnLaterDrawsOver) {
+  ImageGauge g;
+  g.add(gauge::static_image(0x700, {10, 10}));                               // black with green pixels
+  g.add(gauge::static_image(0x500, {20, 20}));                               // white square
+  g.add(gauge::icon({.bitmap = 0x600, .position = {21, 21}, .frames = 3}));  // red over the white
+  Drawn d = draw(g.renderer, g.gauge);
+  EXPECT_EQ(d.at(10, 10), kGrey) << "black pixels let the background show";
+  EXPECT_EQ(d.at(12, 12), kGreen);
+  EXPECT_EQ(d.at(20, 20), kWhite);
+  EXPECT_EQ(d.at(21, 21), kRed) << "the later element lies over the earlier";
+
+  g.at(4).element->image_flags |= kImageHidden;
+  d = draw(g.renderer, g.gauge);
+  EXPECT_EQ(d.at(21, 21), kWhite) << "a hidden element is not drawn";
+  g.at(2).element->image_flags |= kImageHidden;
+  EXPECT_EQ(draw(g.renderer, g.gauge).at(12, 12), kGrey);
+}
+
+// --- Strings -------------------------------------------------------------------
+
+struct TextGauge : Synthetic {
+  host::Renderer renderer;
+  TextGauge() : Synthetic("text") {
+    bitmap(0x100, picture(120, 60, art::kBlack));
+    add(gauge::static_image(0x100, {0, 0}));
+  }
+  host::ElementState& text(const char* font, Point at, Size box, uint32_t colour, const std::string& text) {
+    host::ElementState& s =
+        add(gauge::string({.position = at, .box = box, .font = font, .weight = 400, .color = colour}));
+    s.text = text;
+    return s;
+  }
+};
+
+// The box of lit pixels.
+struct Ink {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+};
+Ink ink(const Drawn& d) {
+  Ink k;
+  for (int y = 0; y < d.height; ++y) {
+    for (int x = 0; x < d.width; ++x) {
+      if (!d.lit(x, y)) continue;
+      k.left = std::min(k.left, x), k.right = std::max(k.right, x);
+      k.top = std::min(k.top, y), k.bottom = std::max(k.bottom, y);
+    }
+  }
+  return k;
+}
+
+TEST(RenderString, LeftAlignedVerticallyCentredAndClippedToItsBox) {
+  for (const char* font : {"Glass Gauge", "Quartz"}) {
+    TextGauge g;
+    g.text(font, {10, 10}, {40, 30}, 0x00FFFFFF, "8888888888");
+    const Drawn d = draw(g.renderer, g.gauge);
+    const Ink k = ink(d);
+    EXPECT_GE(k.left, 10) << font;
+    EXPECT_LE(k.left, 14) << font << ": text starts at the box's left edge";
+    EXPECT_LE(k.right, 49) << font << ": the long text is cut at the box's right edge";
+    EXPECT_GE(k.right, 44) << font << ": and fills the box up to there";
+    EXPECT_GE(k.top, 10) << font;
+    EXPECT_LE(k.bottom, 39) << font;
+    EXPECT_NEAR((k.top + k.bottom) / 2.0, 24.5, 2.0) << font << ": centred in the box";
+  }
+}
+
+TEST(RenderString, ColourWordIsBlueGreenRed) {
+  TextGauge g;
+  g.text("Glass Gauge", {0, 0}, {120, 60}, 0x000000FF, "HHHH");  // 0x00BBGGRR: red
+  const Drawn d = draw(g.renderer, g.gauge);
+  int red = 0, other = 0;
+  for (int y = 0; y < d.height; ++y) {
+    for (int x = 0; x < d.width; ++x) {
+      const Rgb c = d.at(x, y);
+      if (c.r > 200 && c.g < 30 && c.b < 30)
+        ++red;
+      else if (c.g > 30 || c.b > 30)
+        ++other;
+    }
+  }
+  EXPECT_GT(red, 50);
+  EXPECT_EQ(other, 0);
+}
+
+TEST(RenderString, BytesAreWindows1252AndHiddenStringsAreNotDrawn) {
+  TextGauge g;
+  host::ElementState& s = g.text("Glass Gauge", {0, 0}, {120, 60}, 0x00FFFFFF, "\xB0");  // the degree sign
+  EXPECT_GE(ink(draw(g.renderer, g.gauge)).right, 0) << "0xB0 draws a glyph";
+  s.element->image_flags |= kImageHidden;
+  EXPECT_EQ(ink(draw(g.renderer, g.gauge)).right, -1);
+  EXPECT_EQ(art::to_utf8(art::decode_cp1252("12\xB0 \x80")), "12\xC2\xB0 \xE2\x82\xAC");
+}
+
+TEST(RenderString, SideBySideQuartzFieldsReadAsOneLine) {
+  // The clock's first line: "L 09" ":05" ":30" in 42-pixel boxes.
+  TextGauge g;
+  g.bitmap(0x100, picture(345, 70, art::kBlack));
+  g.text("Quartz", {171, 22}, {172, 42}, 0x000000FF, "L 09");
+  const Drawn first = draw(g.renderer, g.gauge);
+  const Ink hours = ink(first);
+  g.at(2).element->image_flags |= kImageHidden;
+  g.text("Quartz", {226, 22}, {117, 42}, 0x000000FF, ":05");
+  const Ink minutes = ink(draw(g.renderer, g.gauge));
+  EXPECT_LT(hours.right, 226) << "the hours end before the minutes' box begins";
+  EXPECT_GT(hours.right, 226 - 14) << "and no wider gap than a character";
+  EXPECT_EQ(hours.bottom, minutes.bottom) << "the fields share a baseline";
+  EXPECT_LE(minutes.bottom - minutes.top, 26) << "lines 26 pixels apart do not run into each other";
+  EXPECT_GE(minutes.bottom - minutes.top, 16);
+}
+
+// --- Errors ---------------------------------------------------------------------
+
+TEST(RenderErrors, MissingOrBadBitmapIsOneLineNamingTheFile) {
+  ImageGauge g;
+  g.add(gauge::static_image(0x900, {0, 0}));
+  try {
+    g.renderer.prepare(g.gauge);
+    FAIL() << "a missing bitmap must be reported";
+  } catch (const host::RenderError& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("images"), std::string::npos) << m;
+    EXPECT_NE(m.find("0x0900.bmp"), std::string::npos) << m;
+    EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+  }
+}
+
+TEST(RenderErrors, PrepareTakesTheBackgroundSize) {
+  ImageGauge g;
+  g.renderer.prepare(g.gauge);
+  EXPECT_EQ(g.gauge.width, 40);
+  EXPECT_EQ(g.gauge.height, 40);
+  EXPECT_EQ(host::bitmaps_needed(g.gauge).size(), 1U);
+}
+
+}  // namespace
