@@ -15,6 +15,8 @@ packages=(
   libgtest-dev
   libbenchmark-dev
   libimagequant-dev
+  libfontconfig-dev
+  libfreetype-dev
   fonts-dseg
   fonts-b612
   clang-format
