@@ -111,18 +111,25 @@ cairo_scaled_font_t* scaled(const Font& font, Family family) {
   return result;
 }
 
-// Lays `text` out from x = 0 on the baseline, falling back to B612 for
-// glyphs the primary face lacks.
+bool is_letter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+
+// Lays `text` out from x = 0 on the baseline. Letters in seven-segment text
+// come from the fourteen-segment face (same cell width), and glyphs a face
+// lacks from B612.
 std::vector<Run> layout(const Font& font, const std::u32string& text, double* advance) {
   std::vector<Run> runs;
+  std::map<Family, cairo_scaled_font_t*> fonts;
+  auto font_of = [&](Family family) {
+    auto& f = fonts[family];
+    if (!f) f = scaled(font, family);
+    return f;
+  };
   double x = 0;
-  cairo_scaled_font_t* primary = scaled(font, font.family);
-  cairo_scaled_font_t* fallback = font.family == Family::kSans ? nullptr : scaled(font, Family::kSans);
-  const LoadedFace& face = load(font.family, font.weight);
   for (char32_t c : text) {
-    const bool own = FT_Get_Char_Index(face.ft, c) != 0 || fallback == nullptr;
-    const Family family = own ? font.family : Family::kSans;
-    cairo_scaled_font_t* sf = own ? primary : fallback;
+    Family family = font.family;
+    if (family == Family::kSegment7 && is_letter(c)) family = Family::kSegment14;
+    if (FT_Get_Char_Index(load(family, font.weight).ft, c) == 0) family = Family::kSans;
+    cairo_scaled_font_t* sf = font_of(family);
     FT_Face ft = cairo_ft_scaled_font_lock_face(sf);
     const unsigned long index = ft ? FT_Get_Char_Index(ft, c) : 0;
     cairo_ft_scaled_font_unlock_face(sf);
@@ -133,8 +140,7 @@ std::vector<Run> layout(const Font& font, const std::u32string& text, double* ad
     runs.back().glyphs.push_back(glyph);
     x += e.x_advance;
   }
-  cairo_scaled_font_destroy(primary);
-  if (fallback) cairo_scaled_font_destroy(fallback);
+  for (auto& [family, f] : fonts) cairo_scaled_font_destroy(f);
   *advance = x;
   return runs;
 }
@@ -182,13 +188,7 @@ std::string to_utf8(const std::u32string& text) {
   return out;
 }
 
-Family family_for(const std::string& name, const std::u32string& text) {
-  if (name != "Quartz") return Family::kSans;
-  for (char32_t c : text) {
-    if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) return Family::kSegment14;
-  }
-  return Family::kSegment7;
-}
+Family family_for(const std::string& name) { return name == "Quartz" ? Family::kSegment7 : Family::kSans; }
 
 TextExtents measure_text(const Font& font, const std::u32string& text) {
   double advance = 0;

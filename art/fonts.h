@@ -1,7 +1,7 @@
 // The fonts the panel draws with, found through fontconfig and cached once
 // per process. The simulator's font names map to Debian packages:
-//   "Quartz"      -> DSEG7 Classic (digits) / DSEG14 Classic (where letters
-//                    appear), package fonts-dseg
+//   "Quartz"      -> DSEG7 Classic, its letters from DSEG14 Classic (the
+//                    same cell), package fonts-dseg
 //   "Glass Gauge" -> B612, package fonts-b612
 // Glyphs a face lacks (the degree sign in a segment font, say) are drawn
 // from B612, so a text never shows empty boxes.
@@ -21,7 +21,7 @@ struct FontError : std::runtime_error {
 };
 
 enum class Family {
-  kSegment7,   // seven-segment digits
+  kSegment7,   // seven-segment digits; letters drawn from kSegment14
   kSegment14,  // fourteen-segment digits and letters
   kSans,       // B612, the cockpit sans
   kSansMono,   // B612 Mono
@@ -46,10 +46,9 @@ bool has_glyph(Family family, int weight, uint32_t codepoint);
 std::u32string decode_cp1252(const std::string& bytes);
 std::string to_utf8(const std::u32string& text);
 
-// The family that draws the simulator font `name` for `text`: "Quartz" is a
-// segment font (fourteen segments when the text holds a letter), "Glass
-// Gauge" and any unknown name are B612.
-Family family_for(const std::string& name, const std::u32string& text);
+// The family that draws the simulator font `name`: "Quartz" the segment
+// font, "Glass Gauge" and any unknown name B612.
+Family family_for(const std::string& name);
 
 // Text metrics and drawing with glyph fallback to B612. `x`, `y` is the
 // left end of the baseline.

@@ -295,7 +295,7 @@ void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& 
   const std::string font_name = s.font ? s.font : "";
   const std::u32string text = art::decode_cp1252(state.text);
   if (text.empty()) return;
-  art::Font font{art::family_for(font_name, text), font_size_for(font_name, s.box.height), s.weight};
+  art::Font font{art::family_for(font_name), font_size_for(font_name, s.box.height), s.weight};
   // Centre on the height of a digit (segment fonts) or a capital, so that
   // fields of one line share a baseline whatever their texts.
   const art::TextExtents reference = art::measure_text(font, font.family == art::Family::kSans ? U"H" : U"8");

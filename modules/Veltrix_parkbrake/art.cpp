@@ -50,8 +50,16 @@ void art::draw(Sheet& sheet) {
 
   cairo_t* pulled = sheet.add(0x1101, kWidth, kHeight);
   escutcheon(pulled);
-  art::fill_rect(pulled, kCentreX - 5, kCentreY - 4, 10, 12, art::kGrey);  // the shaft, pulled out
-  art::line(pulled, kCentreX - 2, kCentreY - 4, kCentreX - 2, kCentreY + 8, 2, art::kWhite);
+  // Pulled out toward the pilot: the shaft shows beside the handle, which
+  // casts its shadow on the panel.
+  art::fill_rect(pulled, kCentreX - 4, kCentreY, 18, 8, art::kGrey);
+  art::line(pulled, kCentreX, kCentreY + 2.5, kCentreX + 14, kCentreY + 2.5, 1.5, art::kWhite);
+  cairo_save(pulled);
+  cairo_translate(pulled, 5, 4);
+  art::set_colour(pulled, art::kPanelDark);
+  art::rounded_rect_path(pulled, kCentreX - 8, kCentreY - 27, 16, 54, 8);
+  cairo_fill(pulled);
+  cairo_restore(pulled);
   handle(pulled, 54, 16, 90);
   caption(pulled);
 }

@@ -1,0 +1,95 @@
+// Loading module files: the checks of the module descriptor, one clear error
+// per refused file, and the other modules of a panel still loading.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host.h"
+#include "host_test_support.h"
+
+using host::Host;
+using host_test::fixture;
+using host_test::options;
+
+namespace {
+
+std::string load_error(Host& host, const std::string& path) {
+  try {
+    host.load_file(path);
+  } catch (const host::LoadError& error) {
+    return error.what();
+  }
+  return "(loaded)";
+}
+
+TEST(Loader, RefusesFilesThatAreNotGaugeModulesNamingTheFile) {
+  struct Case {
+    const char* fixture;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"Fixture_no_linkage", "not a gauge module: it exports no Linkage"},
+      {"Fixture_wrong_id", "not a gauge module: module id 0x12, expected 0x13"},
+      {"Fixture_wrong_version", "not a gauge module: module version 0x700, expected 0x800"},
+      {"Fixture_no_gauge", "not a gauge module: it holds no gauge"},
+      {"Fixture_two_gauges", "not a gauge module: it holds 2 gauges, expected exactly one"},
+      {"Fixture_wrong_header_version", "not a gauge module: gauge header version 0x300, expected 0x320"},
+      {"Fixture_not_a_library", "cannot be loaded: "},
+  };
+  Host host(options());
+  for (const Case& c : cases) {
+    const std::string path = fixture(c.fixture);
+    const std::string message = load_error(host, path);
+    EXPECT_EQ(message.rfind(path + ": " + c.reason, 0), 0U) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+  }
+  EXPECT_TRUE(host.gauges().empty());
+  // The same file without its defect loads.
+  EXPECT_EQ(load_error(host, fixture("Fixture_good")), "(loaded)");
+}
+
+TEST(Loader, OtherModulesOfThePanelStillLoad) {
+  // A gauges folder holding good and bad modules side by side.
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "loader_panel";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (const char* good : {"Veltrix_parkbrake", "Veltrix_waterrudder"})
+    std::filesystem::create_symlink(std::string(GAUGES_DIR) + "/" + good + ".so",
+                                    dir / (std::string(good) + ".so"));
+  for (const char* bad : {"Fixture_two_gauges", "Fixture_no_linkage"})
+    std::filesystem::create_symlink(fixture(bad), dir / (std::string(bad) + ".so"));
+
+  host::HostOptions o = options();
+  o.gauges_dir = dir.string();
+  Host host(o);
+  const auto errors = host.load_each(
+      {"Fixture_two_gauges", "Veltrix_parkbrake", "Fixture_no_linkage", "Veltrix_waterrudder", "Missing"});
+  ASSERT_EQ(errors.size(), 3U);
+  EXPECT_NE(errors[0].find("Fixture_two_gauges.so: not a gauge module"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("Fixture_no_linkage.so: not a gauge module"), std::string::npos) << errors[1];
+  EXPECT_EQ(errors[2].rfind("unknown module \"Missing\"", 0), 0U) << errors[2];
+  ASSERT_EQ(host.gauges().size(), 2U);
+  EXPECT_EQ(host.gauges()[0]->name, "Veltrix_parkbrake");
+  EXPECT_EQ(host.gauges()[1]->name, "Veltrix_waterrudder");
+
+  // The loaded ones work.
+  host.start();
+  host.set_token(323, 25001);
+  host.set_token(903, 1);
+  host.cycle();
+  EXPECT_EQ(host.gauges()[0]->elements[1].value, 1);
+  EXPECT_EQ(host.gauges()[1]->elements[1].value, 1);
+  host.kill();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Loader, ModuleNamesStayInsideTheGaugesFolder) {
+  Host host(options());
+  for (const char* name : {"../gauges/Veltrix_parkbrake", "/tmp/x", "Veltrix_parkbrake.so", "", "a b"})
+    EXPECT_THROW(host.load(name), host::UsageError) << name;
+  host.load("Veltrix_parkbrake");
+  EXPECT_THROW(host.load("Veltrix_parkbrake"), host::UsageError);  // loaded already
+  EXPECT_THROW(host.gauge("Veltrix_waterrudder"), host::UsageError);
+}
+
+}  // namespace

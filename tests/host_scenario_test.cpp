@@ -1,0 +1,326 @@
+// The scenario runner and the panel command: the dump and describe formats,
+// and one clear error with a non-zero exit for every kind of bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host.h"
+#include "host_test_support.h"
+#include "scenario.h"
+
+using host_test::options;
+
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::filesystem::path temp_path(const std::string& name) {
+  return std::filesystem::path(::testing::TempDir()) / ("panel_" + std::to_string(getpid()) + "_" + name);
+}
+
+std::filesystem::path write_temp(const std::string& name, const std::string& text) {
+  const auto path = temp_path(name);
+  std::ofstream(path) << text;
+  return path;
+}
+
+// Runs the built panel command with `args`.
+Output panel(const std::string& args) {
+  const auto out = temp_path("stdout");
+  const auto err = temp_path("stderr");
+  const std::string command =
+      std::string(PANEL_BINARY) + " " + args + " >" + out.string() + " 2>" + err.string() + " </dev/null";
+  const int status = std::system(command.c_str());
+  Output result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return result;
+}
+
+const std::string kFixtures = FIXTURES_DIR;
+
+// A scenario driving the probe fixture through every kind of element.
+const char* const kProbeScenario = R"({
+  "modules": ["Test_probe"],
+  "steps": [
+    {"set": {"23": "0x1800", "561": 0.1, "562": "nan", "564": "-inf", "903": 1}},
+    {"cycle": 2},
+    {"click": {"module": "Test_probe", "rect": 2, "repeats": 1}},
+    {"named": {"probe_word": -7}},
+    {"cycle": 1},
+    {"dump": "probe \"quoted\""},
+    {"click_at": {"module": "Test_probe", "x": 10, "y": 59}},
+    {"dump": "second"}
+  ]
+})";
+
+TEST(Scenario, DumpLinesInTheScenarioFormat) {
+  host::HostOptions o = options();
+  o.gauges_dir = kFixtures;
+  std::ostringstream out;
+  host::run_scenario(kProbeScenario, o, out);
+  const std::string elements =
+      R"([{"i": 1, "kind": "static", "hidden": false, "bright": false}, )"
+      R"({"i": 2, "kind": "icon", "hidden": false, "bright": false, "value": 1}, )"
+      R"({"i": 3, "kind": "needle", "hidden": false, "bright": false, "value": "nan"}, )"
+      R"({"i": 4, "kind": "slider", "hidden": false, "bright": false, "x": 1, "y": 2}, )"
+      R"({"i": 5, "kind": "sprite", "hidden": false, "bright": false, "x": 3, "y": 4, "rot": 5}, )"
+      R"({"i": 6, "kind": "moving", "hidden": false, "bright": false, "x": 6, "y": "-inf"}, )"
+      "{\"i\": 7, \"kind\": \"string\", \"hidden\": false, \"bright\": false, \"text\": \"6144\xC2\xB0\"}, "
+      R"({"i": 8, "kind": "icon", "hidden": true, "bright": true, "value": 1}, )"
+      R"({"i": 9, "kind": "icon", "hidden": false, "bright": false, "value": 6}, )"
+      R"({"i": 10, "kind": "icon", "hidden": false, "bright": false, "value": -7}, )"
+      R"({"i": 11, "kind": "icon", "hidden": false, "bright": false, "value": 1}, )"
+      R"({"i": 12, "kind": "icon", "hidden": false, "bright": false, "value": 6144}, )"
+      R"({"i": 13, "kind": "icon", "hidden": false, "bright": false, "value": 0}, )"
+      R"({"i": 14, "kind": "icon", "hidden": false, "bright": false, "value": 0.1}])";
+  const std::string expected =
+      R"({"label": "probe \"quoted\"", "gauges": {"Test_probe": )" + elements +
+      R"(}, "events": [[70002, -2], [70002, -2]], "named": {"probe_word": -7}, "sound": {"terminate_calls": 0}})"
+      "\n" +
+      R"({"label": "second", "gauges": {"Test_probe": )" + elements +
+      R"(}, "events": [[70001, 1]], "named": {"probe_word": -7}, "sound": {"terminate_calls": 0}})"
+      "\n";
+  EXPECT_EQ(out.str(), expected);
+}
+
+TEST(Scenario, NumbersReadBackExactly) {
+  host::HostOptions o = options();
+  o.gauges_dir = kFixtures;
+  for (double value : {0.1, 1.0 / 3, 527.6, -2.5e-300, 1e21, 123456789012.0, 2.0}) {
+    std::ostringstream value_text;
+    value_text.precision(17);
+    value_text << value;
+    std::ostringstream out;
+    host::run_scenario(R"({"modules": ["Test_probe"], "steps": [{"set": {"561": )" + value_text.str() +
+                           R"(}}, {"cycle": 1}, {"dump": ""}]})",
+                       o, out);
+    const std::string line = out.str();
+    const auto at = line.find(R"({"i": 14, "kind": "icon", "hidden": false, "bright": false, "value": )");
+    ASSERT_NE(at, std::string::npos);
+    const auto start = line.find("\"value\": ", at) + 9;
+    const std::string printed = line.substr(start, line.find('}', start) - start);
+    EXPECT_EQ(std::stod(printed), value) << printed;
+    EXPECT_LE(printed.size(), value_text.str().size()) << printed;  // the shortest form
+  }
+}
+
+TEST(Scenario, SoundAndSimSwitches) {
+  std::ostringstream out;
+  host::run_scenario(R"({"modules": ["Veltrix_parkbrake"], "sound": false, "sim": true, "steps": [
+      {"click": {"module": "Veltrix_parkbrake", "rect": 1}}, {"cycle": 1},
+      {"service": {"module": "Veltrix_parkbrake", "id": 12}}, {"dump": "a"}]})",
+                     options(), out);
+  EXPECT_NE(out.str().find(R"("value": 1}]})"), std::string::npos) << out.str();  // the sim pulled the brake
+  EXPECT_NE(out.str().find(R"("sound": {"terminate_calls": 0}})"), std::string::npos) << out.str();
+  out.str("");
+  host::run_scenario(R"({"modules": ["Veltrix_parkbrake"], "steps": [
+      {"click": {"module": "Veltrix_parkbrake", "rect": 1}}, {"cycle": 1},
+      {"service": {"module": "Veltrix_parkbrake", "id": 12}}, {"dump": "a"}]})",
+                     options(), out);
+  EXPECT_NE(out.str().find(R"("value": 0}]})"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(R"("sound": {"terminate_calls": 1}})"), std::string::npos) << out.str();
+}
+
+TEST(Scenario, BadInputIsRefusedBeforeAnythingRuns) {
+  struct Case {
+    const char* scenario;
+    const char* message;  // the start of the error
+  };
+  const Case cases[] = {
+      {R"({"modules": ["Veltrix_parkbrake"], "steps": [{"cycle": 1},)", "malformed JSON: "},
+      {R"([1, 2])", "scenario: expected a JSON object"},
+      {R"({"steps": []})", "scenario: missing field \"modules\""},
+      {R"({"modules": "Veltrix_parkbrake"})", "scenario: \"modules\" must be a list"},
+      {R"({"modules": [], "sim": 1})", "scenario: \"sim\" must be true or false"},
+      {R"({"modules": [], "speed": 2})", "scenario: unknown field \"speed\""},
+      {R"({"modules": ["Veltrix_parkbrake"], "steps": [{"dump": "a"}, {"jump": 1}]})",
+       "step 2 (jump): unknown step \"jump\""},
+      {R"({"modules": [], "steps": [{"cycle": 1, "dump": "a"}]})",
+       "step 1: a step is an object with one field"},
+      {R"({"modules": ["Veltrix_Nope"], "steps": []})", "unknown module \"Veltrix_Nope\": no file "},
+      {R"({"modules": ["../gauges/Veltrix_parkbrake"]})", "modules: bad module name"},
+      {R"({"modules": ["Veltrix_parkbrake", "Veltrix_parkbrake"]})",
+       "modules: module Veltrix_parkbrake is loaded"},
+      {R"({"modules": ["Veltrix_parkbrake"], "steps": [{"click": {"module": "Veltrix_waterrudder", "rect": 1}}]})",
+       "step 1 (click): unknown module \"Veltrix_waterrudder\": it is not among the scenario's modules"},
+      {R"({"modules": ["Veltrix_parkbrake"], "steps": [{"dump": "a"}, {"click": {"module": "Veltrix_parkbrake", "rect": 2}}]})",
+       "step 2 (click): rect 2 is out of range: Veltrix_parkbrake has 1 click rectangle"},
+      {R"({"modules": ["Veltrix_parkbrake"], "steps": [{"click": {"module": "Veltrix_parkbrake", "rect": 0}}]})",
+       "step 1 (click): rect 0 is out of range"},
+      {R"({"modules": ["Veltrix_Background"], "steps": [{"click": {"module": "Veltrix_Background", "rect": 1}}]})",
+       "step 1 (click): rect 1 is out of range: Veltrix_Background has 0 click rectangles"},
+      {R"({"modules": ["Veltrix_parkbrake"], "steps": [{"click": {"module": "Veltrix_parkbrake", "rect": 1, "repeats": -1}}]})",
+       "step 1 (click): \"repeats\" must be a whole number from 0"},
+      {R"({"modules": ["Veltrix_parkbrake"], "steps": [{"click": {"module": "Veltrix_parkbrake", "rec": 1}}]})",
+       "step 1 (click): unknown field \"rec\""},
+      {R"({"modules": [], "steps": [{"set": {"769": "fast"}}]})",
+       "step 1 (set): bad token value for token 769: "},
+      {R"({"modules": [], "steps": [{"set": {"769": true}}]})",
+       "step 1 (set): bad token value for token 769: "},
+      {R"({"modules": [], "steps": [{"set": {"769": "0x1FFFFFFFF"}}]})",
+       "step 1 (set): bad token value for token 769"},
+      {R"({"modules": [], "steps": [{"set": {"23": 1.5}}]})",
+       "step 1 (set): bad token value for token 23: it is a 32-bit"},
+      {R"({"modules": [], "steps": [{"set": {"23": "nan"}}]})",
+       "step 1 (set): bad token value for token 23: it is a 32-bit"},
+      {R"({"modules": [], "steps": [{"set": {"speed": 1}}]})", "step 1 (set): bad token number \"speed\""},
+      {R"({"modules": [], "steps": [{"set": {"0": 1}}]})", "step 1 (set): bad token number \"0\""},
+      {R"({"modules": [], "steps": [{"named": {"testbutton": 1.5}}]})",
+       "step 1 (named): named variable \"testbutton\" must be a whole number"},
+      {R"({"modules": [], "steps": [{"cycle": -1}]})",
+       "step 1 (cycle): the cycle count must be a whole number from 0"},
+      {R"({"modules": [], "steps": [{"cycle": "3"}]})",
+       "step 1 (cycle): the cycle count must be a whole number"},
+      {R"({"modules": [], "steps": [{"dump": 3}]})", "step 1 (dump): \"dump\" takes a label string"},
+      {R"({"modules": ["Veltrix_parkbrake"], "steps": [{"service": {"module": "Veltrix_parkbrake"}}]})",
+       "step 1 (service): missing field \"id\""},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    try {
+      host::run_scenario(c.scenario, options(), out);
+      ADD_FAILURE() << "accepted: " << c.scenario;
+    } catch (const std::runtime_error& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind(c.message, 0), 0U) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+    EXPECT_EQ(out.str(), "") << c.scenario;
+  }
+}
+
+TEST(Scenario, UnknownNamedVariableStopsTheRunWithItsStep) {
+  std::ostringstream out;
+  try {
+    host::run_scenario(
+        R"({"modules": ["Veltrix_parkbrake"], "steps": [{"dump": "a"}, {"named": {"testbutton": 1}}, {"dump": "b"}]})",
+        options(), out);
+    ADD_FAILURE() << "accepted";
+  } catch (const host::UsageError& error) {
+    EXPECT_STREQ(error.what(), "step 2 (named): no module registered the named variable \"testbutton\"");
+  }
+  const std::string printed = out.str();
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);  // only the dump before it
+}
+
+TEST(PanelCommand, RunPrintsOneLinePerDump) {
+  const auto file = write_temp("good.json", R"({"modules": ["Veltrix_parkbrake", "Veltrix_waterrudder"],
+      "steps": [{"set": {"323": 25001}}, {"cycle": 1}, {"dump": "one"}, {"dump": "two"}]})");
+  const Output run = panel("run " + file.string());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  std::istringstream lines(run.out);
+  std::string line;
+  std::vector<std::string> all;
+  while (std::getline(lines, line)) all.push_back(line);
+  ASSERT_EQ(all.size(), 2U) << run.out;
+  EXPECT_EQ(all[0].rfind(R"({"label": "one", "gauges": {"Veltrix_parkbrake": [)", 0), 0U) << all[0];
+  EXPECT_NE(all[0].find(R"({"i": 2, "kind": "icon", "hidden": false, "bright": false, "value": 1}])"),
+            std::string::npos);
+  EXPECT_EQ(all[1].rfind(R"({"label": "two", )", 0), 0U);
+  std::filesystem::remove(file);
+}
+
+TEST(PanelCommand, BadInputGivesOneLineOnStandardErrorAndAFailingStatus) {
+  const auto bad_json = write_temp("bad.json", R"({"modules": [)");
+  const auto bad_step = write_temp("step.json", R"({"modules": [], "steps": [{"jump": 1}]})");
+  const auto bad_rect = write_temp(
+      "rect.json",
+      R"({"modules": ["Veltrix_parkbrake"], "steps": [{"click": {"module": "Veltrix_parkbrake", "rect": 3}}]})");
+  const auto bad_token = write_temp("token.json", R"({"modules": [], "steps": [{"set": {"769": "one"}}]})");
+  const auto bad_module = write_temp("module.json", R"({"modules": ["Veltrix_Nope"]})");
+  const auto refused = write_temp("refused.json", R"({"modules": ["Fixture_wrong_id"]})");
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"run " + bad_json.string(), bad_json.string() + ": malformed JSON: "},
+      {"run " + temp_path("missing.json").string(), temp_path("missing.json").string() + ": cannot read"},
+      {"run " + bad_step.string(), bad_step.string() + ": step 1 (jump): unknown step"},
+      {"run " + bad_rect.string(), bad_rect.string() + ": step 1 (click): rect 3 is out of range"},
+      {"run " + bad_token.string(), bad_token.string() + ": step 1 (set): bad token value for token 769"},
+      {"run " + bad_module.string(), bad_module.string() + ": unknown module \"Veltrix_Nope\""},
+      {"--gauges " + kFixtures + " run " + refused.string(),
+       refused.string() + ": " + kFixtures + "/Fixture_wrong_id.so: not a gauge module: module id 0x12"},
+      {"run", "usage: panel run SCENARIO.json"},
+      {"fly", "unknown command \"fly\""},
+      {"describe Veltrix_Nope", "unknown module \"Veltrix_Nope\""},
+      {"--gauges " + kFixtures + " describe Fixture_two_gauges",
+       kFixtures + "/Fixture_two_gauges.so: not a gauge"},
+  };
+  for (const Case& c : cases) {
+    const Output run = panel(c.args);
+    EXPECT_NE(run.status, 0) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_EQ(run.err.rfind("panel: " + c.message, 0), 0U) << c.args << "\n" << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  for (const auto& file : {bad_json, bad_step, bad_rect, bad_token, bad_module, refused})
+    std::filesystem::remove(file);
+}
+
+TEST(PanelCommand, DescribeARealModule) {
+  const Output run = panel("describe Veltrix_parkbrake");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, R"({"name": "Veltrix_parkbrake",
+ "tooltip": "Parking Brake",
+ "vars": [323],
+ "elements": [
+  {"i": 1, "kind": "static", "bitmap": 256, "x": 0, "y": 0},
+  {"i": 2, "kind": "icon", "bitmap": 4352, "x": 0, "y": 0, "frames": 2}
+ ],
+ "rects": [
+  {"i": 1, "box": [7, 6, 73, 54], "cursor": 5, "flags": 536870912}
+ ]}
+)");
+  const Output background = panel("describe Veltrix_Background");
+  EXPECT_NE(background.out.find(R"("tooltip": null)"), std::string::npos) << background.out;
+  EXPECT_NE(background.out.find(R"("rects": []})"), std::string::npos) << background.out;
+}
+
+TEST(PanelCommand, DescribeEveryKindOfElement) {
+  const Output run = panel("describe " + host_test::fixture("Test_probe"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string icons;
+  for (int i = 8; i <= 14; ++i)
+    icons += ",\n  {\"i\": " + std::to_string(i) +
+             R"(, "kind": "icon", "bitmap": 1792, "x": 0, "y": 0, "frames": 2})";
+  EXPECT_EQ(run.out, R"({"name": "Test_probe",
+ "tooltip": "Probe",
+ "vars": [23, 561, 0],
+ "elements": [
+  {"i": 1, "kind": "static", "bitmap": 256, "x": 0, "y": 0},
+  {"i": 2, "kind": "icon", "bitmap": 512, "x": 0, "y": 0, "frames": 2, "source": 903},
+  {"i": 3, "kind": "needle", "bitmap": 768, "x": 50, "y": 50, "offset": [5, 2], "table": [[10, 50, 0], [90, 50, 100]], "source": 562},
+  {"i": 4, "kind": "slider", "bitmap": 1024, "x": 1, "y": 2, "scale": [0.5, -2]},
+  {"i": 5, "kind": "sprite", "bitmap": 1280, "x": 3, "y": 4, "offset": [20, 30], "scale": [1, 2, 0.25]},
+  {"i": 6, "kind": "moving", "bitmap": 1536, "x": 5, "y": 6, "range_x": [0, 0], "range_y": [100, -100], "source": [0, 564]},
+  {"i": 7, "kind": "string", "bitmap": null, "x": 7, "y": 8, "box": [95, 20], "font": "Quartz", "weight": 400, "color": 65535, "source": [23, 0, 0]})" +
+                         icons + R"(
+ ],
+ "rects": [
+  {"i": 1, "box": [10, 20, 30, 40], "cursor": 5, "flags": 536870912},
+  {"i": 2, "box": [40, 20, 10, 10], "cursor": 1, "flags": 538968064},
+  {"i": 3, "box": [15, 25, 5, 5], "cursor": 2, "flags": 536870912},
+  {"i": 4, "box": [100, 100, 10, 10], "cursor": 0, "flags": 536870912}
+ ]}
+)");
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// Bitmap files, palette quantisation and panel layout files: what is read
+// back exactly, and the one-line errors for bad input.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "art.h"
+#include "layout.h"
+#include "palette.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("render_files_test_" + std::to_string(::getpid()));
+  TempDir() { fs::create_directories(path); }
+  ~TempDir() { fs::remove_all(path); }
+  std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+std::vector<uint8_t> bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+art::Image gradient(int w, int h, int bits) {
+  art::Image image{.width = w, .height = h, .bits = bits};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) image.pixels.push_back({uint8_t(x * 40), uint8_t(y * 60), uint8_t(x + y)});
+  }
+  if (bits == 8) {
+    image.palette = image.pixels;
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.indices.push_back(uint8_t(i));
+  }
+  return image;
+}
+
+TEST(Bmp, EightAndTwentyFourBitFilesReadBackExactly) {
+  TempDir dir;
+  for (int bits : {8, 24}) {
+    for (auto [w, h] : {std::pair{5, 3}, std::pair{4, 4}, std::pair{1, 7}}) {  // rows padded to 4 bytes
+      const art::Image image = gradient(w, h, bits);
+      const std::string path = dir.file("image.bmp");
+      art::write_bmp(path, image);
+      const art::Image back = art::read_bmp(path);
+      EXPECT_EQ(back.width, w);
+      EXPECT_EQ(back.height, h);
+      EXPECT_EQ(back.bits, bits);
+      EXPECT_EQ(back.pixels, image.pixels) << bits << "-bit " << w << "x" << h;
+      const std::vector<uint8_t> file = bytes_of(path);
+      EXPECT_EQ(file[28], bits);
+      EXPECT_GT(int32_t(file[22] | file[23] << 8 | file[24] << 16 | file[25] << 24), 0)
+          << "rows are bottom-up";
+    }
+  }
+  // The first row in the file is the bottom row of the picture.
+  const art::Image image = gradient(2, 2, 24);
+  art::write_bmp(dir.file("rows.bmp"), image);
+  const std::vector<uint8_t> file = bytes_of(dir.file("rows.bmp"));
+  EXPECT_EQ(file[54 + 1], image.at(0, 1).g);
+  EXPECT_EQ(art::bitmap_file_name(0x1100), "0x1100.bmp");
+  EXPECT_EQ(art::bitmap_file_name(0x100), "0x0100.bmp");
+}
+
+TEST(Bmp, BadFilesGiveOneLineNamingTheFile) {
+  TempDir dir;
+  art::write_bmp(dir.file("good.bmp"), gradient(6, 4, 24));
+  const std::vector<uint8_t> good = bytes_of(dir.file("good.bmp"));
+  auto patched = [&](size_t at, std::vector<uint8_t> with) {
+    std::vector<uint8_t> b = good;
+    std::copy(with.begin(), with.end(), b.begin() + at);
+    return b;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty.bmp", {}, "truncated"},
+      {"header.bmp", std::vector<uint8_t>(good.begin(), good.begin() + 30), "truncated"},
+      {"pixels.bmp", std::vector<uint8_t>(good.begin(), good.end() - 10), "truncated"},
+      {"png.bmp", patched(0, {0x89, 'P'}), "not a BMP"},
+      {"16bit.bmp", patched(28, {16, 0}), "16-bit"},
+      {"32bit.bmp", patched(28, {32, 0}), "32-bit"},
+      {"rle.bmp", patched(30, {1, 0, 0, 0}), "compressed"},
+      {"size.bmp", patched(18, {0, 0, 0, 0}), "bad BMP size"},
+  };
+  for (const auto& c : cases) {
+    write_bytes(dir.file(c.name), c.bytes);
+    try {
+      art::read_bmp(dir.file(c.name));
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const art::BmpError& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find(c.name), std::string::npos) << m;
+      EXPECT_NE(m.find(c.reason), std::string::npos) << c.name << ": " << m;
+      EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
+  }
+  EXPECT_THROW(art::read_bmp(dir.file("missing.bmp")), art::BmpError);
+}
+
+TEST(Palette, QuantisingKeepsBlackAndGlassExactAndMakesNoNewOnes) {
+  // A smooth picture of far more than 256 colours with black and glass areas.
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64);
+  cairo_t* cr = cairo_create(s);
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 64, 64);
+  cairo_pattern_add_color_stop_rgb(p, 0, 0.05, 0.9, 0.2);
+  cairo_pattern_add_color_stop_rgb(p, 1, 0.9, 0.1, 0.95);  // passes close to the glass colour
+  cairo_set_source(cr, p);
+  cairo_paint(cr);
+  art::fill_rect(cr, 0, 0, 10, 10, art::kBlack);
+  art::fill_rect(cr, 54, 54, 10, 10, art::kGlass);
+  cairo_destroy(cr);
+  cairo_pattern_destroy(p);
+  const art::Image source = art::to_image(s, 24);
+  const art::Image image = art::to_image(s, 8);
+  cairo_surface_destroy(s);
+  ASSERT_LE(image.palette.size(), 256U);
+  ASSERT_EQ(image.indices.size(), source.pixels.size());
+  for (size_t i = 0; i < source.pixels.size(); ++i) {
+    const art::Rgb want = source.pixels[i];
+    const art::Rgb got = image.palette[image.indices[i]];
+    EXPECT_EQ(want == art::kBlack, got == art::kBlack) << i;
+    EXPECT_EQ(want == art::kGlass, got == art::kGlass) << i;
+    EXPECT_LE(std::abs(want.r - got.r) + std::abs(want.g - got.g) + std::abs(want.b - got.b), 24) << i;
+  }
+}
+
+// --- Layouts ---------------------------------------------------------------------
+
+TEST(Layout, ReadsWindowsAndGaugesInNumberOrder) {
+  const host::Layout layout = host::parse_layout(
+      "[Window Titles]\nWindow00=Main Panel\n\n[Window00]\nsize_mm=800, 600 ; "
+      "pixels\nbackground_color=10,20,30\n"
+      "ident=MAIN_PANEL\ngauge01=Veltrix_Clock!Veltrix_Clock, 10,20, 170,64\ngauge00=Veltrix_Background, "
+      "0,0\n"
+      "[Views]\nanything=goes\n",
+      "test.cfg");
+  ASSERT_EQ(layout.windows.size(), 1U);
+  const host::PanelWindow& w = layout.windows[0];
+  EXPECT_EQ(w.title, "Main Panel");
+  EXPECT_EQ(w.width, 800);
+  EXPECT_EQ(w.height, 600);
+  EXPECT_EQ(w.background[2], 30);
+  ASSERT_EQ(w.gauges.size(), 2U);
+  EXPECT_EQ(w.gauges[0].module, "Veltrix_Background");
+  EXPECT_EQ(w.gauges[0].width, 0);
+  EXPECT_EQ(w.gauges[1].module, "Veltrix_Clock");
+  EXPECT_EQ(w.gauges[1].x, 10);
+  EXPECT_EQ(w.gauges[1].height, 64);
+  EXPECT_EQ(w.gauges[1].line, 8);
+}
+
+TEST(Layout, BadLinesAreReportedAsFileAndLine) {
+  const struct {
+    const char* text;
+    const char* where;
+    const char* reason;
+  } cases[] = {
+      {"[Window00]\ngauge00=Veltrix_Clock, 10\n", "bad.cfg:2: ", "Module, x, y"},
+      {"[Window00]\n\ngauge00=Veltrix_Clock, 10, y\n", "bad.cfg:3: ", "whole pixels"},
+      {"[Window00]\ngauge00=Veltrix_Clock, 1, 2, 0, 5\n", "bad.cfg:2: ", "positive"},
+      {"[Window00]\ngauge00=../evil, 1, 2\n", "bad.cfg:2: ", "bad module name"},
+      {"[Window00]\ngaugeX=Veltrix_Clock, 1, 2\n", "bad.cfg:2: ", "gaugeNN"},
+      {"[Window00]\ngauge00=A, 1, 2\ngauge00=B, 3, 4\n", "bad.cfg:3: ", "twice"},
+      {"[Window00]\nsize_mm=800\n", "bad.cfg:2: ", "width and a height"},
+      {"[Window00]\nbackground_color=1,2,300\n", "bad.cfg:2: ", "0 to 255"},
+      {"[Window00]\ncolour=red\n", "bad.cfg:2: ", "unknown key"},
+      {"[Window00\n", "bad.cfg:1: ", "']'"},
+      {"[Window00]\njust words\n", "bad.cfg:2: ", "key=value"},
+      {"[Window00]\n[Window00]\n", "bad.cfg:2: ", "twice"},
+      {"; nothing\n", "bad.cfg: ", "no [WindowNN]"},
+  };
+  for (const auto& c : cases) {
+    try {
+      host::parse_layout(c.text, "bad.cfg");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const host::LayoutError& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind(c.where, 0), 0U) << m;
+      EXPECT_NE(m.find(c.reason), std::string::npos) << m;
+      EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
+  }
+  EXPECT_THROW(host::read_layout("/nonexistent/panel.cfg"), host::LayoutError);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The built modules as the renderer sees them: every bitmap a module's chain
+// needs is there with a usable depth, string boxes fit the background, and
+// the pictures of the cockpit controls match their golden images.
+//
+// Golden images live in tests/golden/. After a deliberate change to a
+// picture, refresh them with
+//   PANEL_REFRESH_GOLDEN=1 <build>/bin/render_modules_test --gtest_filter='Golden*'
+// and look at the new PNGs before committing them.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "art.h"
+#include "host.h"
+#include "render.h"
+
+namespace {
+
+std::vector<std::string> built_modules() {
+  std::vector<std::string> names;
+  std::stringstream list(GAUGE_MODULE_NAMES);
+  for (std::string name; std::getline(list, name, ',');) {
+    if (!name.empty()) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(ModuleBitmaps, EveryBitmapTheChainNeedsExistsWithItsDepth) {
+  const std::vector<std::string> modules = built_modules();
+  ASSERT_FALSE(modules.empty());
+  for (const std::string& module : modules) {
+    SCOPED_TRACE(module);
+    host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
+    host::Gauge& gauge = host.load(module);
+    int background_width = 0;
+    for (const host::BitmapUse& use : host::bitmaps_needed(gauge)) {
+      const std::string path = host::bitmap_folder(gauge) + "/" + art::bitmap_file_name(use.id);
+      art::Image image;
+      try {
+        image = art::read_bmp(path);
+      } catch (const art::BmpError& e) {
+        ADD_FAILURE() << "element " << use.element << " (" << use.role << "): " << e.what();
+        continue;
+      }
+      const bool background = std::string(use.role) == "background";
+      if (background) background_width = image.width;
+      // Backgrounds may be 24-bit; every other bitmap is 8-bit palette.
+      if (!background)
+        EXPECT_EQ(image.bits, 8) << art::bitmap_file_name(use.id) << " of element " << use.element << " ("
+                                 << use.role << ")";
+    }
+    // String boxes run to 2 pixels past the background's right edge (the
+    // altimeter's also to 14 or 74 past it).
+    for (const host::ElementState& state : gauge.elements) {
+      const Element& e = *state.element;
+      if (e.kind != kString || background_width == 0) continue;
+      const int past = e.position.x + e.string.box.width - background_width;
+      EXPECT_TRUE(past == 2 || past == 14 || past == 74)
+          << "string element " << state.index << " ends " << past << " pixels past the background";
+    }
+    host::Renderer renderer;
+    EXPECT_NO_THROW(renderer.prepare(gauge));
+  }
+}
+
+// --- Golden images -------------------------------------------------------------------
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;
+};
+
+Picture pixels_of(cairo_surface_t* s) {
+  cairo_surface_flush(s);
+  Picture p{cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), {}};
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x)
+      p.argb.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
+  }
+  return p;
+}
+
+// Small differences (a font hinting or filtering change) pass; a moved or
+// changed part does not: at most 0.5% of the pixels may differ by more than
+// 48 in a channel, and the mean channel difference stays below 1.
+void expect_like_golden(cairo_surface_t* drawn, const std::string& name) {
+  const std::string path = std::string(GOLDEN_DIR) + "/" + name + ".png";
+  if (std::getenv("PANEL_REFRESH_GOLDEN")) {
+    std::filesystem::create_directories(GOLDEN_DIR);
+    host::write_png(drawn, path);
+    return;
+  }
+  cairo_surface_t* golden = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS)
+      << path << " (refresh: see this file's header)";
+  const Picture want = pixels_of(golden), got = pixels_of(drawn);
+  cairo_surface_destroy(golden);
+  ASSERT_EQ(got.width, want.width) << name;
+  ASSERT_EQ(got.height, want.height) << name;
+  size_t far = 0;
+  double total = 0;
+  for (size_t i = 0; i < got.argb.size(); ++i) {
+    int worst = 0;
+    for (int shift : {0, 8, 16}) {
+      const int d = std::abs(int((got.argb[i] >> shift) & 0xFF) - int((want.argb[i] >> shift) & 0xFF));
+      worst = std::max(worst, d);
+      total += d;
+    }
+    if (worst > 48) ++far;
+  }
+  EXPECT_LE(far, got.argb.size() / 200) << name << ": " << far << " pixels differ";
+  EXPECT_LT(total / (3.0 * got.argb.size()), 1.0) << name;
+}
+
+TEST(Golden, CockpitControlsInBothPositions) {
+  const struct {
+    const char* module;
+    uint32_t token;
+    double value;
+    const char* name;
+  } cases[] = {
+      {"Veltrix_parkbrake", 323, 0, "parkbrake_in"},
+      {"Veltrix_parkbrake", 323, 30000, "parkbrake_pulled"},
+      {"Veltrix_waterrudder", 903, 0, "waterrudder_low"},
+      {"Veltrix_waterrudder", 903, 1, "waterrudder_high"},
+      {"Veltrix_Background", 0, 0, "background"},
+  };
+  for (const auto& c : cases) {
+    host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
+    host::Gauge& gauge = host.load(c.module);
+    host.set_token(c.token, c.value);
+    host.start();
+    host.cycle();
+    host::Renderer renderer;
+    cairo_surface_t* drawn = renderer.draw_gauge(gauge, 2.0);
+    expect_like_golden(drawn, c.name);
+    cairo_surface_destroy(drawn);
+    host.kill();
+  }
+}
+
+}  // namespace
