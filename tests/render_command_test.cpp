@@ -1,0 +1,150 @@
+// `panel render` as a user runs it: the default panel and single gauges
+// become PNG files; gauges of a panel that cannot load are reported and left
+// out; bad arguments, layouts and missing fonts give one clear line and a
+// non-zero exit.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Output {
+  int status = -1;
+  std::string err;
+};
+
+fs::path temp(const std::string& name) {
+  return fs::temp_directory_path() / ("render_command_" + std::to_string(::getpid()) + "_" + name);
+}
+
+fs::path write_temp(const std::string& name, const std::string& text) {
+  const fs::path path = temp(name);
+  std::ofstream(path) << text;
+  return path;
+}
+
+Output panel(const std::string& args, const std::string& environment = "") {
+  const fs::path err = temp("stderr");
+  const std::string command =
+      environment + " " + PANEL_BINARY + " " + args + " >/dev/null 2>" + err.string() + " </dev/null";
+  const int status = std::system(command.c_str());
+  std::ifstream in(err);
+  std::stringstream text;
+  text << in.rdbuf();
+  fs::remove(err);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+// The PNG's size, or 0x0 when it is not a readable PNG.
+std::pair<int, int> png_size(const fs::path& path) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  std::pair<int, int> size{0, 0};
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
+    size = {cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+  cairo_surface_destroy(s);
+  return size;
+}
+
+TEST(RenderCommand, DrawsTheDefaultPanelAndSingleGaugesAtScale) {
+  const fs::path out = temp("panel.png");
+  const Output whole = panel("render --out " + out.string());
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(png_size(out), std::make_pair(2151, 1093)) << "the default panel window's size";
+
+  const Output one = panel("render --gauge Veltrix_parkbrake --scale 2 --out " + out.string());
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.err, "");
+  EXPECT_EQ(png_size(out), std::make_pair(182, 130)) << "the 91x65 gauge at scale 2";
+  fs::remove(out);
+}
+
+TEST(RenderCommand, GaugesThatCannotLoadAreReportedAndLeftOut) {
+  const fs::path cfg = write_temp("panel.cfg",
+                                  "[Window00]\n"
+                                  "gauge00=Veltrix_waterrudder, 0,0\n"
+                                  "gauge01=Veltrix_NoSuchGauge, 40,0\n"
+                                  "gauge02=Veltrix_parkbrake, 40,0, 182,130\n");
+  const fs::path out = temp("partial.png");
+  const Output r = panel("render --panel " + cfg.string() + " --out " + out.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(cfg.string() + ":3: Veltrix_NoSuchGauge left out"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(png_size(out), std::make_pair(222, 130)) << "sized to the gauges drawn, the scaled one included";
+  fs::remove(cfg);
+  fs::remove(out);
+}
+
+TEST(RenderCommand, BadInputGivesOneLineAndFails) {
+  const fs::path bad_cfg = write_temp("bad.cfg", "[Window00]\ngauge00=Veltrix_parkbrake, 1\n");
+  const fs::path scenario =
+      write_temp("steps.json", R"({"modules": ["Veltrix_parkbrake"], "steps": [{"jump": 1}]})");
+  const fs::path out = temp("never.png");
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"render", "--out FILE.png is required"},
+      {"render --out " + out.string() + " --scale 0", "--scale needs a number"},
+      {"render --out " + out.string() + " --scale x2", "--scale needs a number"},
+      {"render --out " + out.string() + " --colour red", "unknown argument"},
+      {"render --gauge Veltrix_NoSuchGauge --out " + out.string(), "Veltrix_NoSuchGauge"},
+      {"render --gauge ../etc --out " + out.string(), "bad module name"},
+      {"render --panel " + bad_cfg.string() + " --out " + out.string(), bad_cfg.string() + ":2: "},
+      {"render --panel /nonexistent.cfg --out " + out.string(), "cannot read the panel file"},
+      {"render --gauge Veltrix_parkbrake --scenario " + scenario.string() + " --out " + out.string(),
+       "step 1"},
+      {"render --gauge Veltrix_parkbrake --out /nonexistent/dir/x.png", "cannot write PNG"},
+  };
+  for (const auto& c : cases) {
+    const Output r = panel(c.args);
+    EXPECT_NE(r.status, 0) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+  }
+  EXPECT_FALSE(fs::exists(out));
+  fs::remove(bad_cfg);
+  fs::remove(scenario);
+}
+
+TEST(RenderCommand, AFontThatIsNotInstalledNamesItsPackage) {
+  // A font configuration that knows no fonts at all.
+  const fs::path conf = write_temp("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+  const fs::path out = temp("clock.png");
+  const Output r = panel("render --gauge Veltrix_Clock --out " + out.string(),
+                         "FONTCONFIG_FILE=" + conf.string() + " HOME=/nonexistent");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("fonts-dseg"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  fs::remove(conf);
+}
+
+TEST(RenderCommand, ScenarioStepsDecideThePicture) {
+  // The handle pulled by the scenario differs from the cruise picture (handle in).
+  const fs::path scenario =
+      write_temp("pulled.json",
+                 R"({"modules": ["Veltrix_parkbrake"], "steps": [{"set": {"323": 30000}}, {"cycle": 1}]})");
+  const fs::path in = temp("in.png"), pulled = temp("pulled.png");
+  ASSERT_EQ(panel("render --gauge Veltrix_parkbrake --out " + in.string()).status, 0);
+  ASSERT_EQ(
+      panel("render --gauge Veltrix_parkbrake --scenario " + scenario.string() + " --out " + pulled.string())
+          .status,
+      0);
+  std::ifstream a(in, std::ios::binary), b(pulled, std::ios::binary);
+  const std::string first((std::istreambuf_iterator<char>(a)), {}),
+      second((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_FALSE(first.empty());
+  EXPECT_NE(first, second);
+  fs::remove(scenario);
+  fs::remove(in);
+  fs::remove(pulled);
+}
+
+}  // namespace
