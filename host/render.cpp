@@ -272,6 +272,9 @@ void Renderer::draw_element(cairo_t* cr, const Gauge& gauge, const ElementState&
       cairo_matrix_t place;
       cairo_matrix_init_translate(&place, cx, cy);
       cairo_matrix_rotate(&place, (std::isfinite(turn) ? turn : 0.0) * kPi / 180.0);
+      // The texture scale (1 in every definition) stretches the texture about its centre.
+      auto stretch = [](float f) { return std::isfinite(f) && f > 0.0F && f <= 64.0F ? double(f) : 1.0; };
+      cairo_matrix_scale(&place, stretch(s.texture_scale_x), stretch(s.texture_scale_y));
       cairo_matrix_translate(&place, -texture.width / 2.0, -texture.height / 2.0);
       draw_through_window(cr, gauge, state, place, true);
       break;
