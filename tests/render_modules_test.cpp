@@ -1,6 +1,7 @@
 // The built modules as the renderer sees them: every bitmap a module's chain
-// needs is there with a usable depth, string boxes fit the background, and
-// the pictures of the cockpit controls match their golden images.
+// needs is there with a usable depth, windows have glass, needle pivots lie
+// in their bitmaps, string boxes fit the background, and the pictures of the
+// cockpit controls match their golden images.
 //
 // Golden images live in tests/golden/. After a deliberate change to a
 // picture, refresh them with
@@ -9,6 +10,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -48,8 +50,20 @@ TEST(ModuleBitmaps, EveryBitmapTheChainNeedsExistsWithItsDepth) {
         ADD_FAILURE() << "element " << use.element << " (" << use.role << "): " << e.what();
         continue;
       }
-      const bool background = std::string(use.role) == "background";
+      const std::string role = use.role;
+      const bool background = role == "background";
       if (background) background_width = image.width;
+      const Element& e = *gauge.elements.at(use.element - 1).element;
+      // A window shows its picture only where it has the glass colour.
+      if (role == "window")
+        EXPECT_NE(std::count(image.pixels.begin(), image.pixels.end(), art::kGlass), 0)
+            << art::bitmap_file_name(use.id) << ", the window of element " << use.element << ", has no glass";
+      // A needle turns about a pivot inside its bitmap.
+      if (role == "needle")
+        EXPECT_TRUE(e.offset.x >= 0 && e.offset.x < image.width && e.offset.y >= 0 &&
+                    e.offset.y < image.height)
+            << "needle element " << use.element << ": pivot " << e.offset.x << "," << e.offset.y
+            << " outside its " << image.width << "x" << image.height << " bitmap";
       // Backgrounds may be 24-bit; every other bitmap is 8-bit palette.
       if (!background)
         EXPECT_EQ(image.bits, 8) << art::bitmap_file_name(use.id) << " of element " << use.element << " ("
