@@ -3,6 +3,7 @@
 //   panel [--gauges DIR] COMMAND ARGS...
 //
 // Modules are found in DIR, by default ../gauges beside the executable.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -14,13 +15,17 @@ namespace {
 
 void print_usage(std::ostream& out) {
   out << "usage: panel [--gauges DIR] COMMAND ARGS...\n\ncommands:\n";
-  for (const cli::Command& command : cli::kCommands) {
-    std::string left = std::string(command.name) + " " + std::string(command.args);
-    if (left.size() < 24) left.resize(24, ' ');
-    out << "  " << left << "  " << command.summary << "\n";
-  }
-  out << "\noptions:\n  --gauges DIR              where the <Module>.so files are (default: "
-      << host::default_gauges_dir() << ")\n";
+  size_t width = 12;
+  for (const cli::Command& command : cli::kCommands)
+    width = std::max(width, command.name.size() + 1 + command.args.size());
+  auto row = [&](std::string left, std::string_view summary) {
+    left.resize(width, ' ');
+    out << "  " << left << "  " << summary << "\n";
+  };
+  for (const cli::Command& command : cli::kCommands)
+    row(std::string(command.name) + " " + std::string(command.args), command.summary);
+  out << "\noptions:\n";
+  row("--gauges DIR", "where the <Module>.so files are (default: " + host::default_gauges_dir() + ")");
 }
 
 }  // namespace

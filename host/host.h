@@ -116,6 +116,8 @@ class Host {
   // Loads <gauges_dir>/<name>.so; throws LoadError (naming the file) for a
   // file that is not a gauge module, UsageError for a name that is not a
   // plain module name or is loaded already. The panel order is the load order.
+  // The dynamic loader holds one copy of a module file per process: two hosts
+  // alive at once that load the same file share its state words.
   Gauge& load(const std::string& name);
   // Loads a module from an explicit file path.
   Gauge& load_file(const std::string& path);

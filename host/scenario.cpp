@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <variant>
@@ -91,7 +91,7 @@ std::string module_of(const json& object, const std::string& where, const Scenar
   if (!module.is_string()) fail(where, "\"module\" must be a module name");
   const std::string name = module.get<std::string>();
   for (const std::string& listed : scenario.modules) {
-    if (listed == name) return name;
+    if (listed == name) return listed;
   }
   fail(where, "unknown module \"" + name + "\": it is not among the scenario's modules");
 }
@@ -263,7 +263,7 @@ std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions&
   json root;
   try {
     root = json::parse(json_text);
-  } catch (const json::parse_error& error) {
+  } catch (const json::exception& error) {
     // nlohmann's text after its "[json.exception...] " tag.
     std::string reason = error.what();
     if (auto tag = reason.find("] "); tag != std::string::npos) reason = reason.substr(tag + 2);
