@@ -403,10 +403,20 @@ TEST_F(Eicas, FlapNumberAndDetent) {
     const char* number;
     double detent;
   } cases[] = {
-      {0, "00", 0},      {4091.904, "10", 0},  // 9.99 degrees
-      {4096, "10", 10},  {8151.04, "20", 10},  // 19.9: the number rounds, the pointer stays
-      {8192, "20", 20},  {12288, "30", 30},   {16383, "40", 30},  // 39.998
-      {16384, "40", 40}, {20000, "49", 40},   {-500, "-1", 0},   {NAN, "nan", 0},
+      // clang-format off
+      {0, "00", 0},
+      {4091.904, "10", 0},  // 9.99 degrees
+      {4096, "10", 10},
+      {8151.04, "20", 10},  // 19.9: the number rounds, the pointer stays
+      {8192, "20", 20},
+      {12288, "30", 30},
+      {16383, "40", 30},    // 39.998
+      {16384, "40", 40},
+      {20000, "49", 40},
+      {-500, "-1", 0},
+      {NAN, "nan", 0},
+      {1e12, "2441406208", 0},  // beyond 32 bits the whole part is INT32_MIN, as the processor converts
+      // clang-format on
   };
   for (const auto& c : cases) {
     show({{328, c.handle}});
