@@ -92,7 +92,7 @@ inline constexpr int32_t kValueBoxHeight = 36;
 inline constexpr int32_t kLabelBoxHeight = 32;
 
 // A value string: "Quartz" white, box height 36, reaching past the gauge's
-// right edge by two pixels (the Parts give each box width).
+// right edge by two pixels (each element names its box width).
 constexpr Element value_string(Point position, int32_t width, ElementCallback callback, Element* next,
                                int32_t weight = 400) {
   return gauge::string({.position = position,
