@@ -20,6 +20,7 @@
 
 #include "art.h"
 #include "host.h"
+#include "layout.h"
 #include "render.h"
 
 namespace {
@@ -80,6 +81,56 @@ TEST(ModuleBitmaps, EveryBitmapTheChainNeedsExistsWithItsDepth) {
     }
     host::Renderer renderer;
     EXPECT_NO_THROW(renderer.prepare(gauge));
+  }
+}
+
+// The default panel: every gauge inside the window, and gauges overlap only
+// where one lies wholly inside another's transparent (black) area, as the
+// flight instruments lie in the bezel's display area.
+TEST(DefaultPanel, GaugesOverlapOnlyInsideTransparentAreas) {
+  const host::Layout layout = host::read_layout(DEFAULT_PANEL);
+  ASSERT_FALSE(layout.windows.empty());
+  const host::PanelWindow& window = layout.windows.front();
+  host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
+  std::vector<std::string> problems;  // modules not built yet are left out here
+  host::load_window(host, layout, window, &problems);
+  struct Placed {
+    const host::Placement* p;
+    int w, h;
+    art::Image background;
+  };
+  std::vector<Placed> placed;
+  for (const host::Placement& p : window.gauges) {
+    for (const auto& g : host.gauges()) {
+      if (g->name != p.module) continue;
+      const std::vector<host::BitmapUse> uses = host::bitmaps_needed(*g);
+      ASSERT_FALSE(uses.empty()) << p.module;
+      art::Image bg = art::read_bmp(host::bitmap_folder(*g) + "/" + art::bitmap_file_name(uses.front().id));
+      const int w = p.width ? p.width : bg.width, h = p.height ? p.height : bg.height;
+      EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x + w <= window.width && p.y + h <= window.height)
+          << p.module << " reaches outside the window";
+      placed.push_back({&p, w, h, std::move(bg)});
+    }
+  }
+  for (size_t a = 0; a < placed.size(); ++a) {
+    for (size_t b = a + 1; b < placed.size(); ++b) {
+      const Placed& under = placed[a];
+      const Placed& over = placed[b];
+      const int left = std::max(under.p->x, over.p->x),
+                right = std::min(under.p->x + under.w, over.p->x + over.w);
+      const int top = std::max(under.p->y, over.p->y),
+                bottom = std::min(under.p->y + under.h, over.p->y + over.h);
+      if (left >= right || top >= bottom) continue;
+      const bool nested = left == over.p->x && right == over.p->x + over.w && top == over.p->y &&
+                          bottom == over.p->y + over.h && !under.p->width;
+      bool clear = nested;
+      for (int y = top; clear && y < bottom; ++y) {
+        for (int x = left; clear && x < right; ++x)
+          clear = under.background.at(x - under.p->x, y - under.p->y) == art::kBlack;
+      }
+      EXPECT_TRUE(clear) << over.p->module << " overlaps " << under.p->module
+                         << " outside its transparent area";
+    }
   }
 }
 
