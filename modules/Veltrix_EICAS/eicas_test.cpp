@@ -155,7 +155,9 @@ TEST_F(Eicas, DescribeMatchesTheElementTable) {
     want["i"] = k + 1;
     EXPECT_EQ(elements[k], want) << "element " << k + 1;
     // Every string box reaches two pixels past the gauge's right edge.
-    if (want["kind"] == "string") EXPECT_EQ(want["x"].get<int>() + want["box"][0].get<int>(), 662);
+    if (want["kind"] == "string") {
+      EXPECT_EQ(want["x"].get<int>() + want["box"][0].get<int>(), 662);
+    }
   }
 }
 
@@ -177,6 +179,24 @@ TEST_F(Eicas, DarkUnlessAvionicsPowerIsExactlyOne) {
       EXPECT_TRUE(element(i).bright()) << "element " << i;
     }
   }
+}
+
+// The first draw clears the power flag once: until the next update every
+// element is dark; later draws leave the flag alone.
+TEST_F(Eicas, FirstDrawResetsThePowerFlagOnce) {
+  Element* face = element(2).element;
+  Element* n1 = element(3).element;
+  host.service(gauge, kServiceUpdate);
+  n1->string.callback(n1);
+  EXPECT_FALSE(element(3).hidden());
+  host.service(gauge, kServiceDraw);  // the first draw
+  n1->string.callback(n1);
+  EXPECT_TRUE(element(3).hidden());
+  EXPECT_EQ(face->icon.callback(face), 1) << "the blank frame";
+  host.cycle();  // update, callbacks, a second draw
+  n1->string.callback(n1);
+  EXPECT_FALSE(element(3).hidden());
+  EXPECT_EQ(face->icon.callback(face), 0) << "the scale face";
 }
 
 TEST_F(Eicas, BarsAndPointersStayOnTheirColumn) {

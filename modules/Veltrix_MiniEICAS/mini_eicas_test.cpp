@@ -98,7 +98,9 @@ TEST_F(MiniEicas, DescribeMatchesTheElementTable) {
     json want = expected[k];
     want["i"] = k + 1;
     EXPECT_EQ(elements[k], want) << "element " << k + 1;
-    if (want["kind"] == "string") EXPECT_EQ(want["x"].get<int>() + want["box"][0].get<int>(), 161);
+    if (want["kind"] == "string") {
+      EXPECT_EQ(want["x"].get<int>() + want["box"][0].get<int>(), 161);
+    }
   }
 }
 
@@ -116,6 +118,23 @@ TEST_F(MiniEicas, FaceOverlayFramesAreTheOtherWayRound) {
       EXPECT_TRUE(element(i).bright()) << "element " << i;
     }
   }
+}
+
+// The first draw clears the power flag once, as in the main display.
+TEST_F(MiniEicas, FirstDrawResetsThePowerFlagOnce) {
+  Element* face = element(2).element;
+  Element* spoiler = element(3).element;
+  host.service(mini, kServiceUpdate);
+  spoiler->string.callback(spoiler);
+  EXPECT_FALSE(element(3).hidden());
+  host.service(mini, kServiceDraw);  // the first draw
+  spoiler->string.callback(spoiler);
+  EXPECT_TRUE(element(3).hidden());
+  EXPECT_EQ(face->icon.callback(face), 0) << "the blank frame";
+  host.cycle();  // update, callbacks, a second draw
+  spoiler->string.callback(spoiler);
+  EXPECT_FALSE(element(3).hidden());
+  EXPECT_EQ(face->icon.callback(face), 1) << "the scale face";
 }
 
 TEST_F(MiniEicas, SecondGearBoxTakesTheTransitStepLast) {
