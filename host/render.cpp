@@ -196,10 +196,21 @@ cairo_surface_t* Renderer::draw_gauge(Gauge& gauge, double scale) {
   return surface;
 }
 
+// How bitmaps drawn upright are sampled: pixel for pixel where the drawing
+// stands at a whole-number scale (1, 2, 3 ...), filtered at any other scale
+// (a panel drawn at 0.5, a gauge placed at another size) so that thin lines
+// and small legends do not drop out.
+static cairo_filter_t upright_filter(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  auto whole = [](double f) { return f > 0.5 && std::fabs(f - std::round(f)) < 1e-9; };
+  return m.xy == 0 && m.yx == 0 && whole(m.xx) && whole(m.yy) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD;
+}
+
 // Paints `p` at (x, y) with its black transparent.
 static void paint_at(cairo_t* cr, const Renderer::Picture& p, double x, double y) {
   cairo_set_source_surface(cr, p.image, x, y);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_filter(cairo_get_source(cr), upright_filter(cr));
   cairo_paint(cr);
 }
 
@@ -213,13 +224,19 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
   cairo_save(cr);
   cairo_transform(cr, &place);
   cairo_set_source_surface(cr, moving.image, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_filter(cairo_get_source(cr), smooth ? CAIRO_FILTER_GOOD : upright_filter(cr));
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_pop_group_to_source(cr);
-  cairo_mask_surface(cr, window.glass, wx, wy);
+  cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
+  cairo_matrix_t at_window;
+  cairo_matrix_init_translate(&at_window, -wx, -wy);
+  cairo_pattern_set_matrix(glass, &at_window);
+  cairo_pattern_set_filter(glass, upright_filter(cr));
+  cairo_mask(cr, glass);
+  cairo_pattern_destroy(glass);
   cairo_set_source_surface(cr, window.marking, wx, wy);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_filter(cairo_get_source(cr), upright_filter(cr));
   cairo_paint(cr);
 }
 
@@ -246,7 +263,7 @@ void Renderer::draw_element(cairo_t* cr, const Gauge& gauge, const ElementState&
       cairo_translate(cr, x + 0.5, y + 0.5);
       cairo_rotate(cr, angle * kPi / 180.0);
       cairo_set_source_surface(cr, p.image, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);  // bilinear; box-filtered when small
       cairo_paint(cr);
       break;
     }
@@ -266,12 +283,18 @@ void Renderer::draw_element(cairo_t* cr, const Gauge& gauge, const ElementState&
     case kSprite: {
       const Picture& texture = picture(gauge, e.bitmap);
       const SpriteParams& s = e.sprite;
-      const double cx = x + e.offset.x + 0.5 + finite(finite(state.x) * s.scale_x);
-      const double cy = y + e.offset.y + 0.5 + finite(finite(state.y) * s.scale_y);
+      // The texture's centre lies on the texture-centre point (position plus
+      // offset); the texture is shifted from there by the x and y values and
+      // the whole is turned about that fixed point, so the shift runs along
+      // the turned texture's own axes. Positive rotation is anticlockwise on
+      // the screen.
+      const double shift_x = finite(finite(state.x) * s.scale_x);
+      const double shift_y = finite(finite(state.y) * s.scale_y);
       const double turn = std::fmod(finite(state.rot, 1e12) * s.scale_rot, 360.0);
       cairo_matrix_t place;
-      cairo_matrix_init_translate(&place, cx, cy);
-      cairo_matrix_rotate(&place, (std::isfinite(turn) ? turn : 0.0) * kPi / 180.0);
+      cairo_matrix_init_translate(&place, x + e.offset.x + 0.5, y + e.offset.y + 0.5);
+      cairo_matrix_rotate(&place, -(std::isfinite(turn) ? turn : 0.0) * kPi / 180.0);
+      cairo_matrix_translate(&place, shift_x, shift_y);
       // The texture scale (1 in every definition) stretches the texture about its centre.
       auto stretch = [](float f) { return std::isfinite(f) && f > 0.0F && f <= 64.0F ? double(f) : 1.0; };
       cairo_matrix_scale(&place, stretch(s.texture_scale_x), stretch(s.texture_scale_y));

@@ -10,9 +10,14 @@
 //     colour is the window's marking drawn over the picture;
 //   - needles turn about their pivot so that the bitmap's +x axis points at
 //     the table point of the value (art::NeedleScale), smoothly filtered;
-//   - sprites shift and turn about their texture centre, positive rotation
-//     clockwise on the screen, smoothly filtered and clipped to the window;
-//   - sliders, moving images and icons stand at whole pixels;
+//   - a sprite's texture is shifted along its own axes and turned about the
+//     texture-centre point, positive rotation anticlockwise on the screen
+//     (a horizon turns the way its bank pointer's clockwise table does, a
+//     deviation bar lies along its course arrow); smoothly filtered and
+//     clipped to the window;
+//   - sliders, moving images and icons stand at whole pixels; upright
+//     bitmaps keep their exact pixels at whole-number scales and are
+//     filtered when a panel or layout draws the gauge at any other size;
 //   - strings are left-aligned in their box, vertically centred and clipped
 //     to it; "Quartz" is a segment font, "Glass Gauge" B612 (art/fonts.h);
 //   - hidden elements are not drawn; later elements draw over earlier ones;

@@ -76,8 +76,8 @@ struct Drawn {
   }
 };
 
-Drawn draw(host::Renderer& renderer, host::Gauge& gauge) {
-  cairo_surface_t* s = renderer.draw_gauge(gauge);
+Drawn draw(host::Renderer& renderer, host::Gauge& gauge, double scale = 1.0) {
+  cairo_surface_t* s = renderer.draw_gauge(gauge, scale);
   Drawn d;
   d.width = cairo_image_surface_get_width(s);
   d.height = cairo_image_surface_get_height(s);
@@ -140,6 +140,19 @@ TEST(RenderNeedle, PointsAtEachTablePointAndTurnsClockwiseBetween) {
   for (const auto& c : cases) g.expect_pointing(c.value, c.angle);
 }
 
+TEST(RenderNeedle, ThreePointTableTakesEachSegmentsOwnRate) {
+  // East = 0, south = 10, west = 100: 9 degrees per unit, then 1.
+  NeedleGauge g({{90, 50, 0, 0}, {50, 90, 10, 0}, {10, 50, 100, 0}});
+  const struct {
+    double value, angle;
+  } cases[] = {
+      {5, 45},    {10, 90}, {55, 135}, {99, 179},  // the first and second segments
+      {-5, -45},                                   // before the table: the first segment's rate
+      {145, 225},                                  // after it: the last segment's
+  };
+  for (const auto& c : cases) g.expect_pointing(c.value, c.angle);
+}
+
 TEST(RenderNeedle, FullTurnTableWrapsPast360) {
   // Both points straight above the pivot: one full clockwise turn.
   NeedleGauge g({{50, 10, 0, 0}, {50, 10, 360, 0}});
@@ -147,6 +160,23 @@ TEST(RenderNeedle, FullTurnTableWrapsPast360) {
     double value, angle;
   } cases[] = {{0, -90}, {90, 0}, {180, 90}, {360, -90}, {450, 0}, {-340, -70}, {-270, 0}, {720 + 180, 90}};
   for (const auto& c : cases) g.expect_pointing(c.value, c.angle);
+}
+
+TEST(RenderNeedle, FullTurnTablesOf359AndOfThreePoints) {
+  // 0 straight above the pivot, 359 a pixel anticlockwise of it: one full
+  // clockwise turn less a degree and a half, about a degree per unit.
+  NeedleGauge g({{50, 10, 0, 0}, {49, 10, 359, 0}});
+  const struct {
+    double value, angle;
+  } cases[] = {{0, -90}, {90, 0}, {180, 90}, {270, 180}, {359, -91.4}, {360, -90.4}, {-340, -69.6}};
+  for (const auto& c : cases) g.expect_pointing(c.value, c.angle);
+
+  // Up, down, up again: two clockwise half turns.
+  NeedleGauge three({{50, 10, 0, 0}, {50, 90, 180, 0}, {50, 10, 360, 0}});
+  const struct {
+    double value, angle;
+  } turn[] = {{90, 0}, {180, 90}, {270, 180}, {360, -90}, {450, 0}, {-90, 180}};
+  for (const auto& c : turn) three.expect_pointing(c.value, c.angle);
 }
 
 TEST(RenderNeedle, NonFiniteValuesPointAtTheTableEnds) {
@@ -219,6 +249,43 @@ TEST(RenderMoving, FirstBoundLargerReversesTravel) {
   g.expect_row(75, 0, 10);
 }
 
+// A 20x20 window at (10,10) over a 60x20 strip whose every column has its
+// own colour, travelling along x.
+struct SideTapeGauge : Synthetic {
+  host::Renderer renderer;
+  SideTapeGauge(double first, double second) : Synthetic("side_tape") {
+    bitmap(0x100, picture(40, 40, kGrey));
+    art::Image strip = picture(60, 20, art::kBlack);
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 60; ++x) strip.pixels[y * 60 + x] = TapeGauge::row_colour(x);
+    }
+    bitmap(0x300, strip);
+    bitmap(0x301, picture(20, 20, art::kGlass));
+    add(gauge::static_image(0x100, {0, 0}));
+    add(gauge::moving(
+        {.bitmap = 0x300, .position = {10, 10}, .range_x = {first, second}, .range_y = {0, 0}}));
+  }
+  // The strip column seen on window column `column` at value `x`.
+  void expect_column(double x, int window_column, int strip_column) {
+    at(2).x = x;
+    const Drawn d = draw(renderer, gauge);
+    EXPECT_EQ(d.at(10 + window_column, 15), TapeGauge::row_colour(strip_column))
+        << "value " << x << ": window column " << window_column;
+  }
+};
+
+TEST(RenderMoving, AlongXFirstBoundLeftOnLeftSecondBoundRightOnRight) {
+  SideTapeGauge g(-10, 10);
+  g.expect_column(-10, 0, 0);
+  g.expect_column(10, 19, 59);
+  g.expect_column(0, 0, 20);
+  g.expect_column(25, 19, 59);  // beyond the range: the nearer bound
+  SideTapeGauge reversed(10, -10);
+  reversed.expect_column(10, 0, 0);
+  reversed.expect_column(-10, 19, 59);
+  reversed.expect_column(5, 0, 10);
+}
+
 TEST(RenderMoving, WindowClipsAndDrawsItsOwnMarkings) {
   TapeGauge g(0, 100);
   const Drawn d = draw(g.renderer, g.gauge);
@@ -235,7 +302,7 @@ TEST(RenderMoving, WindowClipsAndDrawsItsOwnMarkings) {
 // texture centre is gauge pixel (30,30).
 struct SpriteGauge : Synthetic {
   host::Renderer renderer;
-  SpriteGauge() : Synthetic("sprite") {
+  explicit SpriteGauge(double scale_rot = -1) : Synthetic("sprite") {
     bitmap(0x100, picture(60, 60, kGrey));
     art::Image texture = picture(41, 41, art::kBlack);
     for (int x = 20; x < 41; ++x) texture.pixels[20 * 41 + x] = kRed;
@@ -251,7 +318,7 @@ struct SpriteGauge : Synthetic {
                        .offset = {30, 30},
                        .scale_x = 1,
                        .scale_y = 2,
-                       .scale_rot = -1}));
+                       .scale_rot = scale_rot}));
   }
   bool red(const Drawn& d, int x, int y) {
     const Rgb c = d.at(x, y);
@@ -259,22 +326,28 @@ struct SpriteGauge : Synthetic {
   }
 };
 
-TEST(RenderSprite, ShiftedAndTurnedAboutItsTextureCentre) {
-  SpriteGauge g;
+TEST(RenderSprite, ShiftedAlongItsOwnAxesAndTurnedAboutTheTextureCentre) {
   const struct {
+    double scale_rot;
     double x, y, rot;
     int on_x, on_y;    // a pixel the bar covers
     int off_x, off_y;  // one it does not
   } cases[] = {
-      {0, 0, 0, 45, 30, 30, 45},    // at rest: the bar runs right from the centre
-      {0, 3, 0, 45, 36, 45, 30},    // y shift 3 x scale 2 = 6 pixels down
-      {5, 0, 0, 50, 30, 32, 30},    // x shift 5 pixels right
-      {0, 0, -90, 30, 45, 45, 30},  // rotation -90 x scale -1 = 90 degrees clockwise: pointing down
-      {0, 0, 90, 30, 15, 30, 45},   // 90 degrees anticlockwise: pointing up
-      {0, 3, -90, 30, 50, 30, 33},  // shifted, then turned about the shifted centre
-      {0, 0, -45, 40, 40, 45, 30},  // 45 degrees clockwise
+      {-1, 0, 0, 0, 45, 30, 30, 45},    // at rest: the bar runs right from the centre
+      {-1, 0, 3, 0, 45, 36, 45, 30},    // y shift 3 x scale 2 = 6 pixels down
+      {-1, 5, 0, 0, 50, 30, 32, 30},    // x shift 5 pixels right
+      {-1, 0, 0, -90, 30, 15, 30, 45},  // rotation -90 x scale -1 = 90 degrees anticlockwise: pointing up
+      {-1, 0, 0, 90, 30, 45, 30, 15},   // -90: clockwise, pointing down
+      {-1, 0, 0, -45, 37, 23, 37, 37},  // 45 degrees anticlockwise: up and right
+      {2, 0, 0, 45, 30, 15, 45, 30},    // 45 x scale 2 = 90 degrees anticlockwise
+      // Shifted 6 pixels down the texture, then the whole turned a quarter
+      // anticlockwise about (30,30): the bar starts 6 pixels right of it.
+      {-1, 0, 3, -90, 36, 20, 30, 20},
+      // Shifted 5 pixels along the bar, then turned: 5 pixels up from (30,30).
+      {-1, 5, 0, -90, 30, 12, 35, 30},
   };
   for (const auto& c : cases) {
+    SpriteGauge g(c.scale_rot);
     g.at(2).x = c.x;
     g.at(2).y = c.y;
     g.at(2).rot = c.rot;
@@ -361,6 +434,31 @@ TEST(RenderChain, BlackIsTransparentHiddenIsNotDrawnLaterDrawsOver) {
   EXPECT_EQ(d.at(21, 21), kWhite) << "a hidden element is not drawn";
   g.at(2).element->image_flags |= kImageHidden;
   EXPECT_EQ(draw(g.renderer, g.gauge).at(12, 12), kGrey);
+}
+
+TEST(RenderScale, WholeScalesKeepEveryPixelOtherScalesFilterThinLines) {
+  ImageGauge g;
+  g.add(gauge::slider({.bitmap = 0x500, .position = {10, 10}, .scale_x = 1, .scale_y = 1}));
+  g.at(2).x = 4;
+  const Drawn twice = draw(g.renderer, g.gauge, 2);
+  ASSERT_EQ(twice.width, 80);
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const bool in_square = x >= 28 && x < 34 && y >= 20 && y < 26;
+      ASSERT_EQ(twice.at(x, y), in_square ? kWhite : kGrey) << x << "," << y;
+    }
+  }
+  // A one-pixel line at a third of the size still shows, wherever it falls.
+  for (int column : {9, 10, 11}) {
+    ImageGauge lined;
+    art::Image line = picture(1, 30, kWhite);
+    lined.bitmap(0x800, line);
+    lined.add(gauge::static_image(0x800, {column, 0}));
+    const Drawn third = draw(lined.renderer, lined.gauge, 1.0 / 3);
+    const Rgb c = third.at(3, 5);
+    EXPECT_GT(c.r, kGrey.r + 20) << "a line in column " << column << " drops out: " << str(c);
+    EXPECT_LT(c.r, 255) << "and is blended with what lies beside it";
+  }
 }
 
 // --- Strings -------------------------------------------------------------------
