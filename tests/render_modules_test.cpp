@@ -56,19 +56,22 @@ TEST(ModuleBitmaps, EveryBitmapTheChainNeedsExistsWithItsDepth) {
       if (background) background_width = image.width;
       const Element& e = *gauge.elements.at(use.element - 1).element;
       // A window shows its picture only where it has the glass colour.
-      if (role == "window")
+      if (role == "window") {
         EXPECT_NE(std::count(image.pixels.begin(), image.pixels.end(), art::kGlass), 0)
             << art::bitmap_file_name(use.id) << ", the window of element " << use.element << ", has no glass";
+      }
       // A needle turns about a pivot inside its bitmap.
-      if (role == "needle")
+      if (role == "needle") {
         EXPECT_TRUE(e.offset.x >= 0 && e.offset.x < image.width && e.offset.y >= 0 &&
                     e.offset.y < image.height)
             << "needle element " << use.element << ": pivot " << e.offset.x << "," << e.offset.y
             << " outside its " << image.width << "x" << image.height << " bitmap";
+      }
       // Backgrounds may be 24-bit; every other bitmap is 8-bit palette.
-      if (!background)
+      if (!background) {
         EXPECT_EQ(image.bits, 8) << art::bitmap_file_name(use.id) << " of element " << use.element << " ("
                                  << use.role << ")";
+      }
     }
     // String boxes run to 2 pixels past the background's right edge (the
     // altimeter's also to 14 or 74 past it).
@@ -82,6 +85,91 @@ TEST(ModuleBitmaps, EveryBitmapTheChainNeedsExistsWithItsDepth) {
     host::Renderer renderer;
     EXPECT_NO_THROW(renderer.prepare(gauge));
   }
+}
+
+// The bitmaps of the cockpit controls and the clock, as their definitions
+// need them: id, pixel size, depth (0: a background, 8- or 24-bit), and
+// whether the whole bitmap is black.
+TEST(ModuleBitmaps, CockpitControlsAndClockHaveTheirIdsSizesAndDepths) {
+  const struct {
+    const char* module;
+    uint32_t id;
+    int width, height, bits;
+    bool black;
+  } bitmaps[] = {
+      {"Veltrix_parkbrake", 0x100, 91, 65, 0, true},      {"Veltrix_parkbrake", 0x1100, 91, 65, 8, false},
+      {"Veltrix_parkbrake", 0x1101, 91, 65, 8, false},    {"Veltrix_waterrudder", 0x1300, 31, 34, 0, false},
+      {"Veltrix_waterrudder", 0x2000, 31, 34, 8, false},  {"Veltrix_waterrudder", 0x2001, 31, 34, 8, false},
+      {"Veltrix_Background", 0x1400, 736, 770, 0, false}, {"Veltrix_trimpanel", 0x2200, 232, 89, 0, true},
+      {"Veltrix_trimpanel", 0x1800, 62, 41, 8, false},    {"Veltrix_trimpanel", 0x1801, 62, 41, 8, false},
+      {"Veltrix_trimpanel", 0x1802, 62, 41, 8, false},    {"Veltrix_trimpanel", 0x1900, 65, 65, 8, false},
+      {"Veltrix_trimpanel", 0x1901, 65, 65, 8, false},    {"Veltrix_trimpanel", 0x1902, 65, 65, 8, false},
+      {"Veltrix_trimpanel", 0x2100, 34, 44, 8, false},    {"Veltrix_trimpanel", 0x2101, 34, 44, 8, false},
+      {"Veltrix_trimpanel", 0x2102, 34, 44, 8, false},    {"Veltrix_Clock", 0x1300, 341, 128, 24, false},
+  };
+  for (const auto& b : bitmaps) {
+    const std::string name = std::string(b.module) + "/" + art::bitmap_file_name(b.id);
+    art::Image image;
+    try {
+      image = art::read_bmp(std::string(GAUGES_DIR) + "/" + name);
+    } catch (const art::BmpError& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    EXPECT_EQ(image.width, b.width) << name;
+    EXPECT_EQ(image.height, b.height) << name;
+    if (b.bits) {
+      EXPECT_EQ(image.bits, b.bits) << name;
+    } else {
+      EXPECT_TRUE(image.bits == 8 || image.bits == 24) << name;
+    }
+    const bool black = std::all_of(image.pixels.begin(), image.pixels.end(),
+                                   [](const art::Rgb& c) { return c == art::kBlack; });
+    EXPECT_EQ(black, b.black) << name << (b.black ? " should be all black" : " shows nothing");
+  }
+  // The bezel's display area is black, so the instruments placed in it show.
+  const art::Image bezel = art::read_bmp(std::string(GAUGES_DIR) + "/Veltrix_Background/0x1400.bmp");
+  for (int y = 38; y < 690; ++y) {
+    for (int x = 38; x < 698; ++x) ASSERT_EQ(bezel.at(x, y), art::kBlack) << x << "," << y;
+  }
+}
+
+// A placed width and height scale the gauge: at twice the size every pixel
+// of the gauge covers two by two pixels, at twice the height alone one by two.
+TEST(DefaultPanel, PlacedSizeScalesTheGauge) {
+  host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
+  host.load("Veltrix_parkbrake");
+  host.set_token(323, 30000);  // the handle pulled: a picture with detail in both directions
+  host.start();
+  host.cycle();
+  host::PanelWindow window{.section = "Window00", .title = "test", .width = 400, .height = 140};
+  window.gauges = {
+      {.number = 0, .module = "Veltrix_parkbrake", .x = 0, .y = 0, .line = 1},
+      {.number = 1, .module = "Veltrix_parkbrake", .x = 100, .y = 0, .width = 182, .height = 130, .line = 2},
+      {.number = 2, .module = "Veltrix_parkbrake", .x = 300, .y = 0, .width = 91, .height = 130, .line = 3}};
+  host::Renderer renderer;
+  std::vector<std::string> problems;
+  cairo_surface_t* drawn = host::draw_panel(renderer, host, window, "test.cfg", 1.0, &problems);
+  EXPECT_TRUE(problems.empty());
+  cairo_surface_flush(drawn);
+  const int stride = cairo_image_surface_get_stride(drawn);
+  const unsigned char* data = cairo_image_surface_get_data(drawn);
+  auto at = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF; };
+  int lit = 0;
+  for (int y = 0; y < 65; ++y) {
+    for (int x = 0; x < 91; ++x) {
+      const uint32_t native = at(x, y);
+      lit += native != at(399, 139);
+      for (int d = 0; d < 4; ++d) {
+        ASSERT_EQ(at(100 + 2 * x + d % 2, 2 * y + d / 2), native) << "twice the size, at " << x << "," << y;
+      }
+      ASSERT_EQ(at(300 + x, 2 * y), native) << "twice the height, at " << x << "," << y;
+      ASSERT_EQ(at(300 + x, 2 * y + 1), native) << "twice the height, at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(lit, 500) << "the gauge draws a picture";
+  cairo_surface_destroy(drawn);
+  host.kill();
 }
 
 // The default panel: every gauge inside the window, and gauges overlap only
