@@ -1,5 +1,6 @@
 #include "values.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -79,16 +80,18 @@ const char* parse_spec(const char* p, Spec& spec) {
 // digit cannot reach the one that decides (a double lies either on a halfway
 // point or much further from it than that).
 void fixed_digits(double magnitude, int precision, char* out, std::size_t out_size) {
+  // exact[0] is room for the leading digit that a carry may add.
   char exact[512];
-  std::snprintf(exact, sizeof exact, "%.*f", precision + 40, magnitude);
-  char* point = std::strchr(exact, '.');
+  exact[0] = '1';
+  std::snprintf(exact + 1, sizeof exact - 1, "%.*f", precision + 40, magnitude);
+  char* point = std::strchr(exact + 1, '.');
   char* cut = point + 1 + precision;  // first dropped digit
   bool up = *cut >= '5';
   *cut = '\0';
   bool carry_out = false;
   if (up) {
     char* d = cut - 1;
-    for (; d >= exact; --d) {
+    for (; d > exact; --d) {
       if (*d == '.') continue;
       if (*d != '9') {
         ++*d;
@@ -96,10 +99,13 @@ void fixed_digits(double magnitude, int precision, char* out, std::size_t out_si
       }
       *d = '0';
     }
-    carry_out = d < exact;  // 99.96 -> 100.0: a new leading digit
+    carry_out = d == exact;  // 99.96 -> 100.0: a new leading digit
   }
   if (precision == 0) *point = '\0';
-  std::snprintf(out, out_size, "%s%s", carry_out ? "1" : "", exact);
+  const char* digits = carry_out ? exact : exact + 1;
+  const std::size_t length = std::min(std::strlen(digits), out_size - 1);
+  std::memcpy(out, digits, length);
+  out[length] = '\0';
 }
 
 // Appends `count` copies of `c` or the text `s` within the buffer bounds.
