@@ -74,19 +74,6 @@ std::string dump_element(const ElementState& state) {
   return "{" + join(fields) + "}";
 }
 
-// The element's source tokens: one number for kinds with one source, a list
-// for kinds with several; nothing when it has none.
-void add_sources(std::vector<std::string>& fields, std::initializer_list<const ModuleVar*> sources) {
-  bool any = false;
-  std::vector<std::string> tokens;
-  for (const ModuleVar* source : sources) {
-    any = any || source->token != 0;
-    tokens.push_back(json_number(int64_t{source->token}));
-  }
-  if (!any) return;
-  fields.push_back(field("source", sources.size() == 1 ? tokens[0] : "[" + join(tokens) + "]"));
-}
-
 std::string describe_element(const ElementState& state) {
   const Element* e = state.element;
   std::vector<std::string> fields = {
@@ -104,7 +91,6 @@ std::string describe_element(const ElementState& state) {
         points.push_back(list({double(p.table[i].x), double(p.table[i].y), p.table[i].value}));
       fields.push_back(field("offset", list({double(e->offset.x), double(e->offset.y)})));
       fields.push_back(field("table", "[" + join(points) + "]"));
-      add_sources(fields, {&p.source});
       break;
     }
     case kString: {
@@ -113,26 +99,17 @@ std::string describe_element(const ElementState& state) {
       fields.push_back(field("font", text_or_null(p.font)));
       fields.push_back(field("weight", int64_t{p.weight}));
       fields.push_back(field("color", int64_t{p.foreground}));
-      add_sources(fields, {&p.sources[0], &p.sources[1], &p.sources[2]});
       break;
     }
-    case kSlider:
-      fields.push_back(field("scale", list({e->slider.scale_x, e->slider.scale_y})));
-      add_sources(fields, {&e->slider.source_x, &e->slider.source_y});
-      break;
-    case kIcon:
-      fields.push_back(field("frames", int64_t{e->icon.frames}));
-      add_sources(fields, {&e->icon.source});
-      break;
+    case kSlider: fields.push_back(field("scale", list({e->slider.scale_x, e->slider.scale_y}))); break;
+    case kIcon: fields.push_back(field("frames", int64_t{e->icon.frames})); break;
     case kMovingImage:
       fields.push_back(field("range_x", list({e->moving.range_x[0], e->moving.range_x[1]})));
       fields.push_back(field("range_y", list({e->moving.range_y[0], e->moving.range_y[1]})));
-      add_sources(fields, {&e->moving.source_x, &e->moving.source_y});
       break;
     case kSprite:
       fields.push_back(field("offset", list({double(e->offset.x), double(e->offset.y)})));
       fields.push_back(field("scale", list({e->sprite.scale_x, e->sprite.scale_y, e->sprite.scale_rot})));
-      add_sources(fields, {&e->sprite.source_x, &e->sprite.source_y, &e->sprite.source_rot});
       break;
     case kStaticImage: break;
   }

@@ -98,8 +98,9 @@ bool is_integer_token(uint32_t token);
 // INT32_MIN, as the processor's own conversion does.
 int32_t integer_token_word(double value);
 
-// Parses a scenario token value: a number, "nan", "inf", "-inf" or "0x…" hex.
-// Throws UsageError for anything else.
+// Parses a scenario token value written as a string: "nan", "inf", "-inf" or
+// "0x…" hex (plain numbers are JSON numbers). Throws UsageError for anything
+// else.
 double parse_token_value(const std::string& text);
 
 // A plain module name (letters, digits, '_' and '-'), so that a name read

@@ -188,6 +188,8 @@ Action parse_action(const std::string& kind, const json& body, const std::string
 Scenario parse(const json& root) {
   if (!root.is_object()) fail("scenario", "expected a JSON object with \"modules\" and \"steps\"");
   check_keys(root, "scenario", {"modules", "sound", "sim", "steps", "description"});
+  if (root.contains("description") && !root["description"].is_string())
+    fail("scenario", "\"description\" must be a string");
   Scenario scenario;
   const json& modules = member(root, "modules", "scenario");
   if (!modules.is_array()) fail("scenario", "\"modules\" must be a list of module names");

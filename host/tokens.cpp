@@ -39,19 +39,15 @@ double parse_token_value(const std::string& text) {
   if (text == "nan") return std::numeric_limits<double>::quiet_NaN();
   if (text == "inf") return std::numeric_limits<double>::infinity();
   if (text == "-inf") return -std::numeric_limits<double>::infinity();
-  const char* begin = text.data();
-  const char* end = begin + text.size();
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     uint32_t word = 0;
-    auto [ptr, ec] = std::from_chars(begin + 2, end, word, 16);
-    if (ec == std::errc() && ptr == end) return word;
+    auto [ptr, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), word, 16);
+    if (ec == std::errc() && ptr == text.data() + text.size()) return word;
     throw UsageError("bad token value \"" + text + "\": hex values are 0x0 to 0xFFFFFFFF");
   }
-  double number = 0;
-  auto [ptr, ec] = std::from_chars(begin, end, number);
-  if (!text.empty() && ec == std::errc() && ptr == end && std::isfinite(number)) return number;
+  // Plain numbers are written as JSON numbers, not as text.
   throw UsageError("bad token value \"" + text +
-                   "\": expected a number, \"nan\", \"inf\", \"-inf\" or \"0x…\" hex");
+                   "\": the strings are \"nan\", \"inf\", \"-inf\" and \"0x…\" hex");
 }
 
 bool is_module_name(const std::string& name) {

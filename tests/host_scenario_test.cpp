@@ -33,7 +33,7 @@ std::filesystem::path temp_path(const std::string& name) {
 }
 
 std::filesystem::path write_temp(const std::string& name, const std::string& text) {
-  const auto path = temp_path(name);
+  auto path = temp_path(name);
   std::ofstream(path) << text;
   return path;
 }
@@ -174,6 +174,10 @@ TEST(Scenario, BadInputIsRefusedBeforeAnythingRuns) {
        "step 1 (set): bad token value for token 769: "},
       {R"({"modules": [], "steps": [{"set": {"769": "0x1FFFFFFFF"}}]})",
        "step 1 (set): bad token value for token 769"},
+      // Numbers are JSON numbers; only the four special forms are strings.
+      {R"({"modules": [], "steps": [{"set": {"769": "1.5"}}]})",
+       "step 1 (set): bad token value for token 769: bad token value \"1.5\""},
+      {R"({"modules": [], "description": 5})", "scenario: \"description\" must be a string"},
       {R"({"modules": [], "steps": [{"set": {"23": 1.5}}]})",
        "step 1 (set): bad token value for token 23: it is a 32-bit"},
       {R"({"modules": [], "steps": [{"set": {"23": "nan"}}]})",
@@ -289,6 +293,20 @@ TEST(PanelCommand, DescribeARealModule) {
   {"i": 1, "box": [7, 6, 73, 54], "cursor": 5, "flags": 536870912}
  ]}
 )");
+  // An icon with its own source token shows the icon fields only.
+  const Output rudder = panel("describe Veltrix_waterrudder");
+  EXPECT_EQ(rudder.status, 0);
+  EXPECT_EQ(rudder.out, R"({"name": "Veltrix_waterrudder",
+ "tooltip": "Water Rudder",
+ "vars": [],
+ "elements": [
+  {"i": 1, "kind": "static", "bitmap": 4864, "x": 0, "y": 0},
+  {"i": 2, "kind": "icon", "bitmap": 8192, "x": 0, "y": 0, "frames": 2}
+ ],
+ "rects": [
+  {"i": 1, "box": [1, 0, 26, 37], "cursor": 5, "flags": 536870912}
+ ]}
+)");
   const Output background = panel("describe Veltrix_Background");
   EXPECT_NE(background.out.find(R"("tooltip": null)"), std::string::npos) << background.out;
   EXPECT_NE(background.out.find(R"("rects": []})"), std::string::npos) << background.out;
@@ -306,12 +324,12 @@ TEST(PanelCommand, DescribeEveryKindOfElement) {
  "vars": [23, 561, 0],
  "elements": [
   {"i": 1, "kind": "static", "bitmap": 256, "x": 0, "y": 0},
-  {"i": 2, "kind": "icon", "bitmap": 512, "x": 0, "y": 0, "frames": 2, "source": 903},
-  {"i": 3, "kind": "needle", "bitmap": 768, "x": 50, "y": 50, "offset": [5, 2], "table": [[10, 50, 0], [90, 50, 100]], "source": 562},
+  {"i": 2, "kind": "icon", "bitmap": 512, "x": 0, "y": 0, "frames": 2},
+  {"i": 3, "kind": "needle", "bitmap": 768, "x": 50, "y": 50, "offset": [5, 2], "table": [[10, 50, 0], [90, 50, 100]]},
   {"i": 4, "kind": "slider", "bitmap": 1024, "x": 1, "y": 2, "scale": [0.5, -2]},
   {"i": 5, "kind": "sprite", "bitmap": 1280, "x": 3, "y": 4, "offset": [20, 30], "scale": [1, 2, 0.25]},
-  {"i": 6, "kind": "moving", "bitmap": 1536, "x": 5, "y": 6, "range_x": [0, 0], "range_y": [100, -100], "source": [0, 564]},
-  {"i": 7, "kind": "string", "bitmap": null, "x": 7, "y": 8, "box": [95, 20], "font": "Quartz", "weight": 400, "color": 65535, "source": [23, 0, 0]})" +
+  {"i": 6, "kind": "moving", "bitmap": 1536, "x": 5, "y": 6, "range_x": [0, 0], "range_y": [100, -100]},
+  {"i": 7, "kind": "string", "bitmap": null, "x": 7, "y": 8, "box": [95, 20], "font": "Quartz", "weight": 400, "color": 65535})" +
                          icons + R"(
  ],
  "rects": [
