@@ -61,6 +61,9 @@ void set_text(Element* element, const char* format, double value);
 
 // --- Definition builders -----------------------------------------------------
 
+// The empty failure list every element carries: the terminator only.
+inline constexpr FailureRecord no_failures[1] = {};
+
 // A module variable record for `token` (all host fields zero).
 constexpr ModuleVar var(uint32_t token) { return ModuleVar{.token = token}; }
 
@@ -69,6 +72,7 @@ constexpr Element static_image(uint32_t bitmap, Point position, Element* next = 
                  .bitmap = bitmap,
                  .position = position,
                  .next = {next, nullptr},
+                 .failures = no_failures,
                  .image_flags = kImageDefinitionFlags,
                  .needle = {}};
 }
@@ -88,6 +92,7 @@ constexpr Element needle(const NeedleSpec& s, Element* next = nullptr) {
                  .position = s.pivot,
                  .offset = s.offset,
                  .next = {next, nullptr},
+                 .failures = no_failures,
                  .image_flags = kImageDefinitionFlags,
                  .needle = {.source = var(s.source),
                             .callback = s.callback,
@@ -108,6 +113,7 @@ constexpr Element string(const StringSpec& s, Element* next = nullptr) {
   return Element{.kind = kString,
                  .position = s.position,
                  .next = {next, nullptr},
+                 .failures = no_failures,
                  .image_flags = kImageDefinitionFlags,
                  .string = {.sources = {var(s.sources[0]), var(s.sources[1]), var(s.sources[2])},
                             .box = s.box,
@@ -136,6 +142,7 @@ constexpr Element slider(const SliderSpec& s, Element* next = nullptr) {
                  .bitmap = s.bitmap,
                  .position = s.position,
                  .next = {next, nullptr},
+                 .failures = no_failures,
                  .image_flags = kImageDefinitionFlags,
                  .slider = {.source_x = var(s.source_x),
                             .source_y = var(s.source_y),
@@ -158,6 +165,7 @@ constexpr Element icon(const IconSpec& s, Element* next = nullptr) {
       .bitmap = s.bitmap,
       .position = s.position,
       .next = {next, nullptr},
+      .failures = no_failures,
       .image_flags = kImageDefinitionFlags,
       .icon = {.source = var(s.source), .switch_type = 3, .frames = s.frames, .callback = s.callback}};
 }
@@ -177,6 +185,7 @@ constexpr Element moving(const MovingSpec& s, Element* next = nullptr) {
                  .bitmap = s.bitmap,
                  .position = s.position,
                  .next = {next, nullptr},
+                 .failures = no_failures,
                  .image_flags = kImageDefinitionFlags,
                  .moving = {.source_x = var(s.source_x),
                             .source_y = var(s.source_y),
@@ -206,6 +215,7 @@ constexpr Element sprite(const SpriteSpec& s, Element* next = nullptr) {
                  .position = s.position,
                  .offset = s.offset,
                  .next = {next, nullptr},
+                 .failures = no_failures,
                  .image_flags = kImageDefinitionFlags,
                  .sprite = {.source_x = var(s.source_x),
                             .source_y = var(s.source_y),
@@ -220,12 +230,16 @@ constexpr Element sprite(const SpriteSpec& s, Element* next = nullptr) {
                             .callback_rot = s.callback_rot}};
 }
 
+// The empty argument list a tooltip record points to: the terminator only.
+inline constexpr uintptr_t empty_argument_list[1] = {0};
+
 // Mouse rectangle records, in the order a list holds them.
 constexpr MouseRect parent_rect() {
   return MouseRect{.kind = kRectParent, .cursor = kCursorNone, .handler = nullptr};
 }
 constexpr MouseRect tooltip_rect(const char* text) {
-  return MouseRect{.kind = kRectTooltip, .cursor = kCursorNone, .tooltip = text};
+  return MouseRect{
+      .kind = kRectTooltip, .cursor = kCursorNone, .tooltip = text, .arguments = empty_argument_list};
 }
 constexpr MouseRect child_rect(Box box, Cursor cursor, uint32_t mouse_flags, ClickHandler handler) {
   return MouseRect{

@@ -83,6 +83,47 @@ TEST(Loader, OtherModulesOfThePanelStillLoad) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(Loader, DefinitionRecordsHaveTheirFixedShape) {
+  Host host(options());
+  for (const char* name : {"Veltrix_parkbrake", "Veltrix_waterrudder", "Veltrix_Background"}) {
+    SCOPED_TRACE(name);
+    const host::Gauge& gauge = host.load(name);
+    const ModuleLinkage& linkage = *gauge.linkage;
+    EXPECT_NE(linkage.module_init, nullptr);
+    EXPECT_NE(linkage.module_deinit, nullptr);
+    EXPECT_EQ(linkage.flags, 0U);
+    EXPECT_EQ(linkage.priority, 0U);
+    EXPECT_STREQ(gauge.header->name, name);
+    EXPECT_EQ(gauge.header->width, 100U);
+    EXPECT_EQ(gauge.header->height, 0U);
+    EXPECT_EQ(gauge.elements.front().element->kind, kStaticImage);
+    for (const host::ElementState& state : gauge.elements) {
+      const Element& e = *state.element;
+      EXPECT_EQ(e.image_flags, kImageDefinitionFlags);
+      EXPECT_EQ(e.special_flags, 0U);
+      // Every failure list is the terminator only.
+      ASSERT_NE(e.failures, nullptr);
+      EXPECT_EQ(e.failures[0].key, 0U);
+      EXPECT_EQ(e.failures[0].action, 0U);
+    }
+    // Parent with an empty box and no cursor, an optional tooltip whose
+    // argument list is empty, the children, end of parent, end.
+    const MouseRect* rect = gauge.header->mouse_rects;
+    EXPECT_EQ(rect->kind, kRectParent);
+    EXPECT_EQ(rect->cursor, kCursorNone);
+    EXPECT_EQ(rect->box.width | rect->box.height | rect->box.x | rect->box.y, 0);
+    ++rect;
+    if (rect->kind == kRectTooltip) {
+      ASSERT_NE(rect->arguments, nullptr);
+      EXPECT_EQ(*static_cast<const uintptr_t*>(rect->arguments), 0U);
+      ++rect;
+    }
+    rect += gauge.children.size();
+    EXPECT_EQ(rect[0].kind, kRectEndParent);
+    EXPECT_EQ(rect[1].kind, kRectEnd);
+  }
+}
+
 TEST(Loader, ModuleNamesStayInsideTheGaugesFolder) {
   Host host(options());
   for (const char* name : {"../gauges/Veltrix_parkbrake", "/tmp/x", "Veltrix_parkbrake.so", "", "a b"})
