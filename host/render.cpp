@@ -59,6 +59,19 @@ cairo_surface_t* make_surface(const art::Image& image, int mode) {
   return s;
 }
 
+// A new picture of `width` x `height` units at `scale`; Cairo's images hold
+// at most 32767 pixels a side.
+cairo_surface_t* new_picture(double width, double height, double scale) {
+  const double w = std::max(1.0, std::round(width * scale)), h = std::max(1.0, std::round(height * scale));
+  if (w > 32767 || h > 32767) {
+    char size[64];
+    std::snprintf(size, sizeof size, "%.0fx%.0f", w, h);
+    throw RenderError(std::string("the picture would be ") + size +
+                      " pixels; at most 32767 a side (choose a smaller scale)");
+  }
+  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+}
+
 std::string gauge_label(const Gauge& gauge) { return gauge.name.empty() ? std::string("gauge") : gauge.name; }
 
 art::NeedleScale needle_scale(const Element& e) {
@@ -178,9 +191,7 @@ void Renderer::draw(cairo_t* cr, Gauge& gauge) {
 cairo_surface_t* Renderer::draw_gauge(Gauge& gauge, double scale) {
   prepare(gauge);
   if (!(scale > 0) || scale > 16) throw RenderError("scale must be above 0 and at most 16");
-  const int w = std::max(1, static_cast<int>(std::lround(gauge.width * scale)));
-  const int h = std::max(1, static_cast<int>(std::lround(gauge.height * scale)));
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_t* surface = new_picture(gauge.width, gauge.height, scale);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
@@ -361,9 +372,7 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
   }
   const int w = window.width ? window.width : right;
   const int h = window.height ? window.height : bottom;
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, int(std::lround(w * scale))),
-                                 std::max(1, int(std::lround(h * scale))));
+  cairo_surface_t* surface = new_picture(w, h, scale);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, window.background[0] / 255.0, window.background[1] / 255.0,
                        window.background[2] / 255.0);

@@ -84,6 +84,8 @@ TEST(RenderCommand, GaugesThatCannotLoadAreReportedAndLeftOut) {
 
 TEST(RenderCommand, BadInputGivesOneLineAndFails) {
   const fs::path bad_cfg = write_temp("bad.cfg", "[Window00]\ngauge00=Veltrix_parkbrake, 1\n");
+  const fs::path wide_cfg =
+      write_temp("wide.cfg", "[Window00]\nsize=3000,100\ngauge00=Veltrix_parkbrake, 0,0\n");
   const fs::path scenario =
       write_temp("steps.json", R"({"modules": ["Veltrix_parkbrake"], "steps": [{"jump": 1}]})");
   const fs::path out = temp("never.png");
@@ -95,6 +97,7 @@ TEST(RenderCommand, BadInputGivesOneLineAndFails) {
       {"render --out " + out.string() + " --scale 0", "--scale needs a number"},
       {"render --out " + out.string() + " --scale x2", "--scale needs a number"},
       {"render --out " + out.string() + " --colour red", "unknown argument"},
+      {"render --panel " + wide_cfg.string() + " --scale 16 --out " + out.string(), "at most 32767 a side"},
       {"render --gauge Veltrix_NoSuchGauge --out " + out.string(), "Veltrix_NoSuchGauge"},
       {"render --gauge ../etc --out " + out.string(), "bad module name"},
       {"render --panel " + bad_cfg.string() + " --out " + out.string(), bad_cfg.string() + ":2: "},
@@ -111,6 +114,7 @@ TEST(RenderCommand, BadInputGivesOneLineAndFails) {
   }
   EXPECT_FALSE(fs::exists(out));
   fs::remove(bad_cfg);
+  fs::remove(wide_cfg);
   fs::remove(scenario);
 }
 
