@@ -35,6 +35,10 @@
 //     the host's own reading of a needle table, so a mark drawn for a value
 //     sits where the needle points for that value. Tape marks go through
 //     strip_row_under() in the same way.
+//   - Sprites: the texture's centre lies on the gauge pixel position +
+//     offset (an odd-sized texture's middle pixel on that pixel); the x and
+//     y shifts run along the texture's own axes and the texture turns about
+//     that fixed point, positive rotation anticlockwise on the screen.
 //
 // Coordinates are bitmap pixels, x right, y down; angles are degrees
 // clockwise from +x. A pixel's centre is at (x + 0.5, y + 0.5): for crisp
