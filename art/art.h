@@ -28,6 +28,9 @@
 //   - The window bitmap (id+1) of a moving image or sprite: black is outside
 //     (the picture is clipped away), kGlass shows the moving picture, and any
 //     other colour is the window's own marking, drawn over the picture.
+//     A pixel blended from glass and black is a marking too: fill glass
+//     shapes that are not whole-pixel rectangles with
+//     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE).
 //   - 8-bit bitmaps are quantised to 256 colours with libimagequant; black
 //     and kGlass stay exact and no other colour becomes either of them.
 //   - Needles: the bitmap's +x axis is the pointing direction; its pivot is
