@@ -191,7 +191,19 @@ void Renderer::draw(cairo_t* cr, Gauge& gauge) {
 cairo_surface_t* Renderer::draw_gauge(Gauge& gauge, double scale) {
   prepare(gauge);
   if (!(scale > 0) || scale > 16) throw RenderError("scale must be above 0 and at most 16");
-  cairo_surface_t* surface = new_picture(gauge.width, gauge.height, scale);
+  // The background, and below and right of it whatever upright bitmap
+  // reaches past its edges (a slider at rest, an icon, a window).
+  int width = gauge.width, height = gauge.height;
+  for (const ElementState& state : gauge.elements) {
+    const Element& e = *state.element;
+    const bool upright = e.kind == kStaticImage || e.kind == kIcon || e.kind == kSlider ||
+                         e.kind == kMovingImage || e.kind == kSprite;
+    if (!upright || e.position.x > 16384 || e.position.y > 16384) continue;
+    const Picture& p = picture(gauge, e.kind == kMovingImage || e.kind == kSprite ? e.bitmap + 1 : e.bitmap);
+    width = std::max(width, e.position.x + p.width);
+    height = std::max(height, e.position.y + p.height);
+  }
+  cairo_surface_t* surface = new_picture(width, height, scale);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);

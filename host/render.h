@@ -76,8 +76,10 @@ class Renderer {
   // origin of `cr`, one unit per gauge pixel.
   void draw(cairo_t* cr, Gauge& gauge);
 
-  // A new image of the gauge alone at `scale`, its background's size (at
-  // least 1x1); the caller destroys it.
+  // A new image of the gauge alone at `scale`: its background, extended
+  // right and down to take in upright bitmaps placed past its edges (static
+  // images, icons, sliders at rest, windows); at least 1x1. The caller
+  // destroys it.
   cairo_surface_t* draw_gauge(Gauge& gauge, double scale = 1.0);
 
   struct Picture;

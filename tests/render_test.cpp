@@ -569,6 +569,18 @@ TEST(RenderErrors, MissingOrBadBitmapIsOneLineNamingTheFile) {
   }
 }
 
+TEST(RenderChain, AGaugeAloneTakesInBitmapsPastItsBackground) {
+  ImageGauge g;
+  g.add(gauge::slider({.bitmap = 0x500, .position = {39, 45}, .scale_x = 1, .scale_y = 1}));
+  g.add(gauge::static_image(0x700, {-3, 2}));  // left of the background: cut off
+  const Drawn d = draw(g.renderer, g.gauge);
+  EXPECT_EQ(d.width, 42);
+  EXPECT_EQ(d.height, 48);
+  EXPECT_EQ(d.at(41, 47), kWhite) << "the slider below the background is drawn";
+  EXPECT_EQ(d.at(0, 5), kGreen) << "its pixels inside the background are drawn";
+  EXPECT_EQ(g.gauge.width, 40) << "the gauge's own size stays its background's";
+}
+
 TEST(RenderErrors, PrepareTakesTheBackgroundSize) {
   ImageGauge g;
   g.renderer.prepare(g.gauge);
