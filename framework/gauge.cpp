@@ -37,6 +37,7 @@ HostServices* services() { return ImportTable[0].table; }
 constexpr const char* kSoundLibrary = "GaugeSound";
 struct SoundBinding {
   void* library;
+  bool referenced;  // the handle came from this module's own load
   void* play;
   void* stop;
   void* terminate;
@@ -53,15 +54,25 @@ void look_up_sound_entries() {
   sound.terminate = dynlib::entry(sound.library, "TerminateSounds");
 }
 
-// Takes the already loaded library or loads it.
+void load_sound_library() {
+  sound.library = dynlib::load(kSoundLibrary);
+  sound.referenced = sound.library != nullptr;
+}
+
+// Takes the already loaded library or loads it. A reference the module took
+// earlier stays its own: the loaded library is the same one.
 void take_sound_library() {
-  sound.library = dynlib::loaded(kSoundLibrary);
-  if (sound.library == nullptr) sound.library = dynlib::load(kSoundLibrary);
+  void* loaded = dynlib::loaded(kSoundLibrary);
+  if (loaded != nullptr) {
+    sound.library = loaded;
+  } else {
+    load_sound_library();
+  }
   look_up_sound_entries();
 }
 
 void initialise(const ModuleHooks& hooks) {
-  if (sound.library == nullptr) sound.library = dynlib::load(kSoundLibrary);
+  if (sound.library == nullptr) load_sound_library();
   look_up_sound_entries();
   if (hooks.initialise != nullptr) hooks.initialise();
 }
@@ -81,8 +92,10 @@ void draw(const ModuleHooks& hooks) {
 void kill(const ModuleHooks& hooks) {
   take_sound_library();
   if (sound.terminate != nullptr) reinterpret_cast<void (*)()>(sound.terminate)();
-  dynlib::release(sound.library);
-  // The released handle must not be used again: a later initialise loads anew.
+  // Released once, and only when the module holds a reference: a handle it
+  // merely took from whoever loaded the library is not the module's to drop.
+  if (sound.referenced) dynlib::release(sound.library);
+  // The handle must not be used again: a later initialise loads anew.
   sound = SoundBinding{};
   if (hooks.kill != nullptr) hooks.kill();
 }

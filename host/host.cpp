@@ -75,7 +75,6 @@ void Host::kill() {
 
 void Host::service(Gauge& gauge, int32_t id) {
   if (gauge.header->service == nullptr) return;
-  if (id == kServiceKill) hold_sound_library();
   ActiveHost active(this);
   gauge.header->service(gauge.header, id, nullptr);
 }

@@ -186,7 +186,6 @@ class Host {
   void run_callbacks(ElementState& state);
   void call_handler(const MouseRect& rect, Point position, int calls);
   NamedVariable* find_named(const std::string& name);
-  void hold_sound_library();
   void release_sound_library();
   void unload_all();
 
@@ -198,7 +197,6 @@ class Host {
   size_t events_taken_ = 0;
   std::string sound_path_;                // the GaugeSound library file
   void* sound_library_ = nullptr;         // the host's own reference, when available
-  int sound_extra_holds_ = 0;             // references taken to balance kills
   std::array<int64_t, 3> sound_calls_{};  // play, stop, terminate: counted by the library
 };
 

@@ -57,31 +57,10 @@ void Host::set_sound_available(bool available) {
   sound_library_ = library;
 }
 
-// A module's kill releases the library once, also when the module only took
-// the loaded library without a reference of its own (as update does); one
-// more reference per kill keeps the host's own hold alive through it.
-void Host::hold_sound_library() {
-  if (sound_library_ == nullptr) return;
-  void* again = dlopen(sound_path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (again == sound_library_) {
-    ++sound_extra_holds_;
-  } else if (again != nullptr) {
-    dlclose(again);
-  }
-}
-
 void Host::release_sound_library() {
   if (sound_library_ == nullptr) return;
-  // A module's kill may have released one of the host's references (see
-  // hold_sound_library), so stop as soon as the library is gone.
-  for (int i = 0; i < 1 + sound_extra_holds_; ++i) {
-    void* library = dlopen(sound_path_.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr) break;
-    dlclose(library);
-    dlclose(library);
-  }
+  dlclose(sound_library_);
   sound_library_ = nullptr;
-  sound_extra_holds_ = 0;
 }
 
 SoundCounts Host::sound_counts() const {

@@ -67,8 +67,9 @@ TEST_P(SoundTest, AbsentKillSkipsTerminateAndEveryUpdateTriesALoad) {
   host.cycle();
   host.kill();
   EXPECT_EQ(host.sound_counts().terminate_calls, 1);
-  // That kill released a reference the module never took; the host's hold
-  // survives it, and the next round counts as usual.
+  // The module took the host's loaded library without a reference of its
+  // own, so its kill released none: the host's hold survives, and the next
+  // round counts as usual.
   EXPECT_TRUE(sound_library_loaded());
   host.service(gauge, kServiceInitialise);
   host.kill();
@@ -94,7 +95,7 @@ TEST(Sound, AHostThatGoesLeavesTheLibraryUnloaded) {
     host.start();
     host.cycle();
     host.kill();
-    host.service(gauge, kServiceKill);        // a second kill releases once more
+    host.service(gauge, kServiceKill);        // a second kill holds no reference to release
     host.service(gauge, kServiceInitialise);  // and this reference is never released
     EXPECT_TRUE(sound_library_loaded());
   }
