@@ -12,24 +12,20 @@ namespace {
 
 namespace ed = engine_display;
 
-// --- Module variables and state words ------------------------------------------
+// --- Module variables and power flag --------------------------------------------
 
+// Every variable of the common table; the table and the power flag are this
+// module's own (the common library is linked into each display).
 constexpr std::size_t kVarCount = ed::kMainVarCount;
-std::array<ModuleVar, kVarCount> vars = ed::variables<kVarCount>();
 
 // The current value of one of this display's tokens.
 template <uint32_t Token>
 double token() {
-  return vars[ed::slot(Token, kVarCount)].value.number;
+  return ed::token<Token, kVarCount>();
 }
 
-int32_t power;             // 1 when token 769 is exactly 1.0, else 0
-int32_t further_words[2];  // kept with the power flag and reset with it at the first draw
-
-bool powered() { return power == 1; }
-
-void derive_power_flag() { power = gauge::equals_one(token<ed::kAvionicsPower>()); }
-void reset_state_words() { power = further_words[0] = further_words[1] = 0; }
+using ed::power;
+using ed::powered;
 
 // --- Conversions ----------------------------------------------------------------
 
@@ -152,41 +148,8 @@ double right_tank_bar(Element* e) {
   return ed::clamped_position(e, powered(), token<ed::kRightTank>(), 0, 225);
 }
 
-// --- Spoilers and flaps ---------------------------------------------------------
-
-// The x value of every bar and pointer: its own, 0.
-double bar_x(Element* e) { return ed::own_x(e, powered()); }
-
-double spoiler_number(Element* e) {
-  ed::spoiler_number(e, powered(), token<ed::kRightSpoilerBar>());
-  return 0;
-}
-double spoiler_pointer(Element* e) {
-  return ed::spoiler_position(e, powered(), token<ed::kSpoilerPointers>());
-}
-double left_spoiler_bar(Element* e) {
-  return ed::spoiler_position(e, powered(), token<ed::kLeftSpoilerBar>());
-}
-double right_spoiler_bar(Element* e) {
-  return ed::spoiler_position(e, powered(), token<ed::kRightSpoilerBar>());
-}
-double flap_number(Element* e) {
-  ed::flap_number(e, powered(), token<ed::kFlapHandle>());
-  return 0;
-}
-double flap_pointer(Element* e) { return ed::flap_pointer(e, powered(), token<ed::kFlapHandle>()); }
-double flap_bar(Element* e) { return ed::flap_bar(e, powered(), token<ed::kFlapBar>()); }
-
 // --- Trim pairs -----------------------------------------------------------------
 
-double elevator_trim_positive(Element* e) {
-  ed::positive_trim(e, power, token<ed::kElevatorTrim>(), ed::kElevatorRudderTrimLimit);
-  return 0;
-}
-double elevator_trim_negative(Element* e) {
-  ed::negative_trim(e, power, token<ed::kElevatorTrim>(), ed::kElevatorRudderTrimLimit);
-  return 0;
-}
 double rudder_trim_positive(Element* e) {
   ed::positive_trim(e, power, token<ed::kRudderTrim>(), ed::kElevatorRudderTrimLimit);
   return 0;
@@ -204,12 +167,8 @@ double aileron_trim_negative(Element* e) {
   return 0;
 }
 
-// --- Gear, water rudder and electrical values -----------------------------------
+// --- Electrical values ----------------------------------------------------------
 
-double gear_box_332(Element* e) { return ed::gear_box(e, powered(), token<ed::kGear332>()); }
-double gear_box_333(Element* e) { return ed::gear_box(e, powered(), token<ed::kGear333>()); }
-double gear_box_334(Element* e) { return ed::gear_box(e, powered(), token<ed::kGear334>()); }
-double water_rudder_box(Element* e) { return ed::water_rudder_box(e, powered(), token<ed::kWaterRudder>()); }
 double battery_voltage_number(Element* e) {
   ed::number(e, powered(), token<ed::kBatteryVoltage>(), "%5.1f");
   return 0;
@@ -251,12 +210,6 @@ constexpr auto kGearCaption = ed::caption_format<40>("GEAR");
 constexpr auto kBatteryCaption = ed::caption_format<34>("BATT V.");
 constexpr auto kLoadCaption = ed::caption_format<26>("LOAD A.");
 
-template <const auto& Format>
-double caption_row(Element* e) {
-  ed::caption_row(e, powered(), Format.data());
-  return 0;
-}
-
 // --- Definition -----------------------------------------------------------------
 
 using ed::at;
@@ -265,79 +218,79 @@ using ed::at;
 // it names chain[k], element k + 1, as the element drawn after it.
 // clang-format off
 Element chain[] = {
-    gauge::static_image(0x3800, {0, 0}, &chain[1]),                                                   // 1
-    ed::box(0x4900, {0, 0}, 2, face_overlay, &chain[2]),                                              // 2
-    ed::value_string({90, 25}, 572, n1_number, &chain[3]),                                            // 3
-    ed::dial_needle(0x6100, {74, 77}, at(128, 101, 0), at(74, 22, 120), n1_needle, &chain[4]),        // 4
-    ed::dial_needle(0x1600, {74, 77}, at(128, 101, 0), at(40, 36, 16384), n1_marker, &chain[5]),      // 5
-    ed::value_string({218, 25}, 444, itt_number, &chain[6]),                                          // 6
-    ed::dial_needle(0x1800, {203, 77}, at(257, 100, 0), at(203, 22, 1200), itt_needle, &chain[7]),    // 7
-    ed::value_string({84, 168}, 578, rpm_number, &chain[8]),                                          // 8
-    ed::dial_needle(0x1400, {74, 216}, at(128, 242, 0), at(74, 165, 2500), rpm_needle, &chain[9]),    // 9
-    ed::value_string({212, 168}, 450, trq_number, &chain[10]),                                        // 10
+    gauge::static_image(0x3800, {0, 0}, &chain[1]),                                                    // 1
+    ed::box(0x4900, {0, 0}, 2, face_overlay, &chain[2]),                                               // 2
+    ed::value_string({90, 25}, 572, n1_number, &chain[3]),                                             // 3
+    ed::dial_needle(0x6100, {74, 77}, at(128, 101, 0), at(74, 22, 120), n1_needle, &chain[4]),         // 4
+    ed::dial_needle(0x1600, {74, 77}, at(128, 101, 0), at(40, 36, 16384), n1_marker, &chain[5]),       // 5
+    ed::value_string({218, 25}, 444, itt_number, &chain[6]),                                           // 6
+    ed::dial_needle(0x1800, {203, 77}, at(257, 100, 0), at(203, 22, 1200), itt_needle, &chain[7]),     // 7
+    ed::value_string({84, 168}, 578, rpm_number, &chain[8]),                                           // 8
+    ed::dial_needle(0x1400, {74, 216}, at(128, 242, 0), at(74, 165, 2500), rpm_needle, &chain[9]),     // 9
+    ed::value_string({212, 168}, 450, trq_number, &chain[10]),                                         // 10
     ed::dial_needle(0x1900, {202, 216}, at(257, 246, 0), at(202, 164, 8000), trq_needle, &chain[11]),  // 11
-    ed::value_string({175, 299}, 487, n2_number, &chain[12]),                                         // 12
-    ed::value_string({175, 324}, 487, egt_number, &chain[13]),                                        // 13
-    ed::value_string({175, 349}, 487, oil_temperature_number, &chain[14]),                            // 14
-    ed::value_string({175, 374}, 487, oil_pressure_number, &chain[15]),                               // 15
-    ed::value_string({175, 399}, 487, generator_voltage_number, &chain[16]),                          // 16
-    ed::value_string({175, 424}, 487, generator_current_number, &chain[17]),                          // 17
-    ed::value_string({175, 449}, 487, hydraulic_pressure_number, &chain[18]),                         // 18
-    ed::value_string({355, 25}, 307, fuel_flow_number, &chain[19]),                                   // 19
-    ed::bar(0x3000, {358, 56}, 0, 1600, bar_x, fuel_flow_bar, &chain[20]),                            // 20
-    ed::value_string({369, 174}, 293, endurance_number, &chain[21]),                                  // 21
-    ed::value_string({369, 199}, 293, range_km_number, &chain[22]),                                   // 22
-    ed::value_string({369, 224}, 293, range_nm_number, &chain[23]),                                   // 23
-    ed::value_string({330, 299}, 332, left_tank_number, &chain[24]),                                  // 24
-    ed::value_string({395, 299}, 267, right_tank_number, &chain[25]),                                 // 25
-    ed::bar(0x2800, {369, 331}, 0, 225, bar_x, left_tank_bar, &chain[26]),                            // 26
-    ed::bar(0x2000, {380, 331}, 0, 225, bar_x, right_tank_bar, &chain[27]),                           // 27
-    ed::value_string({529, 25}, 133, spoiler_number, &chain[28]),                                     // 28
-    ed::pointer(0x3400, {497, 123}, ed::kSpoilerPointerScale, bar_x, spoiler_pointer, &chain[29]),    // 29
-    ed::bar(0x1200, {512, 56}, 0, 16384, bar_x, left_spoiler_bar, &chain[30]),                        // 30
-    ed::pointer(0x3500, {571, 123}, ed::kSpoilerPointerScale, bar_x, spoiler_pointer, &chain[31]),    // 31
-    ed::bar(0x2600, {563, 56}, 9, 16384, bar_x, right_spoiler_bar, &chain[32]),                       // 32
-    ed::value_string({607, 25}, 55, flap_number, &chain[33]),                                         // 33
-    ed::pointer(0x3200, {594, 50}, ed::kFlapPointerScale, bar_x, flap_pointer, &chain[34]),           // 34
-    ed::bar(0x2400, {608, 57}, 40, 0, bar_x, flap_bar, &chain[35]),                                   // 35
-    ed::value_string({590, 174}, 72, elevator_trim_positive, &chain[36], 100),                        // 36
-    ed::value_string({589, 174}, 73, elevator_trim_negative, &chain[37]),                             // 37
-    ed::value_string({590, 199}, 72, rudder_trim_positive, &chain[38]),                               // 38
-    ed::value_string({589, 199}, 73, rudder_trim_negative, &chain[39]),                               // 39
-    ed::value_string({590, 224}, 72, aileron_trim_positive, &chain[40]),                              // 40
-    ed::value_string({589, 224}, 73, aileron_trim_negative, &chain[41]),                              // 41
-    ed::box(0x6400, {497, 307}, 3, gear_box_332, &chain[42]),                                         // 42
-    ed::box(0x6500, {497, 341}, 3, gear_box_333, &chain[43]),                                         // 43
-    ed::box(0x6600, {580, 341}, 3, gear_box_334, &chain[44]),                                         // 44
-    ed::box(0x4000, {538, 376}, 2, water_rudder_box, &chain[45]),                                     // 45
-    ed::value_string({590, 424}, 72, battery_voltage_number, &chain[46]),                             // 46
-    ed::value_string({590, 449}, 72, load_current_number, &chain[47]),                                // 47
-    ed::caption_string({98, 0}, 564, caption_row<kN1Caption>, &chain[48]),                            // 48
-    ed::caption_string({221, 0}, 441, caption_row<kIttCaption>, &chain[49]),                          // 49
-    ed::caption_string({88, 142}, 574, caption_row<kRpmCaption>, &chain[50]),                         // 50
-    ed::caption_string({216, 142}, 446, caption_row<kTrqCaption>, &chain[51]),                        // 51
-    ed::caption_string({55, 299}, 607, caption_row<kN2Caption>, &chain[52]),                          // 52
-    ed::caption_string({55, 324}, 607, caption_row<kEgtCaption>, &chain[53]),                         // 53
-    ed::caption_string({55, 349}, 607, caption_row<kOilTemperatureCaption>, &chain[54]),              // 54
-    ed::caption_string({55, 374}, 607, caption_row<kOilPressureCaption>, &chain[55]),                 // 55
-    ed::caption_string({55, 399}, 607, caption_row<kGeneratorVoltageCaption>, &chain[56]),            // 56
-    ed::caption_string({55, 424}, 607, caption_row<kGeneratorCurrentCaption>, &chain[57]),            // 57
-    ed::caption_string({55, 449}, 607, caption_row<kHydraulicPressureCaption>, &chain[58]),           // 58
-    ed::caption_string({335, 0}, 327, caption_row<kFuelFlowCaption>, &chain[59]),                     // 59
-    ed::caption_string({349, 149}, 313, caption_row<kRangeCaption>, &chain[60]),                      // 60
-    ed::caption_string({329, 174}, 333, caption_row<kHoursCaption>, &chain[61]),                      // 61
-    ed::caption_string({329, 199}, 333, caption_row<kKilometresCaption>, &chain[62]),                 // 62
-    ed::caption_string({329, 224}, 333, caption_row<kNauticalMilesCaption>, &chain[63]),              // 63
-    ed::caption_string({324, 274}, 338, caption_row<kQuantityCaption>, &chain[64]),                   // 64
-    ed::caption_string({497, 0}, 165, caption_row<kSpoilerFlapsCaption>, &chain[65]),                 // 65
-    ed::caption_string({551, 149}, 111, caption_row<kTrimCaption>, &chain[66]),                       // 66
-    ed::caption_string({497, 174}, 165, caption_row<kElevatorCaption>, &chain[67]),                   // 67
-    ed::caption_string({497, 199}, 165, caption_row<kRudderCaption>, &chain[68]),                     // 68
-    ed::caption_string({497, 224}, 165, caption_row<kAileronCaption>, &chain[69]),                    // 69
-    ed::caption_string({549, 274}, 113, caption_row<kGearCaption>, &chain[70]),                       // 70
-    ed::caption_string({497, 424}, 165, caption_row<kBatteryCaption>, &chain[71]),                    // 71
-    ed::caption_string({497, 449}, 165, caption_row<kLoadCaption>, &chain[72]),                       // 72
-    ed::box(0x2200, {580, 307}, 3, gear_box_332, nullptr),                                            // 73
+    ed::value_string({175, 299}, 487, n2_number, &chain[12]),                                          // 12
+    ed::value_string({175, 324}, 487, egt_number, &chain[13]),                                         // 13
+    ed::value_string({175, 349}, 487, oil_temperature_number, &chain[14]),                             // 14
+    ed::value_string({175, 374}, 487, oil_pressure_number, &chain[15]),                                // 15
+    ed::value_string({175, 399}, 487, generator_voltage_number, &chain[16]),                           // 16
+    ed::value_string({175, 424}, 487, generator_current_number, &chain[17]),                           // 17
+    ed::value_string({175, 449}, 487, hydraulic_pressure_number, &chain[18]),                          // 18
+    ed::value_string({355, 25}, 307, fuel_flow_number, &chain[19]),                                    // 19
+    ed::bar(0x3000, {358, 56}, 0, 1600, ed::bar_x, fuel_flow_bar, &chain[20]),                         // 20
+    ed::value_string({369, 174}, 293, endurance_number, &chain[21]),                                   // 21
+    ed::value_string({369, 199}, 293, range_km_number, &chain[22]),                                    // 22
+    ed::value_string({369, 224}, 293, range_nm_number, &chain[23]),                                    // 23
+    ed::value_string({330, 299}, 332, left_tank_number, &chain[24]),                                   // 24
+    ed::value_string({395, 299}, 267, right_tank_number, &chain[25]),                                  // 25
+    ed::bar(0x2800, {369, 331}, 0, 225, ed::bar_x, left_tank_bar, &chain[26]),                         // 26
+    ed::bar(0x2000, {380, 331}, 0, 225, ed::bar_x, right_tank_bar, &chain[27]),                        // 27
+    ed::value_string({529, 25}, 133, ed::spoiler_number, &chain[28]),                                  // 28
+    ed::pointer(0x3400, {497, 123}, ed::kSpoilerScale, ed::bar_x, ed::spoiler_pointer, &chain[29]),    // 29
+    ed::bar(0x1200, {512, 56}, 0, 16384, ed::bar_x, ed::left_spoiler_bar, &chain[30]),                 // 30
+    ed::pointer(0x3500, {571, 123}, ed::kSpoilerScale, ed::bar_x, ed::spoiler_pointer, &chain[31]),    // 31
+    ed::bar(0x2600, {563, 56}, 9, 16384, ed::bar_x, ed::right_spoiler_bar, &chain[32]),                // 32
+    ed::value_string({607, 25}, 55, ed::flap_number, &chain[33]),                                      // 33
+    ed::pointer(0x3200, {594, 50}, ed::kFlapScale, ed::bar_x, ed::flap_pointer, &chain[34]),           // 34
+    ed::bar(0x2400, {608, 57}, 40, 0, ed::bar_x, ed::flap_bar, &chain[35]),                            // 35
+    ed::value_string({590, 174}, 72, ed::elevator_trim_positive, &chain[36], 100),                     // 36
+    ed::value_string({589, 174}, 73, ed::elevator_trim_negative, &chain[37]),                          // 37
+    ed::value_string({590, 199}, 72, rudder_trim_positive, &chain[38]),                                // 38
+    ed::value_string({589, 199}, 73, rudder_trim_negative, &chain[39]),                                // 39
+    ed::value_string({590, 224}, 72, aileron_trim_positive, &chain[40]),                               // 40
+    ed::value_string({589, 224}, 73, aileron_trim_negative, &chain[41]),                               // 41
+    ed::box(0x6400, {497, 307}, 3, ed::gear_box_332, &chain[42]),                                      // 42
+    ed::box(0x6500, {497, 341}, 3, ed::gear_box_333, &chain[43]),                                      // 43
+    ed::box(0x6600, {580, 341}, 3, ed::gear_box_334, &chain[44]),                                      // 44
+    ed::box(0x4000, {538, 376}, 2, ed::water_rudder_box, &chain[45]),                                  // 45
+    ed::value_string({590, 424}, 72, battery_voltage_number, &chain[46]),                              // 46
+    ed::value_string({590, 449}, 72, load_current_number, &chain[47]),                                 // 47
+    ed::caption_string({98, 0}, 564, ed::caption_row<kN1Caption>, &chain[48]),                         // 48
+    ed::caption_string({221, 0}, 441, ed::caption_row<kIttCaption>, &chain[49]),                       // 49
+    ed::caption_string({88, 142}, 574, ed::caption_row<kRpmCaption>, &chain[50]),                      // 50
+    ed::caption_string({216, 142}, 446, ed::caption_row<kTrqCaption>, &chain[51]),                     // 51
+    ed::caption_string({55, 299}, 607, ed::caption_row<kN2Caption>, &chain[52]),                       // 52
+    ed::caption_string({55, 324}, 607, ed::caption_row<kEgtCaption>, &chain[53]),                      // 53
+    ed::caption_string({55, 349}, 607, ed::caption_row<kOilTemperatureCaption>, &chain[54]),           // 54
+    ed::caption_string({55, 374}, 607, ed::caption_row<kOilPressureCaption>, &chain[55]),              // 55
+    ed::caption_string({55, 399}, 607, ed::caption_row<kGeneratorVoltageCaption>, &chain[56]),         // 56
+    ed::caption_string({55, 424}, 607, ed::caption_row<kGeneratorCurrentCaption>, &chain[57]),         // 57
+    ed::caption_string({55, 449}, 607, ed::caption_row<kHydraulicPressureCaption>, &chain[58]),        // 58
+    ed::caption_string({335, 0}, 327, ed::caption_row<kFuelFlowCaption>, &chain[59]),                  // 59
+    ed::caption_string({349, 149}, 313, ed::caption_row<kRangeCaption>, &chain[60]),                   // 60
+    ed::caption_string({329, 174}, 333, ed::caption_row<kHoursCaption>, &chain[61]),                   // 61
+    ed::caption_string({329, 199}, 333, ed::caption_row<kKilometresCaption>, &chain[62]),              // 62
+    ed::caption_string({329, 224}, 333, ed::caption_row<kNauticalMilesCaption>, &chain[63]),           // 63
+    ed::caption_string({324, 274}, 338, ed::caption_row<kQuantityCaption>, &chain[64]),                // 64
+    ed::caption_string({497, 0}, 165, ed::caption_row<kSpoilerFlapsCaption>, &chain[65]),              // 65
+    ed::caption_string({551, 149}, 111, ed::caption_row<kTrimCaption>, &chain[66]),                    // 66
+    ed::caption_string({497, 174}, 165, ed::caption_row<kElevatorCaption>, &chain[67]),                // 67
+    ed::caption_string({497, 199}, 165, ed::caption_row<kRudderCaption>, &chain[68]),                  // 68
+    ed::caption_string({497, 224}, 165, ed::caption_row<kAileronCaption>, &chain[69]),                 // 69
+    ed::caption_string({549, 274}, 113, ed::caption_row<kGearCaption>, &chain[70]),                    // 70
+    ed::caption_string({497, 424}, 165, ed::caption_row<kBatteryCaption>, &chain[71]),                 // 71
+    ed::caption_string({497, 449}, 165, ed::caption_row<kLoadCaption>, &chain[72]),                    // 72
+    ed::box(0x2200, {580, 307}, 3, ed::gear_box_332, nullptr),                                         // 73
 };
 // clang-format on
 static_assert(std::size(chain) == 73);
@@ -350,12 +303,9 @@ const MouseRect mouse_rects[] = {
     gauge::end_rect(),
 };
 
-constexpr gauge::ModuleHooks hooks = {.vars = vars.data(),
-                                      .var_count = kVarCount,
-                                      .update = derive_power_flag,
-                                      .first_draw_reset = reset_state_words};
+constexpr gauge::ModuleHooks hooks = ed::module_hooks(kVarCount);
 
 }  // namespace
 
-GaugeHeader gauge::module_gauge =
-    gauge::header("Veltrix_EICAS", element_list, mouse_rects, gauge::service<hooks>, vars.data(), kVarCount);
+GaugeHeader gauge::module_gauge = gauge::header("Veltrix_EICAS", element_list, mouse_rects,
+                                                gauge::service<hooks>, ed::vars.data(), kVarCount);

@@ -9,10 +9,63 @@ constexpr double kSpoilerDivisor = 273;
 constexpr double kFlapDivisor = 409.6;
 constexpr double kRadiansToDegrees = 57.29578;
 
+constexpr std::array<ModuleVar, kMainVarCount> every_variable() {
+  std::array<ModuleVar, kMainVarCount> records{};
+  for (std::size_t i = 0; i < kMainVarCount; ++i) records[i] = gauge::var(kTokens[i]);
+  return records;
+}
+
+int32_t further_words[2];  // kept with the power flag and reset with it at the first draw
+
+// The callbacks here serve both displays, so they read only tokens that the
+// reduced display declares too.
+template <uint32_t Token>
+double shared_token() {
+  return token<Token, kReducedVarCount>();
+}
+
 // A readout clamped to [0, high] shows a negative zero as 0, not "-0".
 double without_negative_zero(double value) { return value + 0.0; }
 
+double spoiler_position(Element* element, double spoiler) {
+  return clamped_position(element, powered(), spoiler, 0, kFullTravel);
+}
+
+// 0, 10, 20, 30 or 40 from the whole part of handle / 409.6.
+double flap_detent(double handle) {
+  int32_t degrees = gauge::whole(handle / kFlapDivisor);
+  if (degrees <= 9) return 0;
+  if (degrees <= 19) return 10;
+  if (degrees <= 29) return 20;
+  if (degrees <= 39) return 30;
+  return 40;
+}
+
+double trim_degrees(double radians, double limit) {
+  double degrees = gauge::single(kRadiansToDegrees * radians);
+  if (degrees > limit) degrees = limit;
+  if (degrees < -limit) degrees = -limit;
+  return degrees;
+}
+
+double gear_box(Element* element, double gear) {
+  gauge::show_if(element, powered());
+  double frame = gear < 10 ? kGearUp : element->icon.source.value.number;
+  if (gear > 9 && gear < 16375) frame = kGearTransit;
+  if (gear > 16374) frame = kGearDown;
+  return frame;
+}
+
 }  // namespace
+
+std::array<ModuleVar, kMainVarCount> vars = every_variable();
+
+int32_t power;
+
+bool powered() { return power == 1; }
+
+void derive_power_flag() { power = gauge::equals_one(shared_token<kAvionicsPower>()); }
+void reset_state_words() { power = further_words[0] = further_words[1] = 0; }
 
 void number(Element* element, bool shown, double value, const char* format) {
   gauge::show_if(element, shown);
@@ -25,77 +78,22 @@ void clamped_number(Element* element, bool shown, double value, double high, con
   gauge::set_text(element, format, shown_value);
 }
 
-void caption_row(Element* element, bool shown, const char* format) {
-  number(element, shown, element->string.sources[0].value.number, format);
-}
-
-double own_x(Element* element, bool shown) {
-  gauge::show_if(element, shown);
-  return element->kind == kSlider ? element->slider.source_x.value.number
-                                  : element->moving.source_x.value.number;
-}
-
 double clamped_position(Element* element, bool shown, double value, double low, double high) {
   gauge::show_if(element, shown);
   return gauge::clamp(value, low, high);
 }
 
-void spoiler_number(Element* element, bool shown, double spoiler) {
-  number(element, shown, spoiler / kSpoilerDivisor, "%02.0f");
-}
-
-double spoiler_position(Element* element, bool shown, double spoiler) {
-  return clamped_position(element, shown, spoiler, 0, kFullTravel);
-}
-
-void flap_number(Element* element, bool shown, double handle) {
-  number(element, shown, handle / kFlapDivisor, "%02.0f");
-}
-
-double flap_detent(double handle) {
-  int32_t degrees = gauge::whole(handle / kFlapDivisor);
-  if (degrees <= 9) return 0;
-  if (degrees <= 19) return 10;
-  if (degrees <= 29) return 20;
-  if (degrees <= 39) return 30;
-  return 40;
-}
-
-double flap_pointer(Element* element, bool shown, double handle) {
-  gauge::show_if(element, shown);
-  return flap_detent(handle);
-}
-
-double flap_bar(Element* element, bool shown, double flap) {
-  return clamped_position(element, shown, flap, 0, 40);
-}
-
-double trim_degrees(double radians, double limit) {
-  double degrees = gauge::single(kRadiansToDegrees * radians);
-  if (degrees > limit) degrees = limit;
-  if (degrees < -limit) degrees = -limit;
-  return degrees;
-}
-
-void positive_trim(Element* element, int32_t power, double radians, double limit) {
+void positive_trim(Element* element, int32_t power_flag, double radians, double limit) {
   double degrees = trim_degrees(radians, limit);
-  gauge::show_if(element, power != 0 && degrees >= 0);
+  gauge::show_if(element, power_flag != 0 && degrees >= 0);
   // A negative zero counts as not negative and shows as +00.0.
   gauge::set_text(element, "+%04.1f", degrees + 0.0);
 }
 
-void negative_trim(Element* element, int32_t power, double radians, double limit) {
+void negative_trim(Element* element, int32_t power_flag, double radians, double limit) {
   double degrees = trim_degrees(radians, limit);
-  gauge::show_if(element, power == 1 && degrees < 0);
+  gauge::show_if(element, power_flag == 1 && degrees < 0);
   gauge::set_text(element, "%05.1f", degrees);
-}
-
-double gear_box(Element* element, bool shown, double gear) {
-  gauge::show_if(element, shown);
-  double frame = gear < 10 ? kGearUp : element->icon.source.value.number;
-  if (gear > 9 && gear < 16375) frame = kGearTransit;
-  if (gear > 16374) frame = kGearDown;
-  return frame;
 }
 
 double gear_box_transit_last(Element* element, bool shown, double gear) {
@@ -106,9 +104,47 @@ double gear_box_transit_last(Element* element, bool shown, double gear) {
   return frame;
 }
 
-double water_rudder_box(Element* element, bool shown, double water_rudder) {
-  gauge::show_if(element, shown);
-  return water_rudder;
+// --- Callbacks both displays use -----------------------------------------------
+
+double bar_x(Element* e) {
+  gauge::show_if(e, powered());
+  return e->kind == kSlider ? e->slider.source_x.value.number : e->moving.source_x.value.number;
+}
+
+double spoiler_number(Element* e) {
+  number(e, powered(), shared_token<kRightSpoilerBar>() / kSpoilerDivisor, "%02.0f");
+  return 0;
+}
+double spoiler_pointer(Element* e) { return spoiler_position(e, shared_token<kSpoilerPointers>()); }
+double left_spoiler_bar(Element* e) { return spoiler_position(e, shared_token<kLeftSpoilerBar>()); }
+double right_spoiler_bar(Element* e) { return spoiler_position(e, shared_token<kRightSpoilerBar>()); }
+
+double flap_number(Element* e) {
+  number(e, powered(), shared_token<kFlapHandle>() / kFlapDivisor, "%02.0f");
+  return 0;
+}
+double flap_pointer(Element* e) {
+  gauge::show_if(e, powered());
+  return flap_detent(shared_token<kFlapHandle>());
+}
+double flap_bar(Element* e) { return clamped_position(e, powered(), shared_token<kFlapBar>(), 0, 40); }
+
+double elevator_trim_positive(Element* e) {
+  positive_trim(e, power, shared_token<kElevatorTrim>(), kElevatorRudderTrimLimit);
+  return 0;
+}
+double elevator_trim_negative(Element* e) {
+  negative_trim(e, power, shared_token<kElevatorTrim>(), kElevatorRudderTrimLimit);
+  return 0;
+}
+
+double gear_box_332(Element* e) { return gear_box(e, shared_token<kGear332>()); }
+double gear_box_333(Element* e) { return gear_box(e, shared_token<kGear333>()); }
+double gear_box_334(Element* e) { return gear_box(e, shared_token<kGear334>()); }
+
+double water_rudder_box(Element* e) {
+  gauge::show_if(e, powered());
+  return shared_token<kWaterRudder>();
 }
 
 }  // namespace engine_display

@@ -1,11 +1,12 @@
 // What the engine-indication display and its reduced twin share: the token
-// list they declare, the string steps of their readouts, and the rules of the
-// readouts both of them show (spoiler and flap column, elevator trim pair,
-// gear and water-rudder boxes, caption rows).
+// list they declare, the module variable table and the power flag, the
+// service hooks, the string steps of their readouts, and the callbacks of
+// the readouts both of them show (spoiler and flap column, elevator trim
+// pair, gear and water-rudder boxes, caption rows).
 //
-// The rules take the values they need and the module's power flag; each
-// module keeps its own variables and state words and calls them from its own
-// small callbacks.
+// This library is linked into each of the two modules, so each module has
+// its own variable table and state words; a display declares the first
+// `var_count` records of the table and refreshes only those.
 #pragma once
 
 #include <array>
@@ -16,7 +17,7 @@
 
 namespace engine_display {
 
-// --- Tokens ------------------------------------------------------------------
+// --- Tokens --------------------------------------------------------------------
 
 // The main display's module variables in declaration order (the update
 // refreshes them in this order). 0 is an empty slot without a token. The
@@ -65,21 +66,42 @@ inline constexpr uint32_t kWaterRudder = 903;     // 0 up, 1 down
 inline constexpr uint32_t kBatteryVoltage = 752;  // volts
 inline constexpr uint32_t kLoadCurrent = 751;     // amperes
 
-// The module variable records of the first N tokens.
-template <std::size_t N>
-constexpr std::array<ModuleVar, N> variables() {
-  static_assert(N <= kMainVarCount);
-  std::array<ModuleVar, N> vars{};
-  for (std::size_t i = 0; i < N; ++i) vars[i] = gauge::var(kTokens[i]);
-  return vars;
-}
-
 // Where `token` stands among the first `count` tokens; a token that a
 // display does not declare does not compile.
 consteval std::size_t slot(uint32_t token, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
     if (token != 0 && kTokens[i] == token) return i;
   throw "token not declared by this display";
+}
+
+// --- Module variables and state words ------------------------------------------
+
+// The module variable records of every token, in declaration order.
+extern std::array<ModuleVar, kMainVarCount> vars;
+
+// The current value of `Token`, which must stand among the first `Count`
+// tokens: a display's own callbacks name its count.
+template <uint32_t Token, std::size_t Count>
+double token() {
+  return vars[slot(Token, Count)].value.number;
+}
+
+// The power flag: 1 when token 769 is exactly 1.0, else 0. Derived at every
+// update; cleared, with two further state words, at the first draw.
+extern int32_t power;
+
+bool powered();  // the power flag is 1
+
+void derive_power_flag();
+void reset_state_words();
+
+// The service hooks of a display that declares the first `var_count`
+// variables.
+constexpr gauge::ModuleHooks module_hooks(std::size_t var_count) {
+  return {.vars = vars.data(),
+          .var_count = var_count,
+          .update = derive_power_flag,
+          .first_draw_reset = reset_state_words};
 }
 
 // --- Constants -----------------------------------------------------------------
@@ -152,8 +174,10 @@ constexpr Element pointer(uint32_t bitmap, Point position, double scale_y, Eleme
                         .callback_y = callback_y},
                        next);
 }
-inline constexpr double kSpoilerPointerScale = -73.0 / 16384;  // -0.00445556640625: up to 73 pixels up
-inline constexpr double kFlapPointerScale = 1.825;             // 18.25 pixels down per 10 degrees
+// The pointers' y scales: the spoiler pointers move up to 73 pixels up
+// (-0.00445556640625), the flap pointer 18.25 pixels down per 10 degrees.
+inline constexpr double kSpoilerScale = -73.0 / 16384;
+inline constexpr double kFlapScale = 1.825;
 
 // A boxed word or face overlay: an icon of `frames` frames.
 constexpr Element box(uint32_t bitmap, Point position, uint32_t frames, ElementCallback callback,
@@ -175,11 +199,6 @@ void number(Element* element, bool shown, double value, const char* format);
 // a single-precision bound.
 void clamped_number(Element* element, bool shown, double value, double high, const char* format);
 
-// A caption row: the element's own value formatted with a format made of the
-// caption, a run of spaces and "%.0f", so that only the caption lies inside
-// the box.
-void caption_row(Element* element, bool shown, const char* format);
-
 // The stored format of a caption row: `caption`, `Spaces` spaces, "%.0f".
 template <std::size_t Spaces, std::size_t N>
 constexpr std::array<char, N - 1 + Spaces + 5> caption_format(const char (&caption)[N]) {
@@ -192,67 +211,77 @@ constexpr std::array<char, N - 1 + Spaces + 5> caption_format(const char (&capti
   return text;
 }
 
-// --- Positions -----------------------------------------------------------------
+// A caption row: the element's own value formatted with `Format` (a
+// caption_format), so that only the caption lies inside the box; the
+// standard rule with the power flag.
+template <const auto& Format>
+double caption_row(Element* element) {
+  number(element, powered(), element->string.sources[0].value.number, Format.data());
+  return 0;
+}
 
-// The x value of a slider or moving image: its own x value (it has no x
-// source, so 0); the standard rule with `shown`.
-double own_x(Element* element, bool shown);
+// --- Positions -----------------------------------------------------------------
 
 // `value` limited to [low, high] in double precision; the standard rule.
 double clamped_position(Element* element, bool shown, double value, double low, double high);
 
-// --- Spoiler and flap column ---------------------------------------------------
+// --- Trim pairs ----------------------------------------------------------------
 
-// Spoiler number: token 327 / 273, no clamp, "%02.0f".
-void spoiler_number(Element* element, bool shown, double spoiler);
-
-// Spoiler pointers and bars: the token limited to [0, 16384].
-double spoiler_position(Element* element, bool shown, double spoiler);
-
-// Flap number: flap handle / 409.6, no clamp, "%02.0f".
-void flap_number(Element* element, bool shown, double handle);
-
-// Flap detent of the handle: 0, 10, 20, 30 or 40 from the whole part of
-// handle / 409.6 (below 10 gives 0, 40 and above gives 40).
-double flap_detent(double handle);
-
-// Flap pointer: the detent; the standard rule.
-double flap_pointer(Element* element, bool shown, double handle);
-
-// Flap bar: token 907 limited to [0, 40].
-double flap_bar(Element* element, bool shown, double flap);
-
-// --- Trim pairs ------------------------------------------------------------------
-
-// Trim in degrees: 57.29578 × radians in single precision, limited to
-// [-limit, limit] (upper bound first).
-double trim_degrees(double radians, double limit);
-
-// The positive string of a trim pair: shown while the power flag is set and
-// the trim is not negative; "+%04.1f".
-void positive_trim(Element* element, int32_t power, double radians, double limit);
+// The positive string of a trim pair: 57.29578 x radians in single precision,
+// limited to [-limit, limit] (upper bound first); shown while the power flag
+// is set and the trim is not negative; "+%04.1f".
+void positive_trim(Element* element, int32_t power_flag, double radians, double limit);
 
 // The negative string: shown while the power flag is 1 and the trim is
 // negative; "%05.1f". Both strings write their text whether shown or not.
-void negative_trim(Element* element, int32_t power, double radians, double limit);
+void negative_trim(Element* element, int32_t power_flag, double radians, double limit);
 
-// --- Gear and water-rudder boxes -------------------------------------------------
+// --- Gear boxes ----------------------------------------------------------------
 
 // Frames of the boxed words.
 inline constexpr double kGearDown = 0;
 inline constexpr double kGearTransit = 1;
 inline constexpr double kGearUp = 2;
 
-// Gear box frame from the gear token: start with UP below 10 or with the
-// element's own value, then TRNST for 9 < G < 16375, then DOWN above 16374.
-// G <= 9 gives UP, 9 < G <= 16374 TRNST, G > 16374 DOWN.
-double gear_box(Element* element, bool shown, double gear);
-
-// The same steps with the last two taken in the other order, so that
-// 16374 < G < 16375 shows TRNST.
+// The steps of the gear boxes below with the last two taken in the other
+// order, so that 16374 < G < 16375 shows TRNST.
 double gear_box_transit_last(Element* element, bool shown, double gear);
 
-// Water-rudder box: the token itself is the frame (0 UP, 1 DOWN).
-double water_rudder_box(Element* element, bool shown, double water_rudder);
+// --- Callbacks both displays use -----------------------------------------------
+// Each applies the standard rule with the power flag (the trim pair its own).
+
+// The x value of every bar and pointer: its own x value (it has no x source,
+// so 0).
+double bar_x(Element* e);
+
+// Spoiler number: token 327 / 273, no clamp, "%02.0f".
+double spoiler_number(Element* e);
+// Spoiler pointers (token 325) and bars (326, 327): the token limited to
+// [0, 16384].
+double spoiler_pointer(Element* e);
+double left_spoiler_bar(Element* e);
+double right_spoiler_bar(Element* e);
+
+// Flap number: flap handle / 409.6, no clamp, "%02.0f".
+double flap_number(Element* e);
+// Flap pointer: the detent of the handle, 0, 10, 20, 30 or 40 from the whole
+// part of handle / 409.6 (below 10 gives 0, 40 and above gives 40).
+double flap_pointer(Element* e);
+// Flap bar: token 907 limited to [0, 40].
+double flap_bar(Element* e);
+
+// Elevator trim pair, limit the single-precision value of 99.99.
+double elevator_trim_positive(Element* e);
+double elevator_trim_negative(Element* e);
+
+// Gear boxes of tokens 332, 333 and 334: start with UP below 10 or with the
+// element's own value, then TRNST for 9 < G < 16375, then DOWN above 16374.
+// G <= 9 gives UP, 9 < G <= 16374 TRNST, G > 16374 DOWN.
+double gear_box_332(Element* e);
+double gear_box_333(Element* e);
+double gear_box_334(Element* e);
+
+// Water-rudder box: token 903 itself is the frame (0 UP, 1 DOWN).
+double water_rudder_box(Element* e);
 
 }  // namespace engine_display
