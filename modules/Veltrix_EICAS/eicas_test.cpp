@@ -10,57 +10,22 @@
 #include <utility>
 
 #include "bmp.h"
+#include "display_test.h"
 #include "geometry.h"
 #include "host.h"
 
 namespace {
 
-using nlohmann::json;
+using namespace display_test;
 
-constexpr uint32_t kPower = 769;
-
-using Tokens = std::initializer_list<std::pair<const uint32_t, double>>;
-
-struct Eicas : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
+struct Eicas : DisplayHost {
   host::Gauge& gauge = host.load("Veltrix_EICAS");
 
-  void SetUp() override {
-    host.start();
-    host.set_token(kPower, 1);
-  }
   const host::ElementState& element(int i) { return gauge.elements.at(i - 1); }
   const std::string& text(int i) { return element(i).text; }
-  // Sets the tokens and runs one cycle.
-  void show(Tokens tokens) {
-    for (const auto& [token, value] : tokens) host.set_token(token, value);
-    host.cycle();
-  }
 };
 
 // --- Definition ------------------------------------------------------------------
-
-json value_string(int x, int y, int width, int weight = 400) {
-  return {{"kind", "string"},   {"bitmap", nullptr}, {"x", x},           {"y", y},
-          {"box", {width, 36}}, {"font", "Quartz"},  {"weight", weight}, {"color", 0xFFFFFF}};
-}
-json label(int x, int y, int width) {
-  return {{"kind", "string"},   {"bitmap", nullptr},     {"x", x},        {"y", y},
-          {"box", {width, 32}}, {"font", "Glass Gauge"}, {"weight", 400}, {"color", 0xFF871C}};
-}
-json needle(int bitmap, int x, int y, json table) {
-  return {{"kind", "needle"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"offset", {5, 5}}, {"table", table}};
-}
-json icon(int bitmap, int x, int y, int frames) {
-  return {{"kind", "icon"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"frames", frames}};
-}
-json moving(int bitmap, int x, int y, double first, double second) {
-  return {{"kind", "moving"}, {"bitmap", bitmap},      {"x", x},
-          {"y", y},           {"range_x", {0.0, 0.0}}, {"range_y", {first, second}}};
-}
-json slider(int bitmap, int x, int y, double scale_y) {
-  return {{"kind", "slider"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"scale", {0.0, scale_y}}};
-}
 
 TEST_F(Eicas, DescribeMatchesTheElementTable) {
   const json described = json::parse(host::describe(gauge));
@@ -148,56 +113,23 @@ TEST_F(Eicas, DescribeMatchesTheElementTable) {
       label(497, 449, 165),
       icon(0x2200, 580, 307, 3),
   };
-  const json& elements = described["elements"];
-  ASSERT_EQ(elements.size(), expected.size());
-  for (size_t k = 0; k < expected.size(); ++k) {
-    json want = expected[k];
-    want["i"] = k + 1;
-    EXPECT_EQ(elements[k], want) << "element " << k + 1;
-    // Every string box reaches two pixels past the gauge's right edge.
-    if (want["kind"] == "string") {
-      EXPECT_EQ(want["x"].get<int>() + want["box"][0].get<int>(), 662);
-    }
-  }
+  // Every string box reaches two pixels past the gauge's right edge.
+  expect_elements(described["elements"], expected, 662);
 }
 
 // --- Power -----------------------------------------------------------------------
 
-TEST_F(Eicas, DarkUnlessAvionicsPowerIsExactlyOne) {
-  for (double power : {1.0, 0.5, 2.0, 0.0, -1.0, 0.999999, double{NAN}, double{INFINITY}, 1.0}) {
-    show({{kPower, power}});
-    const bool powered = power == 1.0;
-    EXPECT_FALSE(element(1).bright()) << "the background has no callback";
-    // The face overlay is always drawn: the face when powered, else the blank frame.
-    EXPECT_EQ(element(2).value, powered ? 0 : 1) << "power " << power;
-    EXPECT_FALSE(element(2).hidden());
-    EXPECT_TRUE(element(2).bright());
-    for (int i = 3; i <= 73; ++i) {
-      // A trim pair shows one of its two strings; the other is hidden anyway.
-      if (i >= 36 && i <= 41 && powered) continue;
-      EXPECT_EQ(element(i).hidden(), !powered) << "element " << i << ", power " << power;
-      EXPECT_TRUE(element(i).bright()) << "element " << i;
-    }
-  }
-}
-
-// The first draw clears the power flag once: until the next update every
-// element is dark; later draws leave the flag alone.
-TEST_F(Eicas, FirstDrawResetsThePowerFlagOnce) {
-  Element* face = element(2).element;
-  Element* n1 = element(3).element;
-  host.service(gauge, kServiceUpdate);
-  n1->string.callback(n1);
-  EXPECT_FALSE(element(3).hidden());
-  host.service(gauge, kServiceDraw);  // the first draw
-  n1->string.callback(n1);
-  EXPECT_TRUE(element(3).hidden());
-  EXPECT_EQ(face->icon.callback(face), 1) << "the blank frame";
-  host.cycle();  // update, callbacks, a second draw
-  n1->string.callback(n1);
-  EXPECT_FALSE(element(3).hidden());
-  EXPECT_EQ(face->icon.callback(face), 0) << "the scale face";
-}
+// The power rule and the first-draw reset (display_test.cpp): the face is
+// frame 0, the blank frame 1; elements 36 to 41 are the three trim pairs;
+// element 3 is the N1 number.
+INSTANTIATE_TEST_SUITE_P(Eicas, PoweredDisplay,
+                         ::testing::Values(Display{.module = "Veltrix_EICAS",
+                                                   .elements = 73,
+                                                   .face = 0,
+                                                   .blank = 1,
+                                                   .first_trim = 36,
+                                                   .last_trim = 41,
+                                                   .readout = 3}));
 
 TEST_F(Eicas, BarsAndPointersStayOnTheirColumn) {
   show({{325, 8000}, {326, 8000}, {327, 8000}, {328, 8000}, {907, 20}, {638, 800}, {304, 100}, {303, 100}});
@@ -488,7 +420,6 @@ TEST_F(Eicas, TrimPairsShowOneSignedString) {
 }
 
 TEST_F(Eicas, GearBoxes) {
-  constexpr double kDown = 0, kTransit = 1, kUp = 2;
   const struct {
     double gear;
     double frame;
@@ -518,11 +449,7 @@ TEST_F(Eicas, WaterRudderBox) {
 }
 
 TEST_F(Eicas, CaptionRowsShowOnlyTheirCaption) {
-  const struct {
-    int element;
-    const char* caption;
-    int spaces;
-  } rows[] = {
+  const CaptionRow rows[] = {
       {48, "N1", 130},
       {49, "ITT", 135},
       {50, "RPM", 134},
@@ -553,25 +480,16 @@ TEST_F(Eicas, CaptionRowsShowOnlyTheirCaption) {
       {72, "LOAD A.", 26},
   };
   show({});
-  for (const auto& row : rows) {
-    EXPECT_EQ(text(row.element), std::string(row.caption) + std::string(row.spaces, ' ') + "0")
-        << "element " << row.element;
-    EXPECT_FALSE(element(row.element).hidden());
-  }
+  expect_caption_rows(gauge, rows);
   EXPECT_EQ(text(58).size(), 148U);  // the longest row
 }
 
 // --- Bitmaps ---------------------------------------------------------------------
 
-art::Image bitmap(uint32_t id) {
-  return art::read_bmp(std::string(GAUGES_DIR) + "/Veltrix_EICAS/" + art::bitmap_file_name(id));
-}
+art::Image bitmap(uint32_t id) { return display_test::bitmap("Veltrix_EICAS", id); }
 
 TEST(EicasBitmaps, IdsSizesAndDepths) {
-  const struct {
-    uint32_t id;
-    int width, height;
-  } bitmaps[] = {
+  const BitmapSize bitmaps[] = {
       {0x3800, 660, 484}, {0x4900, 660, 484}, {0x4901, 6, 6},   {0x6100, 62, 11}, {0x1600, 74, 11},
       {0x1800, 62, 11},   {0x1400, 62, 11},   {0x1900, 62, 11}, {0x3000, 8, 148}, {0x3001, 8, 74},
       {0x2800, 8, 272},   {0x2801, 8, 136},   {0x2000, 8, 272}, {0x2001, 8, 136}, {0x3400, 14, 13},
@@ -581,15 +499,9 @@ TEST(EicasBitmaps, IdsSizesAndDepths) {
       {0x6601, 67, 27},   {0x6602, 67, 27},   {0x4000, 67, 27}, {0x4001, 67, 27}, {0x2200, 67, 27},
       {0x2201, 67, 27},   {0x2202, 67, 27},
   };
-  for (const auto& b : bitmaps) {
-    const art::Image image = bitmap(b.id);
-    EXPECT_EQ(image.width, b.width) << art::bitmap_file_name(b.id);
-    EXPECT_EQ(image.height, b.height) << art::bitmap_file_name(b.id);
-    EXPECT_EQ(image.bits, 8) << art::bitmap_file_name(b.id);
-  }
+  expect_bitmap_sizes("Veltrix_EICAS", bitmaps);
   // The background and the blank frame are entirely black.
-  for (uint32_t id : {0x3800U, 0x4901U})
-    for (const art::Rgb& p : bitmap(id).pixels) ASSERT_EQ(p, art::Rgb{}) << art::bitmap_file_name(id);
+  expect_black("Veltrix_EICAS", {0x3800, 0x4901});
 }
 
 enum class Hue { kNone, kGreen, kYellow, kRed };

@@ -1,42 +1,29 @@
 // The reduced engine-indication display through the host, loaded beside
-// the main display: its own definition, the two callbacks that differ (the
-// face overlay's frame order and the second gear box's step order), and for
-// everything else the same results as the main display's counterparts.
+// the main display: its own definition, the power tests both displays share,
+// a power flag of its own, the two callbacks that differ (the face overlay's
+// frame order and the second gear box's step order), and for everything else
+// the same results as the main display's counterparts.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "bmp.h"
+#include "display_test.h"
 #include "host.h"
 
 namespace {
 
-using nlohmann::json;
+using namespace display_test;
 
-constexpr uint32_t kPower = 769;
-
-using Tokens = std::vector<std::pair<uint32_t, double>>;
-
-struct MiniEicas : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
+struct MiniEicas : DisplayHost {
   host::Gauge& main = host.load("Veltrix_EICAS");
   host::Gauge& mini = host.load("Veltrix_MiniEICAS");
 
-  void SetUp() override {
-    host.start();
-    host.set_token(kPower, 1);
-  }
   const host::ElementState& element(int i) { return mini.elements.at(i - 1); }
   const host::ElementState& main_element(int i) { return main.elements.at(i - 1); }
-  void show(const Tokens& tokens) {
-    for (const auto& [token, value] : tokens) host.set_token(token, value);
-    host.cycle();
-  }
 };
 
 TEST_F(MiniEicas, DescribeMatchesTheElementTable) {
@@ -50,38 +37,20 @@ TEST_F(MiniEicas, DescribeMatchesTheElementTable) {
   EXPECT_EQ(described["vars"], main_vars);
   EXPECT_EQ(described["vars"].back(), 903);
 
-  auto value = [](int x, int y, int w, int weight = 400) {
-    return json{{"kind", "string"}, {"bitmap", nullptr}, {"x", x},           {"y", y},
-                {"box", {w, 36}},   {"font", "Quartz"},  {"weight", weight}, {"color", 0xFFFFFF}};
-  };
-  auto label = [](int x, int y, int w) {
-    return json{{"kind", "string"}, {"bitmap", nullptr},     {"x", x},        {"y", y},
-                {"box", {w, 32}},   {"font", "Glass Gauge"}, {"weight", 400}, {"color", 0xFF871C}};
-  };
-  auto icon = [](int bitmap, int x, int y, int frames) {
-    return json{{"kind", "icon"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"frames", frames}};
-  };
-  auto moving = [](int bitmap, int x, int y, double first, double second) {
-    return json{{"kind", "moving"}, {"bitmap", bitmap},      {"x", x},
-                {"y", y},           {"range_x", {0.0, 0.0}}, {"range_y", {first, second}}};
-  };
-  auto slider = [](int bitmap, int x, int y, double scale_y) {
-    return json{{"kind", "slider"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"scale", {0.0, scale_y}}};
-  };
   const double spoiler = -0.00445556640625;
   const json expected = {
       {{"kind", "static"}, {"bitmap", 0x1200}, {"x", 0}, {"y", 0}},
       icon(0x1300, 0, 0, 2),
-      value(33, 25, 128),
+      value_string(33, 25, 128),
       slider(0x3400, 2, 123, spoiler),
       moving(0x100, 17, 56, 0, 16384),
       slider(0x3500, 76, 123, spoiler),
       moving(0x1700, 68, 56, 9, 16384),
-      value(112, 25, 49),
+      value_string(112, 25, 49),
       slider(0x3200, 99, 50, 1.825),
       moving(0x1400, 113, 56, 40, 0),
-      value(95, 171, 66, 100),
-      value(97, 171, 64),
+      value_string(95, 171, 66, 100),
+      value_string(97, 171, 64),
       icon(0x6400, 2, 237, 3),
       icon(0x1600, 85, 237, 3),
       icon(0x6500, 2, 271, 3),
@@ -92,17 +61,20 @@ TEST_F(MiniEicas, DescribeMatchesTheElementTable) {
       label(2, 173, 159),
       label(54, 204, 107),
   };
-  const json& elements = described["elements"];
-  ASSERT_EQ(elements.size(), expected.size());
-  for (size_t k = 0; k < expected.size(); ++k) {
-    json want = expected[k];
-    want["i"] = k + 1;
-    EXPECT_EQ(elements[k], want) << "element " << k + 1;
-    if (want["kind"] == "string") {
-      EXPECT_EQ(want["x"].get<int>() + want["box"][0].get<int>(), 161);
-    }
-  }
+  expect_elements(described["elements"], expected, 161);
 }
+
+// The power rule and the first-draw reset (display_test.cpp), as in the main
+// display: the face is frame 1 here, the blank frame 0; elements 11 and 12
+// are the trim pair; element 3 is the spoiler number.
+INSTANTIATE_TEST_SUITE_P(MiniEicas, PoweredDisplay,
+                         ::testing::Values(Display{.module = "Veltrix_MiniEICAS",
+                                                   .elements = 21,
+                                                   .face = 1,
+                                                   .blank = 0,
+                                                   .first_trim = 11,
+                                                   .last_trim = 12,
+                                                   .readout = 3}));
 
 TEST_F(MiniEicas, FaceOverlayFramesAreTheOtherWayRound) {
   for (double power : {1.0, 0.5, 2.0, 0.0, 1.0}) {
@@ -110,35 +82,24 @@ TEST_F(MiniEicas, FaceOverlayFramesAreTheOtherWayRound) {
     const bool powered = power == 1.0;
     EXPECT_EQ(element(2).value, powered ? 1 : 0) << "power " << power;
     EXPECT_EQ(main_element(2).value, powered ? 0 : 1) << "power " << power;
-    EXPECT_FALSE(element(2).hidden());
-    EXPECT_TRUE(element(2).bright());
-    for (int i = 3; i <= 21; ++i) {
-      if ((i == 11 || i == 12) && powered) continue;  // the trim pair shows one of the two
-      EXPECT_EQ(element(i).hidden(), !powered) << "element " << i << ", power " << power;
-      EXPECT_TRUE(element(i).bright()) << "element " << i;
-    }
   }
 }
 
-// The first draw clears the power flag once, as in the main display.
-TEST_F(MiniEicas, FirstDrawResetsThePowerFlagOnce) {
-  Element* face = element(2).element;
-  Element* spoiler = element(3).element;
+// Each display keeps its own power flag: the first draw of one leaves the
+// other's alone.
+TEST_F(MiniEicas, EachDisplayKeepsItsOwnPowerFlag) {
+  host.service(main, kServiceUpdate);
   host.service(mini, kServiceUpdate);
+  host.service(mini, kServiceDraw);  // the reduced display's first draw only
+  Element* spoiler = element(3).element;
+  Element* main_spoiler = main_element(28).element;
   spoiler->string.callback(spoiler);
-  EXPECT_FALSE(element(3).hidden());
-  host.service(mini, kServiceDraw);  // the first draw
-  spoiler->string.callback(spoiler);
+  main_spoiler->string.callback(main_spoiler);
   EXPECT_TRUE(element(3).hidden());
-  EXPECT_EQ(face->icon.callback(face), 0) << "the blank frame";
-  host.cycle();  // update, callbacks, a second draw
-  spoiler->string.callback(spoiler);
-  EXPECT_FALSE(element(3).hidden());
-  EXPECT_EQ(face->icon.callback(face), 1) << "the scale face";
+  EXPECT_FALSE(main_element(28).hidden());
 }
 
 TEST_F(MiniEicas, SecondGearBoxTakesTheTransitStepLast) {
-  constexpr double kDown = 0, kTransit = 1, kUp = 2;
   const struct {
     double gear;
     double first_box;   // (2,237), as the main display's boxes
@@ -233,38 +194,18 @@ TEST_F(MiniEicas, OtherElementsMatchTheirMainCounterparts) {
 
 TEST_F(MiniEicas, CaptionRows) {
   show({});
-  const struct {
-    int element;
-    const char* caption;
-    int spaces;
-  } rows[] = {{18, "SPOILER  FLAPS", 91}, {19, "TRIM", 137}, {20, "ELEV.\xB0", 161}, {21, "GEAR", 108}};
-  for (const auto& row : rows) {
-    EXPECT_EQ(element(row.element).text, std::string(row.caption) + std::string(row.spaces, ' ') + "0")
-        << "element " << row.element;
-    EXPECT_FALSE(element(row.element).hidden());
-  }
+  const CaptionRow rows[] = {
+      {18, "SPOILER  FLAPS", 91}, {19, "TRIM", 137}, {20, "ELEV.\xB0", 161}, {21, "GEAR", 108}};
+  expect_caption_rows(mini, rows);
   EXPECT_EQ(element(20).text.size(), 168U);  // the longest row
 }
 
 // --- Bitmaps ---------------------------------------------------------------------
 
-art::Image bitmap(const char* module, uint32_t id) {
-  return art::read_bmp(std::string(GAUGES_DIR) + "/" + module + "/" + art::bitmap_file_name(id));
-}
-
 TEST(MiniEicasBitmaps, IdsSizesAndTheMainDisplaysPixels) {
-  const struct {
-    uint32_t id;
-    int width, height;
-  } own[] = {{0x1200, 159, 338}, {0x1300, 6, 6}, {0x1301, 159, 338}};
-  for (const auto& b : own) {
-    const art::Image image = bitmap("Veltrix_MiniEICAS", b.id);
-    EXPECT_EQ(image.width, b.width) << art::bitmap_file_name(b.id);
-    EXPECT_EQ(image.height, b.height) << art::bitmap_file_name(b.id);
-    EXPECT_EQ(image.bits, 8) << art::bitmap_file_name(b.id);
-  }
-  for (uint32_t id : {0x1200U, 0x1300U})
-    for (const art::Rgb& p : bitmap("Veltrix_MiniEICAS", id).pixels) ASSERT_EQ(p, art::Rgb{});
+  const BitmapSize own[] = {{0x1200, 159, 338}, {0x1300, 6, 6}, {0x1301, 159, 338}};
+  expect_bitmap_sizes("Veltrix_MiniEICAS", own);
+  expect_black("Veltrix_MiniEICAS", {0x1200, 0x1300});
 
   // The same pixels as the main display's, under other ids or the same ones.
   const std::pair<uint32_t, uint32_t> same[] = {

@@ -1,0 +1,156 @@
+// What the tests of the engine-indication display and its reduced twin
+// share: a host fixture, the `panel describe` records of their element kinds,
+// the checks of a described chain, of caption rows and of bitmap files, and
+// the power tests both displays run (display_test.cpp), which each display's
+// test instantiates with its own elements.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bmp.h"
+#include "host.h"
+
+namespace display_test {
+
+using nlohmann::json;
+
+constexpr uint32_t kPower = 769;
+
+using Tokens = std::vector<std::pair<uint32_t, double>>;
+
+// A host without the sound library; once started, the avionics are powered.
+// Derived fixtures load their displays as members.
+struct DisplayHost : ::testing::Test {
+  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
+
+  void SetUp() override {
+    host.start();
+    host.set_token(kPower, 1);
+  }
+  // Sets the tokens and runs one cycle.
+  void show(const Tokens& tokens) {
+    for (const auto& [token, value] : tokens) host.set_token(token, value);
+    host.cycle();
+  }
+};
+
+// --- Definition ------------------------------------------------------------------
+
+inline json value_string(int x, int y, int width, int weight = 400) {
+  return {{"kind", "string"},   {"bitmap", nullptr}, {"x", x},           {"y", y},
+          {"box", {width, 36}}, {"font", "Quartz"},  {"weight", weight}, {"color", 0xFFFFFF}};
+}
+inline json label(int x, int y, int width) {
+  return {{"kind", "string"},   {"bitmap", nullptr},     {"x", x},        {"y", y},
+          {"box", {width, 32}}, {"font", "Glass Gauge"}, {"weight", 400}, {"color", 0xFF871C}};
+}
+inline json needle(int bitmap, int x, int y, json table) {
+  return {{"kind", "needle"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"offset", {5, 5}}, {"table", table}};
+}
+inline json icon(int bitmap, int x, int y, int frames) {
+  return {{"kind", "icon"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"frames", frames}};
+}
+inline json moving(int bitmap, int x, int y, double first, double second) {
+  return {{"kind", "moving"}, {"bitmap", bitmap},      {"x", x},
+          {"y", y},           {"range_x", {0.0, 0.0}}, {"range_y", {first, second}}};
+}
+inline json slider(int bitmap, int x, int y, double scale_y) {
+  return {{"kind", "slider"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"scale", {0.0, scale_y}}};
+}
+
+// The described elements are `expected` in chain order, numbered from 1, and
+// every string box ends at `string_end`, two pixels past the gauge's right
+// edge.
+inline void expect_elements(const json& elements, const json& expected, int string_end) {
+  ASSERT_EQ(elements.size(), expected.size());
+  for (size_t k = 0; k < expected.size(); ++k) {
+    json want = expected[k];
+    want["i"] = k + 1;
+    EXPECT_EQ(elements[k], want) << "element " << k + 1;
+    if (want["kind"] == "string") {
+      EXPECT_EQ(want["x"].get<int>() + want["box"][0].get<int>(), string_end);
+    }
+  }
+}
+
+// --- Gear boxes ------------------------------------------------------------------
+
+// The frames of the boxed words.
+constexpr double kDown = 0, kTransit = 1, kUp = 2;
+
+// --- Caption rows ----------------------------------------------------------------
+
+struct CaptionRow {
+  int element;
+  const char* caption;
+  int spaces;
+};
+
+// Each row shows its caption, its run of spaces and the number 0 (its own
+// value) beyond the box, and is shown.
+inline void expect_caption_rows(const host::Gauge& gauge, std::span<const CaptionRow> rows) {
+  for (const CaptionRow& row : rows) {
+    const host::ElementState& element = gauge.elements.at(row.element - 1);
+    EXPECT_EQ(element.text, std::string(row.caption) + std::string(row.spaces, ' ') + "0")
+        << "element " << row.element;
+    EXPECT_FALSE(element.hidden());
+  }
+}
+
+// --- Bitmaps ---------------------------------------------------------------------
+
+inline art::Image bitmap(const char* module, uint32_t id) {
+  return art::read_bmp(std::string(GAUGES_DIR) + "/" + module + "/" + art::bitmap_file_name(id));
+}
+
+struct BitmapSize {
+  uint32_t id;
+  int width, height;
+};
+
+// Each bitmap has its size and 8-bit depth.
+inline void expect_bitmap_sizes(const char* module, std::span<const BitmapSize> bitmaps) {
+  for (const BitmapSize& b : bitmaps) {
+    const art::Image image = bitmap(module, b.id);
+    EXPECT_EQ(image.width, b.width) << art::bitmap_file_name(b.id);
+    EXPECT_EQ(image.height, b.height) << art::bitmap_file_name(b.id);
+    EXPECT_EQ(image.bits, 8) << art::bitmap_file_name(b.id);
+  }
+}
+
+// Each bitmap is entirely black.
+inline void expect_black(const char* module, std::initializer_list<uint32_t> ids) {
+  for (uint32_t id : ids)
+    for (const art::Rgb& p : bitmap(module, id).pixels) ASSERT_EQ(p, art::Rgb{}) << art::bitmap_file_name(id);
+}
+
+// --- Power (display_test.cpp) ----------------------------------------------------
+
+// What the power tests need to know of a display.
+struct Display {
+  const char* module;
+  int elements;               // the chain's length; element 1 is the background, 2 the face overlay
+  double face;                // the overlay's frame while powered (the scale face)
+  double blank;               // its frame otherwise (the 6 x 6 black frame)
+  int first_trim, last_trim;  // the trim pairs' strings: one of each pair shows while powered
+  int readout;                // a value string
+};
+
+inline void PrintTo(const Display& display, std::ostream* os) { *os << display.module; }
+
+struct PoweredDisplay : DisplayHost, ::testing::WithParamInterface<Display> {
+  host::Gauge& gauge = host.load(GetParam().module);
+
+  const host::ElementState& element(int i) { return gauge.elements.at(i - 1); }
+};
+
+}  // namespace display_test
