@@ -71,8 +71,10 @@ Image read_bmp(const std::string& path) {
     if (count > 256) throw fail("BMP palette of " + std::to_string(count) + " colours");
     const size_t at = kFileHeaderSize + info_size;
     if (at + 4 * static_cast<size_t>(count) > d.size()) throw fail("truncated BMP palette");
-    for (uint32_t i = 0; i < count; ++i)
-      image.palette.push_back({d[at + 4 * i + 2], d[at + 4 * i + 1], d[at + 4 * i]});
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t entry = at + 4 * static_cast<size_t>(i);
+      image.palette.push_back({d[entry + 2], d[entry + 1], d[entry]});
+    }
   }
   const size_t stride = row_stride(width, bits);
   const size_t needed =
@@ -96,7 +98,8 @@ Image read_bmp(const std::string& path) {
         image.indices[i] = index;
         image.pixels[i] = image.palette[index];
       } else {
-        image.pixels[i] = {d[row + 3 * x + 2], d[row + 3 * x + 1], d[row + 3 * x]};
+        const size_t pixel = row + 3 * static_cast<size_t>(x);
+        image.pixels[i] = {d[pixel + 2], d[pixel + 1], d[pixel]};
       }
     }
   }

@@ -68,7 +68,7 @@ inline constexpr uint32_t kLoadCurrent = 751;     // amperes
 
 // Where `token` stands among the first `count` tokens; a token that a
 // display does not declare does not compile.
-consteval std::size_t slot(uint32_t token, std::size_t count) {
+constexpr std::size_t slot(uint32_t token, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
     if (token != 0 && kTokens[i] == token) return i;
   throw "token not declared by this display";
@@ -83,7 +83,8 @@ extern std::array<ModuleVar, kMainVarCount> vars;
 // tokens: a display's own callbacks name its count.
 template <uint32_t Token, std::size_t Count>
 double token() {
-  return vars[slot(Token, Count)].value.number;
+  constexpr std::size_t at = slot(Token, Count);
+  return vars[at].value.number;
 }
 
 // The power flag: 1 when token 769 is exactly 1.0, else 0. Derived at every
