@@ -1,0 +1,66 @@
+// How long the host's per-frame work takes: one cycle of the built gauges,
+// one formatted readout, and drawing a gauge. Run by hand
+// (build/bin/panel_bench); timings never gate the tests.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <string>
+
+#include "host.h"
+#include "render.h"
+#include "values.h"
+
+namespace {
+
+const char* const kModules[] = {"Veltrix_EICAS",     "Veltrix_MiniEICAS", "Veltrix_Clock",
+                                "Veltrix_trimpanel", "Veltrix_parkbrake", "Veltrix_waterrudder"};
+
+// A powered cruise state, enough for every readout to print.
+void set_cruise(host::Host& host) {
+  const std::pair<uint32_t, double> cruise[] = {
+      {769, 1},  {626, 92.4}, {631, 1700}, {700, 1900}, {404, 5200}, {638, 380}, {791, 1400},
+      {832, 85}, {304, 160},  {303, 155},  {3, 9},      {4, 5},      {5, 30},    {747, 2026},
+  };
+  for (const auto& [token, value] : cruise) host.set_token(token, value);
+}
+
+void BM_CycleOfTheBuiltGauges(benchmark::State& state) {
+  host::Host host({.gauges_dir = GAUGES_DIR});
+  for (const char* module : kModules) host.load(module);
+  host.start();
+  set_cruise(host);
+  for (auto _ : state) host.cycle();
+  host.kill();
+}
+BENCHMARK(BM_CycleOfTheBuiltGauges);
+
+void BM_FormatReadout(benchmark::State& state) {
+  char text[256];
+  double value = 1350.5;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(gauge::format(text, sizeof text, "%05.1f", value));
+    value += 0.25;
+  }
+}
+BENCHMARK(BM_FormatReadout);
+
+void BM_DrawEngineDisplay(benchmark::State& state) {
+  host::Host host({.gauges_dir = GAUGES_DIR});
+  host::Gauge& eicas = host.load("Veltrix_EICAS");
+  host.start();
+  set_cruise(host);
+  host.cycle();
+  host::Renderer renderer;
+  renderer.prepare(eicas);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, eicas.width, eicas.height);
+  cairo_t* cr = cairo_create(surface);
+  for (auto _ : state) renderer.draw(cr, eicas);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  host.kill();
+}
+BENCHMARK(BM_DrawEngineDisplay);
+
+}  // namespace
+
+BENCHMARK_MAIN();
