@@ -30,56 +30,32 @@ ModuleVar vars[] = {gauge::var(kClock)};
 ModuleVar& sim_clock = vars[0];
 
 // State words: one indication and one expiry count per control.
-int32_t toggle_indication;
-int32_t toggle_expiry;
-int32_t rud_indication;
-int32_t rud_expiry;
-int32_t rocker_indication;
-int32_t rocker_expiry;
+struct Control {
+  int32_t indication;
+  int32_t expiry;  // clock value at which the indication ends
+};
+Control toggle_switch;
+Control rud_knob;
+Control rocker_switch;
 
-// One press (and every repeat) on a control side.
-void press(int32_t& indication, int32_t& expiry, int32_t side, uint32_t event) {
-  expiry = gauge::whole(kSpringBackAfter + sim_clock.value.number);
-  indication = side;
+// The handler of one control side, run at the press and at every repeat:
+// the expiry first, then the indication, then the side's key event.
+template <Control& control, int32_t indication, uint32_t event>
+int32_t press(const Point* /*position*/, uint32_t /*mouse_flags*/) {
+  control.expiry = gauge::whole(kSpringBackAfter + sim_clock.value.number);
+  control.indication = indication;
   gauge::trigger_key_event(event, 0);
+  return 0;
 }
 
 // The control centres only at the update where the clock equals its expiry.
-void spring_back(int32_t& indication, int32_t& expiry) {
-  if (sim_clock.value.number == static_cast<double>(expiry)) {
-    indication = kCentre;
-    expiry = 0;
-  }
+void spring_back(Control& control) {
+  if (sim_clock.value.number == static_cast<double>(control.expiry)) control = Control{kCentre, 0};
 }
 
-int32_t rud_left(const Point*, uint32_t) {
-  press(rud_indication, rud_expiry, kLeft, kRudKnobLeftEvent);
-  return 0;
-}
-int32_t rud_right(const Point*, uint32_t) {
-  press(rud_indication, rud_expiry, kRight, kRudKnobRightEvent);
-  return 0;
-}
-int32_t toggle_left(const Point*, uint32_t) {
-  press(toggle_indication, toggle_expiry, kLeft, kToggleLeftEvent);
-  return 0;
-}
-int32_t toggle_right(const Point*, uint32_t) {
-  press(toggle_indication, toggle_expiry, kRight, kToggleRightEvent);
-  return 0;
-}
-int32_t rocker_up(const Point*, uint32_t) {
-  press(rocker_indication, rocker_expiry, kUp, kRockerUpEvent);
-  return 0;
-}
-int32_t rocker_down(const Point*, uint32_t) {
-  press(rocker_indication, rocker_expiry, kDown, kRockerDownEvent);
-  return 0;
-}
-
-double toggle_switch_position(Element*) { return toggle_indication; }
-double rud_knob_position(Element*) { return rud_indication; }
-double rocker_switch_position(Element*) { return rocker_indication; }
+double toggle_switch_position(Element*) { return toggle_switch.indication; }
+double rud_knob_position(Element*) { return rud_knob.indication; }
+double rocker_switch_position(Element*) { return rocker_switch.indication; }
 
 Element chain[] = {
     gauge::static_image(0x2200, {0, 0}, &chain[1]),
@@ -91,32 +67,32 @@ Element chain[] = {
 };
 Element* const element_list[] = {&chain[0], nullptr};
 
-constexpr uint32_t kPressAndRepeat = kMouseLeftSingle | kMouseRepeat;  // 0x20200000
+// A control side: its handler runs at the press and at every repeat while
+// the button is held (flags 0x20200000).
+constexpr MouseRect side(Box box, Cursor cursor, ClickHandler handler) {
+  return gauge::child_rect(box, cursor, kMouseLeftSingle | kMouseRepeat, handler);
+}
 
 const MouseRect mouse_rects[] = {
     gauge::parent_rect(),
     gauge::tooltip_rect("Trim Panel"),
-    gauge::child_rect({89, 18, 24, 63}, kCursorDownArrow, kPressAndRepeat, rud_left),
-    gauge::child_rect({122, 19, 26, 61}, kCursorUpArrow, kPressAndRepeat, rud_right),
-    gauge::child_rect({13, 30, 23, 45}, kCursorDownArrow, kPressAndRepeat, toggle_left),
-    gauge::child_rect({36, 27, 21, 50}, kCursorUpArrow, kPressAndRepeat, toggle_right),
-    gauge::child_rect({174, 20, 47, 28}, kCursorUpArrow, kPressAndRepeat, rocker_up),
-    gauge::child_rect({174, 51, 49, 25}, kCursorDownArrow, kPressAndRepeat, rocker_down),
+    side({89, 18, 24, 63}, kCursorDownArrow, press<rud_knob, kLeft, kRudKnobLeftEvent>),
+    side({122, 19, 26, 61}, kCursorUpArrow, press<rud_knob, kRight, kRudKnobRightEvent>),
+    side({13, 30, 23, 45}, kCursorDownArrow, press<toggle_switch, kLeft, kToggleLeftEvent>),
+    side({36, 27, 21, 50}, kCursorUpArrow, press<toggle_switch, kRight, kToggleRightEvent>),
+    side({174, 20, 47, 28}, kCursorUpArrow, press<rocker_switch, kUp, kRockerUpEvent>),
+    side({174, 51, 49, 25}, kCursorDownArrow, press<rocker_switch, kDown, kRockerDownEvent>),
     gauge::end_parent_rect(),
     gauge::end_rect(),
 };
 
 void end_press_indications() {
-  spring_back(rud_indication, rud_expiry);
-  spring_back(toggle_indication, toggle_expiry);
-  spring_back(rocker_indication, rocker_expiry);
+  spring_back(rud_knob);
+  spring_back(toggle_switch);
+  spring_back(rocker_switch);
 }
 
-void reset_state_words() {
-  toggle_indication = toggle_expiry = 0;
-  rud_indication = rud_expiry = 0;
-  rocker_indication = rocker_expiry = 0;
-}
+void reset_state_words() { toggle_switch = rud_knob = rocker_switch = Control{kCentre, 0}; }
 
 constexpr gauge::ModuleHooks hooks = {
     .vars = vars, .var_count = 1, .update = end_press_indications, .first_draw_reset = reset_state_words};
