@@ -63,10 +63,13 @@ cairo_t* Sheet::add(uint32_t id, int width, int height, int bits) {
 }
 
 void Sheet::write(const std::string& folder) const {
+  BitmapList list;
   for (const auto& page : pages_) {
     const Image image = to_image(page->surface, page->bits);
     write_bmp(folder + "/" + bitmap_file_name(page->id), image);
+    list[page->id] = {image.width, image.height, image.bits};
   }
+  write_bitmap_list(folder + "/" + kBitmapListName, list);
 }
 
 Rgb mix(Rgb a, Rgb b, double t) {

@@ -19,7 +19,8 @@
 //
 // The build runs that program and writes gauges/Veltrix_Foo/0x1100.bmp (id as
 // "0x" and four lower-case hex digits) beside gauges/Veltrix_Foo.so, where
-// the host finds them; the module target depends on its bitmaps.
+// the host finds them, with gauges/Veltrix_Foo/bitmaps.txt listing each
+// bitmap's id, size and depth; the module target depends on its bitmaps.
 //
 // What the host makes of the pixels:
 //   - Black (0,0,0) is transparent in every bitmap. Every canvas starts
@@ -108,7 +109,8 @@ class Sheet {
   // written. Adding an id twice is an error.
   cairo_t* add(uint32_t id, int width, int height, int bits = 8);
 
-  // Writes every bitmap into `folder`; throws BmpError.
+  // Writes every bitmap into `folder`, and their list (kBitmapListName, see
+  // bmp.h) by which the host checks the files it reads; throws BmpError.
   void write(const std::string& folder) const;
 
   struct Page;

@@ -1,8 +1,10 @@
 #include "bmp.h"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace art {
 namespace {
@@ -27,7 +29,57 @@ void put16(std::vector<uint8_t>& d, uint16_t v) {
 
 size_t row_stride(int width, int bits) { return ((static_cast<size_t>(width) * bits + 31) / 32) * 4; }
 
+// The whole of `text` as a number in `base`, or false.
+template <typename T>
+bool whole_number(const std::string& text, int base, T* value) {
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, *value, base);
+  return error == std::errc() && at == end && !text.empty();
+}
+
 }  // namespace
+
+void write_bitmap_list(const std::string& path, const BitmapList& list) {
+  std::ofstream out(path, std::ios::trunc);
+  out << "# The bitmaps this module's art program drew: id, width, height, bits per pixel\n";
+  for (const auto& [id, size] : list) {
+    const std::string name = bitmap_file_name(id);
+    out << name.substr(0, name.size() - 4) << ' ' << size.width << ' ' << size.height << ' ' << size.bits
+        << '\n';
+  }
+  out.flush();
+  if (!out) throw BmpError(path + ": cannot write the bitmap list");
+}
+
+BitmapList read_bitmap_list(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw BmpError(path + ": cannot read the bitmap list");
+  BitmapList list;
+  std::string text;
+  for (int number = 1; std::getline(in, text); ++number) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    std::istringstream words(text);
+    std::vector<std::string> fields;
+    for (std::string word; words >> word;) fields.push_back(word);
+    if (fields.empty() || fields[0][0] == '#') continue;
+    auto fail = [&](const std::string& why) {
+      return BmpError(path + ":" + std::to_string(number) + ": " + why);
+    };
+    uint32_t id = 0;
+    BitmapSize size;
+    const bool hex = fields[0].size() > 2 && (fields[0].starts_with("0x") || fields[0].starts_with("0X"));
+    if (fields.size() != 4 || !hex || !whole_number(fields[0].substr(2), 16, &id) ||
+        !whole_number(fields[1], 10, &size.width) || !whole_number(fields[2], 10, &size.height) ||
+        !whole_number(fields[3], 10, &size.bits))
+      throw fail("expected \"0xNNNN width height bits\", got \"" + text + "\"");
+    if (size.width <= 0 || size.height <= 0 || size.width > 16384 || size.height > 16384)
+      throw fail("bad bitmap size " + fields[1] + "x" + fields[2]);
+    if (size.bits != 8 && size.bits != 24) throw fail(fields[3] + " bits per pixel; bitmaps are 8 or 24");
+    if (!list.emplace(id, size).second) throw fail(bitmap_file_name(id) + " is listed twice");
+  }
+  if (in.bad()) throw BmpError(path + ": cannot read the bitmap list");
+  return list;
+}
 
 std::string bitmap_file_name(uint32_t id) {
   char name[32];

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,5 +47,27 @@ void write_bmp(const std::string& path, const Image& image);
 // The file name of bitmap `id` in a module's bitmap folder: "0x" and four
 // (or more) lower-case hex digits, then ".bmp", e.g. "0x1100.bmp".
 std::string bitmap_file_name(uint32_t id);
+
+// The list of the bitmaps a module's art program wrote, kept beside them as
+// gauges/<Module>/bitmaps.txt so that the host can tell a replaced bitmap of
+// another size or depth. Plain text: '#' starts a comment line, and each
+// other line reads "0x1100 91 65 8" (id, width, height, bits per pixel).
+inline constexpr const char* kBitmapListName = "bitmaps.txt";
+
+struct BitmapSize {
+  int width = 0;
+  int height = 0;
+  int bits = 0;
+  bool operator==(const BitmapSize&) const = default;
+};
+using BitmapList = std::map<uint32_t, BitmapSize>;
+
+// Writes `list` to `path` with a comment line saying what it is; throws
+// BmpError when the file cannot be written.
+void write_bitmap_list(const std::string& path, const BitmapList& list);
+
+// Reads the list at `path`; throws BmpError, as "path:line: reason" for a
+// line that does not read as a bitmap.
+BitmapList read_bitmap_list(const std::string& path);
 
 }  // namespace art

@@ -133,15 +133,55 @@ std::string bitmap_folder(const Gauge& gauge) {
 Renderer::Renderer() = default;
 Renderer::~Renderer() = default;
 
+const art::BitmapList* Renderer::bitmap_list(const Gauge& gauge, const std::string& folder) {
+  auto found = lists_.find(folder);
+  if (found == lists_.end()) {
+    const std::string path = folder + "/" + art::kBitmapListName;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+      found = lists_.emplace(folder, std::nullopt).first;
+    } else {
+      try {
+        found = lists_.emplace(folder, art::read_bitmap_list(path)).first;
+      } catch (const art::BmpError& e) {
+        throw RenderError(gauge_label(gauge) + ": " + e.what());
+      }
+    }
+  }
+  return found->second ? &*found->second : nullptr;
+}
+
 const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
-  const std::string path = bitmap_folder(gauge) + "/" + art::bitmap_file_name(id);
+  const std::string folder = bitmap_folder(gauge);
+  const std::string path = folder + "/" + art::bitmap_file_name(id);
   auto found = pictures_.find(path);
   if (found != pictures_.end()) return *found->second;
+  const art::BitmapList* list = bitmap_list(gauge, folder);
   art::Image image;
   try {
     image = art::read_bmp(path);
   } catch (const art::BmpError& e) {
     throw RenderError(gauge_label(gauge) + ": " + e.what());
+  }
+  if (list) {
+    // A bitmap replaced by hand must still be the one the module was drawn for.
+    const auto listed = list->find(id);
+    if (listed == list->end())
+      throw RenderError(gauge_label(gauge) + ": " + path + " is not in the module's bitmap list " + folder +
+                        "/" + art::kBitmapListName);
+    const art::BitmapSize want = listed->second;
+    const bool same_size = image.width == want.width && image.height == want.height;
+    if (!same_size || image.bits != want.bits) {
+      auto describe = [&](int w, int h, int bits) {
+        std::string text;
+        if (!same_size) text = std::to_string(w) + "x" + std::to_string(h);
+        if (image.bits != want.bits) text += (text.empty() ? "" : " ") + std::to_string(bits) + "-bit";
+        return text;
+      };
+      throw RenderError(gauge_label(gauge) + ": " + path + " is " +
+                        describe(image.width, image.height, image.bits) + ", the module's bitmap is " +
+                        describe(want.width, want.height, want.bits));
+    }
   }
   auto p = std::make_unique<Picture>();
   p->width = image.width;

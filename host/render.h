@@ -24,22 +24,27 @@
 //     elements may reach beyond the background's edges.
 // Bitmaps are read from the folder named after the module beside its .so:
 // gauges/Veltrix_parkbrake.so reads gauges/Veltrix_parkbrake/0x1100.bmp.
+// Where that folder holds the list its art program wrote (bitmaps.txt), each
+// bitmap read must be listed there with the size and depth it has.
 #pragma once
 
 #include <cairo.h>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bmp.h"
 #include "host.h"
 
 namespace host {
 
-// A gauge that cannot be drawn: a bitmap missing or unusable, a font not
-// installed. The message is one line naming the gauge and the cause.
+// A gauge that cannot be drawn: a bitmap missing or unusable, or of another
+// size or depth than its module's bitmap list says, a font not installed. The message is one line naming the
+// gauge and the cause.
 struct RenderError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -86,12 +91,14 @@ class Renderer {
 
  private:
   const Picture& picture(const Gauge& gauge, uint32_t id);
+  const art::BitmapList* bitmap_list(const Gauge& gauge, const std::string& folder);
   void draw_element(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state, cairo_matrix_t& place,
                            bool smooth);
 
-  std::map<std::string, std::unique_ptr<Picture>> pictures_;  // by file path
+  std::map<std::string, std::unique_ptr<Picture>> pictures_;     // by file path
+  std::map<std::string, std::optional<art::BitmapList>> lists_;  // by folder; none: no list there
 };
 
 struct PanelWindow;

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "bmp.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -116,6 +118,42 @@ TEST(RenderCommand, BadInputGivesOneLineAndFails) {
   fs::remove(bad_cfg);
   fs::remove(wide_cfg);
   fs::remove(scenario);
+}
+
+TEST(RenderCommand, AReplacedBitmapOfAnotherSizeIsOneLine) {
+  // The parking brake with its handle-in frame replaced by a 10x10 picture.
+  const fs::path gauges = temp("gauges");
+  fs::create_directories(gauges);
+  fs::copy_file(fs::path(GAUGES_DIR) / "Veltrix_parkbrake.so", gauges / "Veltrix_parkbrake.so");
+  fs::copy(fs::path(GAUGES_DIR) / "Veltrix_parkbrake", gauges / "Veltrix_parkbrake",
+           fs::copy_options::recursive);
+  art::Image small{
+      .width = 10, .height = 10, .bits = 8, .pixels = std::vector<art::Rgb>(100, {255, 255, 255})};
+  small.palette = {{255, 255, 255}};
+  small.indices.assign(100, 0);
+  const fs::path bitmap = gauges / "Veltrix_parkbrake" / "0x1100.bmp";
+  art::write_bmp(bitmap.string(), small);
+  const std::string message = bitmap.string() + " is 10x10, the module's bitmap is 91x65";
+  const fs::path out = temp("small.png");
+
+  const Output alone =
+      panel("--gauges " + gauges.string() + " render --gauge Veltrix_parkbrake --out " + out.string());
+  EXPECT_NE(alone.status, 0);
+  EXPECT_NE(alone.err.find("Veltrix_parkbrake: " + message), std::string::npos) << alone.err;
+  EXPECT_EQ(std::count(alone.err.begin(), alone.err.end(), '\n'), 1) << alone.err;
+  EXPECT_FALSE(fs::exists(out));
+
+  const fs::path cfg = write_temp("small.cfg", "[Window00]\ngauge00=Veltrix_parkbrake, 0,0\n");
+  const Output in_panel =
+      panel("--gauges " + gauges.string() + " render --panel " + cfg.string() + " --out " + out.string());
+  EXPECT_EQ(in_panel.status, 0) << in_panel.err;
+  EXPECT_NE(in_panel.err.find(cfg.string() + ":2: Veltrix_parkbrake left out: "), std::string::npos)
+      << in_panel.err;
+  EXPECT_NE(in_panel.err.find(message), std::string::npos) << in_panel.err;
+  EXPECT_EQ(std::count(in_panel.err.begin(), in_panel.err.end(), '\n'), 1) << in_panel.err;
+  fs::remove_all(gauges);
+  fs::remove(cfg);
+  fs::remove(out);
 }
 
 TEST(RenderCommand, AFontThatIsNotInstalledNamesItsPackage) {

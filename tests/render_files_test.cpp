@@ -1,5 +1,6 @@
-// Bitmap files, palette quantisation and panel layout files: what is read
-// back exactly, and the one-line errors for bad input.
+// Bitmap files, a module's bitmap list, palette quantisation and panel
+// layout files: what is read back exactly, and the one-line errors for bad
+// input, the renderer's check of replaced bitmaps included.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "art.h"
+#include "host.h"
 #include "layout.h"
 #include "palette.h"
+#include "render.h"
 
 namespace {
 
@@ -107,6 +110,196 @@ TEST(Bmp, BadFilesGiveOneLineNamingTheFile) {
     }
   }
   EXPECT_THROW(art::read_bmp(dir.file("missing.bmp")), art::BmpError);
+}
+
+// --- The list of a module's bitmaps ----------------------------------------------
+
+TEST(BitmapList, TheSheetListsEachBitmapItWrote) {
+  TempDir dir;
+  art::Sheet sheet;
+  sheet.add(0x1100, 5, 3);
+  sheet.add(0x1a2b, 4, 7, 24);
+  sheet.add(0x100, 1, 1);
+  sheet.write(dir.path.string());
+  const std::string list_path = dir.file(art::kBitmapListName);
+  const art::BitmapList list = art::read_bitmap_list(list_path);
+  const art::BitmapList want = {{0x100, {1, 1, 8}}, {0x1100, {5, 3, 8}}, {0x1a2b, {4, 7, 24}}};
+  EXPECT_EQ(list, want);
+  for (const auto& [id, size] : want) {
+    const art::Image image = art::read_bmp(dir.file(art::bitmap_file_name(id)));
+    EXPECT_EQ((art::BitmapSize{image.width, image.height, image.bits}), size) << art::bitmap_file_name(id);
+  }
+  std::ifstream in(list_path);
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_EQ(first.rfind("# ", 0), 0U) << "a comment says what the file is: " << first;
+  EXPECT_EQ(second, "0x0100 1 1 8");
+}
+
+TEST(BitmapList, ReadsCommentsBlankLinesAndWindowsLineEnds) {
+  TempDir dir;
+  const std::string path = dir.file("bitmaps.txt");
+  std::ofstream(path) << "# hand-written\r\n\r\n  0x1100\t91 65 8\r\n0X00FF 2 3 24\n";
+  const art::BitmapList want = {{0x1100, {91, 65, 8}}, {0xff, {2, 3, 24}}};
+  EXPECT_EQ(art::read_bitmap_list(path), want);
+}
+
+TEST(BitmapList, BadLinesAreReportedAsFileAndLine) {
+  TempDir dir;
+  const std::string path = dir.file("bitmaps.txt");
+  const struct {
+    const char* text;
+    int line;
+    const char* reason;
+  } cases[] = {
+      {"# header\n0x1100 91 65\n", 2, "expected \"0xNNNN width height bits\""},
+      {"1100 91 65 8\n", 1, "expected"},
+      {"0x 91 65 8\n", 1, "expected"},
+      {"0x11g0 91 65 8\n", 1, "expected"},
+      {"0x1100 91 65 8 extra\n", 1, "expected"},
+      {"0x1100 91 6.5 8\n", 1, "expected"},
+      {"0x1100 0 65 8\n", 1, "bad bitmap size 0x65"},
+      {"0x1100 91 99999 8\n", 1, "bad bitmap size"},
+      {"0x1100 91 65 16\n", 1, "16 bits per pixel"},
+      {"0x1100 91 65 8\n\n0x1100 91 65 8\n", 3, "0x1100.bmp is listed twice"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path, std::ios::trunc) << c.text;
+    try {
+      art::read_bitmap_list(path);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const art::BmpError& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind(path + ":" + std::to_string(c.line) + ": ", 0), 0U) << m;
+      EXPECT_NE(m.find(c.reason), std::string::npos) << m;
+      EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
+  }
+}
+
+// The built parking brake module copied into a gauges folder of its own,
+// whose bitmaps a test may replace, loaded and drawn as `panel render
+// --gauge` does it.
+struct CopiedParkbrake {
+  static constexpr const char* kName = "Veltrix_parkbrake";
+  TempDir dir;
+  fs::path folder = dir.path / kName;
+
+  CopiedParkbrake() {
+    fs::copy_file(fs::path(GAUGES_DIR) / (std::string(kName) + ".so"),
+                  dir.path / (std::string(kName) + ".so"));
+    fs::copy(fs::path(GAUGES_DIR) / kName, folder, fs::copy_options::recursive);
+  }
+  std::string file(const std::string& name) const { return (folder / name).string(); }
+  void replace(uint32_t id, const art::Image& image) const {
+    art::write_bmp(file(art::bitmap_file_name(id)), image);
+  }
+  // The drawn gauge's pixels (0xAARRGGBB), or the renderer's error.
+  struct Drawn {
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    std::string error;
+  };
+  Drawn draw() const {
+    host::Host host({.gauges_dir = dir.path.string(),
+                     .sound = true,
+                     .sound_library_path = PANEL_BUILD_DIR "/lib/GaugeSound.so"});
+    host::Gauge& gauge = host.load(kName);
+    host.set_token(323, 0);  // handle in: frame 0x1100
+    host.start();
+    host.cycle(2);
+    Drawn d;
+    host::Renderer renderer;
+    try {
+      cairo_surface_t* s = renderer.draw_gauge(gauge);
+      d.width = cairo_image_surface_get_width(s);
+      d.height = cairo_image_surface_get_height(s);
+      for (int y = 0; y < d.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                            y * cairo_image_surface_get_stride(s));
+        d.argb.insert(d.argb.end(), row, row + d.width);
+      }
+      cairo_surface_destroy(s);
+    } catch (const host::RenderError& e) {
+      d.error = e.what();
+    }
+    host.kill();
+    return d;
+  }
+};
+
+// A bitmap of one colour, at 8 bits with a one-colour palette or at 24.
+art::Image plain(int w, int h, int bits, art::Rgb c) {
+  art::Image image{.width = w, .height = h, .bits = bits};
+  image.pixels.assign(static_cast<size_t>(w) * h, c);
+  if (bits == 8) {
+    image.palette = {c};
+    image.indices.assign(image.pixels.size(), 0);
+  }
+  return image;
+}
+
+TEST(BitmapList, AReplacedBitmapOfAnotherSizeOrDepthIsOneLine) {
+  const struct {
+    art::Image image;
+    const char* message;
+  } cases[] = {
+      {plain(10, 10, 8, art::kWhite), "0x1100.bmp is 10x10, the module's bitmap is 91x65"},
+      {plain(91, 65, 24, art::kWhite), "0x1100.bmp is 24-bit, the module's bitmap is 8-bit"},
+      {plain(65, 91, 24, art::kWhite), "0x1100.bmp is 65x91 24-bit, the module's bitmap is 91x65 8-bit"},
+  };
+  for (const auto& c : cases) {
+    CopiedParkbrake module;
+    module.replace(0x1100, c.image);
+    const std::string m = module.draw().error;
+    EXPECT_EQ(m.rfind("Veltrix_parkbrake: " + module.folder.string() + "/", 0), 0U) << m;
+    EXPECT_NE(m.find(c.message), std::string::npos) << m;
+    EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+  }
+}
+
+TEST(BitmapList, AReplacementOfTheListedSizeAndDepthDraws) {
+  CopiedParkbrake module;
+  const CopiedParkbrake::Drawn before = module.draw();
+  ASSERT_EQ(before.error, "");
+  EXPECT_EQ(before.width, 91);
+  EXPECT_EQ(before.height, 65);
+  EXPECT_NE(before.argb[0], 0xFFFFFFFFu);
+  module.replace(0x1100, plain(91, 65, 8, art::kWhite));
+  const CopiedParkbrake::Drawn after = module.draw();
+  ASSERT_EQ(after.error, "");
+  EXPECT_EQ(after.argb[0], 0xFFFFFFFFu) << "the replacement is what is drawn";
+  EXPECT_EQ(after.argb[64 * 91 + 90], 0xFFFFFFFFu);
+}
+
+TEST(BitmapList, WithoutAListAnyReadableBitmapDraws) {
+  CopiedParkbrake module;
+  fs::remove(module.file(art::kBitmapListName));
+  module.replace(0x1100, plain(10, 10, 24, art::kWhite));
+  const CopiedParkbrake::Drawn d = module.draw();
+  ASSERT_EQ(d.error, "");
+  EXPECT_EQ(d.width, 91) << "the background still sets the size";
+  EXPECT_EQ(d.argb[0], 0xFFFFFFFFu);
+  EXPECT_NE(d.argb[10 * 91 + 10], 0xFFFFFFFFu) << "only the 10x10 replacement is white";
+}
+
+TEST(BitmapList, AnUnlistedBitmapOrABadListIsOneLine) {
+  const struct {
+    const char* list;
+    std::string message;
+  } cases[] = {
+      {"# drawn\n0x0100 91 65 8\n0x1101 91 65 8\n", "0x1100.bmp is not in the module's bitmap list "},
+      {"# drawn\n0x0100 91 65 8\n0x1100 91 65\n", "bitmaps.txt:3: expected \"0xNNNN width height bits\""},
+  };
+  for (const auto& c : cases) {
+    CopiedParkbrake module;
+    std::ofstream(module.file(art::kBitmapListName), std::ios::trunc) << c.list;
+    const std::string m = module.draw().error;
+    EXPECT_EQ(m.rfind("Veltrix_parkbrake: " + module.folder.string() + "/", 0), 0U) << m;
+    EXPECT_NE(m.find(c.message), std::string::npos) << m;
+    EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+  }
 }
 
 TEST(Palette, QuantisingKeepsBlackAndGlassExactAndMakesNoNewOnes) {
