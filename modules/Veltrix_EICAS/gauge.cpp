@@ -296,16 +296,9 @@ Element chain[] = {
 static_assert(std::size(chain) == 73);
 Element* const element_list[] = {&chain[0], nullptr};
 
-const MouseRect mouse_rects[] = {
-    gauge::parent_rect(),
-    gauge::tooltip_rect("EICAS"),
-    gauge::end_parent_rect(),
-    gauge::end_rect(),
-};
-
 constexpr gauge::ModuleHooks hooks = ed::module_hooks(kVarCount);
 
 }  // namespace
 
-GaugeHeader gauge::module_gauge = gauge::header("Veltrix_EICAS", element_list, mouse_rects,
+GaugeHeader gauge::module_gauge = gauge::header("Veltrix_EICAS", element_list, ed::mouse_rects,
                                                 gauge::service<hooks>, ed::vars.data(), kVarCount);

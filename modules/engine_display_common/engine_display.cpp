@@ -60,6 +60,13 @@ double gear_box(Element* element, double gear) {
 
 std::array<ModuleVar, kMainVarCount> vars = every_variable();
 
+const MouseRect mouse_rects[4] = {
+    gauge::parent_rect(),
+    gauge::tooltip_rect("EICAS"),
+    gauge::end_parent_rect(),
+    gauge::end_rect(),
+};
+
 int32_t power;
 
 bool powered() { return power == 1; }

@@ -105,6 +105,10 @@ constexpr gauge::ModuleHooks module_hooks(std::size_t var_count) {
           .first_draw_reset = reset_state_words};
 }
 
+// The mouse rectangles of both displays: the "EICAS" tooltip over the whole
+// gauge and no click areas.
+extern const MouseRect mouse_rects[4];
+
 // --- Constants -----------------------------------------------------------------
 
 inline constexpr uint32_t kWhite = 0xFFFFFF;      // value strings
