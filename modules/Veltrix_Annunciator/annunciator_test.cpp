@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bmp.h"
 #include "host.h"
+#include "scenario.h"
 
 namespace {
 
@@ -317,6 +319,33 @@ TEST(AnnunciatorFirstDraw, ClearsTheAmpsCount) {
   host.cycle();
   EXPECT_FALSE(annunciator.elements.at(kAmps - 1).hidden());
   host.kill();
+}
+
+// --- Sample scenario -------------------------------------------------------------
+
+// The sample scenario shows what it says: a dump with every caption lit and
+// uncovered, the radar altimeter turned off and on again, and the cover.
+TEST(AnnunciatorScenario, SampleShowsTheTestTheRadioAltButtonAndTheCover) {
+  std::ostringstream out;
+  host::run_scenario_file(SAMPLE_SCENARIO, {.gauges_dir = GAUGES_DIR, .sound = false}, out);
+  std::vector<json> dumps;
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) dumps.push_back(json::parse(line));
+  ASSERT_FALSE(dumps.empty());
+  bool all_lit = false;
+  std::vector<int> radar_modes;
+  for (const json& dump : dumps) {
+    const json& elements = dump["gauges"]["Veltrix_Annunciator"];
+    int shown = 0;
+    for (const json& e : elements) shown += e["kind"] == "string" && !e["hidden"].get<bool>();
+    all_lit = all_lit || (shown == 28 && elements.back()["value"] == 0.0);
+    radar_modes.push_back(dump["named"]["ra_mode_r"]);
+  }
+  EXPECT_TRUE(all_lit);
+  const auto off = std::find(radar_modes.begin(), radar_modes.end(), 0);
+  ASSERT_NE(off, radar_modes.end());
+  EXPECT_NE(std::find(off, radar_modes.end(), 1), radar_modes.end());
+  EXPECT_EQ(dumps.back()["gauges"]["Veltrix_Annunciator"].back()["value"], 1.0);
 }
 
 // --- Bitmaps ---------------------------------------------------------------------
