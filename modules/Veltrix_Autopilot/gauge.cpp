@@ -23,6 +23,7 @@ constexpr uint32_t kAutopilotMaster = 103;
 constexpr uint32_t kNavHold = 105;  // the NAV light binds it itself
 constexpr uint32_t kAvionicsPower = 769;
 constexpr uint32_t kEmptySlot = 0;
+constexpr uint32_t kNoToken = 0;
 constexpr uint32_t kSelectedCourse = 854;  // degrees
 constexpr uint32_t kHeadingBug = 107;      // degrees
 
@@ -34,14 +35,22 @@ constexpr uint32_t kWingLeveler = 104;
 constexpr uint32_t kYawDamper = 114;
 constexpr uint32_t kAltitudeHold = 108;
 
+// Refreshed in this order at every update.
 ModuleVar vars[] = {
-    gauge::var(kUnread123),       gauge::var(kMachHold),
-    gauge::var(kAirspeedHold),    gauge::var(kAirspeedTarget),
-    gauge::var(kMachTarget),      gauge::var(kFlightDirector),
-    gauge::var(kAltitudeTarget),  gauge::var(kVerticalSpeedTarget),
-    gauge::var(kAutopilotMaster), gauge::var(kNavHold),
-    gauge::var(kAvionicsPower),   gauge::var(kEmptySlot),
-    gauge::var(kSelectedCourse),  gauge::var(kHeadingBug),
+    gauge::var(kUnread123),            // 1
+    gauge::var(kMachHold),             // 2
+    gauge::var(kAirspeedHold),         // 3
+    gauge::var(kAirspeedTarget),       // 4
+    gauge::var(kMachTarget),           // 5
+    gauge::var(kFlightDirector),       // 6
+    gauge::var(kAltitudeTarget),       // 7
+    gauge::var(kVerticalSpeedTarget),  // 8
+    gauge::var(kAutopilotMaster),      // 9
+    gauge::var(kNavHold),              // 10
+    gauge::var(kAvionicsPower),        // 11
+    gauge::var(kEmptySlot),            // 12
+    gauge::var(kSelectedCourse),       // 13
+    gauge::var(kHeadingBug),           // 14
 };
 constexpr std::size_t kVarCount = sizeof vars / sizeof vars[0];
 const ModuleVar& mach_hold = vars[1];
@@ -212,9 +221,14 @@ double descent_target(Element* e) {
 constexpr uint32_t kMagenta = 0xFF00FF;  // 0x00BBGGRR: red 255, green 0, blue 255
 constexpr int32_t kTargetHeight = 42;
 
+// A two-frame icon: frame 0 the grey label, frame 1 the label lit green.
+constexpr Element two_frames(uint32_t bitmap, Point position, ElementCallback rule, uint32_t token,
+                             Element* next) {
+  return gauge::icon({.bitmap = bitmap, .position = position, .frames = 2, .callback = rule, .source = token},
+                     next);
+}
 constexpr Element light(uint32_t bitmap, Point position, uint32_t token, Element* next) {
-  return gauge::icon(
-      {.bitmap = bitmap, .position = position, .frames = 2, .callback = light_rule, .source = token}, next);
+  return two_frames(bitmap, position, light_rule, token, next);
 }
 
 constexpr Element target(Point position, int32_t width, ElementCallback callback, Element* next) {
@@ -229,19 +243,18 @@ constexpr Element target(Point position, int32_t width, ElementCallback callback
 
 Element chain[] = {
     gauge::static_image(0x4800, {0, 0}, &chain[1]),
-    light(0x2400, {27, 8}, kFlightDirector, &chain[2]),    // FD
-    light(0x3200, {27, 57}, kAutopilotMaster, &chain[3]),  // AP
-    gauge::icon({.bitmap = 0x3900, .position = {27, 113}, .frames = 2, .callback = off_light_rule},
-                &chain[4]),                                // OFF
-    light(0x3400, {121, 57}, kNavHold, &chain[5]),         // NAV
-    light(0x2300, {196, 57}, kHeadingHold, &chain[6]),     // HDG
-    light(0x2800, {271, 8}, kApproachHold, &chain[7]),     // APR
-    light(0x3300, {271, 57}, kBackCourseHold, &chain[8]),  // B/C
-    light(0x3000, {346, 8}, kWingLeveler, &chain[9]),      // LVL
-    light(0x3500, {346, 57}, kYawDamper, &chain[10]),      // Y/D
-    light(0x1800, {421, 57}, kAirspeedHold, &chain[11]),   // IAS
-    light(0x1500, {496, 57}, kMachHold, &chain[12]),       // MCH
-    light(0x2000, {571, 57}, kAltitudeHold, &chain[13]),   // ALT
+    light(0x2400, {27, 8}, kFlightDirector, &chain[2]),                  // FD
+    light(0x3200, {27, 57}, kAutopilotMaster, &chain[3]),                // AP
+    two_frames(0x3900, {27, 113}, off_light_rule, kNoToken, &chain[4]),  // OFF
+    light(0x3400, {121, 57}, kNavHold, &chain[5]),                       // NAV
+    light(0x2300, {196, 57}, kHeadingHold, &chain[6]),                   // HDG
+    light(0x2800, {271, 8}, kApproachHold, &chain[7]),                   // APR
+    light(0x3300, {271, 57}, kBackCourseHold, &chain[8]),                // B/C
+    light(0x3000, {346, 8}, kWingLeveler, &chain[9]),                    // LVL
+    light(0x3500, {346, 57}, kYawDamper, &chain[10]),                    // Y/D
+    light(0x1800, {421, 57}, kAirspeedHold, &chain[11]),                 // IAS
+    light(0x1500, {496, 57}, kMachHold, &chain[12]),                     // MCH
+    light(0x2000, {571, 57}, kAltitudeHold, &chain[13]),                 // ALT
     target({132, 14}, 640, course_target, &chain[14]),
     target({206, 14}, 566, heading_target, &chain[15]),
     target({470, 14}, 302, airspeed_target_text, &chain[16]),
@@ -249,8 +262,7 @@ Element chain[] = {
     target({567, 14}, 205, altitude_target_text, &chain[18]),
     target({665, 14}, 107, climb_target, &chain[19]),
     target({665, 14}, 107, descent_target, &chain[20]),
-    gauge::icon(
-        {.bitmap = 0x4300, .position = {669, 57}, .frames = 2, .callback = label_rule}),  // VERT. SPEED
+    two_frames(0x4300, {669, 57}, label_rule, kNoToken, nullptr),  // VERT. SPEED
 };
 Element* const element_list[] = {&chain[0], nullptr};
 
@@ -326,20 +338,20 @@ const MouseRect mouse_rects[] = {
     gauge::tooltip_rect("Autopilot"),
     button({25, 7, 62, 43}, send<kFlightDirectorEvent>),           // FD
     button({494, 57, 62, 41}, mach_button),                        // MCH
-    knob_down({456, 103, 30, 58}, speed_knob_down),                // speed knob
-    knob_up({487, 105, 29, 55}, speed_knob_up),                    //
+    knob_down({456, 103, 30, 58}, speed_knob_down),                // speed knob, left half
+    knob_up({487, 105, 29, 55}, speed_knob_up),                    // right half
     button({420, 57, 61, 43}, ias_button),                         // IAS
     button({569, 56, 62, 44}, send<kAltButtonEvent>),              // ALT
-    knob_down({569, 104, 31, 56}, send<kAltitudeDownEvent>),       // altitude knob
-    knob_up({601, 106, 26, 53}, send<kAltitudeUpEvent>),           //
-    knob_down({674, 102, 28, 59}, send<kVerticalSpeedDownEvent>),  // vertical-speed knob
-    knob_up({704, 105, 26, 53}, send<kVerticalSpeedUpEvent>),      //
+    knob_down({569, 104, 31, 56}, send<kAltitudeDownEvent>),       // altitude knob, left half
+    knob_up({601, 106, 26, 53}, send<kAltitudeUpEvent>),           // right half
+    knob_down({674, 102, 28, 59}, send<kVerticalSpeedDownEvent>),  // vertical-speed knob, left half
+    knob_up({704, 105, 26, 53}, send<kVerticalSpeedUpEvent>),      // right half
     button({25, 56, 62, 42}, ap_button),                           // AP
-    knob_down({196, 106, 30, 53}, send<kHeadingDownEvent>),        // heading knob
-    knob_up({225, 105, 26, 55}, send<kHeadingUpEvent>),            //
+    knob_down({196, 106, 30, 53}, send<kHeadingDownEvent>),        // heading knob, left half
+    knob_up({225, 105, 26, 55}, send<kHeadingUpEvent>),            // right half
     button({195, 56, 61, 44}, send<kHdgButtonEvent>),              // HDG
-    knob_down({123, 105, 28, 56}, send<kCourseDownEvent>),         // course knob
-    knob_up({152, 104, 25, 56}, send<kCourseUpEvent>),             //
+    knob_down({123, 105, 28, 56}, send<kCourseDownEvent>),         // course knob, left half
+    knob_up({152, 104, 25, 56}, send<kCourseUpEvent>),             // right half
     button({120, 57, 60, 43}, send<kNavButtonEvent>),              // NAV
     button({269, 8, 62, 42}, send<kAprButtonEvent>),               // APR
     button({269, 56, 63, 43}, send<kBcButtonEvent>),               // B/C
