@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bmp.h"
 #include "host.h"
+#include "scenario.h"
 
 namespace {
 
@@ -517,6 +519,33 @@ TEST(AutopilotFirstDraw, ResetsEveryStateWordOnce) {
   host.service(gauge, 4);
   host.cycle(2);
   EXPECT_FALSE(gauge.elements.at(kMachText - 1).hidden());
+}
+
+// --- Sample scenario --------------------------------------------------------------------
+
+TEST(AutopilotScenario, SampleStaysInHeadingAndAltitudeHold) {
+  std::ostringstream out;
+  host::run_scenario_file(SAMPLE_SCENARIO, {.gauges_dir = GAUGES_DIR, .sound = false}, out);
+  std::vector<json> dumps;
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) dumps.push_back(json::parse(line));
+  ASSERT_EQ(dumps.size(), 4U);
+  const json heading_up = {{65879, 0}, {65879, 0}, {65879, 0}};
+  EXPECT_EQ(dumps[0]["events"], json::array());
+  EXPECT_EQ(dumps[1]["events"], heading_up);
+  EXPECT_EQ(dumps[2]["events"], json::array());
+  EXPECT_EQ(dumps[3]["events"], json::array());
+  for (size_t k : {size_t{0}, size_t{3}}) {
+    std::vector<int> lit;
+    std::vector<std::string> texts;
+    for (const json& e : dumps[k]["gauges"]["Veltrix_Autopilot"]) {
+      if (e["kind"] == "icon" && e["value"] == 1) lit.push_back(e["i"]);
+      if (e["kind"] == "string" && !e["hidden"].get<bool>()) texts.push_back(e["text"]);
+    }
+    EXPECT_EQ(lit, (std::vector<int>{2, 3, 6, 13})) << "dump " << k + 1;  // FD, AP, HDG, ALT
+    EXPECT_EQ(texts, (std::vector<std::string>{"270", k == 0 ? "245" : "248", "160", "08500", "+0000"}))
+        << "dump " << k + 1;
+  }
 }
 
 // --- Bitmaps ---------------------------------------------------------------------------
