@@ -24,11 +24,18 @@ constexpr int kTapeHeight = 18342;
 constexpr int kTapeWindowWidth = 114;
 constexpr int kTapeWindowHeight = 310;
 constexpr int kPointerRow = 155;
-constexpr art::TapeScale kTape{70160, -1500, kTapeHeight, kTapeWindowHeight};
+constexpr double kFirstBound = 70160;
+constexpr double kSecondBound = -1500;
 
 // The strip row of an altitude mark: the row on the window's centre row
-// when the tape callback returns that altitude.
-int tape_row(double feet) { return static_cast<int>(std::lround(kTape.row(feet, kPointerRow))); }
+// when the tape callback returns that altitude. The marks beyond the range
+// (down to -2000 and up to 70600) continue the same spacing, so that they
+// show where the strip stops at its ends.
+int tape_row(double feet) {
+  const double travel = kTapeHeight - kTapeWindowHeight;
+  return static_cast<int>(
+      std::lround(kPointerRow + (kFirstBound - feet) / (kFirstBound - kSecondBound) * travel));
+}
 
 constexpr int kLowestMark = -2000;
 constexpr int kHighestMark = 70600;
