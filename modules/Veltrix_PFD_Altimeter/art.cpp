@@ -129,10 +129,13 @@ void ground_marker(art::Sheet& sheet) {
 constexpr int kBugWidth = 21;
 constexpr int kBugHeight = 474;
 constexpr int kBugWindowHeight = 236;
+constexpr int kBugWindowTop = 38;  // the window's gauge row
 
 void altitude_bug(art::Sheet& sheet) {
   cairo_t* cr = sheet.add(0x1400, kBugWidth, kBugHeight);
-  const double centre = kBugHeight / 2 - 0.5;  // the middle row's centre (236.5)
+  // The row on the pointer row when the altitude is the selected one (value
+  // 460, half the travel): 117 + 119 = 236, the strip's middle row.
+  const double centre = (kPointerRow - kBugWindowTop) + (kBugHeight - kBugWindowHeight) / 2.0 + 0.5;
   art::set_colour(cr, art::kMagenta);
   cairo_move_to(cr, 0, centre - 10);
   cairo_line_to(cr, 11, centre - 10);
