@@ -321,51 +321,64 @@ TEST(AltimeterFirstDraw, WritesRadarOnOnce) {
 // Elements shown for each power flag with the radar on at 385 feet, a climb,
 // a selected climb and altitude hold engaged. Some rows ask for the power
 // flag to be 1, others only for it not to be 0.
+struct Flight {
+  const char* name;
+  std::vector<std::pair<uint32_t, double>> tokens;
+  std::vector<int> power_one;       // shown while the power flag is 1
+  std::vector<int> power_not_zero;  // shown while it is 2, -1 or INT32_MIN
+};
+
 TEST_F(Altimeter, PowerFlagRules) {
-  host.set_token(kRadarAltitude, 120);
-  host.set_token(kVerticalSpeed, 10);
-  host.set_token(kSelectedVerticalSpeed, 500);
-  host.set_token(kAltitude, 1200);
+  const Flight flights[] = {
+      {"hold on, climbing, radar 385 feet",
+       {{kAltitudeHold, 1},
+        {kRadarAltitude, 120},
+        {kVerticalSpeed, 10},
+        {kSelectedVerticalSpeed, 500},
+        {kAltitude, 1200}},
+       {1, kTape, kGroundMarker, kAltitudeBug, kAltitudeReadout, kSelectedAltitudeReadout, kRadarReadout,
+        kRadarLabel, kBaroReadout, kVerticalSpeedScale, kClimbBar, kSelectedClimb, kClimbReadout,
+        kVerticalSpeedBug},
+       {1, kGroundMarker, kAltitudeReadout, kSelectedAltitudeReadout, kRadarReadout, kBaroReadout,
+        kVerticalSpeedScale, kClimbBar}},
+      {"hold off, level below 0 feet, radar standing by",
+       {{kAltitudeHold, 0},
+        {kRadarAltitude, 400},
+        {kVerticalSpeed, 0},
+        {kSelectedVerticalSpeed, 0},
+        {kAltitude, -100}},
+       {1, kTape, kGroundMarker, kNegativeAltitudeReadout, kAltitudeHoldOff, kRadarStandby, kRadarLabel,
+        kBaroReadout, kVerticalSpeedScale, kClimbBar, kDescentBar, kVerticalSpeedHoldOff, kZeroReadout},
+       {1, kGroundMarker, kNegativeAltitudeReadout, kBaroReadout, kVerticalSpeedScale, kClimbBar,
+        kDescentBar}},
+  };
   // The background and the scale icon, whose callback touches no hidden flag.
   const std::vector<int> unpowered = {1, kVerticalSpeedScale};
-  const std::vector<int> power_one = {1,
-                                      kTape,
-                                      kGroundMarker,
-                                      kAltitudeBug,
-                                      kAltitudeReadout,
-                                      kSelectedAltitudeReadout,
-                                      kRadarReadout,
-                                      kRadarLabel,
-                                      kBaroReadout,
-                                      kVerticalSpeedScale,
-                                      kClimbBar,
-                                      kSelectedClimb,
-                                      kClimbReadout,
-                                      kVerticalSpeedBug};
-  const std::vector<int> power_not_zero = {1,
-                                           kGroundMarker,
-                                           kAltitudeReadout,
-                                           kSelectedAltitudeReadout,
-                                           kRadarReadout,
-                                           kBaroReadout,
-                                           kVerticalSpeedScale,
-                                           kClimbBar};
-  const struct {
-    double power;
-    const std::vector<int>& shown;
-    double scale_frame;
-  } cases[] = {
-      {1, power_one, 0},       {1.9, power_one, 0},      {0, unpowered, 1},
-      {0.9, unpowered, 1},     {-0.5, unpowered, 1},     {2, power_not_zero, 1},
-      {-1, power_not_zero, 1}, {NAN, power_not_zero, 1},  // whole part INT32_MIN: not 0, not 1
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.power);
-    host.set_token(kPower, c.power);
-    host.cycle();
-    EXPECT_EQ(shown_elements(), c.shown);
-    EXPECT_EQ(element(kVerticalSpeedScale).value, c.scale_frame);
-    for (int i = 2; i <= kElements; ++i) EXPECT_TRUE(element(i).bright()) << "element " << i;
+  for (const Flight& flight : flights) {
+    SCOPED_TRACE(flight.name);
+    for (auto [token, value] : flight.tokens) host.set_token(token, value);
+    const struct {
+      double power;
+      const std::vector<int>& shown;
+      double scale_frame;
+    } cases[] = {
+        {1, flight.power_one, 0},
+        {1.9, flight.power_one, 0},
+        {0, unpowered, 1},
+        {0.9, unpowered, 1},
+        {-0.5, unpowered, 1},
+        {2, flight.power_not_zero, 1},
+        {-1, flight.power_not_zero, 1},
+        {NAN, flight.power_not_zero, 1},  // whole part INT32_MIN
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.power);
+      host.set_token(kPower, c.power);
+      host.cycle();
+      EXPECT_EQ(shown_elements(), c.shown);
+      EXPECT_EQ(element(kVerticalSpeedScale).value, c.scale_frame);
+      for (int i = 2; i <= kElements; ++i) EXPECT_TRUE(element(i).bright()) << "element " << i;
+    }
   }
 }
 
