@@ -13,7 +13,6 @@
 #include "gauge.h"
 
 #include <array>
-#include <cmath>
 
 namespace {
 
