@@ -163,13 +163,20 @@ void aircraft_symbol(art::Sheet& sheet) {
   cairo_t* cr = sheet.add(0x1700, 266, 183);
   const double ax = kCentreX - 43, ay = kCentreY - 152;
   constexpr double kSpan = 70.5, kDrop = 31.5, kNotch = 17;
-  auto wing = [&](double side, double grow, art::Rgb upper, art::Rgb lower) {
-    const double tip_x = ax + side * (kSpan + grow), tip_y = ay + kDrop + grow * 0.5;
-    art::triangle(cr, ax, ay - grow, tip_x, tip_y, ax, ay + kNotch * 0.5, upper);
-    art::triangle(cr, ax, ay + kNotch * 0.5, tip_x, tip_y, ax, ay + kNotch + grow, lower);
+  // The whole symbol in its shade, then its upper half in white over it, each
+  // one path so that no seam runs down the middle.
+  auto chevron = [&](double grow, double bottom, art::Rgb colour) {
+    art::set_colour(cr, colour);
+    cairo_move_to(cr, ax, ay - grow);
+    cairo_line_to(cr, ax + kSpan + grow, ay + kDrop + grow * 0.5);
+    cairo_line_to(cr, ax, ay + bottom + grow);
+    cairo_line_to(cr, ax - kSpan - grow, ay + kDrop + grow * 0.5);
+    cairo_close_path(cr);
+    cairo_fill(cr);
   };
-  for (double side : {-1.0, 1.0}) wing(side, 1.5, art::kNearBlack, art::kNearBlack);
-  for (double side : {-1.0, 1.0}) wing(side, 0, art::kWhite, kSymbolShade);
+  chevron(1.5, kNotch, art::kNearBlack);
+  chevron(0, kNotch, kSymbolShade);
+  chevron(0, kNotch * 0.5, art::kWhite);
   // Level bars at the upper corners, their middle row on the apex's row.
   for (double x : {0.0, 226.0}) {
     art::fill_rect(cr, x, 0, 40, 5, art::kNearBlack);
