@@ -477,7 +477,7 @@ struct DrawnAttitude : Attitude {
     const unsigned char* data = cairo_image_surface_get_data(s);
     for (int y = 0; y < d.height; ++y) {
       for (int x = 0; x < d.width; ++x)
-        d.argb.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
+        d.argb.push_back(reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x]);
     }
     cairo_surface_destroy(s);
     return d;

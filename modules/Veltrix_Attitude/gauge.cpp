@@ -6,6 +6,7 @@
 // or the GPS cross-track deviation). No texts, no click areas.
 #include "gauge.h"
 
+#include <array>
 #include <iterator>
 
 namespace {
@@ -13,13 +14,10 @@ namespace {
 // --- Module variables ------------------------------------------------------
 
 constexpr uint32_t kBank = 80;              // degrees
-constexpr uint32_t kPitch = 78;             // degrees
-constexpr uint32_t kUnread612 = 612;        // refreshed, not shown
+constexpr uint32_t kPitch = 78;             // degrees, 5.2 px each
 constexpr uint32_t kDirectorPitch = 793;    // flight-director pitch command
 constexpr uint32_t kDirectorBank = 794;     // flight-director bank command
 constexpr uint32_t kAvionicsPower = 769;    // the power flag
-constexpr uint32_t kNoToken = 0;            // a record without a token
-constexpr uint32_t kUnread349 = 349;        // refreshed, not shown
 constexpr uint32_t kDirectorShown = 792;    // non-zero shows the command bars
 constexpr uint32_t kBall = 69;              // slip/skid ball, -127 .. 127
 constexpr uint32_t kNavigationPower = 773;  // every deviation element needs it
@@ -28,48 +26,34 @@ constexpr uint32_t kVor1Input = 848;        // 0 NAV receiver, 1 GPS
 constexpr uint32_t kGlideslopeFlag = 44;
 constexpr uint32_t kGlideslopeDeviation = 41;
 constexpr uint32_t kLocalizerDeviation = 40;
-constexpr uint32_t kGpsCrossTrackDeviation = 837;
+constexpr uint32_t kGpsDeviation = 837;  // cross-track
 
-// Declaration order is the refresh order.
-ModuleVar vars[] = {
-    gauge::var(kBank),
-    gauge::var(kPitch),
-    gauge::var(kUnread612),
-    gauge::var(kDirectorPitch),
-    gauge::var(kDirectorBank),
-    gauge::var(kAvionicsPower),
-    gauge::var(kNoToken),
-    gauge::var(kUnread349),
-    gauge::var(kDirectorShown),
-    gauge::var(kBall),
-    gauge::var(kNavigationPower),
-    gauge::var(kNav1Signal),
-    gauge::var(kVor1Input),
-    gauge::var(kGlideslopeFlag),
-    gauge::var(kGlideslopeDeviation),
-    gauge::var(kLocalizerDeviation),
-    gauge::var(kGpsCrossTrackDeviation),
-};
-constexpr std::size_t kVarCount = sizeof vars / sizeof vars[0];
+// Declaration order, which is the refresh order. Tokens 612 and 349 and the
+// record without a token (0) are refreshed but not read.
+constexpr uint32_t kTokens[] = {80, 78, 612, 793, 794, 769, 0, 349, 792, 69, 773, 49, 848, 44, 41, 40, 837};
+constexpr std::size_t kVarCount = std::size(kTokens);
 static_assert(kVarCount == 17);
 
-// Slots of the records the callbacks read.
-constexpr int kBankSlot = 0;
-constexpr int kPitchSlot = 1;
-constexpr int kDirectorPitchSlot = 3;
-constexpr int kDirectorBankSlot = 4;
-constexpr int kAvionicsPowerSlot = 5;
-constexpr int kDirectorShownSlot = 8;
-constexpr int kBallSlot = 9;
-constexpr int kNavigationPowerSlot = 10;
-constexpr int kNav1SignalSlot = 11;
-constexpr int kVor1InputSlot = 12;
-constexpr int kGlideslopeFlagSlot = 13;
-constexpr int kGlideslopeDeviationSlot = 14;
-constexpr int kLocalizerDeviationSlot = 15;
-constexpr int kGpsDeviationSlot = 16;
+constexpr std::array<ModuleVar, kVarCount> every_variable() {
+  std::array<ModuleVar, kVarCount> records{};
+  for (std::size_t i = 0; i < kVarCount; ++i) records[i] = gauge::var(kTokens[i]);
+  return records;
+}
+std::array<ModuleVar, kVarCount> vars = every_variable();
 
-double token(int slot) { return vars[slot].value.number; }
+// Where `token` stands in the table; a token the gauge does not declare
+// does not compile.
+constexpr std::size_t slot(uint32_t token) {
+  for (std::size_t i = 0; i < kVarCount; ++i)
+    if (token != 0 && kTokens[i] == token) return i;
+  throw "token not declared by this gauge";
+}
+
+template <uint32_t kToken>
+double token() {
+  constexpr std::size_t at = slot(kToken);
+  return vars[at].value.number;
+}
 
 // --- State words -------------------------------------------------------------
 
@@ -77,8 +61,8 @@ int32_t power;                 // whole part of token 769
 int32_t localizer_scale_flag;  // 1 with a NAV 1 signal above 0 or in GPS mode
 
 void derive_state_words() {
-  power = gauge::whole(token(kAvionicsPowerSlot));
-  localizer_scale_flag = token(kNav1SignalSlot) > 0.0 || token(kVor1InputSlot) == 1.0 ? 1 : 0;
+  power = gauge::whole(token<kAvionicsPower>());
+  localizer_scale_flag = token<kNav1Signal>() > 0.0 || token<kVor1Input>() == 1.0 ? 1 : 0;
 }
 
 void reset_state_words() {
@@ -92,36 +76,36 @@ void reset_state_words() {
 
 bool powered() { return power != 0; }
 bool power_is_one() { return power == 1; }
-bool director_shown() { return token(kDirectorShownSlot) != 0.0 && powered(); }
+bool director_shown() { return token<kDirectorShown>() != 0.0 && powered(); }
 // Every deviation element needs navigation power and the power flag.
-bool deviations_powered() { return token(kNavigationPowerSlot) != 0.0 && powered(); }
-bool nav_mode_input() { return token(kVor1InputSlot) != 1.0; }
+bool deviations_powered() { return token<kNavigationPower>() != 0.0 && powered(); }
+bool nav_mode_input() { return token<kVor1Input>() != 1.0; }
 bool localizer_scale_shown() { return deviations_powered() && localizer_scale_flag != 0; }
 bool glideslope_scale_shown() {
-  return deviations_powered() && token(kNav1SignalSlot) != 0.0 && token(kGlideslopeFlagSlot) != 0.0 &&
+  return deviations_powered() && token<kNav1Signal>() != 0.0 && token<kGlideslopeFlag>() != 0.0 &&
          nav_mode_input();
 }
 bool glideslope_pointer_shown() {
-  return deviations_powered() && token(kGlideslopeFlagSlot) != 0.0 && nav_mode_input();
+  return deviations_powered() && token<kGlideslopeFlag>() != 0.0 && nav_mode_input();
 }
 bool localizer_pointer_shown() {
-  return deviations_powered() && token(kNav1SignalSlot) != 0.0 && nav_mode_input();
+  return deviations_powered() && token<kNav1Signal>() != 0.0 && nav_mode_input();
 }
-bool gps_pointer_shown() { return deviations_powered() && token(kVor1InputSlot) != 0.0; }
+bool gps_pointer_shown() { return deviations_powered() && token<kVor1Input>() != 0.0; }
 
 // --- Values ------------------------------------------------------------------
 
-template <int kSlot>
+template <uint32_t kToken>
 double token_value(Element* /*element*/) {
-  return token(kSlot);
+  return token<kToken>();
 }
 // An axis without a token returns the element's own source value (0).
 double sprite_own_x(Element* e) { return e->sprite.source_x.value.number; }
 double slider_own_x(Element* e) { return e->slider.source_x.value.number; }
 double slider_own_y(Element* e) { return e->slider.source_y.value.number; }
-double bank_limited(Element* /*element*/) { return gauge::clamp(token(kBankSlot), -60, 60); }
+double bank_limited(Element* /*element*/) { return gauge::clamp(token<kBank>(), -60, 60); }
 double gps_deviation_limited(Element* /*element*/) {
-  return gauge::clamp(token(kGpsDeviationSlot), -3000, 3000);
+  return gauge::clamp(token<kGpsDeviation>(), -3000, 3000);
 }
 
 // --- Callbacks ---------------------------------------------------------------
@@ -156,8 +140,8 @@ constexpr Element horizon_sprite(uint32_t bitmap, Element* next) {
                         .scale_y = kPixelsPerPitchDegree,
                         .scale_rot = -1,
                         .callback_x = axis<powered, sprite_own_x>,
-                        .callback_y = axis<powered, token_value<kPitchSlot>>,
-                        .callback_rot = axis<powered, token_value<kBankSlot>>},
+                        .callback_y = axis<powered, token_value<kPitch>>,
+                        .callback_rot = axis<powered, token_value<kBank>>},
                        next);
 }
 
@@ -178,8 +162,8 @@ Element chain[] = {
                    .scale_y = -1.11111111111111,
                    .scale_rot = 1,
                    .callback_x = axis<director_shown, sprite_own_x>,
-                   .callback_y = axis<director_shown, token_value<kDirectorPitchSlot>>,
-                   .callback_rot = axis<director_shown, token_value<kDirectorBankSlot>>},
+                   .callback_y = axis<director_shown, token_value<kDirectorPitch>>,
+                   .callback_rot = axis<director_shown, token_value<kDirectorBank>>},
                   &chain[4]),
     gauge::needle({.bitmap = 0x2000,  // 5 bank pointer
                    .pivot = {174, 156},
@@ -193,7 +177,7 @@ Element chain[] = {
                    .position = {164, 310},
                    .scale_x = 0.409448818897638,  // 52 px at full scale 127
                    .scale_y = 0,
-                   .callback_x = axis<power_is_one, token_value<kBallSlot>>,
+                   .callback_x = axis<power_is_one, token_value<kBall>>,
                    .callback_y = axis<power_is_one, slider_own_y>},
                   &chain[7]),
     blankable_icon(0x1500, {100, 276}, frame<localizer_scale_shown>, &chain[8]),  // 8 localizer scale
@@ -203,13 +187,13 @@ Element chain[] = {
                    .scale_x = 0,
                    .scale_y = 0.533333333333333,  // 64 px at 120
                    .callback_x = axis<glideslope_pointer_shown, slider_own_x>,
-                   .callback_y = axis<glideslope_pointer_shown, token_value<kGlideslopeDeviationSlot>>},
+                   .callback_y = axis<glideslope_pointer_shown, token_value<kGlideslopeDeviation>>},
                   &chain[10]),
     gauge::slider({.bitmap = 0x2500,  // 11 localizer pointer
                    .position = {166, 277},
                    .scale_x = 0.507874015748031,  // 64.5 px at 127
                    .scale_y = 0,
-                   .callback_x = axis<localizer_pointer_shown, token_value<kLocalizerDeviationSlot>>,
+                   .callback_x = axis<localizer_pointer_shown, token_value<kLocalizerDeviation>>,
                    .callback_y = axis<localizer_pointer_shown, slider_own_y>},
                   &chain[11]),
     gauge::slider({.bitmap = 0x2600,  // 12 GPS deviation pointer
@@ -229,12 +213,12 @@ const MouseRect mouse_rects[] = {
     gauge::end_rect(),
 };
 
-constexpr gauge::ModuleHooks hooks = {.vars = vars,
+constexpr gauge::ModuleHooks hooks = {.vars = vars.data(),
                                       .var_count = kVarCount,
                                       .update = derive_state_words,
                                       .first_draw_reset = reset_state_words};
 
 }  // namespace
 
-GaugeHeader gauge::module_gauge =
-    gauge::header("Veltrix_Attitude", element_list, mouse_rects, gauge::service<hooks>, vars, kVarCount);
+GaugeHeader gauge::module_gauge = gauge::header("Veltrix_Attitude", element_list, mouse_rects,
+                                                gauge::service<hooks>, vars.data(), kVarCount);
