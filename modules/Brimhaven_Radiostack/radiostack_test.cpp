@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -382,8 +383,8 @@ TEST_F(Radiostack, DrawsWithTheLitLegendsWhilePowered) {
   auto brightness_at = [&](int x, int y) {
     cairo_surface_t* s = renderer.draw_gauge(gauge);
     cairo_surface_flush(s);
-    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                        y * cairo_image_surface_get_stride(s));
+    const std::ptrdiff_t offset = std::ptrdiff_t{y} * cairo_image_surface_get_stride(s);
+    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + offset);
     const uint32_t p = row[x];
     cairo_surface_destroy(s);
     return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
