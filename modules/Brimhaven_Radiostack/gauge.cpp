@@ -110,24 +110,11 @@ double audio_light(Element* e) {
   return e->icon.source.value.number;
 }
 
-// A legend's format: the legend, a run of spaces and "%.0f", so that the
-// element's own value (0) lands past the readable part of the box.
-template <std::size_t Spaces, std::size_t N>
-constexpr std::array<char, N - 1 + Spaces + 5> legend_format(const char (&legend)[N]) {
-  std::array<char, N - 1 + Spaces + 5> text{};
-  std::size_t at = 0;
-  for (std::size_t i = 0; i + 1 < N; ++i) text[at++] = legend[i];
-  for (std::size_t i = 0; i < Spaces; ++i) text[at++] = ' ';
-  for (char c : {'%', '.', '0', 'f'}) text[at++] = c;
-  text[at] = '\0';
-  return text;
-}
-
-constexpr auto kCom1Legend = legend_format<74>("COM 1");
-constexpr auto kCom2Legend = legend_format<65>("COM 2");
-constexpr auto kNav1Legend = legend_format<75>("NAV 1");
-constexpr auto kNav2Legend = legend_format<64>("NAV 2");
-constexpr auto kAtcAdfLegend = legend_format<133>("ATC    ADF");
+constexpr auto kCom1Legend = gauge::caption_format<74>("COM 1");
+constexpr auto kCom2Legend = gauge::caption_format<65>("COM 2");
+constexpr auto kNav1Legend = gauge::caption_format<75>("NAV 1");
+constexpr auto kNav2Legend = gauge::caption_format<64>("NAV 2");
+constexpr auto kAtcAdfLegend = gauge::caption_format<133>("ATC    ADF");
 
 template <const auto& Format>
 double legend(Element* e) {
