@@ -95,8 +95,11 @@ constexpr TokenValue kCruise[] = {
     {350, 5.0 / 256},
     {351, 624},
     {800, 2.5},
-    // Autopilot: engaged, altitude hold at 8500, speed target, heading mode.
+    // Autopilot: engaged, altitude hold at 8500, speed target, heading mode
+    // on a bug of 275.
     {103, 1},
+    {106, 1},
+    {107, 275},
     {108, 1},
     {109, 8500},
     {115, 0},

@@ -78,8 +78,8 @@ TEST(Loader, RefusesDamagedFilesBeforeTheDynamicLoaderSeesThem) {
       {10, {}, "the file is cut short (10 bytes, not even a whole ELF header)"},
       {1000, {}, "the file is cut short: it holds 1000 bytes, and its segments reach to byte "},
       {3000, {}, "the file is cut short: it holds 3000 bytes"},
-      {50000, {}, "the file is cut short: its section table lies past its 50000 bytes"},
-      {whole - 1, {}, "the file is cut short"},
+      {whole / 2, {}, "the file is cut short"},
+      {whole - 1, {}, "the file is cut short: its section table lies past its "},
       {whole, {{18, char(183)}, {19, 0}}, "it is built for AArch64; this host runs on x86-64"},
       {whole, {{4, ELFCLASS32}}, "it is built for 32-bit code; this host runs 64-bit code"},
   };
