@@ -12,8 +12,6 @@
 // written.
 #include "gauge.h"
 
-#include <array>
-
 namespace {
 
 // --- Module variables ---------------------------------------------------------
@@ -103,25 +101,15 @@ void show_text(Element* element, bool shown, const char* format, double value) {
   gauge::set_text(element, format, value);
 }
 
-// The stored format of a label row: `caption`, `Spaces` blanks and
-// `conversion`, which formats the own value past the box's right edge.
-template <std::size_t Spaces, std::size_t N, std::size_t M>
-constexpr std::array<char, N - 1 + Spaces + M> label_format(const char (&caption)[N],
-                                                            const char (&conversion)[M]) {
-  std::array<char, N - 1 + Spaces + M> text{};
-  std::size_t at = 0;
-  for (std::size_t i = 0; i + 1 < N; ++i) text[at++] = caption[i];
-  for (std::size_t i = 0; i < Spaces; ++i) text[at++] = ' ';
-  for (std::size_t i = 0; i + 1 < M; ++i) text[at++] = conversion[i];
-  text[at] = '\0';
-  return text;
-}
-
-constexpr auto kHoldOffLabel = label_format<45>(" OFF", "%.0f");
-constexpr auto kRadarStandbyLabel = label_format<80>("SBY", "%.0f");
-constexpr auto kRadarOffLabel = label_format<47>("OFF", "%.0f");
-constexpr auto kRadarLabel = label_format<43>("RA", "%.0f");
-constexpr auto kVerticalSpeedHoldOffLabel = label_format<30>(" OFF", "%00.0f");
+// The label rows' formats: the word, a run of blanks and the own value, which
+// the blanks place past the box's right edge.
+constexpr auto kHoldOffLabel = gauge::caption_format<45>(" OFF");
+constexpr auto kRadarStandbyLabel = gauge::caption_format<80>("SBY");
+constexpr auto kRadarOffLabel = gauge::caption_format<47>("OFF");
+constexpr auto kRadarLabel = gauge::caption_format<43>("RA");
+// This one formats the own value with "%00.0f": a blank, "OFF", 30 blanks.
+constexpr char kVerticalSpeedHoldOffLabel[] = " OFF                              %00.0f";
+static_assert(sizeof kVerticalSpeedHoldOffLabel == 4 + 30 + 6 + 1);
 
 // A label row: its own value, in single precision, after the caption.
 double label(Element* element, bool shown, const char* format) {
@@ -248,7 +236,7 @@ double selected_vertical_speed_descent(Element* e) {
   return 0;
 }
 double vertical_speed_hold_off_label(Element* e) {
-  return label(e, power_is_one() && altitude_hold() == 0, kVerticalSpeedHoldOffLabel.data());
+  return label(e, power_is_one() && altitude_hold() == 0, kVerticalSpeedHoldOffLabel);
 }
 
 // The vertical speed rows split on the sign of the word and format it
