@@ -24,7 +24,9 @@ constexpr int kTapeWidth = 66;
 constexpr int kTapeHeight = 2912;
 constexpr int kTapeWindowHeight = 310;
 constexpr double kPointerRow = 155;  // the window row the speed box points at
-constexpr art::TapeScale kTape{1012, -8, kTapeHeight, kTapeWindowHeight};
+// The tape's y range: 1012 knots (top edges meet) to -8 (bottom edges meet).
+constexpr double kRangeTop = 1012;
+constexpr double kRangeBottom = -8;
 
 // The glass of the tape window: the rows between the selected-speed row at
 // the top and the Mach and ground-speed rows at the bottom, the rows the
@@ -46,10 +48,16 @@ constexpr int kMinorTickLeft = 51;  // every 10 knots
 constexpr int kTickRight = 58;      // exclusive
 constexpr double kLabelRight = 43;  // labels end here
 
-// The pixel row a speed's mark covers: the host shifts the tape by whole
-// pixels, rounding as lround does, so the strip row the window's pointer row
-// shows for a speed is the mark row rounded the same way.
-int mark_row(double knots) { return static_cast<int>(std::lround(kTape.row(knots, kPointerRow))); }
+// The pixel row a speed's mark covers: the row that lies on the pointer's
+// row when the airspeed equals the mark, linear over the whole tape (the
+// marks above 1012 knots too, which the range's end never brings under the
+// pointer). The host shifts the tape by whole pixels, rounding as lround
+// does, so the mark row is rounded the same way.
+int mark_row(double knots) {
+  const double travel = kTapeHeight - kTapeWindowHeight;
+  return static_cast<int>(
+      std::lround(kPointerRow + (kRangeTop - knots) * travel / (kRangeTop - kRangeBottom)));
+}
 
 // A dashed vertical strip from `low` to `high` knots: 6 rows lit, 3 dark.
 void dashed_strip(cairo_t* cr, double low, double high, art::Rgb colour) {
