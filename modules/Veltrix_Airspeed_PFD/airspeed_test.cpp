@@ -5,11 +5,14 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -373,55 +376,64 @@ TEST(AirspeedBitmaps, BandFillsTheUpperHalfAndTheBugSitsOnTheMiddle) {
 
 // --- Drawn -------------------------------------------------------------------------
 
-// The pointer's row (155) on the drawn gauge shows the tick of the airspeed
-// just right of the pointer's tip, and the ticks of the neighbouring tens
-// 25.5 rows apart.
+// The gauge as the renderer draws it after the last cycle, at scale 1.
+struct Drawn {
+  cairo_surface_t* surface;
+  Drawn(host::Renderer& renderer, host::Gauge& gauge) : surface(renderer.draw_gauge(gauge)) {
+    cairo_surface_flush(surface);
+  }
+  ~Drawn() { cairo_surface_destroy(surface); }
+  Drawn(const Drawn&) = delete;
+  Drawn& operator=(const Drawn&) = delete;
+  art::Rgb at(int x, int y) const {
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface);
+    const uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) + offset)[x];
+    return art::Rgb{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+  }
+};
+
+constexpr int kRightOfTip = 90;  // the first gauge column right of the pointer's tip
+constexpr int kPointerRow = 155;
+
+// The gauge row on which the tick of `knots` stands while the tape shows
+// `shown` knots under the pointer.
+int drawn_row(double knots, double shown) { return mark_row(knots) - mark_row(shown) + kPointerRow; }
+
+// The pointer's row on the drawn gauge shows the tick of the airspeed just
+// right of the pointer's tip, and the ticks of the neighbouring tens stand
+// 25.5 rows above and below it.
 TEST_F(Airspeed, DrawnTapeShowsTheAirspeedsMarkUnderThePointer) {
   host::Renderer renderer;
-  auto drawn_at = [&](double airspeed, int x, int y) {
-    show({{kAirspeed, airspeed}});
-    cairo_surface_t* s = renderer.draw_gauge(gauge);
-    cairo_surface_flush(s);
-    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                        y * cairo_image_surface_get_stride(s));
-    const uint32_t p = row[x];
-    cairo_surface_destroy(s);
-    return art::Rgb{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-  };
-  constexpr int kRightOfTip = 90;
-  constexpr int kPointerRow = 155;
   for (double airspeed : {0.0, -5.0, 140.0, 250.0, 1010.0}) {
-    EXPECT_TRUE(whiteish(drawn_at(airspeed, kRightOfTip, kPointerRow))) << "airspeed " << airspeed;
-    // The ticks of the next ten knots above and below.
+    show({{kAirspeed, airspeed}});
+    const Drawn drawn(renderer, gauge);
     const double shown = std::max(airspeed, 0.0);
-    EXPECT_TRUE(whiteish(drawn_at(airspeed, kRightOfTip, mark_row(shown + 10) - mark_row(shown) + 155)));
+    EXPECT_TRUE(whiteish(drawn.at(kRightOfTip, kPointerRow))) << "airspeed " << airspeed;
+    EXPECT_TRUE(whiteish(drawn.at(kRightOfTip, drawn_row(shown + 10, shown)))) << "airspeed " << airspeed;
     if (shown > 0) {
-      EXPECT_TRUE(whiteish(drawn_at(airspeed, kRightOfTip, mark_row(shown - 10) - mark_row(shown) + 155)));
+      EXPECT_TRUE(whiteish(drawn.at(kRightOfTip, drawn_row(shown - 10, shown)))) << "airspeed " << airspeed;
     }
   }
-  for (double airspeed : {145.0, 5.0, 1005.0})
-    EXPECT_EQ(drawn_at(airspeed, kRightOfTip, kPointerRow), kTapeBlue) << "airspeed " << airspeed;
+  for (double airspeed : {145.0, 5.0, 1005.0}) {
+    show({{kAirspeed, airspeed}});
+    EXPECT_EQ(Drawn(renderer, gauge).at(kRightOfTip, kPointerRow), kTapeBlue) << "airspeed " << airspeed;
+  }
   // Beyond the range's end the tape stays at 1012: between the 1010 and
   // 1020 ticks.
-  EXPECT_EQ(drawn_at(1060, kRightOfTip, kPointerRow), kTapeBlue);
-  EXPECT_TRUE(whiteish(drawn_at(1060, kRightOfTip, mark_row(1010) - mark_row(1012) + 155)));
+  show({{kAirspeed, 1060}});
+  const Drawn drawn(renderer, gauge);
+  EXPECT_EQ(drawn.at(kRightOfTip, kPointerRow), kTapeBlue);
+  EXPECT_TRUE(whiteish(drawn.at(kRightOfTip, drawn_row(1010, 1012))));
 }
 
 // At the limit the band's lower edge lies on the pointer's row.
 TEST_F(Airspeed, DrawnBandEndsAtThePointerWhenTheAirspeedIsTheLimit) {
   host::Renderer renderer;
   show({{kAirspeed, 180}, {kOverspeedLimit, 180 * 128}});
-  cairo_surface_t* s = renderer.draw_gauge(gauge);
-  cairo_surface_flush(s);
-  auto at = [&](int x, int y) {
-    const uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                         y * cairo_image_surface_get_stride(s))[x];
-    return art::Rgb{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-  };
-  EXPECT_TRUE(reddish(at(96, 155)));
-  EXPECT_FALSE(reddish(at(96, 157)));
-  EXPECT_TRUE(reddish(at(96, 60)));
-  cairo_surface_destroy(s);
+  const Drawn drawn(renderer, gauge);
+  EXPECT_TRUE(reddish(drawn.at(96, kPointerRow)));
+  EXPECT_FALSE(reddish(drawn.at(96, kPointerRow + 2)));
+  EXPECT_TRUE(reddish(drawn.at(96, 60)));
 }
 
 }  // namespace
