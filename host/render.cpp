@@ -311,14 +311,25 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
   const Picture& moving = picture(gauge, e.bitmap);
   const Picture& window = picture(gauge, e.bitmap + 1);
   const double wx = e.position.x, wy = e.position.y;
-  cairo_push_group(cr);
+  // One pass: the moving picture, placed by its own pattern matrix, painted
+  // through the window's glass mask, then the window's markings over it.
+  // Only the window's area is touched.
+  cairo_rectangle(cr, wx, wy, window.width, window.height);
+  cairo_clip(cr);
   cairo_save(cr);
   cairo_transform(cr, &place);
-  cairo_set_source_surface(cr, moving.image, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), smooth ? CAIRO_FILTER_GOOD : upright_filter(cr));
-  cairo_paint(cr);
+  const cairo_filter_t filter = smooth ? CAIRO_FILTER_GOOD : upright_filter(cr);
   cairo_restore(cr);
-  cairo_pop_group_to_source(cr);
+  cairo_pattern_t* picture_source = cairo_pattern_create_for_surface(moving.image);
+  cairo_matrix_t to_picture = place;
+  if (cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(picture_source);
+    return;  // a texture squeezed to nothing shows nothing
+  }
+  cairo_pattern_set_matrix(picture_source, &to_picture);
+  cairo_pattern_set_filter(picture_source, filter);
+  cairo_set_source(cr, picture_source);
+  cairo_pattern_destroy(picture_source);
   cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
   cairo_matrix_t at_window;
   cairo_matrix_init_translate(&at_window, -wx, -wy);
