@@ -24,6 +24,33 @@ struct Renderer::Picture {
   }
 };
 
+// A string's box as last drawn: its background and text at one pixel per
+// unit, painted again as it stands while the text and the drawing's
+// placement on the pixel grid allow.
+struct TextBox {
+  std::string text;
+  bool drawn = false;
+  cairo_surface_t* image = nullptr;
+  TextBox() = default;
+  TextBox(const TextBox&) = delete;
+  TextBox& operator=(const TextBox&) = delete;
+  ~TextBox() {
+    if (image) cairo_surface_destroy(image);
+  }
+};
+
+// A prepared gauge: the definition it was prepared for (a gauge unloaded and
+// another loaded at its address is prepared anew), its pictures by bitmap id
+// (null: an optional frame the module left out), and one text box per
+// string element.
+struct Renderer::Prepared {
+  const GaugeHeader* header = nullptr;
+  std::string path;
+  size_t element_count = 0;
+  std::map<uint32_t, const Picture*> pictures;
+  std::vector<std::unique_ptr<TextBox>> texts;  // by chain position - 1; null for other kinds
+};
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -156,7 +183,20 @@ const art::BitmapList* Renderer::bitmap_list(const Gauge& gauge, const std::stri
   return found->second ? &*found->second : nullptr;
 }
 
+Renderer::Prepared* Renderer::prepared(const Gauge& gauge) {
+  auto found = prepared_.find(&gauge);
+  if (found == prepared_.end()) return nullptr;
+  Prepared& p = *found->second;
+  if (p.header != gauge.header || p.element_count != gauge.elements.size() || p.path != gauge.path)
+    return nullptr;
+  return &p;
+}
+
 const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
+  if (Prepared* p = prepared(gauge)) {
+    auto found = p->pictures.find(id);
+    if (found != p->pictures.end() && found->second != nullptr) return *found->second;
+  }
   const std::string folder = bitmap_folder(gauge);
   const std::string path = folder + "/" + art::bitmap_file_name(id);
   auto found = pictures_.find(path);
@@ -199,6 +239,10 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
 }
 
 const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
+  if (Prepared* p = prepared(gauge)) {
+    auto found = p->pictures.find(id);
+    if (found != p->pictures.end()) return found->second;
+  }
   const std::string folder = bitmap_folder(gauge);
   const std::string path = folder + "/" + art::bitmap_file_name(id);
   if (left_out_.contains(path)) return nullptr;
@@ -218,13 +262,19 @@ const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t i
 }
 
 void Renderer::prepare(Gauge& gauge) {
+  if (prepared(gauge) != nullptr) return;
   if (gauge.elements.empty()) throw RenderError(gauge_label(gauge) + ": the gauge has no elements to draw");
+  auto ready = std::make_unique<Prepared>();
+  ready->header = gauge.header;
+  ready->path = gauge.path;
+  ready->element_count = gauge.elements.size();
   for (const BitmapUse& use : bitmaps_needed(gauge)) {
     if (use.optional) {
-      optional_frame(gauge, use.id);
+      ready->pictures[use.id] = optional_frame(gauge, use.id);
       continue;
     }
     const Picture& p = picture(gauge, use.id);
+    ready->pictures[use.id] = &p;
     if (use.element == 1 && std::string(use.role) == "background") {
       gauge.width = p.width;
       gauge.height = p.height;
@@ -244,6 +294,9 @@ void Renderer::prepare(Gauge& gauge) {
       throw RenderError(gauge_label(gauge) + ": " + e.what());
     }
   }
+  for (const ElementState& state : gauge.elements)
+    ready->texts.push_back(state.element->kind == kString ? std::make_unique<TextBox>() : nullptr);
+  prepared_[&gauge] = std::move(ready);
 }
 
 void Renderer::draw(cairo_t* cr, Gauge& gauge) {
@@ -405,7 +458,7 @@ void Renderer::draw_element(cairo_t* cr, const Gauge& gauge, const ElementState&
       draw_through_window(cr, gauge, state, place, true);
       break;
     }
-    case kString: draw_string(cr, gauge, state); break;
+    case kString: draw_string_cached(cr, gauge, state); break;
   }
 }
 
@@ -435,6 +488,46 @@ void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& 
   } catch (const art::FontError& err) {
     throw RenderError(gauge_label(gauge) + ": " + err.what());
   }
+}
+
+// A string drawn at whole pixels (no scale, no turn, a whole-pixel offset)
+// is drawn once into its own box image and painted from it while its text
+// stays; elsewhere it is drawn directly.
+void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  auto whole = [](double v) { return v == std::round(v); };
+  const bool on_grid = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && whole(m.x0) && whole(m.y0);
+  Prepared* p = prepared(gauge);
+  const auto at = static_cast<size_t>(state.index - 1);
+  TextBox* box = p != nullptr && on_grid && at < p->texts.size() ? p->texts[at].get() : nullptr;
+  const StringParams& s = state.element->string;
+  if (box == nullptr || s.box.width <= 0 || s.box.height <= 0 || s.box.width > 4096 || s.box.height > 4096) {
+    draw_string(cr, gauge, state);
+    return;
+  }
+  if (!box->drawn || box->text != state.text) {
+    if (box->image == nullptr)
+      box->image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.box.width, s.box.height);
+    cairo_t* bc = cairo_create(box->image);
+    cairo_set_operator(bc, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(bc);
+    cairo_set_operator(bc, CAIRO_OPERATOR_OVER);
+    cairo_translate(bc, -state.element->position.x, -state.element->position.y);
+    try {
+      draw_string(bc, gauge, state);
+    } catch (...) {
+      cairo_destroy(bc);
+      throw;
+    }
+    cairo_destroy(bc);
+    cairo_surface_flush(box->image);
+    box->text = state.text;
+    box->drawn = true;
+  }
+  cairo_set_source_surface(cr, box->image, state.element->position.x, state.element->position.y);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
 }
 
 cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& window,

@@ -95,6 +95,7 @@ class Renderer {
   cairo_surface_t* draw_gauge(Gauge& gauge, double scale = 1.0);
 
   struct Picture;
+  struct Prepared;
 
  private:
   const Picture& picture(const Gauge& gauge, uint32_t id);
@@ -106,9 +107,15 @@ class Renderer {
   void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state, cairo_matrix_t& place,
                            bool smooth);
 
+  // What drawing a gauge needs found once: its pictures by id and its
+  // strings' texts as drawn last (see render.cpp); null when not prepared.
+  Prepared* prepared(const Gauge& gauge);
+  void draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state);
+
   std::map<std::string, std::unique_ptr<Picture>> pictures_;     // by file path
   std::map<std::string, std::optional<art::BitmapList>> lists_;  // by folder; none: no list there
-  std::set<std::string> left_out_;                               // optional frames absent, by file path
+  std::map<const Gauge*, std::unique_ptr<Prepared>> prepared_;
+  std::set<std::string> left_out_;  // optional frames absent, by file path
 };
 
 struct PanelWindow;
