@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace host {
+class Host;
+}
+
 namespace cli {
 
 // What every command gets: the gauges folder (from --gauges or the default
@@ -20,6 +24,11 @@ struct Invocation {
 int run_command(const Invocation& invocation);
 int describe_command(const Invocation& invocation);
 int render_command(const Invocation& invocation);
+int bench_command(const Invocation& invocation);
+
+// The powered cruise `panel render` shows: avionics and navigation power on,
+// plausible engine, flight, navigation and radio values.
+void set_cruise(host::Host& host);
 
 struct Command {
   std::string_view name;
@@ -32,6 +41,7 @@ inline constexpr Command kCommands[] = {
     {"run", "SCENARIO.json", "run a scenario headlessly and print its dumps", run_command},
     {"describe", "MODULE", "print a module's static definition as JSON", describe_command},
     {"render", "[--panel F|--gauge M] --out F.png", "draw the panel or one gauge as a PNG", render_command},
+    {"bench", "[--panel F] [--frames N] [--json]", "time the per-frame work against floors", bench_command},
 };
 
 }  // namespace cli

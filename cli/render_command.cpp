@@ -168,6 +168,10 @@ double parse_scale(const std::string& text) {
 
 }  // namespace
 
+void set_cruise(host::Host& host) {
+  for (const TokenValue& t : kCruise) host.set_token(t.token, t.value);
+}
+
 int render_command(const Invocation& invocation) {
   std::string panel_file, module, scenario_file, out;
   double scale = 1.0;
@@ -219,7 +223,7 @@ int render_command(const Invocation& invocation) {
   } else {
     host = std::make_unique<host::Host>(options);
     load(*host);
-    for (const TokenValue& t : kCruise) host->set_token(t.token, t.value);
+    set_cruise(*host);
     host->start();
     host->cycle(2);  // the first draw's reset is followed by a fresh update
   }

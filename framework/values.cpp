@@ -192,15 +192,22 @@ struct Writer {
   char* buffer;
   std::size_t size;
   std::size_t length = 0;
+  // Characters that still fit before the terminator's place.
+  std::size_t room() const { return length + 1 < size ? size - 1 - length : 0; }
   void put(char c) {
     if (length + 1 < size) buffer[length] = c;
     ++length;
   }
-  void put(const char* s) {
-    while (*s != '\0') put(*s++);
+  void put(const char* s, std::size_t count) {
+    if (const std::size_t fits = std::min(count, room()); fits > 0) std::memcpy(buffer + length, s, fits);
+    length += count;
   }
+  void put(const char* s) { put(s, std::strlen(s)); }
   void repeat(char c, int count) {
-    for (int i = 0; i < count; ++i) put(c);
+    if (count <= 0) return;
+    const auto n = static_cast<std::size_t>(count);
+    if (const std::size_t fits = std::min(n, room()); fits > 0) std::memset(buffer + length, c, fits);
+    length += n;
   }
 };
 
@@ -269,7 +276,11 @@ std::size_t format(char* buffer, std::size_t size, const char* text, double valu
   bool used = false;  // one number per text; later conversions print as 0
   for (const char* p = text; *p != '\0';) {
     if (*p != '%') {
-      w.put(*p++);
+      // A literal run (a caption and its spaces) in one copy.
+      const char* run_end = std::strchr(p, '%');
+      if (run_end == nullptr) run_end = p + std::strlen(p);
+      w.put(p, static_cast<std::size_t>(run_end - p));
+      p = run_end;
       continue;
     }
     Spec spec;

@@ -67,17 +67,19 @@ void Host::start() {
 
 void Host::cycle(int count) {
   for (int n = 0; n < count; ++n) {
-    for (auto& gauge : gauges_) {
-      service(*gauge, kServiceUpdate);
-      bool changed = false;
-      for (ElementState& state : gauge->elements) {
-        refresh_sources(state);
-        changed |= run_callbacks(state);
-      }
-      service(*gauge, kServiceDraw);
-      gauge->changed = changed;
-    }
+    for (auto& gauge : gauges_) cycle_gauge(*gauge);
   }
+}
+
+void Host::cycle_gauge(Gauge& gauge) {
+  service(gauge, kServiceUpdate);
+  bool changed = false;
+  for (ElementState& state : gauge.elements) {
+    refresh_sources(state);
+    changed |= run_callbacks(state);
+  }
+  service(gauge, kServiceDraw);
+  gauge.changed = changed;
 }
 
 void Host::kill() {

@@ -135,9 +135,10 @@ class Host {
   Gauge& gauge(const std::string& name);  // throws UsageError when not loaded
   std::vector<std::unique_ptr<Gauge>>& gauges() { return gauges_; }
 
-  void start();               // install (2) all, then initialise (4) all
-  void cycle(int count = 1);  // per module: 6, element callbacks, 10
-  void kill();                // 12 for every module, in panel order
+  void start();                    // install (2) all, then initialise (4) all
+  void cycle(int count = 1);       // per module: 6, element callbacks, 10
+  void cycle_gauge(Gauge& gauge);  // one module's part of a cycle
+  void kill();                     // 12 for every module, in panel order
   void service(Gauge& gauge, int32_t id);
 
   // Simulator state.
