@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -185,6 +186,35 @@ Layout read_layout(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return parse_layout(text.str(), path);
+}
+
+bool panel_to_gauge(const Placement& p, const Gauge& gauge, int px, int py, int* gx, int* gy) {
+  const bool scaled = p.width > 0 && p.height > 0 && gauge.width > 0 && gauge.height > 0;
+  const double x = std::floor((px + 0.5 - p.x) * (scaled ? double(gauge.width) / p.width : 1.0));
+  const double y = std::floor((py + 0.5 - p.y) * (scaled ? double(gauge.height) / p.height : 1.0));
+  constexpr double kFar = 1 << 30;
+  if (!(std::fabs(x) < kFar && std::fabs(y) < kFar)) return false;
+  *gx = static_cast<int>(x);
+  *gy = static_cast<int>(y);
+  return true;
+}
+
+std::optional<PanelHit> hit_panel(Host& host, const PanelWindow& window, int px, int py) {
+  for (auto placed = window.gauges.rbegin(); placed != window.gauges.rend(); ++placed) {
+    for (const auto& gauge : host.gauges()) {
+      if (gauge->name != placed->module) continue;
+      PanelHit hit{.gauge = gauge.get(), .placement = &*placed};
+      if (!panel_to_gauge(*placed, *gauge, px, py, &hit.x, &hit.y)) continue;
+      hit.rect = Host::hit_test(*gauge, hit.x, hit.y);
+      if (hit.rect != 0) return hit;
+    }
+  }
+  return std::nullopt;
+}
+
+bool click_panel(Host& host, const PanelWindow& window, int px, int py) {
+  const std::optional<PanelHit> hit = hit_panel(host, window, px, py);
+  return hit && host.click_at(*hit->gauge, hit->x, hit->y);
 }
 
 }  // namespace host
