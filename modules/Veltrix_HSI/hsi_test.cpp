@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -564,7 +565,7 @@ Drawn draw(host::Gauge& gauge) {
   const unsigned char* data = cairo_image_surface_get_data(s);
   for (int y = 0; y < d.height; ++y) {
     for (int x = 0; x < d.width; ++x) {
-      const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+      const uint32_t p = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
       d.pixels.push_back({uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
     }
   }
@@ -573,6 +574,41 @@ Drawn draw(host::Gauge& gauge) {
 }
 
 bool white(art::Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
+
+// Every bitmap with its id and size, all 8-bit; the background, the
+// overlay's blank frame and the marker's frame 0 are all black.
+TEST_F(Hsi, BitmapsHaveTheirIdsAndSizes) {
+  const struct {
+    uint32_t id;
+    int width, height;
+    bool black;
+  } bitmaps[] = {
+      {0x3200, 430, 310, true},  {0x3300, 238, 236, false}, {0x1400, 138, 45, false},
+      {0x1800, 289, 282, false}, {0x1801, 4, 4, true},      {0x3400, 232, 25, false},
+      {0x3500, 232, 25, false},  {0x3600, 222, 27, false},  {0x3700, 146, 125, false},
+      {0x100, 416, 416, false},  {0x101, 430, 310, false},  {0x1200, 416, 416, false},
+      {0x1201, 430, 310, false}, {0x2800, 97, 39, true},    {0x2801, 97, 39, false},
+      {0x2802, 97, 39, false},   {0x2803, 97, 39, false},
+  };
+  for (const auto& b : bitmaps) {
+    const std::string name = art::bitmap_file_name(b.id);
+    const art::Image image = art::read_bmp(host::bitmap_folder(gauge) + "/" + name);
+    EXPECT_EQ(image.width, b.width) << name;
+    EXPECT_EQ(image.height, b.height) << name;
+    EXPECT_EQ(image.bits, 8) << name;
+    const bool black = std::all_of(image.pixels.begin(), image.pixels.end(),
+                                   [](const art::Rgb& c) { return c == art::kBlack; });
+    EXPECT_EQ(black, b.black) << name;
+  }
+  // The bar's window: glass in a disc 138 pixels across round the card's
+  // centre, nothing outside it.
+  const art::Image window = art::read_bmp(host::bitmap_folder(gauge) + "/0x0101.bmp");
+  EXPECT_EQ(window.at(286, 166 - 68), art::kGlass);
+  EXPECT_EQ(window.at(286 + 68, 166), art::kGlass);
+  EXPECT_EQ(window.at(286, 166 + 71), art::kBlack);
+  EXPECT_EQ(window.at(286 - 71, 166), art::kBlack);
+  EXPECT_EQ(window.at(0, 0), art::kBlack);
+}
 
 // The card turns so that its north, drawn on the rose's +x side, stands
 // under the lubber line at heading 0: the rose's N legend lands above the
