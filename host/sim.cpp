@@ -11,12 +11,10 @@ void toggle(Host& host, uint32_t token, double on) { host.set_token(token, host.
 
 void parking_brake(Host& host, int32_t) { toggle(host, 323, 32767); }
 void water_rudder(Host& host, int32_t) { toggle(host, 903, 1); }
-void navigation_source(Host& host, int32_t) { toggle(host, 848, 1); }  // VOR 1 input: 1 GPS, 0 NAV
 
 constexpr Rule kRules[] = {
-    {65752, "parking brake handle", parking_brake},       // 0x100D8
-    {66482, "water rudder knob", water_rudder},           // 0x103B2
-    {66375, "navigation source key", navigation_source},  // 0x10347
+    {65752, "parking brake handle", parking_brake},  // 0x100D8
+    {66482, "water rudder knob", water_rudder},      // 0x103B2
 };
 
 }  // namespace

@@ -505,22 +505,6 @@ TEST_F(Hsi, TheOneClickAreaBelowTheGaugeSendsTheNavigationSourceToggle) {
   EXPECT_FALSE(shown(kDtk));
 }
 
-TEST(HsiSim, TheSimulatorAnswersTheToggleByFlippingTheVorInputFlag) {
-  host::Host host{{.gauges_dir = GAUGES_DIR, .sim = true}};
-  host::Gauge& gauge = host.load("Veltrix_HSI");
-  host.start();
-  for (auto [token, value] : kPoweredNav) host.set_token(token, value);
-  host.cycle();
-  host.click(gauge, 1);
-  EXPECT_EQ(host.token(848), 1);
-  host.cycle();
-  EXPECT_TRUE(!(gauge.elements.at(kDtk - 1).hidden()));
-  EXPECT_TRUE(gauge.elements.at(kCrs - 1).hidden());
-  host.click(gauge, 1);
-  EXPECT_EQ(host.token(848), 0);
-  host.kill();
-}
-
 // Every state word is derived at update, so the first draw's reset shows
 // only to a callback run after that draw and before the next update.
 TEST_F(Hsi, FirstDrawResetsTheStateWordsOnce) {
