@@ -65,8 +65,13 @@ void load_window(Host& host, const Layout& layout, const PanelWindow& window,
                  std::vector<std::string>* problems);
 
 // --- Clicks on the panel ---------------------------------------------------------
+//
+// Points on the panel are window coordinates at scale 1: panel pixel
+// (px, py) covers x from px to px + 1 and y from py to py + 1, so a click
+// on it is best given at its centre (px + 0.5, py + 0.5). A viewer that
+// shows the panel at another scale divides its own coordinates by it.
 
-// A click in panel pixels, resolved to the child rectangle of one gauge.
+// A click on the panel, resolved to the child rectangle of one gauge.
 struct PanelHit {
   Gauge* gauge = nullptr;
   const Placement* placement = nullptr;  // where that gauge stands in the window
@@ -75,25 +80,25 @@ struct PanelHit {
   int y = 0;
 };
 
-// The gauge pixel under panel pixel (px, py) for a gauge placed by `p`: the
-// pixel whose area holds that panel pixel's centre, so an unscaled gauge
-// maps pixel for pixel. A placement with a size scales the gauge to it, as
-// the renderer draws it, when the gauge's own size is known (set when the
-// renderer prepares the gauge); otherwise the gauge stands at its own size.
-// False for a point too far out to be any gauge pixel.
-bool panel_to_gauge(const Placement& p, const Gauge& gauge, int px, int py, int* gx, int* gy);
+// The gauge pixel under panel point (x, y) for a gauge placed by `p`. A
+// placement with a size scales the gauge to it, as the renderer draws it,
+// when the gauge's own size is known (set when the renderer prepares the
+// gauge); otherwise the gauge stands at its own size. False for a point
+// that is no number or too far out to be any gauge pixel.
+bool panel_to_gauge(const Placement& p, const Gauge& gauge, double x, double y, int* gx, int* gy);
 
-// The child rectangle a click at panel pixel (px, py) of `window` reaches.
+// The child rectangle a click at panel point (x, y) of `window` reaches.
 // A gauge's rectangles count wherever they lie, inside its picture or
 // outside it; gauges are tried from the top-most (the last drawn) down, and
 // the first rectangle that holds the point wins. Placed gauges that are not
 // loaded in `host` are passed over. None when no rectangle holds the point.
-std::optional<PanelHit> hit_panel(Host& host, const PanelWindow& window, int px, int py);
+std::optional<PanelHit> hit_panel(Host& host, const PanelWindow& window, double x, double y);
 
-// Clicks at panel pixel (px, py): one call of the handler of the rectangle
+// Clicks at panel point (x, y): one call of the handler of the rectangle
 // hit_panel finds, given the click's gauge pixel, as a press does. False,
 // and nothing happens, when no rectangle holds the point. (A host that
-// repeats a held press calls Host::click with the hit's rectangle.)
-bool click_panel(Host& host, const PanelWindow& window, int px, int py);
+// repeats a held press calls Host::click_at again with the hit's gauge and
+// pixel while the rectangle has the repeat bit.)
+bool click_panel(Host& host, const PanelWindow& window, double x, double y);
 
 }  // namespace host

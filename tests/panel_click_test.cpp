@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,9 +36,10 @@ struct PanelClicks : ::testing::Test {
     for (host::Placement& p : placements) p.number = number++;
     window.gauges = std::move(placements);
   }
-  // The gauge, rectangle and gauge pixel a click reaches, or "none".
-  std::string hit(int px, int py) {
-    const std::optional<host::PanelHit> h = host::hit_panel(host, window, px, py);
+  // The gauge, rectangle and gauge pixel a click on panel pixel (px, py)
+  // reaches, or "none".
+  std::string hit(double px, double py) {
+    const std::optional<host::PanelHit> h = host::hit_panel(host, window, px + 0.5, py + 0.5);
     if (!h) return "none";
     return h->gauge->name + " " + std::to_string(h->rect) + " at " + std::to_string(h->x) + "," +
            std::to_string(h->y);
@@ -47,6 +49,8 @@ struct PanelClicks : ::testing::Test {
 TEST_F(PanelClicks, UnscaledGaugeMapsPixelForPixel) {
   place({{.module = "Veltrix_parkbrake", .x = 100, .y = 50}});
   EXPECT_EQ(hit(107, 56), "Veltrix_parkbrake 1 at 7,6");
+  EXPECT_EQ(hit(106.5, 55.5), "Veltrix_parkbrake 1 at 7,6") << "any point of the pixel";
+  EXPECT_EQ(hit(106.49, 56), "none");
   EXPECT_EQ(hit(179, 109), "Veltrix_parkbrake 1 at 79,59");
   for (auto [x, y] : {std::pair{106, 56}, {107, 55}, {180, 56}, {107, 110}, {0, 0}}) {
     EXPECT_EQ(hit(x, y), "none") << x << "," << y;
@@ -93,16 +97,24 @@ TEST_F(PanelClicks, GaugesNotLoadedAndPointsFarOutAreMissed) {
   host::Renderer renderer;
   renderer.prepare(brake);
   place({{.module = "Veltrix_parkbrake", .x = -5, .y = 0, .width = 1, .height = 1}});
-  for (auto [x, y] : {std::pair{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MAX, 0}})
-    EXPECT_EQ(hit(x, y), "none");
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  for (auto [x, y] : {std::pair{double(INT_MAX), double(INT_MAX)},
+                      {double(INT_MIN), 0.0},
+                      {1e300, 0.0},
+                      {kInf, 0.0},
+                      {0.0, -kInf},
+                      {kNaN, 0.0},
+                      {0.0, kNaN}})
+    EXPECT_EQ(hit(x, y), "none") << x << "," << y;
 }
 
 TEST_F(PanelClicks, ClickPanelRunsTheHandlerOfTheRectangleHit) {
   place(
       {{.module = "Veltrix_parkbrake", .x = 0, .y = 0}, {.module = "Veltrix_waterrudder", .x = 20, .y = 20}});
-  EXPECT_TRUE(host::click_panel(host, window, 25, 25));
-  EXPECT_TRUE(host::click_panel(host, window, 60, 25));
-  EXPECT_FALSE(host::click_panel(host, window, 90, 90));
+  EXPECT_TRUE(host::click_panel(host, window, 25.5, 25.5));
+  EXPECT_TRUE(host::click_panel(host, window, 60.5, 25.5));
+  EXPECT_FALSE(host::click_panel(host, window, 90.5, 90.5));
   EXPECT_EQ(host.take_events(), (Events{{66482, 0}, {65752, 0}}));
 }
 
@@ -149,7 +161,7 @@ TEST(DefaultPanel, NavigationSourceKeyIsTheHsiClickAreaAndNothingElse) {
   int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
   for (int y = key_y - 40; y < key_y + kKeyH + 40; ++y) {
     for (int x = key_x - 40; x < key_x + kKeyW + 40; ++x) {
-      const std::optional<host::PanelHit> h = host::hit_panel(host, window, x, y);
+      const std::optional<host::PanelHit> h = host::hit_panel(host, window, x + 0.5, y + 0.5);
       if (!h || h->gauge != &hsi) continue;
       EXPECT_EQ(h->rect, 1);
       left = std::min(left, x), right = std::max(right, x);
@@ -183,7 +195,7 @@ TEST(DefaultPanel, NavigationSourceKeyIsTheHsiClickAreaAndNothingElse) {
       for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
           int gx = 0, gy = 0;
-          ASSERT_TRUE(host::panel_to_gauge(p, *other, x, y, &gx, &gy));
+          ASSERT_TRUE(host::panel_to_gauge(p, *other, x + 0.5, y + 0.5, &gx, &gy));
           EXPECT_EQ(host::Host::hit_test(*other, gx, gy), 0) << other->name << " at " << x << "," << y;
         }
       }
@@ -192,9 +204,9 @@ TEST(DefaultPanel, NavigationSourceKeyIsTheHsiClickAreaAndNothingElse) {
 
   // A click on the key, in panel pixels, asks for the other navigation source.
   host.take_events();
-  EXPECT_TRUE(host::click_panel(host, window, key_x + kKeyW / 2, key_y + kKeyH / 2));
+  EXPECT_TRUE(host::click_panel(host, window, key_x + kKeyW / 2.0, key_y + kKeyH / 2.0));
   EXPECT_TRUE(host::click_panel(host, window, key_x, key_y));
-  EXPECT_TRUE(host::click_panel(host, window, key_x + kKeyW - 1, key_y + kKeyH - 1));
+  EXPECT_TRUE(host::click_panel(host, window, key_x + kKeyW - 0.01, key_y + kKeyH - 0.01));
   EXPECT_EQ(host.take_events(), (Events{{66375, 0}, {66375, 0}, {66375, 0}}));
   host.kill();
 }
