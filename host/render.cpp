@@ -59,15 +59,20 @@ cairo_surface_t* make_surface(const art::Image& image, int mode) {
   return s;
 }
 
-// A new picture of `width` x `height` units at `scale`; Cairo's images hold
-// at most 32767 pixels a side.
+// A new picture of `width` x `height` units at `scale`. Cairo's images hold
+// at most 32767 pixels a side; the area is bounded too, well above a panel
+// spread over several large screens (three 4K screens are 25 million pixels),
+// so that a mistyped size cannot take gigabytes.
+constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;  // 256 MiB at 4 bytes a pixel
+
 cairo_surface_t* new_picture(double width, double height, double scale) {
   const double w = std::max(1.0, std::round(width * scale)), h = std::max(1.0, std::round(height * scale));
-  if (w > 32767 || h > 32767) {
+  if (w > 32767 || h > 32767 || w * h > kMaxPicturePixels) {
     char size[64];
     std::snprintf(size, sizeof size, "%.0fx%.0f", w, h);
-    throw RenderError(std::string("the picture would be ") + size +
-                      " pixels; at most 32767 a side (choose a smaller scale)");
+    throw RenderError(std::string("the picture would be ") + size + " pixels; at most 32767 a side and " +
+                      std::to_string(static_cast<int64_t>(kMaxPicturePixels)) +
+                      " pixels in all (choose a smaller size or scale)");
   }
   return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
 }
@@ -111,7 +116,7 @@ std::vector<BitmapUse> bitmaps_needed(const Gauge& gauge) {
       case kSlider: uses.push_back({e.bitmap, i, "image"}); break;
       case kIcon:
         for (uint32_t f = 0; f < std::max<uint32_t>(1, e.icon.frames); ++f)
-          uses.push_back({e.bitmap + f, i, "frame"});
+          uses.push_back({e.bitmap + f, i, "frame", f > 0});
         break;
       case kMovingImage:
         uses.push_back({e.bitmap, i, "strip"});
@@ -195,9 +200,32 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
   return *pictures_.emplace(path, std::move(p)).first->second;
 }
 
+const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
+  const std::string folder = bitmap_folder(gauge);
+  const std::string path = folder + "/" + art::bitmap_file_name(id);
+  if (left_out_.contains(path)) return nullptr;
+  if (!pictures_.contains(path)) {
+    // Left out when the module's own list does not name it; a listed frame
+    // whose file is gone is a broken module, reported as any bitmap is.
+    const art::BitmapList* list = bitmap_list(gauge, folder);
+    std::error_code error;
+    const bool left_out = list ? !list->contains(id) && !std::filesystem::exists(path, error)
+                               : !std::filesystem::exists(path, error);
+    if (left_out) {
+      left_out_.insert(path);
+      return nullptr;
+    }
+  }
+  return &picture(gauge, id);
+}
+
 void Renderer::prepare(Gauge& gauge) {
   if (gauge.elements.empty()) throw RenderError(gauge_label(gauge) + ": the gauge has no elements to draw");
   for (const BitmapUse& use : bitmaps_needed(gauge)) {
+    if (use.optional) {
+      optional_frame(gauge, use.id);
+      continue;
+    }
     const Picture& p = picture(gauge, use.id);
     if (use.element == 1 && std::string(use.role) == "background") {
       gauge.width = p.width;
@@ -316,11 +344,12 @@ void Renderer::draw_element(cairo_t* cr, const Gauge& gauge, const ElementState&
       paint_at(cr, picture(gauge, e.bitmap), x + dx, y + dy);
       break;
     }
-    case kIcon:
-      paint_at(cr,
-               picture(gauge, e.bitmap + art::icon_frame(state.value, std::max<uint32_t>(1, e.icon.frames))),
-               x, y);
+    case kIcon: {
+      const uint32_t frame = art::icon_frame(state.value, std::max<uint32_t>(1, e.icon.frames));
+      const Picture* p = frame == 0 ? &picture(gauge, e.bitmap) : optional_frame(gauge, e.bitmap + frame);
+      if (p) paint_at(cr, *p, x, y);  // a frame left out shows nothing
       break;
+    }
     case kNeedle: {
       const Picture& p = picture(gauge, e.bitmap);
       const double angle = needle_scale(e).angle(state.value);
@@ -426,7 +455,12 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
   }
   const int w = window.width ? window.width : right;
   const int h = window.height ? window.height : bottom;
-  cairo_surface_t* surface = new_picture(w, h, scale);
+  cairo_surface_t* surface = nullptr;
+  try {
+    surface = new_picture(w, h, scale);
+  } catch (const RenderError& e) {
+    throw RenderError(file + ": " + e.what());
+  }
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, window.background[0] / 255.0, window.background[1] / 255.0,
                        window.background[2] / 255.0);
