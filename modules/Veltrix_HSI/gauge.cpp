@@ -230,38 +230,26 @@ void legend(Element* e, bool shown, const char* format) {
   number(e, shown, e->string.sources[0].value.number, format);
 }
 
-// A legend's stored format: `legend`, `Spaces` spaces, then `conversion`.
-template <std::size_t Spaces, std::size_t L, std::size_t C>
-constexpr std::array<char, L - 1 + Spaces + C> legend_format(const char (&legend)[L],
-                                                             const char (&conversion)[C]) {
-  std::array<char, L - 1 + Spaces + C> text{};
-  std::size_t at = 0;
-  for (std::size_t i = 0; i + 1 < L; ++i) text[at++] = legend[i];
-  for (std::size_t i = 0; i < Spaces; ++i) text[at++] = ' ';
-  for (std::size_t i = 0; i < C; ++i) text[at++] = conversion[i];
-  return text;
-}
-
-constexpr auto kHdgOff = legend_format<88>("HDG OFF", "%0.0f");
-constexpr auto kNav1Source = legend_format<64>("VOR", "%0.0f");
-constexpr auto kNav1SourceNumber = legend_format<51>("1", "%.0f");
-constexpr auto kGpsSource = legend_format<62>("GPS", "%.0f");
-constexpr auto kUpperNm = legend_format<54>("NM", "%.0f");
-constexpr auto kUpperKt = legend_format<48>("KT", "%.0f");
-constexpr auto kUpperMin = legend_format<44>("MIN", "%.0f");
-constexpr auto kAdf = legend_format<41>("ADF", "%0.0f");
-constexpr auto kGpsTrk = legend_format<42>("GPS TRK", "%.0f");
-constexpr auto kNav2Source = legend_format<44>("VOR", "%00.0f");
-constexpr auto kNav2SourceNumber = legend_format<45>("2", "%0.0f");
-constexpr auto kLowerNm = legend_format<48>("NM", "%.0f");
-constexpr auto kLowerKt = legend_format<42>("KT", "%.0f");
-constexpr auto kLowerMin = legend_format<50>("MIN", "%.0f");
-constexpr auto kNav1DistanceDashes = legend_format<58>("--.-", "%.0f");
-constexpr auto kNav1SpeedDashes = legend_format<49>("---", "%.0f");
-constexpr auto kNav1TimeDashes = legend_format<50>("--", "%.0f");
-constexpr auto kNav2DistanceDashes = legend_format<53>("--.-", "%.0f");
-constexpr auto kNav2SpeedDashes = legend_format<45>("---", "%.0f");
-constexpr auto kNav2TimeDashes = legend_format<48>("--", "%.0f");
+constexpr auto kHdgOff = gauge::caption_format<88>("HDG OFF", "%0.0f");
+constexpr auto kNav1Source = gauge::caption_format<64>("VOR", "%0.0f");
+constexpr auto kNav1SourceNumber = gauge::caption_format<51>("1");
+constexpr auto kGpsSource = gauge::caption_format<62>("GPS");
+constexpr auto kUpperNm = gauge::caption_format<54>("NM");
+constexpr auto kUpperKt = gauge::caption_format<48>("KT");
+constexpr auto kUpperMin = gauge::caption_format<44>("MIN");
+constexpr auto kAdf = gauge::caption_format<41>("ADF", "%0.0f");
+constexpr auto kGpsTrk = gauge::caption_format<42>("GPS TRK");
+constexpr auto kNav2Source = gauge::caption_format<44>("VOR", "%00.0f");
+constexpr auto kNav2SourceNumber = gauge::caption_format<45>("2", "%0.0f");
+constexpr auto kLowerNm = gauge::caption_format<48>("NM");
+constexpr auto kLowerKt = gauge::caption_format<42>("KT");
+constexpr auto kLowerMin = gauge::caption_format<50>("MIN");
+constexpr auto kNav1DistanceDashes = gauge::caption_format<58>("--.-");
+constexpr auto kNav1SpeedDashes = gauge::caption_format<49>("---");
+constexpr auto kNav1TimeDashes = gauge::caption_format<50>("--");
+constexpr auto kNav2DistanceDashes = gauge::caption_format<53>("--.-");
+constexpr auto kNav2SpeedDashes = gauge::caption_format<45>("---");
+constexpr auto kNav2TimeDashes = gauge::caption_format<48>("--");
 
 // Metres to nautical miles and metres per second to knots.
 double gps_distance_nm() { return token<kGpsDistance>() * 0.0005399568; }
