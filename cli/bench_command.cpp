@@ -461,18 +461,25 @@ int bench_command(const Invocation& invocation) {
   const int width = cairo_image_surface_get_width(panel), height = cairo_image_surface_get_height(panel);
   const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(panel)) * height;
   std::vector<unsigned char> copy(bytes);
+  // Both redraws follow the flight: a full redraw draws every gauge again
+  // after an update, with what the renderer keeps from frame to frame (the
+  // bitmaps, the prepared gauges, the texts that did not change); a typical
+  // frame draws the gauges that update changed.
   std::vector<double> copies, full, typical;
+  int flown = frames + 1;
   for (int f = 0; f < frames; ++f) {
     Clock::time_point start = Clock::now();
     std::memcpy(copy.data(), cairo_image_surface_get_data(panel), bytes);
     copies.push_back(seconds_since(start));
     sink = sink + copy[static_cast<size_t>(f) % bytes];
+    fly(host, flown++);
+    host.cycle();
     start = Clock::now();
     frame.update(true);
     full.push_back(seconds_since(start));
   }
   for (int f = 0; f < frames; ++f) {
-    fly(host, frames + f + 1);
+    fly(host, flown++);
     host.cycle();
     const Clock::time_point start = Clock::now();
     frame.update();
