@@ -7,6 +7,8 @@ namespace host {
 
 namespace {
 
+constexpr int kMargin = 16;  // pixels round what a layer drew when measured
+
 PixelBox join(const PixelBox& a, const PixelBox& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
@@ -111,9 +113,10 @@ void PanelFrame::draw_layer(Layer& layer) {
       }
     }
     if (x1 >= 0) box = join(box, {x0, y0, x1 - x0 + 1, y1 - y0 + 1});
-    // Room for a needle turning or a picture moving past what this cycle shows.
-    box = meet(panel, {box.x - 64, box.y - 64, box.width + 128, box.height + 128});
-    layer.box = box;
+    // Room for a needle turning or a picture moving past what this cycle
+    // shows; a layer measured again keeps at least the room it had.
+    box = meet(panel, {box.x - kMargin, box.y - kMargin, box.width + 2 * kMargin, box.height + 2 * kMargin});
+    layer.box = join(box, layer.box);
     layer.image =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, box.width), std::max(1, box.height));
     cairo_t* copy = cairo_create(layer.image);
@@ -174,15 +177,20 @@ int PanelFrame::update(bool everything) {
   if (everything || first_) {
     damage_ = {{0, 0, cairo_image_surface_get_width(surface_), cairo_image_surface_get_height(surface_)}};
   } else {
-    // Overlapping boxes are joined, so that no pixel is composed twice.
-    for (size_t i = 0; i < damage_.size(); ++i) {
-      for (size_t j = i + 1; j < damage_.size(); ++j) {
-        if (meet(damage_[i], damage_[j]).empty()) continue;
-        damage_[i] = join(damage_[i], damage_[j]);
-        damage_.erase(damage_.begin() + static_cast<long>(j));
-        j = i;
-      }
+    // The changed boxes as rectangles that do not overlap, so that no pixel
+    // is composed twice and none outside them at all.
+    cairo_region_t* region = cairo_region_create();
+    for (const PixelBox& box : damage_) {
+      const cairo_rectangle_int_t r{box.x, box.y, box.width, box.height};
+      cairo_region_union_rectangle(region, &r);
     }
+    damage_.clear();
+    for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(region, i, &r);
+      damage_.push_back({r.x, r.y, r.width, r.height});
+    }
+    cairo_region_destroy(region);
   }
   for (const PixelBox& box : damage_) compose(box);
   cairo_surface_flush(surface_);
