@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "commands.h"
+#include "excerpt.h"
 #include "host.h"
 
 namespace {
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     for (const cli::Command& known : cli::kCommands) {
       if (known.name == command) return known.run(invocation);
     }
-    throw std::runtime_error("unknown command \"" + command + "\" (try panel --help)");
+    throw std::runtime_error("unknown command \"" + art::excerpt(command) + "\" (try panel --help)");
   } catch (const std::exception& error) {
     std::cout.flush();
     std::cerr << "panel: " << error.what() << "\n";

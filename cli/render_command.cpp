@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "commands.h"
+#include "excerpt.h"
 #include "layout.h"
 #include "render.h"
 #include "scenario.h"
@@ -94,8 +95,11 @@ constexpr TokenValue kCruise[] = {
     {350, 5.0 / 256},
     {351, 624},
     {800, 2.5},
-    // Autopilot: engaged, altitude hold at 8500, speed target, heading mode.
+    // Autopilot: engaged, altitude hold at 8500, speed target, heading mode
+    // on a bug of 275.
     {103, 1},
+    {106, 1},
+    {107, 275},
     {108, 1},
     {109, 8500},
     {115, 0},
@@ -148,16 +152,6 @@ constexpr TokenValue kCruise[] = {
     {322, 0},
 };
 
-std::string read_file(const std::string& path, const char* what) {
-  std::error_code error;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path, error))
-    throw std::runtime_error(path + ": cannot read the " + what);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 double parse_scale(const std::string& text) {
   size_t used = 0;
   double scale = 0;
@@ -167,7 +161,8 @@ double parse_scale(const std::string& text) {
     used = 0;
   }
   if (used != text.size() || !(scale > 0) || scale > 16)
-    throw std::runtime_error("--scale needs a number above 0 and at most 16, got \"" + text + "\"");
+    throw std::runtime_error("--scale needs a number above 0 and at most 16, got \"" + art::excerpt(text) +
+                             "\"");
   return scale;
 }
 
@@ -193,12 +188,12 @@ int render_command(const Invocation& invocation) {
     else if (args[i] == "--out")
       out = value();
     else
-      throw std::runtime_error("unknown argument \"" + args[i] + "\" (" + kUsage + ")");
+      throw std::runtime_error("unknown argument \"" + art::excerpt(args[i]) + "\" (" + kUsage + ")");
   }
   if (out.empty()) throw std::runtime_error(std::string("--out FILE.png is required (") + kUsage + ")");
   if (!module.empty() && !panel_file.empty()) throw std::runtime_error("give --panel or --gauge, not both");
   if (!module.empty() && !host::is_module_name(module))
-    throw std::runtime_error("bad module name \"" + module + "\"");
+    throw std::runtime_error("bad module name \"" + art::excerpt(module) + "\"");
 
   host::Layout layout;
   if (module.empty()) {
@@ -220,12 +215,7 @@ int render_command(const Invocation& invocation) {
   };
   std::unique_ptr<host::Host> host;
   if (!scenario_file.empty()) {
-    const std::string text = read_file(scenario_file, "scenario file");
-    try {
-      host = host::run_scenario_kept(text, options, load, std::cout);
-    } catch (const host::UsageError& e) {
-      throw std::runtime_error(scenario_file + ": " + e.what());
-    }
+    host = host::run_scenario_file_kept(scenario_file, options, load, std::cout);
   } else {
     host = std::make_unique<host::Host>(options);
     load(*host);

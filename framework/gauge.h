@@ -3,6 +3,7 @@
 // and the builders that let a gauge's definition read like its table.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -58,6 +59,19 @@ void set_bright(Element* element);
 
 // Formats `value` with `format` into the element's host buffer.
 void set_text(Element* element, const char* format, double value);
+
+// The format of a fixed caption: `caption`, `Spaces` spaces and "%.0f" of
+// the element's own value, so that only the caption falls inside its box.
+template <std::size_t Spaces, std::size_t N>
+constexpr std::array<char, N - 1 + Spaces + 5> caption_format(const char (&caption)[N]) {
+  std::array<char, N - 1 + Spaces + 5> text{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i + 1 < N; ++i) text[at++] = caption[i];
+  for (std::size_t i = 0; i < Spaces; ++i) text[at++] = ' ';
+  for (char c : {'%', '.', '0', 'f'}) text[at++] = c;
+  text[at] = '\0';
+  return text;
+}
 
 // --- Definition builders -----------------------------------------------------
 

@@ -146,11 +146,17 @@ std::string Host::dump(const std::string& label) {
   std::vector<std::string> named;
   for (const NamedVariable& variable : named_)
     named.push_back(json_string(variable.name) + ": " + json_number(int64_t{*variable.storage}));
-  return "{" +
-         join({field("label", json_string(label)), field("gauges", "{" + join(gauges) + "}"),
-               field("events", "[" + join(events) + "]"), field("named", "{" + join(named) + "}"),
-               field("sound", "{" + field("terminate_calls", sound_calls_[2]) + "}")}) +
-         "}";
+  std::vector<std::string> fields = {field("label", json_string(label)),
+                                     field("gauges", "{" + join(gauges) + "}"),
+                                     field("events", "[" + join(events) + "]")};
+  // A full log dropped events since the previous dump: say how many, beside
+  // the events that were kept.
+  if (dropped_events_ > dumped_drops_)
+    fields.push_back(field("events_dropped", static_cast<int64_t>(dropped_events_ - dumped_drops_)));
+  dumped_drops_ = dropped_events_;
+  fields.push_back(field("named", "{" + join(named) + "}"));
+  fields.push_back(field("sound", "{" + field("terminate_calls", sound_calls_[2]) + "}"));
+  return "{" + join(fields) + "}";
 }
 
 std::string describe(const Gauge& gauge) {

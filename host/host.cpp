@@ -223,7 +223,9 @@ void Host::click(Gauge& gauge, int rect, int repeats) {
     throw UsageError("rect " + std::to_string(rect) + " is out of range: " + gauge.name + " has " +
                      std::to_string(count) + " click rectangle" + (count == 1 ? "" : "s"));
   }
-  if (repeats < 0) throw UsageError("repeats must not be negative");
+  if (repeats < 0 || repeats > kMaxRepeats)
+    throw UsageError("repeats must be from 0 to " + std::to_string(kMaxRepeats) + ", not " +
+                     std::to_string(repeats));
   const MouseRect& r = *gauge.children[rect - 1];
   Calling calling(*this, gauge);
   const bool repeating = (r.mouse_flags & kMouseRepeat) != 0;
@@ -256,18 +258,22 @@ void Host::call_handler(const MouseRect& rect, Point position, int calls) {
 }
 
 void Host::on_key_event(uint32_t id, int32_t value) {
-  events_.push_back({id, value});
   if (calling_ != nullptr) {
     std::vector<KeyEvent>& sent = calling_->sent;
     if (sent.size() >= Gauge::kSentKept) sent.erase(sent.begin());
     sent.push_back({id, value});
   }
+  if (events_.size() < kMaxPendingEvents) {
+    events_.push_back({id, value});
+  } else {
+    ++dropped_events_;
+  }
   if (options_.sim) sim::act(*this, id, value);
 }
 
 std::vector<KeyEvent> Host::take_events() {
-  std::vector<KeyEvent> taken(events_.begin() + static_cast<std::ptrdiff_t>(events_taken_), events_.end());
-  events_taken_ = events_.size();
+  std::vector<KeyEvent> taken;
+  taken.swap(events_);
   return taken;
 }
 

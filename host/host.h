@@ -152,17 +152,24 @@ class Host {
   std::map<std::string, int32_t> named() const;
 
   // Clicks. `rect` is 1-based among the gauge's child rectangles; `repeats`
-  // extra calls are made only for rectangles with the repeat bit.
+  // extra calls (0 to kMaxRepeats, UsageError beyond) are made only for
+  // rectangles with the repeat bit.
+  static constexpr int kMaxRepeats = 10000;
   void click(Gauge& gauge, int rect, int repeats = 0);
   // Hit test in gauge pixels; false when no child rectangle holds the point.
   bool click_at(Gauge& gauge, int x, int y);
   // The 1-based index of the first child rectangle holding the point, or 0.
   static int hit_test(const Gauge& gauge, int x, int y);
 
-  // Every key event sent so far, in order; take_events() returns and clears
-  // those sent since the last take.
+  // The key-event log: the events sent since the last take, in order.
+  // take_events() hands them over and empties the log. A host that runs for
+  // hours keeps only what its consumer has not taken yet, and at most
+  // kMaxPendingEvents of it: events sent while the log is full are dropped
+  // (the sim model still answers them) and counted in dropped_events().
+  static constexpr size_t kMaxPendingEvents = 100000;
   const std::vector<KeyEvent>& events() const { return events_; }
   std::vector<KeyEvent> take_events();
+  uint64_t dropped_events() const { return dropped_events_; }
 
   // Whether the GaugeSound library can be found by name from now on. Turning
   // it off drops the host's own hold; a module that loaded the library keeps
@@ -172,7 +179,8 @@ class Host {
   SoundCounts sound_counts() const;
 
   // One dump line in the scenario format (no trailing newline); takes the
-  // events sent since the previous dump.
+  // events sent since the previous dump. When the log dropped events since
+  // then, "events_dropped" follows "events" with their number.
   std::string dump(const std::string& label);
 
   const HostOptions& options() const { return options_; }
@@ -206,8 +214,9 @@ class Host {
   std::vector<std::unique_ptr<Gauge>> gauges_;
   std::map<uint32_t, double> tokens_;
   std::vector<NamedVariable> named_;  // in registration order
-  std::vector<KeyEvent> events_;
-  size_t events_taken_ = 0;
+  std::vector<KeyEvent> events_;      // not taken yet
+  uint64_t dropped_events_ = 0;
+  uint64_t dumped_drops_ = 0;             // dropped_events_ at the previous dump
   std::string sound_path_;                // the GaugeSound library file
   void* sound_library_ = nullptr;         // the host's own reference, when available
   std::array<int64_t, 3> sound_calls_{};  // play, stop, terminate: counted by the library

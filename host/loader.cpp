@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "excerpt.h"
 #include "host.h"
+#include "module_file.h"
 #include "services.h"
 
 namespace host {
@@ -85,7 +87,8 @@ std::string module_name(const std::string& path) {
 
 Gauge& Host::load(const std::string& name) {
   if (!is_module_name(name))
-    throw UsageError("bad module name \"" + name + "\": a module is named by its file name without .so");
+    throw UsageError("bad module name \"" + art::excerpt(name) +
+                     "\": a module is named by its file name without .so");
   const std::string path = (std::filesystem::path(options_.gauges_dir) / (name + ".so")).string();
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error))
@@ -98,6 +101,7 @@ Gauge& Host::load_file(const std::string& path) {
   for (const auto& loaded : gauges_) {
     if (loaded->name == name) throw UsageError("module " + name + " is loaded already");
   }
+  check_module_file(path);
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* reason = dlerror();
@@ -114,6 +118,7 @@ Gauge& Host::load_file(const std::string& path) {
       gauge->elements.push_back(ElementState{.element = element, .index = int(gauge->elements.size()) + 1});
     }
     read_rects(*gauge);
+    check_import_table(library, path);
   } catch (...) {
     dlclose(library);
     throw;

@@ -59,15 +59,20 @@ cairo_surface_t* make_surface(const art::Image& image, int mode) {
   return s;
 }
 
-// A new picture of `width` x `height` units at `scale`; Cairo's images hold
-// at most 32767 pixels a side.
+// A new picture of `width` x `height` units at `scale`. Cairo's images hold
+// at most 32767 pixels a side; the area is bounded too, well above a panel
+// spread over several large screens (three 4K screens are 25 million pixels),
+// so that a mistyped size cannot take gigabytes.
+constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;  // 256 MiB at 4 bytes a pixel
+
 cairo_surface_t* new_picture(double width, double height, double scale) {
   const double w = std::max(1.0, std::round(width * scale)), h = std::max(1.0, std::round(height * scale));
-  if (w > 32767 || h > 32767) {
+  if (w > 32767 || h > 32767 || w * h > kMaxPicturePixels) {
     char size[64];
     std::snprintf(size, sizeof size, "%.0fx%.0f", w, h);
-    throw RenderError(std::string("the picture would be ") + size +
-                      " pixels; at most 32767 a side (choose a smaller scale)");
+    throw RenderError(std::string("the picture would be ") + size + " pixels; at most 32767 a side and " +
+                      std::to_string(static_cast<int64_t>(kMaxPicturePixels)) +
+                      " pixels in all (choose a smaller size or scale)");
   }
   return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
 }
@@ -429,7 +434,12 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
   }
   const int w = window.width ? window.width : right;
   const int h = window.height ? window.height : bottom;
-  cairo_surface_t* surface = new_picture(w, h, scale);
+  cairo_surface_t* surface = nullptr;
+  try {
+    surface = new_picture(w, h, scale);
+  } catch (const RenderError& e) {
+    throw RenderError(file + ": " + e.what());
+  }
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, window.background[0] / 255.0, window.background[1] / 255.0,
                        window.background[2] / 255.0);

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <variant>
 
+#include "excerpt.h"
+
 namespace host {
 
 namespace {
@@ -56,6 +58,9 @@ struct Scenario {
   std::vector<Step> steps;
 };
 
+// A JSON value as a message shows it: its text, cut to a readable length.
+std::string shown(const json& value) { return art::excerpt(value.dump()); }
+
 [[noreturn]] void fail(const std::string& where, const std::string& message) {
   throw UsageError(where + ": " + message);
 }
@@ -66,7 +71,7 @@ int64_t integer(const json& value, const std::string& where, const std::string& 
   const double number = value.is_number() ? value.get<double>() : std::numeric_limits<double>::quiet_NaN();
   if (!(number == std::trunc(number) && number >= double(low) && number <= double(high)))
     fail(where, what + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                    ", not " + value.dump());
+                    ", not " + shown(value));
   if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<int64_t>();
   if (value.is_number_unsigned()) return static_cast<int64_t>(value.get<uint64_t>());
   return static_cast<int64_t>(number);
@@ -76,7 +81,7 @@ void check_keys(const json& object, const std::string& where, std::initializer_l
   for (const auto& [key, value] : object.items()) {
     bool found = false;
     for (const char* name : known) found = found || key == name;
-    if (!found) fail(where, "unknown field \"" + key + "\"");
+    if (!found) fail(where, "unknown field \"" + art::excerpt(key) + "\"");
   }
 }
 
@@ -93,7 +98,7 @@ std::string module_of(const json& object, const std::string& where, const Scenar
   for (const std::string& listed : scenario.modules) {
     if (listed == name) return listed;
   }
-  fail(where, "unknown module \"" + name + "\": it is not among the scenario's modules");
+  fail(where, "unknown module \"" + art::excerpt(name) + "\": it is not among the scenario's modules");
 }
 
 uint32_t token_number(const std::string& key, const std::string& where) {
@@ -105,7 +110,8 @@ uint32_t token_number(const std::string& key, const std::string& where) {
     if (number > 0 && number <= std::numeric_limits<uint32_t>::max()) token = static_cast<uint32_t>(number);
   }
   if (token == 0)
-    fail(where, "bad token number \"" + key + "\": tokens are decimal numbers from 1 to 4294967295");
+    fail(where,
+         "bad token number \"" + art::excerpt(key) + "\": tokens are decimal numbers from 1 to 4294967295");
   return token;
 }
 
@@ -121,12 +127,12 @@ double token_value(uint32_t token, const json& value, const std::string& where) 
       fail(where, what + ": " + error.what());
     }
   } else {
-    fail(where, what + ": " + value.dump() + " is not a number or a string such as \"nan\" or \"0x1800\"");
+    fail(where, what + ": " + shown(value) + " is not a number or a string such as \"nan\" or \"0x1800\"");
   }
   if (is_integer_token(token) &&
       !(number == std::trunc(number) && number >= -2147483648.0 && number <= 4294967295.0))
     fail(where,
-         what + ": it is a 32-bit integer token, and " + value.dump() + " is not a whole 32-bit number");
+         what + ": it is a 32-bit integer token, and " + shown(value) + " is not a whole 32-bit number");
   return number;
 }
 
@@ -145,10 +151,10 @@ Action parse_action(const std::string& kind, const json& body, const std::string
     if (!body.is_object()) fail(where, "\"named\" takes an object of names and values");
     NamedStep step;
     for (const auto& [key, value] : body.items()) {
-      step.values.emplace_back(key,
-                               static_cast<int32_t>(integer(value, where, "named variable \"" + key + "\"",
-                                                            std::numeric_limits<int32_t>::min(),
-                                                            std::numeric_limits<int32_t>::max())));
+      step.values.emplace_back(
+          key, static_cast<int32_t>(integer(value, where, "named variable \"" + art::excerpt(key) + "\"",
+                                            std::numeric_limits<int32_t>::min(),
+                                            std::numeric_limits<int32_t>::max())));
     }
     return step;
   }
@@ -157,13 +163,13 @@ Action parse_action(const std::string& kind, const json& body, const std::string
         static_cast<int>(integer(body, where, "the cycle count", 0, std::numeric_limits<int>::max()))};
   }
   if (kind == "click" || kind == "click_at" || kind == "service") {
-    if (!body.is_object()) fail(where, "\"" + kind + "\" takes an object");
+    if (!body.is_object()) fail(where, "\"" + art::excerpt(kind) + "\" takes an object");
     constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
     if (kind == "click") {
       check_keys(body, where, {"module", "rect", "repeats"});
       const int64_t repeats =
-          body.contains("repeats") ? integer(body["repeats"], where, "\"repeats\"", 0, kMax) : 0;
+          body.contains("repeats") ? integer(body["repeats"], where, "\"repeats\"", 0, Host::kMaxRepeats) : 0;
       return ClickStep{module_of(body, where, scenario),
                        static_cast<int>(integer(member(body, "rect", where), where, "\"rect\"", kMin, kMax)),
                        static_cast<int>(repeats)};
@@ -182,7 +188,8 @@ Action parse_action(const std::string& kind, const json& body, const std::string
     if (!body.is_string()) fail(where, "\"dump\" takes a label string");
     return DumpStep{body.get<std::string>()};
   }
-  fail(where, "unknown step \"" + kind + "\" (steps are set, named, cycle, click, click_at, service, dump)");
+  fail(where, "unknown step \"" + art::excerpt(kind) +
+                  "\" (steps are set, named, cycle, click, click_at, service, dump)");
 }
 
 Scenario parse(const json& root) {
@@ -195,7 +202,7 @@ Scenario parse(const json& root) {
   if (!modules.is_array()) fail("scenario", "\"modules\" must be a list of module names");
   for (const json& module : modules) {
     if (!module.is_string())
-      fail("scenario", "\"modules\" must be a list of module names, not " + module.dump());
+      fail("scenario", "\"modules\" must be a list of module names, not " + shown(module));
     scenario.modules.push_back(module.get<std::string>());
   }
   for (const char* flag : {"sound", "sim"}) {
@@ -212,7 +219,7 @@ Scenario parse(const json& root) {
       if (!step.is_object() || step.size() != 1)
         fail(where, "a step is an object with one field, such as {\"cycle\": 1}");
       const std::string kind = step.begin().key();
-      where += " (" + kind + ")";
+      where += " (" + art::excerpt(kind, 40) + ")";
       scenario.steps.push_back({where, parse_action(kind, step.begin().value(), where, scenario)});
     }
   }
@@ -314,7 +321,9 @@ std::unique_ptr<Host> run_scenario_kept(const std::string& json_text, const Host
   return run_steps(json_text, options, before_start, out);
 }
 
-void run_scenario_file(const std::string& path, const HostOptions& options, std::ostream& out) {
+namespace {
+
+std::string read_scenario_file(const std::string& path) {
   std::error_code error;
   std::ifstream file(path, std::ios::binary);
   if (!file || std::filesystem::is_directory(path, error))
@@ -322,13 +331,33 @@ void run_scenario_file(const std::string& path, const HostOptions& options, std:
   std::stringstream text;
   text << file.rdbuf();
   if (file.bad()) throw UsageError(path + ": cannot read the scenario file");
+  return text.str();
+}
+
+// Runs `body`, putting the file's name in front of any message.
+template <typename Body>
+auto naming_file(const std::string& path, Body body) {
   try {
-    run_scenario(text.str(), options, out);
+    return body();
   } catch (const LoadError& error) {
     throw LoadError(path + ": " + error.what());
   } catch (const UsageError& error) {
     throw UsageError(path + ": " + error.what());
   }
+}
+
+}  // namespace
+
+void run_scenario_file(const std::string& path, const HostOptions& options, std::ostream& out) {
+  const std::string text = read_scenario_file(path);
+  naming_file(path, [&] { run_scenario(text, options, out); });
+}
+
+std::unique_ptr<Host> run_scenario_file_kept(const std::string& path, const HostOptions& options,
+                                             const std::function<void(Host&)>& before_start,
+                                             std::ostream& out) {
+  const std::string text = read_scenario_file(path);
+  return naming_file(path, [&] { return run_scenario_kept(text, options, before_start, out); });
 }
 
 }  // namespace host

@@ -191,7 +191,27 @@ TEST_F(ProbeTest, RepeatsOnlyForRectanglesWithTheRepeatBit) {
   EXPECT_EQ(host.take_events(), (std::vector<KeyEvent>{{70002, -2}}));
   EXPECT_THROW(host.click(probe, 0), host::UsageError);
   EXPECT_THROW(host.click(probe, 5), host::UsageError);
-  EXPECT_EQ(host.events().size(), 6U);  // the log keeps every event
+  EXPECT_TRUE(host.events().empty());  // taken events leave the log
+  EXPECT_THROW(host.click(probe, 2, Host::kMaxRepeats + 1), host::UsageError);
+  EXPECT_THROW(host.click(probe, 2, -1), host::UsageError);
+  EXPECT_TRUE(host.events().empty());  // a refused click calls nothing
+}
+
+TEST_F(ProbeTest, TheEventLogKeepsWhatIsNotTakenWithinItsLimit) {
+  host.start();
+  const size_t limit = Host::kMaxPendingEvents;
+  const int presses = static_cast<int>(limit / (Host::kMaxRepeats + 1)) + 1;
+  for (int i = 0; i < presses; ++i) host.click(probe, 2, Host::kMaxRepeats);
+  const uint64_t sent = uint64_t(presses) * (Host::kMaxRepeats + 1);
+  EXPECT_EQ(host.events().size(), limit);
+  EXPECT_EQ(host.dropped_events(), sent - limit);
+  const std::string line = host.dump("full");
+  EXPECT_NE(line.find(R"("events_dropped": )" + std::to_string(sent - limit)), std::string::npos);
+  EXPECT_TRUE(host.events().empty());
+  // Once taken, the log has room again, and the next dump has nothing dropped.
+  host.click(probe, 1);
+  EXPECT_EQ(host.events(), (std::vector<KeyEvent>{{70001, 1}}));
+  EXPECT_EQ(host.dump("again").find("events_dropped"), std::string::npos);
 }
 
 TEST(SimModel, AnswersTheSwitchKeyEventsOnlyWhenOn) {

@@ -1,8 +1,10 @@
 // Loading module files: the checks of the module descriptor, one clear error
 // per refused file, and the other modules of a panel still loading.
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "host.h"
 #include "host_test_support.h"
@@ -34,7 +36,8 @@ TEST(Loader, RefusesFilesThatAreNotGaugeModulesNamingTheFile) {
       {"Fixture_no_gauge", "not a gauge module: it holds no gauge"},
       {"Fixture_two_gauges", "not a gauge module: it holds 2 gauges, expected exactly one"},
       {"Fixture_wrong_header_version", "not a gauge module: gauge header version 0x300, expected 0x320"},
-      {"Fixture_not_a_library", "cannot be loaded: "},
+      {"Fixture_const_import_table", "not a gauge module: its ImportTable is read-only"},
+      {"Fixture_not_a_library", "cannot be loaded: it is not a shared library (no ELF header)"},
   };
   Host host(options());
   for (const Case& c : cases) {
@@ -48,6 +51,50 @@ TEST(Loader, RefusesFilesThatAreNotGaugeModulesNamingTheFile) {
   EXPECT_EQ(load_error(host, fixture("Fixture_good")), "(loaded)");
 }
 
+// A copy of a built module, cut to `size` bytes or with bytes changed.
+std::string damaged_copy(const std::filesystem::path& dir, const std::string& name, size_t size,
+                         std::initializer_list<std::pair<size_t, char>> changes = {}) {
+  std::ifstream in(std::string(GAUGES_DIR) + "/Veltrix_parkbrake.so", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bytes.resize(std::min(size, bytes.size()));
+  for (auto [offset, value] : changes) bytes.at(offset) = value;
+  const std::string path = (dir / (name + ".so")).string();
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+TEST(Loader, RefusesDamagedFilesBeforeTheDynamicLoaderSeesThem) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "loader_damaged";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto whole = std::filesystem::file_size(std::string(GAUGES_DIR) + "/Veltrix_parkbrake.so");
+  struct Case {
+    size_t size;
+    std::initializer_list<std::pair<size_t, char>> changes;
+    const char* reason;
+  };
+  // Offsets in the ELF header: 4 the class, 18 the machine (little-endian).
+  const Case cases[] = {
+      {10, {}, "the file is cut short (10 bytes, not even a whole ELF header)"},
+      {1000, {}, "the file is cut short: it holds 1000 bytes, and its segments reach to byte "},
+      {3000, {}, "the file is cut short: it holds 3000 bytes"},
+      {whole / 2, {}, "the file is cut short"},
+      {whole - 1, {}, "the file is cut short: its section table lies past its "},
+      {whole, {{18, char(183)}, {19, 0}}, "it is built for AArch64; this host runs on x86-64"},
+      {whole, {{4, ELFCLASS32}}, "it is built for 32-bit code; this host runs 64-bit code"},
+  };
+  Host host(options());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string path = damaged_copy(dir, "Damaged_" + std::to_string(i), c.size, c.changes);
+    const std::string message = load_error(host, path);
+    EXPECT_EQ(message.rfind(path + ": cannot be loaded: " + c.reason, 0), 0U) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+  }
+  EXPECT_TRUE(host.gauges().empty());
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Loader, OtherModulesOfThePanelStillLoad) {
   // A gauges folder holding good and bad modules side by side.
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "loader_panel";
@@ -59,15 +106,19 @@ TEST(Loader, OtherModulesOfThePanelStillLoad) {
   for (const char* bad : {"Fixture_two_gauges", "Fixture_no_linkage"})
     std::filesystem::create_symlink(fixture(bad), dir / (std::string(bad) + ".so"));
 
+  damaged_copy(dir, "Cut_short", 3000);
+
   host::HostOptions o = options();
   o.gauges_dir = dir.string();
   Host host(o);
-  const auto errors = host.load_each(
-      {"Fixture_two_gauges", "Veltrix_parkbrake", "Fixture_no_linkage", "Veltrix_waterrudder", "Missing"});
-  ASSERT_EQ(errors.size(), 3U);
+  const auto errors = host.load_each({"Fixture_two_gauges", "Veltrix_parkbrake", "Fixture_no_linkage",
+                                      "Cut_short", "Veltrix_waterrudder", "Missing"});
+  ASSERT_EQ(errors.size(), 4U);
   EXPECT_NE(errors[0].find("Fixture_two_gauges.so: not a gauge module"), std::string::npos) << errors[0];
   EXPECT_NE(errors[1].find("Fixture_no_linkage.so: not a gauge module"), std::string::npos) << errors[1];
-  EXPECT_EQ(errors[2].rfind("unknown module \"Missing\"", 0), 0U) << errors[2];
+  EXPECT_NE(errors[2].find("Cut_short.so: cannot be loaded: the file is cut short"), std::string::npos)
+      << errors[2];
+  EXPECT_EQ(errors[3].rfind("unknown module \"Missing\"", 0), 0U) << errors[3];
   ASSERT_EQ(host.gauges().size(), 2U);
   EXPECT_EQ(host.gauges()[0]->name, "Veltrix_parkbrake");
   EXPECT_EQ(host.gauges()[1]->name, "Veltrix_waterrudder");

@@ -141,8 +141,16 @@ TEST(Scenario, BadInputIsRefusedBeforeAnythingRuns) {
     const char* scenario;
     const char* message;  // the start of the error
   };
+  // Names and values echoed in a message are cut to a readable length.
+  const std::string long_name = R"({"modules": [")" + std::string(100000, 'A') + R"("]})";
+  const std::string long_value =
+      R"({"modules": [], "steps": [{"set": {"769": ")" + std::string(4000000, '9') + R"("}}]})";
   const Case cases[] = {
       {R"({"modules": ["Veltrix_parkbrake"], "steps": [{"cycle": 1},)", "malformed JSON: "},
+      {R"({"modules": ["Veltrix_trimpanel"], "steps": [{"click": {"module": "Veltrix_trimpanel", "rect": 1, "repeats": 2147483647}}]})",
+       "step 1 (click): \"repeats\" must be a whole number from 0 to 10000, not 2147483647"},
+      {long_name.c_str(), "modules: bad module name \"AAAA"},
+      {long_value.c_str(), "step 1 (set): bad token value for token 769: bad token value \"9999"},
       {R"([1, 2])", "scenario: expected a JSON object"},
       {R"({"steps": []})", "scenario: missing field \"modules\""},
       {R"({"modules": "Veltrix_parkbrake"})", "scenario: \"modules\" must be a list"},
@@ -203,6 +211,7 @@ TEST(Scenario, BadInputIsRefusedBeforeAnythingRuns) {
       const std::string message = error.what();
       EXPECT_EQ(message.rfind(c.message, 0), 0U) << message;
       EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+      EXPECT_LT(message.size(), 300U) << message;
     }
     EXPECT_EQ(out.str(), "") << c.scenario;
   }

@@ -90,6 +90,12 @@ TEST(RenderCommand, BadInputGivesOneLineAndFails) {
       write_temp("wide.cfg", "[Window00]\nsize=3000,100\ngauge00=Veltrix_parkbrake, 0,0\n");
   const fs::path scenario =
       write_temp("steps.json", R"({"modules": ["Veltrix_parkbrake"], "steps": [{"jump": 1}]})");
+  const fs::path missing_module = write_temp("missing.json", R"({"modules": ["Veltrix_NoSuchGauge"]})");
+  // Each side within bounds, the area far beyond any panel.
+  const fs::path huge_cfg =
+      write_temp("huge.cfg", "[Window00]\nsize_mm=32767,32767\ngauge00=Veltrix_parkbrake, 0,0\n");
+  const fs::path square_cfg =
+      write_temp("square.cfg", "[Window00]\nsize_mm=2047,2047\ngauge00=Veltrix_parkbrake, 0,0\n");
   const fs::path out = temp("never.png");
   const struct {
     std::string args;
@@ -107,6 +113,12 @@ TEST(RenderCommand, BadInputGivesOneLineAndFails) {
       {"render --gauge Veltrix_parkbrake --scenario " + scenario.string() + " --out " + out.string(),
        "step 1"},
       {"render --gauge Veltrix_parkbrake --out /nonexistent/dir/x.png", "cannot write PNG"},
+      {"render --gauge Veltrix_parkbrake --scenario " + missing_module.string() + " --out " + out.string(),
+       missing_module.string() + ": unknown module \"Veltrix_NoSuchGauge\""},
+      {"render --panel " + huge_cfg.string() + " --out " + out.string(),
+       huge_cfg.string() + ": the picture would be 32767x32767 pixels; at most 32767 a side and 67108864"},
+      {"render --panel " + square_cfg.string() + " --scale 16 --out " + out.string(),
+       "67108864 pixels in all"},
   };
   for (const auto& c : cases) {
     const Output r = panel(c.args);
@@ -115,9 +127,8 @@ TEST(RenderCommand, BadInputGivesOneLineAndFails) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
   }
   EXPECT_FALSE(fs::exists(out));
-  fs::remove(bad_cfg);
-  fs::remove(wide_cfg);
-  fs::remove(scenario);
+  for (const fs::path& file : {bad_cfg, wide_cfg, scenario, missing_module, huge_cfg, square_cfg})
+    fs::remove(file);
 }
 
 TEST(RenderCommand, AReplacedBitmapOfAnotherSizeIsOneLine) {

@@ -148,6 +148,8 @@ TEST(BitmapList, ReadsCommentsBlankLinesAndWindowsLineEnds) {
 TEST(BitmapList, BadLinesAreReportedAsFileAndLine) {
   TempDir dir;
   const std::string path = dir.file("bitmaps.txt");
+  // A binary line is echoed as a short excerpt with its bytes escaped.
+  const std::string binary = std::string(20000, '\x01') + "\xFF 91 65 8\n";
   const struct {
     const char* text;
     int line;
@@ -163,6 +165,7 @@ TEST(BitmapList, BadLinesAreReportedAsFileAndLine) {
       {"0x1100 91 99999 8\n", 1, "bad bitmap size"},
       {"0x1100 91 65 16\n", 1, "16 bits per pixel"},
       {"0x1100 91 65 8\n\n0x1100 91 65 8\n", 3, "0x1100.bmp is listed twice"},
+      {binary.c_str(), 1, "got \"\\x01\\x01"},
   };
   for (const auto& c : cases) {
     std::ofstream(path, std::ios::trunc) << c.text;
@@ -174,6 +177,7 @@ TEST(BitmapList, BadLinesAreReportedAsFileAndLine) {
       EXPECT_EQ(m.rfind(path + ":" + std::to_string(c.line) + ": ", 0), 0U) << m;
       EXPECT_NE(m.find(c.reason), std::string::npos) << m;
       EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+      EXPECT_LT(m.size(), path.size() + 200) << m;
     }
   }
 }
@@ -355,6 +359,7 @@ TEST(Layout, ReadsWindowsAndGaugesInNumberOrder) {
 }
 
 TEST(Layout, BadLinesAreReportedAsFileAndLine) {
+  const std::string long_value = "[Window00]\ngauge00=" + std::string(100000, 'A') + ", 1\n";
   const struct {
     const char* text;
     const char* where;
@@ -373,6 +378,7 @@ TEST(Layout, BadLinesAreReportedAsFileAndLine) {
       {"[Window00]\njust words\n", "bad.cfg:2: ", "key=value"},
       {"[Window00]\n[Window00]\n", "bad.cfg:2: ", "twice"},
       {"; nothing\n", "bad.cfg: ", "no [WindowNN]"},
+      {long_value.c_str(), "bad.cfg:2: ", "AAAA... (100003 bytes)\""},
   };
   for (const auto& c : cases) {
     try {
@@ -383,6 +389,7 @@ TEST(Layout, BadLinesAreReportedAsFileAndLine) {
       EXPECT_EQ(m.rfind(c.where, 0), 0U) << m;
       EXPECT_NE(m.find(c.reason), std::string::npos) << m;
       EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+      EXPECT_LT(m.size(), 300U) << m;
     }
   }
   EXPECT_THROW(host::read_layout("/nonexistent/panel.cfg"), host::LayoutError);

@@ -182,33 +182,33 @@ double load_current_number(Element* e) {
 
 // Each row's format: the caption, the stored run of spaces, "%.0f". The
 // degree sign is the Windows-1252 byte 0xB0.
-constexpr auto kN1Caption = ed::caption_format<130>("N1");
-constexpr auto kIttCaption = ed::caption_format<135>("ITT");
-constexpr auto kRpmCaption = ed::caption_format<134>("RPM");
-constexpr auto kTrqCaption = ed::caption_format<101>("TRQ");
-constexpr auto kN2Caption = ed::caption_format<123>("N2");
-constexpr auto kEgtCaption = ed::caption_format<124>("EGT");
-constexpr auto kOilTemperatureCaption = ed::caption_format<120>(
+constexpr auto kN1Caption = gauge::caption_format<130>("N1");
+constexpr auto kIttCaption = gauge::caption_format<135>("ITT");
+constexpr auto kRpmCaption = gauge::caption_format<134>("RPM");
+constexpr auto kTrqCaption = gauge::caption_format<101>("TRQ");
+constexpr auto kN2Caption = gauge::caption_format<123>("N2");
+constexpr auto kEgtCaption = gauge::caption_format<124>("EGT");
+constexpr auto kOilTemperatureCaption = gauge::caption_format<120>(
     "OIL \xB0"
     "C");
-constexpr auto kOilPressureCaption = ed::caption_format<112>("OIL PR");
-constexpr auto kGeneratorVoltageCaption = ed::caption_format<105>("GEN VOLT");
-constexpr auto kGeneratorCurrentCaption = ed::caption_format<123>("GEN AMPS");
-constexpr auto kHydraulicPressureCaption = ed::caption_format<139>("HYDR. PR");
-constexpr auto kFuelFlowCaption = ed::caption_format<69>("FUEL PPH");
-constexpr auto kRangeCaption = ed::caption_format<61>("RANGE");
-constexpr auto kHoursCaption = ed::caption_format<70>("HR");
-constexpr auto kKilometresCaption = ed::caption_format<74>("KM");
-constexpr auto kNauticalMilesCaption = ed::caption_format<81>("NM");
-constexpr auto kQuantityCaption = ed::caption_format<75>("QUANT. GAL");
-constexpr auto kSpoilerFlapsCaption = ed::caption_format<15>("SPOILER  FLAPS");
-constexpr auto kTrimCaption = ed::caption_format<31>("TRIM");
-constexpr auto kElevatorCaption = ed::caption_format<38>("ELEV.\xB0");
-constexpr auto kRudderCaption = ed::caption_format<35>("RUDD.\xB0");
-constexpr auto kAileronCaption = ed::caption_format<38>("AILER.\xB0");
-constexpr auto kGearCaption = ed::caption_format<40>("GEAR");
-constexpr auto kBatteryCaption = ed::caption_format<34>("BATT V.");
-constexpr auto kLoadCaption = ed::caption_format<26>("LOAD A.");
+constexpr auto kOilPressureCaption = gauge::caption_format<112>("OIL PR");
+constexpr auto kGeneratorVoltageCaption = gauge::caption_format<105>("GEN VOLT");
+constexpr auto kGeneratorCurrentCaption = gauge::caption_format<123>("GEN AMPS");
+constexpr auto kHydraulicPressureCaption = gauge::caption_format<139>("HYDR. PR");
+constexpr auto kFuelFlowCaption = gauge::caption_format<69>("FUEL PPH");
+constexpr auto kRangeCaption = gauge::caption_format<61>("RANGE");
+constexpr auto kHoursCaption = gauge::caption_format<70>("HR");
+constexpr auto kKilometresCaption = gauge::caption_format<74>("KM");
+constexpr auto kNauticalMilesCaption = gauge::caption_format<81>("NM");
+constexpr auto kQuantityCaption = gauge::caption_format<75>("QUANT. GAL");
+constexpr auto kSpoilerFlapsCaption = gauge::caption_format<15>("SPOILER  FLAPS");
+constexpr auto kTrimCaption = gauge::caption_format<31>("TRIM");
+constexpr auto kElevatorCaption = gauge::caption_format<38>("ELEV.\xB0");
+constexpr auto kRudderCaption = gauge::caption_format<35>("RUDD.\xB0");
+constexpr auto kAileronCaption = gauge::caption_format<38>("AILER.\xB0");
+constexpr auto kGearCaption = gauge::caption_format<40>("GEAR");
+constexpr auto kBatteryCaption = gauge::caption_format<34>("BATT V.");
+constexpr auto kLoadCaption = gauge::caption_format<26>("LOAD A.");
 
 // --- Definition -----------------------------------------------------------------
 

@@ -32,10 +32,10 @@ double gear_box_332_transit_last(Element* e) {
 }
 
 // Caption rows: the caption, the stored run of spaces, "%.0f".
-constexpr auto kSpoilerFlapsCaption = ed::caption_format<91>("SPOILER  FLAPS");
-constexpr auto kTrimCaption = ed::caption_format<137>("TRIM");
-constexpr auto kElevatorCaption = ed::caption_format<161>("ELEV.\xB0");
-constexpr auto kGearCaption = ed::caption_format<108>("GEAR");
+constexpr auto kSpoilerFlapsCaption = gauge::caption_format<91>("SPOILER  FLAPS");
+constexpr auto kTrimCaption = gauge::caption_format<137>("TRIM");
+constexpr auto kElevatorCaption = gauge::caption_format<161>("ELEV.\xB0");
+constexpr auto kGearCaption = gauge::caption_format<108>("GEAR");
 
 // --- Definition -----------------------------------------------------------------
 

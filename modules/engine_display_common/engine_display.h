@@ -204,20 +204,8 @@ void number(Element* element, bool shown, double value, const char* format);
 // a single-precision bound.
 void clamped_number(Element* element, bool shown, double value, double high, const char* format);
 
-// The stored format of a caption row: `caption`, `Spaces` spaces, "%.0f".
-template <std::size_t Spaces, std::size_t N>
-constexpr std::array<char, N - 1 + Spaces + 5> caption_format(const char (&caption)[N]) {
-  std::array<char, N - 1 + Spaces + 5> text{};
-  std::size_t at = 0;
-  for (std::size_t i = 0; i + 1 < N; ++i) text[at++] = caption[i];
-  for (std::size_t i = 0; i < Spaces; ++i) text[at++] = ' ';
-  for (char c : {'%', '.', '0', 'f'}) text[at++] = c;
-  text[at] = '\0';
-  return text;
-}
-
 // A caption row: the element's own value formatted with `Format` (a
-// caption_format), so that only the caption lies inside the box; the
+// gauge::caption_format), so that only the caption lies inside the box; the
 // standard rule with the power flag.
 template <const auto& Format>
 double caption_row(Element* element) {

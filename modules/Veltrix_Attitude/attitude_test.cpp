@@ -1,0 +1,566 @@
+// The attitude indicator through the host: its definition as `panel
+// describe` prints it, the power flag and which elements each power value
+// shows, the bank and GPS clamps, the NAV and GPS conditions of the
+// deviation elements, the bitmaps, and the drawn horizon, ladder and
+// pointers.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "art.h"
+#include "bmp.h"
+#include "host.h"
+#include "render.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr uint32_t kBank = 80;
+constexpr uint32_t kPitch = 78;
+constexpr uint32_t kDirectorShown = 792;
+constexpr uint32_t kDirectorPitch = 793;
+constexpr uint32_t kDirectorBank = 794;
+constexpr uint32_t kPower = 769;
+constexpr uint32_t kBall = 69;
+constexpr uint32_t kNavPower = 773;
+constexpr uint32_t kNav1Signal = 49;
+constexpr uint32_t kVor1Input = 848;
+constexpr uint32_t kGlideslopeFlag = 44;
+constexpr uint32_t kGlideslopeDeviation = 41;
+constexpr uint32_t kLocalizerDeviation = 40;
+constexpr uint32_t kGpsDeviation = 837;
+
+// Chain positions.
+constexpr int kHorizon = 2, kLadder = 3, kDirector = 4, kBankPointer = 5, kSymbol = 6, kSlipBall = 7,
+              kLocalizerScale = 8, kGlideslopeScale = 9, kGlideslopePointer = 10, kLocalizerPointer = 11,
+              kGpsPointer = 12;
+
+using Tokens = std::vector<std::pair<uint32_t, double>>;
+
+// Everything a powered flight on an ILS shows, in NAV mode.
+const Tokens kOnTheIls = {{kPower, 1},
+                          {kNavPower, 1},
+                          {kDirectorShown, 1},
+                          {kNav1Signal, 1},
+                          {kGlideslopeFlag, 1},
+                          {kVor1Input, 0},
+                          {kBank, 10},
+                          {kPitch, 3},
+                          {kDirectorPitch, 2},
+                          {kDirectorBank, -4},
+                          {kBall, 20},
+                          {kLocalizerDeviation, 30},
+                          {kGlideslopeDeviation, -40},
+                          {kGpsDeviation, 700}};
+
+struct Attitude : ::testing::Test {
+  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
+  host::Gauge& gauge = host.load("Veltrix_Attitude");
+
+  void SetUp() override { host.start(); }
+  void show(const Tokens& tokens) {
+    for (const auto& [token, value] : tokens) host.set_token(token, value);
+    host.cycle();
+  }
+  const host::ElementState& element(int i) { return gauge.elements.at(i - 1); }
+  // Shown: an icon on its frame 0, any other element not hidden.
+  bool shown(int i) {
+    const host::ElementState& e = element(i);
+    return e.element->kind == kIcon ? e.value == 0 : !e.hidden();
+  }
+  std::vector<int> shown_elements() {
+    std::vector<int> list;
+    for (int i = kHorizon; i <= kGpsPointer; ++i) {
+      if (shown(i)) list.push_back(i);
+    }
+    return list;
+  }
+};
+
+// --- Definition ------------------------------------------------------------------
+
+TEST_F(Attitude, DescribeMatchesTheTables) {
+  const json described = json::parse(host::describe(gauge));
+  EXPECT_EQ(described["name"], "Veltrix_Attitude");
+  EXPECT_EQ(described["tooltip"], nullptr);
+  EXPECT_EQ(described["rects"], json::array());
+  // Tokens 612 and 349 and the record without a token are refreshed but not read.
+  EXPECT_EQ(described["vars"],
+            json({80, 78, 612, 793, 794, 769, 0, 349, 792, 69, 773, 49, 848, 44, 41, 40, 837}));
+  auto sprite = [](int bitmap, double y, double rot) {
+    return json{{"kind", "sprite"}, {"bitmap", bitmap},     {"x", 0},
+                {"y", 0},           {"offset", {175, 153}}, {"scale", {0.0, y, rot}}};
+  };
+  auto icon = [](int bitmap, int x, int y) {
+    return json{{"kind", "icon"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"frames", 2}};
+  };
+  auto slider = [](int bitmap, int x, int y, double sx, double sy) {
+    return json{{"kind", "slider"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"scale", {sx, sy}}};
+  };
+  const json expected = {
+      {{"kind", "static"}, {"bitmap", 0x100}, {"x", 0}, {"y", 0}},
+      sprite(0x1800, 5.2, -1),
+      sprite(0x1600, 5.2, -1),
+      sprite(0x1200, -1.11111111111111, 1),
+      {{"kind", "needle"},
+       {"bitmap", 0x2000},
+       {"x", 174},
+       {"y", 156},
+       {"offset", {4, 12}},
+       {"table", {{66, 91, -60}, {174, 27, 0}, {284, 91, 60}}}},
+      icon(0x1700, 43, 152),
+      slider(0x1400, 164, 310, 0.409448818897638, 0),
+      icon(0x1500, 100, 276),
+      icon(0x2300, 315, 81),
+      slider(0x2400, 316, 147, 0, 0.533333333333333),
+      slider(0x2500, 166, 277, 0.507874015748031, 0),
+      slider(0x2600, 166, 277, 0.0215, 0),
+  };
+  ASSERT_EQ(described["elements"].size(), expected.size());
+  for (size_t k = 0; k < expected.size(); ++k) {
+    json want = expected[k];
+    want["i"] = k + 1;
+    EXPECT_EQ(described["elements"][k], want) << "element " << k + 1;
+  }
+  // What describe leaves out: the sprites' texture scale, and that no element
+  // reads a source token of its own (every axis reads module variables).
+  for (int i : {kHorizon, kLadder, kDirector}) {
+    const SpriteParams& s = element(i).element->sprite;
+    EXPECT_EQ(s.texture_scale_x, 1.0F) << i;
+    EXPECT_EQ(s.texture_scale_y, 1.0F) << i;
+    EXPECT_EQ(s.source_x.token + s.source_y.token + s.source_rot.token, 0U) << i;
+  }
+  for (const host::ElementState& e : gauge.elements)
+    EXPECT_EQ(e.element->image_flags & 0x83, 0x83U) << e.index;
+}
+
+// --- Power -----------------------------------------------------------------------
+
+// Power 0.7 truncates to 0: everything but the background hidden or blank.
+// From 1 up every element whose rule asks for a non-zero power flag shows;
+// the slip ball asks for the power flag to equal 1.
+TEST_F(Attitude, PowerTokenDecidesWhichElementsShow) {
+  const std::vector<int> nav_all = {
+      kHorizon,  kLadder,         kDirector,        kBankPointer,       kSymbol,
+      kSlipBall, kLocalizerScale, kGlideslopeScale, kGlideslopePointer, kLocalizerPointer};
+  const std::vector<int> nav_without_ball = {
+      kHorizon,        kLadder,          kDirector,          kBankPointer,     kSymbol,
+      kLocalizerScale, kGlideslopeScale, kGlideslopePointer, kLocalizerPointer};
+  const struct {
+    double power;
+    std::vector<int> shown;
+  } cases[] = {
+      {0.7, {}},
+      {0, {}},
+      {-0.9, {}},
+      {1, nav_all},
+      {1.99, nav_all},
+      {2, nav_without_ball},
+      {7, nav_without_ball},
+      {-1, nav_without_ball},
+      {NAN, nav_without_ball},  // the whole part of NaN is INT32_MIN: non-zero
+  };
+  for (const auto& c : cases) {
+    Tokens tokens = kOnTheIls;
+    tokens.push_back({kPower, c.power});
+    show(tokens);
+    EXPECT_EQ(shown_elements(), c.shown) << "power " << c.power;
+    for (int i = kHorizon; i <= kGpsPointer; ++i) {
+      EXPECT_TRUE(element(i).bright()) << "power " << c.power << ", element " << i;
+    }
+    // The frame rule leaves the icons' hidden flag alone.
+    for (int i : {kSymbol, kLocalizerScale, kGlideslopeScale}) {
+      EXPECT_FALSE(element(i).hidden()) << "power " << c.power << ", element " << i;
+    }
+  }
+}
+
+TEST_F(Attitude, PowerFollowsEveryUpdate) {
+  show(kOnTheIls);
+  EXPECT_TRUE(shown(kHorizon));
+  show({{kPower, 0}});
+  EXPECT_FALSE(shown(kHorizon));
+  EXPECT_FALSE(shown(kSymbol));
+  show({{kPower, 1}});
+  EXPECT_TRUE(shown(kHorizon));
+  EXPECT_TRUE(shown(kSymbol));
+}
+
+// --- Values ----------------------------------------------------------------------
+
+TEST_F(Attitude, AxesReturnTheirTokensAndOwnValues) {
+  show(kOnTheIls);
+  for (int i : {kHorizon, kLadder}) {
+    EXPECT_EQ(element(i).x, 0) << i;
+    EXPECT_EQ(element(i).y, 3) << i;
+    EXPECT_EQ(element(i).rot, 10) << i;
+  }
+  EXPECT_EQ(element(kDirector).x, 0);
+  EXPECT_EQ(element(kDirector).y, 2);
+  EXPECT_EQ(element(kDirector).rot, -4);
+  EXPECT_EQ(element(kBankPointer).value, 10);
+  EXPECT_EQ(element(kSlipBall).x, 20);
+  EXPECT_EQ(element(kSlipBall).y, 0);
+  EXPECT_EQ(element(kGlideslopePointer).x, 0);
+  EXPECT_EQ(element(kGlideslopePointer).y, -40);
+  EXPECT_EQ(element(kLocalizerPointer).x, 30);
+  EXPECT_EQ(element(kLocalizerPointer).y, 0);
+  EXPECT_EQ(element(kGpsPointer).x, 700);
+  EXPECT_EQ(element(kGpsPointer).y, 0);
+  // Values are computed while hidden too.
+  show({{kPower, 0}, {kBank, -20}, {kBall, -127}});
+  EXPECT_EQ(element(kHorizon).rot, -20);
+  EXPECT_EQ(element(kSlipBall).x, -127);
+}
+
+// The bank pointer stops at its 60 marks; the horizon turns the full bank.
+TEST_F(Attitude, BankPointerIsLimitedToSixtyEachWay) {
+  const struct {
+    double bank, pointer;
+  } cases[] = {{75, 60}, {-75, -60}, {60, 60}, {-60, -60}, {59.5, 59.5}, {-30, -30}, {180, 60}, {-1e9, -60}};
+  for (const auto& c : cases) {
+    show({{kPower, 1}, {kBank, c.bank}});
+    EXPECT_EQ(element(kBankPointer).value, c.pointer) << "bank " << c.bank;
+    EXPECT_EQ(element(kHorizon).rot, c.bank);
+    EXPECT_EQ(element(kLadder).rot, c.bank);
+  }
+}
+
+// In GPS mode the pointer shows the cross-track deviation limited to
+// [-3000, 3000], 0.0215 px per unit: 64.5 px at the limit.
+TEST_F(Attitude, GpsDeviationIsLimitedToThreeThousandEachWay) {
+  const struct {
+    double deviation, shown;
+  } cases[] = {{-5000, -3000}, {5000, 3000}, {3000, 3000}, {-2999.5, -2999.5}, {1200, 1200}, {0, 0}};
+  for (const auto& c : cases) {
+    show({{kPower, 1}, {kNavPower, 1}, {kVor1Input, 1}, {kGpsDeviation, c.deviation}});
+    EXPECT_EQ(element(kGpsPointer).x, c.shown) << c.deviation;
+    EXPECT_FALSE(element(kGpsPointer).hidden());
+  }
+  show({{kGpsDeviation, -5000}});
+  EXPECT_DOUBLE_EQ(element(kGpsPointer).x * element(kGpsPointer).element->slider.scale_x, -64.5);
+}
+
+// --- Flight director and deviations ----------------------------------------------
+
+TEST_F(Attitude, DirectorBarsNeedTheirFlagAndPower) {
+  const struct {
+    double flag, power;
+    bool shown;
+  } cases[] = {{1, 1, true}, {-1, 1, true}, {0.25, 2, true}, {0, 1, false}, {1, 0.7, false}, {NAN, 1, true}};
+  for (const auto& c : cases) {
+    show({{kDirectorShown, c.flag}, {kPower, c.power}});
+    EXPECT_EQ(shown(kDirector), c.shown) << "792 = " << c.flag << ", power " << c.power;
+  }
+}
+
+// Which deviation elements show, from navigation power, the NAV 1 signal,
+// the glideslope flag and the VOR 1 input (0 NAV, 1 GPS).
+TEST_F(Attitude, DeviationElementsFollowNavAndGpsConditions) {
+  const struct {
+    const char* what;
+    double nav_power, signal, glideslope, input;
+    std::vector<int> shown;
+  } cases[] = {
+      {"NAV, localizer and glideslope",
+       1,
+       1,
+       1,
+       0,
+       {kLocalizerScale, kGlideslopeScale, kGlideslopePointer, kLocalizerPointer}},
+      {"NAV, localizer only", 1, 1, 0, 0, {kLocalizerScale, kLocalizerPointer}},
+      // Non-zero but not above 0: the pointer shows, the localizer scale stays blank.
+      {"NAV, signal -1", 1, -1, 1, 0, {kGlideslopeScale, kGlideslopePointer, kLocalizerPointer}},
+      {"NAV, signal -1 without glideslope", 1, -1, 0, 0, {kLocalizerPointer}},
+      // The glideslope pointer needs the glideslope flag only.
+      {"NAV, glideslope without signal", 1, 0, 1, 0, {kGlideslopePointer}},
+      {"NAV, nothing received", 1, 0, 0, 0, {}},
+      // GPS: the localizer scale shows through the localizer-scale flag.
+      {"GPS, no NAV signal", 1, 0, 0, 1, {kLocalizerScale, kGpsPointer}},
+      {"GPS, NAV signal and glideslope", 1, 1, 1, 1, {kLocalizerScale, kGpsPointer}},
+      // An input that is neither 0 nor 1 passes both "not 1" and "not 0".
+      {"input 2",
+       1,
+       1,
+       1,
+       2,
+       {kLocalizerScale, kGlideslopeScale, kGlideslopePointer, kLocalizerPointer, kGpsPointer}},
+      {"input 2, no signal", 1, 0, 0, 2, {kGpsPointer}},
+      {"navigation power off", 0, 1, 1, 0, {}},
+      {"navigation power off, GPS", 0, 1, 1, 1, {}},
+      {"navigation power 0.5", 0.5, 1, 1, 1, {kLocalizerScale, kGpsPointer}},
+  };
+  for (const auto& c : cases) {
+    show({{kPower, 1},
+          {kNavPower, c.nav_power},
+          {kNav1Signal, c.signal},
+          {kGlideslopeFlag, c.glideslope},
+          {kVor1Input, c.input}});
+    std::vector<int> deviations;
+    for (int i = kLocalizerScale; i <= kGpsPointer; ++i) {
+      if (shown(i)) deviations.push_back(i);
+    }
+    EXPECT_EQ(deviations, c.shown) << c.what;
+  }
+  // Unpowered (power flag 0), nothing shows even with navigation power.
+  show({{kPower, 0.7}, {kNavPower, 1}, {kNav1Signal, 1}, {kGlideslopeFlag, 1}, {kVor1Input, 0}});
+  for (int i = kLocalizerScale; i <= kGpsPointer; ++i) EXPECT_FALSE(shown(i)) << i;
+}
+
+// --- Bitmaps ---------------------------------------------------------------------
+
+art::Image bitmap(uint32_t id) {
+  return art::read_bmp(std::string(GAUGES_DIR) + "/Veltrix_Attitude/" + art::bitmap_file_name(id));
+}
+
+bool white(art::Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
+bool green(art::Rgb c) { return c.g > 150 && c.r < 80 && c.b < 80; }
+bool magenta(art::Rgb c) { return c.r > 200 && c.g < 80 && c.b > 180; }
+
+TEST(AttitudeBitmaps, IdsSizesAndDepths) {
+  const struct {
+    uint32_t id;
+    int width, height;
+    bool black;
+  } bitmaps[] = {
+      {0x100, 350, 315, true},    {0x1800, 499, 1497, false}, {0x1801, 350, 310, false},
+      {0x1600, 499, 1497, false}, {0x1601, 350, 310, false},  {0x1200, 186, 345, false},
+      {0x1201, 350, 310, false},  {0x2000, 127, 24, false},   {0x1700, 266, 183, false},
+      {0x1701, 3, 3, true},       {0x1400, 28, 28, false},    {0x1500, 152, 26, false},
+      {0x1501, 3, 3, true},       {0x2300, 26, 152, false},   {0x2301, 3, 3, true},
+      {0x2400, 26, 21, false},    {0x2500, 21, 26, false},    {0x2600, 21, 26, false},
+  };
+  for (const auto& b : bitmaps) {
+    const art::Image image = bitmap(b.id);
+    const std::string name = art::bitmap_file_name(b.id);
+    EXPECT_EQ(image.width, b.width) << name;
+    EXPECT_EQ(image.height, b.height) << name;
+    EXPECT_EQ(image.bits, 8) << name;
+    bool black = true;
+    for (const art::Rgb& p : image.pixels) black = black && p == art::kBlack;
+    EXPECT_EQ(black, b.black) << name;
+  }
+}
+
+// Sky above the middle row 748, ground below it, a light line on it; the
+// ladder texture the same outside its marks.
+TEST(AttitudeBitmaps, HorizonLiesOnTheMiddleRow) {
+  const art::Rgb sky = art::from_hex(0x0067C7), ground = art::from_hex(0x784808);
+  for (uint32_t id : {0x1800U, 0x1600U}) {
+    const art::Image t = bitmap(id);
+    for (int x : {0, 30, 249, 498}) {
+      EXPECT_EQ(t.at(x, 0), sky) << id << " column " << x;
+      EXPECT_EQ(t.at(x, 747), sky) << id << " column " << x;
+      EXPECT_TRUE(white(t.at(x, 748))) << id << " column " << x;
+      EXPECT_EQ(t.at(x, 749), ground) << id << " column " << x;
+      EXPECT_EQ(t.at(x, 1496), ground) << id << " column " << x;
+    }
+  }
+}
+
+// Marks every 2.5 degrees to 40 each way, 5.2 px per degree from row 748:
+// 27 px at the odd 2.5-degree steps, 55 at 5, 91 at 10, then 91 at 50 ... 90.
+TEST(AttitudeBitmaps, LadderMarksLieEvery13RowsWithTheirWidths) {
+  const art::Image t = bitmap(0x1600);
+  auto white_run = [&](int row) {  // white pixels of the row between the labels
+    int count = 0;
+    for (int x = 249 - 46; x <= 249 + 46; ++x) count += white(t.at(x, row));
+    return count;
+  };
+  for (int step = -36; step <= 36; ++step) {
+    if (step == 0) continue;
+    const double degrees = step * 2.5;
+    const int row = 748 - step * 13;
+    int width = 0;
+    if (std::fabs(degrees) <= 40) {
+      width = std::fmod(degrees, 10) == 0 ? 91 : std::fmod(degrees, 5) == 0 ? 55 : 27;
+    } else if (std::fmod(degrees, 10) == 0) {
+      width = 91;
+    }
+    EXPECT_EQ(white_run(row), width) << degrees << " degrees, row " << row;
+    if (width) {
+      EXPECT_EQ(white_run(row - 1), 0) << degrees;
+      EXPECT_EQ(white_run(row + 1), 0) << degrees;
+    }
+    // Labels 10, 20, 30, 40, 60 and 90 on both sides of their marks.
+    const bool labelled =
+        degrees == std::round(degrees) &&
+        (std::abs(int(degrees)) <= 40 ? std::fmod(degrees, 10) == 0
+                                      : std::abs(int(degrees)) == 60 || std::abs(int(degrees)) == 90);
+    for (int side : {-1, 1}) {
+      int ink = 0;
+      for (int y = row - 5; y <= row + 5; ++y) {
+        for (int x = 249 + side * 52; x != 249 + side * 68; x += side) ink += white(t.at(x, y));
+      }
+      EXPECT_EQ(ink > 5, labelled) << degrees << " degrees, side " << side;
+    }
+  }
+}
+
+// The ladder window: glass in the middle, and the bank scale at 10, 20, 30,
+// 45 and 60 each way, drawn where the bank pointer points for those values.
+TEST(AttitudeBitmaps, LadderWindowCarriesTheBankScale) {
+  const art::Image w = bitmap(0x1601);
+  EXPECT_EQ(w.at(175, 153), art::kGlass);
+  EXPECT_EQ(w.at(175, 100), art::kGlass);
+  EXPECT_EQ(w.at(10, 300), art::kBlack);
+  const art::NeedleScale pointer{174.5, 156.5, {{66.5, 91.5, -60}, {174.5, 27.5, 0}, {284.5, 91.5, 60}}};
+  auto white_at = [&](double bank, double radius) {
+    double x, y;
+    pointer.point(bank, radius, &x, &y);
+    return white(w.at(int(x), int(y)));
+  };
+  for (double bank : {10.0, 20.0, 30.0, 45.0, 60.0}) {
+    for (double side : {-1.0, 1.0}) {
+      EXPECT_TRUE(white_at(side * bank, 134)) << side * bank;
+      EXPECT_EQ(white_at(side * bank, 142), bank == 30) << side * bank << ": only 30 is longer";
+    }
+  }
+  for (double bank : {5.0, 15.0, 25.0, 40.0, 52.0}) EXPECT_FALSE(white_at(bank, 134)) << bank;
+  EXPECT_TRUE(white_at(0, 136)) << "the zero triangle";
+  // The windows of the horizon picture and of the command bars are glass throughout.
+  for (uint32_t id : {0x1801U, 0x1201U}) {
+    for (const art::Rgb& p : bitmap(id).pixels) ASSERT_EQ(p, art::kGlass) << id;
+  }
+}
+
+TEST(AttitudeBitmaps, ColoursOfBarsPointersAndSymbols) {
+  // The command bars' apex lies just above the texture centre (93, 172).
+  const art::Image bars = bitmap(0x1200);
+  EXPECT_TRUE(magenta(bars.at(93, 166)));
+  EXPECT_TRUE(magenta(bars.at(20, 200)));
+  EXPECT_TRUE(magenta(bars.at(166, 200)));
+  EXPECT_EQ(bars.at(93, 100), art::kBlack);
+  for (uint32_t id : {0x2400U, 0x2500U, 0x2600U}) {
+    const art::Image p = bitmap(id);
+    EXPECT_TRUE(green(p.at(p.width / 2, p.height / 2))) << id;
+    EXPECT_EQ(p.at(0, 0), art::kBlack) << id << ": a diamond leaves its corners empty";
+  }
+  EXPECT_TRUE(white(bitmap(0x1400).at(14, 14)));
+  // The bank pointer: a white triangle at its outer end, nothing at the pivot.
+  const art::Image pointer = bitmap(0x2000);
+  EXPECT_TRUE(white(pointer.at(115, 12)));
+  EXPECT_EQ(pointer.at(4, 12), art::kBlack);
+  // The aircraft symbol's apex lies on the texture centre, gauge (175, 153).
+  const art::Image symbol = bitmap(0x1700);
+  EXPECT_TRUE(white(symbol.at(175 - 43, 153 - 152 + 2)));
+  // Scales: the centre bar on the pointers' middle.
+  EXPECT_TRUE(white(bitmap(0x1500).at(76, 13)));
+  EXPECT_TRUE(white(bitmap(0x2300).at(13, 76)));
+}
+
+// --- Drawn -----------------------------------------------------------------------
+
+struct Drawn {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;
+  art::Rgb at(int x, int y) const {
+    const uint32_t p = argb.at(static_cast<size_t>(y) * width + x);
+    return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+  }
+};
+
+struct DrawnAttitude : Attitude {
+  host::Renderer renderer;
+  Drawn draw() {
+    cairo_surface_t* s = renderer.draw_gauge(gauge);
+    cairo_surface_flush(s);
+    Drawn d{cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), {}};
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < d.height; ++y) {
+      for (int x = 0; x < d.width; ++x)
+        d.argb.push_back(reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x]);
+    }
+    cairo_surface_destroy(s);
+    return d;
+  }
+};
+
+bool sky_blue(art::Rgb c) { return c.b > 150 && c.r < 60; }
+bool brown(art::Rgb c) { return c.r > 90 && c.b < 60 && c.g < c.r; }
+
+// At pitch 0 the horizon line lies on the texture centre's row 153, and it
+// moves 5.2 px per degree of pitch (down for a positive value), seen both
+// beside the ladder (the horizon picture) and through the ladder's window.
+TEST_F(DrawnAttitude, HorizonLiesOnTheCentreRowAndMovesFivePointTwoPixelsPerDegree) {
+  for (double pitch : {0.0, 2.5, 5.0, 15.0, 20.0, -2.5, -10.0, -20.0}) {
+    show({{kPower, 1}, {kPitch, pitch}, {kBank, 0}});
+    const Drawn d = draw();
+    const int row = static_cast<int>(std::lround(153 + 5.2 * pitch));
+    // Beside the ladder, and through the ladder's window inside the bank scale.
+    for (int x : {20, 330, std::fabs(pitch) <= 15 ? 100 : 20}) {
+      EXPECT_TRUE(white(d.at(x, row))) << "pitch " << pitch << ", column " << x << ", row " << row;
+      EXPECT_TRUE(sky_blue(d.at(x, row - 1))) << "pitch " << pitch << ", column " << x;
+      EXPECT_TRUE(brown(d.at(x, row + 1))) << "pitch " << pitch << ", column " << x;
+    }
+  }
+  // Between whole pixels the line is shared by its two rows: at 1 degree,
+  // 5.2 px, mostly on row 158.
+  show({{kPitch, 1}});
+  const Drawn d = draw();
+  const art::Rgb on = d.at(20, 158), next = d.at(20, 159);
+  EXPECT_GT(on.r, next.r);
+  EXPECT_GT(next.r, 125) << "a fifth of the line on row 159 over the ground";
+}
+
+// The ladder's marks move with the horizon: at pitch 5 the 10-degree mark
+// lies 26 px above the centre row, the -10 mark 78 px below it.
+TEST_F(DrawnAttitude, LadderMarksAreFivePointTwoPixelsPerDegree) {
+  for (double pitch : {0.0, 5.0}) {
+    show({{kPower, 1}, {kPitch, pitch}});
+    const Drawn d = draw();
+    for (double mark : {10.0, 20.0, -10.0}) {
+      const int row = static_cast<int>(std::lround(153 + 5.2 * (pitch - mark)));
+      EXPECT_TRUE(white(d.at(140, row))) << "pitch " << pitch << ", mark " << mark << ", row " << row;
+      EXPECT_FALSE(white(d.at(140, row - 2))) << "pitch " << pitch << ", mark " << mark;
+    }
+  }
+}
+
+// Bank 75: the horizon turns the full 75 degrees (clockwise on the screen
+// for a positive bank), while the bank pointer stands on the scale's 60 mark.
+TEST_F(DrawnAttitude, AtBankSeventyFiveTheHorizonTurnsFullyAndThePointerStopsAtSixty) {
+  show({{kPower, 1}, {kPitch, 0}, {kBank, 75}});
+  const Drawn d = draw();
+  const double a = 75 * M_PI / 180;
+  const double ux = std::cos(a), uy = std::sin(a);  // along the turned horizon
+  const double nx = uy, ny = -ux;                   // the turned "up": towards the sky
+  for (double t : {-100.0, -50.0, 50.0, 100.0}) {
+    const double x = 175.5 + t * ux, y = 153.5 + t * uy;
+    EXPECT_TRUE(sky_blue(d.at(int(x + 4 * nx), int(y + 4 * ny)))) << t;
+    EXPECT_TRUE(brown(d.at(int(x - 4 * nx), int(y - 4 * ny)))) << t;
+  }
+  // The pointer's triangle, 107 .. 125 px from the pivot, along the 60 mark.
+  const art::NeedleScale pointer{174.5, 156.5, {{66.5, 91.5, -60}, {174.5, 27.5, 0}, {284.5, 91.5, 60}}};
+  double x, y;
+  pointer.point(60, 114, &x, &y);
+  EXPECT_TRUE(white(d.at(int(x), int(y))));
+  pointer.point(75, 114, &x, &y);
+  EXPECT_FALSE(white(d.at(int(x), int(y))));
+}
+
+// At its limits a deviation pointer covers the outer dot of its scale.
+TEST_F(DrawnAttitude, PointersAtFullScaleStandOnTheOuterDots) {
+  show({{kPower, 1}, {kNavPower, 1}, {kVor1Input, 1}, {kGpsDeviation, -5000}});
+  Drawn d = draw();
+  EXPECT_TRUE(green(d.at(112, 290))) << "GPS pointer pinned at -3000 on the left outer dot";
+  EXPECT_FALSE(green(d.at(176, 290)));
+  show({{kVor1Input, 0},
+        {kNav1Signal, 1},
+        {kGlideslopeFlag, 1},
+        {kLocalizerDeviation, 127},
+        {kGlideslopeDeviation, -120}});
+  d = draw();
+  EXPECT_TRUE(green(d.at(241, 290))) << "localizer pointer at 127 on the right outer dot";
+  EXPECT_TRUE(green(d.at(329, 157 - 64))) << "glideslope pointer at -120 on the upper outer dot";
+}
+
+}  // namespace
