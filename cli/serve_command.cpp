@@ -34,8 +34,8 @@ int parse_int(const std::string& text, const char* what, int low, int high) {
     used = 0;
   }
   if (used != text.size() || value < low || value > high)
-    throw std::runtime_error(std::string(what) + " needs a whole number from " + std::to_string(low) + " to " +
-                             std::to_string(high) + ", got \"" + text + "\"");
+    throw std::runtime_error(std::string(what) + " needs a whole number from " + std::to_string(low) +
+                             " to " + std::to_string(high) + ", got \"" + text + "\"");
   return value;
 }
 
@@ -64,7 +64,8 @@ int serve_command(const Invocation& invocation) {
       throw std::runtime_error("unknown argument \"" + args[i] + "\" (" + kUsage + ")");
   }
   if (panel_file.empty())
-    panel_file = (std::filesystem::path(invocation.gauges_dir).parent_path() / "panels" / "default.cfg").string();
+    panel_file =
+        (std::filesystem::path(invocation.gauges_dir).parent_path() / "panels" / "default.cfg").string();
 
   host::live::Options options;
   options.host.gauges_dir = invocation.gauges_dir;

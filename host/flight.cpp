@@ -19,7 +19,9 @@ using nlohmann::json;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLongestFlight = 24 * 3600.0;
 
-[[noreturn]] void fail(const std::string& where, const std::string& why) { throw FlightError(where + ": " + why); }
+[[noreturn]] void fail(const std::string& where, const std::string& why) {
+  throw FlightError(where + ": " + why);
+}
 
 double token_value(const json& value, const std::string& where) {
   if (value.is_number()) return value.get<double>();
@@ -36,9 +38,8 @@ double token_value(const json& value, const std::string& where) {
 
 uint32_t token_number(const std::string& key, const std::string& where) {
   uint32_t token = 0;
-  const bool digits = !key.empty() && key.size() <= 10 && std::all_of(key.begin(), key.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  const bool digits = !key.empty() && key.size() <= 10 &&
+                      std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
   const unsigned long long number = digits ? std::stoull(key) : 0;
   if (!digits || number == 0 || number > 0xFFFFFFFFull)
     fail(where, "token keys are decimal token numbers from 1 to 4294967295, not \"" + key + "\"");
@@ -51,8 +52,8 @@ int time_of_day(const json& value, const std::string& where) {
   int h = -1, m = -1, s = -1;
   char tail = 0;
   const std::string text = value.is_string() ? value.get<std::string>() : "";
-  if (std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &h, &m, &s, &tail) != 3 || h < 0 || h > 23 || m < 0 || m > 59 ||
-      s < 0 || s > 59)
+  if (std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &h, &m, &s, &tail) != 3 || h < 0 || h > 23 || m < 0 ||
+      m > 59 || s < 0 || s > 59)
     fail(where, "a time of day is written \"HH:MM:SS\", not " + value.dump());
   return h * 3600 + m * 60 + s;
 }
@@ -150,7 +151,8 @@ void prepare(Flight& flight) {
   std::stable_sort(flight.phases.begin(), flight.phases.end(),
                    [](const Phase& a, const Phase& b) { return a.time < b.time; });
   double last = 0;
-  for (const Track& track : flight.tracks) last = std::max(last, track.keys.empty() ? 0 : track.keys.back().time);
+  for (const Track& track : flight.tracks)
+    last = std::max(last, track.keys.empty() ? 0 : track.keys.back().time);
   for (const Selection& s : flight.selections) last = std::max(last, s.time);
   if (flight.duration <= 0) flight.duration = last;
   if (!(flight.duration > 0))
@@ -166,7 +168,8 @@ double value_at(const Track& track, double time) {
   } else if (time >= k.back().time) {
     value = k.back().value;
   } else {
-    const auto next = std::upper_bound(k.begin(), k.end(), time, [](double t, const Key& key) { return t < key.time; });
+    const auto next =
+        std::upper_bound(k.begin(), k.end(), time, [](double t, const Key& key) { return t < key.time; });
     const size_t i = size_t(next - k.begin()) - 1;
     const Key& a = k[i];
     const Key& b = k[i + 1];
@@ -225,7 +228,8 @@ Flight parse(const std::string& json_text, const std::string& file_name) {
     }
     for (const char* part : {"tokens", "set"}) {
       if (!frame.contains(part)) continue;
-      if (!frame[part].is_object()) fail(where, std::string("\"") + part + "\" must be an object of token values");
+      if (!frame[part].is_object())
+        fail(where, std::string("\"") + part + "\" must be an object of token values");
       for (const auto& [key, value] : frame[part].items()) {
         const std::string at = where + ": token " + key;
         const uint32_t token = token_number(key, where);
@@ -253,7 +257,8 @@ Flight load(const std::string& path) {
   if (!in) throw FlightError(path + ": cannot read the flight file");
   std::ostringstream text;
   text << in.rdbuf();
-  if (text.str().size() > 16 * 1024 * 1024) throw FlightError(path + ": the flight file is larger than 16 MB");
+  if (text.str().size() > 16 * 1024 * 1024)
+    throw FlightError(path + ": the flight file is larger than 16 MB");
   return parse(text.str(), path);
 }
 

@@ -45,7 +45,7 @@ struct Key {
 
 struct Track {
   uint32_t token;
-  std::vector<Key> keys;  // ascending time
+  std::vector<Key> keys;       // ascending time
   std::vector<double> slopes;  // per key, for the monotone cubic (filled by prepare)
 };
 

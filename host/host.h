@@ -83,10 +83,10 @@ struct SoundCounts {
 };
 
 struct HostOptions {
-  std::string gauges_dir;          // where <Module>.so files are found; empty: default_gauges_dir()
-  bool sound = true;               // false: the sound library cannot be found
-  bool sim = false;                // true: the sim model acts on key events
-  std::string sound_library_path;  // empty: default_sound_library()
+  std::string gauges_dir;             // where <Module>.so files are found; empty: default_gauges_dir()
+  bool sound = true;                  // false: the sound library cannot be found
+  bool sim = false;                   // true: the sim model acts on key events
+  std::string sound_library_path;     // empty: default_sound_library()
   double sea_level_pressure = 29.92;  // inches of mercury: the sim model's answer to the barometric set
 };
 

@@ -139,9 +139,9 @@ Session::Session(Options options)
           layer.height = int(std::ceil(size.height * sy));
           if (gauge->tooltip) layer.tooltip = cp1252_to_utf8(gauge->tooltip);
           for (const MouseRect* r : gauge->children) {
-            layer.rects.push_back({int(std::lround(p.x + r->box.x * sx)), int(std::lround(p.y + r->box.y * sy)),
-                                   int(std::lround(r->box.width * sx)), int(std::lround(r->box.height * sy)),
-                                   r->cursor, r->mouse_flags});
+            layer.rects.push_back({int(std::lround(p.x + r->box.x * sx)),
+                                   int(std::lround(p.y + r->box.y * sy)), int(std::lround(r->box.width * sx)),
+                                   int(std::lround(r->box.height * sy)), r->cursor, r->mouse_flags});
           }
         } catch (const RenderError& e) {
           layer.problem = std::string("cannot be drawn: ") + e.what();
@@ -281,7 +281,8 @@ static Target find_target(const std::vector<int>& layer_ids, const std::vector<G
 }
 
 void Session::click(const Command& c) {
-  auto held = std::find_if(holds_.begin(), holds_.end(), [&](const Hold& h) { return h.pointer == c.pointer; });
+  auto held =
+      std::find_if(holds_.begin(), holds_.end(), [&](const Hold& h) { return h.pointer == c.pointer; });
   if (c.action == MouseAction::kRelease) {
     if (held != holds_.end()) holds_.erase(held);
     return;
@@ -296,7 +297,8 @@ void Session::click(const Command& c) {
   if (target.gauge == nullptr) return;
   host_->click_at(*target.gauge, target.x, target.y);
   if ((target.rect->mouse_flags & kMouseRepeat) != 0)
-    holds_.push_back({c.pointer, target.gauge, target.x, target.y, frame_ + kFirstRepeatAfter, frame_ + timeout});
+    holds_.push_back(
+        {c.pointer, target.gauge, target.x, target.y, frame_ + kFirstRepeatAfter, frame_ + timeout});
 }
 
 void Session::repeat_holds() {
@@ -345,14 +347,16 @@ static std::string report(const Host& host, const Gauge& gauge, uint64_t frame) 
   for (const ElementState& s : gauge.elements) {
     if (s.index > 1) out += ", ";
     out += "{\"i\": " + std::to_string(s.index) + ", \"kind\": \"" + kind_name(s.element->kind) +
-           "\", \"hidden\": " + (s.hidden() ? "true" : "false") + ", \"bright\": " + (s.bright() ? "true" : "false");
+           "\", \"hidden\": " + (s.hidden() ? "true" : "false") +
+           ", \"bright\": " + (s.bright() ? "true" : "false");
     switch (s.element->kind) {
       case kNeedle:
       case kIcon: out += ", \"value\": " + json_number(s.value); break;
       case kSlider:
       case kMovingImage: out += ", \"x\": " + json_number(s.x) + ", \"y\": " + json_number(s.y); break;
       case kSprite:
-        out += ", \"x\": " + json_number(s.x) + ", \"y\": " + json_number(s.y) + ", \"rot\": " + json_number(s.rot);
+        out += ", \"x\": " + json_number(s.x) + ", \"y\": " + json_number(s.y) +
+               ", \"rot\": " + json_number(s.rot);
         break;
       case kString: out += ", \"text\": " + json_string(cp1252_to_utf8(s.text)); break;
       case kStaticImage: break;

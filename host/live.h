@@ -24,10 +24,10 @@
 namespace host::live {
 
 struct Options {
-  HostOptions host;      // gauges folder, sound; sim is always on
-  Layout layout;         // the panel
+  HostOptions host;  // gauges folder, sound; sim is always on
+  Layout layout;     // the panel
   flight::Flight flight;
-  double rate = 18;      // updates per second
+  double rate = 18;  // updates per second
 };
 
 // A rectangle a click can reach, in window pixels (for cursors on the page).
@@ -39,10 +39,10 @@ struct RectInfo {
 
 // One placed gauge of a window: the layer the page stacks in panel order.
 struct LayerInfo {
-  int id;                  // index over all windows' layers
+  int id;  // index over all windows' layers
   int window;
   std::string module;
-  int x = 0, y = 0;        // where the layer's top left corner lies in the window
+  int x = 0, y = 0;           // where the layer's top left corner lies in the window
   int width = 0, height = 0;  // the layer's size in window pixels
   std::string tooltip;        // UTF-8; empty when the gauge has none
   std::vector<RectInfo> rects;
@@ -79,7 +79,7 @@ struct Snapshot {
   bool paused = false;
   bool power = true;
   double speed = 1;
-  std::vector<LayerImage> layers;  // by layer id
+  std::vector<LayerImage> layers;   // by layer id
   std::vector<EventRecord> events;  // the most recent, oldest first
 };
 
@@ -140,7 +140,7 @@ class Session {
   double rate_;
   std::vector<WindowInfo> windows_;
   std::vector<LayerInfo> layers_;
-  std::vector<Gauge*> layer_gauges_;  // by layer id; null when the place is empty
+  std::vector<Gauge*> layer_gauges_;   // by layer id; null when the place is empty
   std::vector<Placement> placements_;  // by layer id
   std::vector<std::string> problems_;
   struct Drawing;

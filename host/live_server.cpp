@@ -19,7 +19,7 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kBodyLimit = 16 * 1024;
-constexpr int kStreamLimit = 24;        // event streams open at once
+constexpr int kStreamLimit = 24;            // event streams open at once
 constexpr int kThreads = kStreamLimit + 8;  // each stream holds a thread; the rest serve requests
 constexpr size_t kStaticFileLimit = 4 * 1024 * 1024;
 
@@ -29,7 +29,8 @@ std::string base64(const std::string& bytes) {
   out.reserve((bytes.size() + 2) / 3 * 4);
   size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t n = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
+    const uint32_t n =
+        uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
     out += digits[n >> 18 & 63];
     out += digits[n >> 12 & 63];
     out += digits[n >> 6 & 63];
@@ -62,8 +63,8 @@ bool is_plain_file_name(const std::string& name) {
   if (name.empty() || name.size() > 100 || name.front() == '.') return false;
   if (name.find("..") != std::string::npos) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
   });
 }
 
@@ -96,20 +97,21 @@ std::string panel_json(const Session& session) {
     if (w.index) out += ", ";
     out += "{\"index\": " + std::to_string(w.index) + ", \"title\": " + json_string(w.title) +
            ", \"width\": " + std::to_string(w.width) + ", \"height\": " + std::to_string(w.height) +
-           ", \"background\": [" + std::to_string(w.background[0]) + ", " + std::to_string(w.background[1]) + ", " +
-           std::to_string(w.background[2]) + "], \"layers\": [";
+           ", \"background\": [" + std::to_string(w.background[0]) + ", " + std::to_string(w.background[1]) +
+           ", " + std::to_string(w.background[2]) + "], \"layers\": [";
     for (size_t i = 0; i < w.layers.size(); ++i) {
       const LayerInfo& l = session.layers()[size_t(w.layers[i])];
-      out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(l.id) + ", \"module\": " +
-             json_string(l.module) + ", \"x\": " + std::to_string(l.x) + ", \"y\": " + std::to_string(l.y) +
-             ", \"width\": " + std::to_string(l.width) + ", \"height\": " + std::to_string(l.height) +
-             ", \"tooltip\": " + json_string(l.tooltip) + ", \"problem\": " + json_string(l.problem) +
-             ", \"rects\": [";
+      out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(l.id) +
+             ", \"module\": " + json_string(l.module) + ", \"x\": " + std::to_string(l.x) +
+             ", \"y\": " + std::to_string(l.y) + ", \"width\": " + std::to_string(l.width) +
+             ", \"height\": " + std::to_string(l.height) + ", \"tooltip\": " + json_string(l.tooltip) +
+             ", \"problem\": " + json_string(l.problem) + ", \"rects\": [";
       for (size_t r = 0; r < l.rects.size(); ++r) {
         const RectInfo& rect = l.rects[r];
-        out += (r ? ", " : "") + std::string("{\"x\": ") + std::to_string(rect.x) + ", \"y\": " +
-               std::to_string(rect.y) + ", \"width\": " + std::to_string(rect.width) + ", \"height\": " +
-               std::to_string(rect.height) + ", \"cursor\": " + std::to_string(rect.cursor) +
+        out += (r ? ", " : "") + std::string("{\"x\": ") + std::to_string(rect.x) +
+               ", \"y\": " + std::to_string(rect.y) + ", \"width\": " + std::to_string(rect.width) +
+               ", \"height\": " + std::to_string(rect.height) +
+               ", \"cursor\": " + std::to_string(rect.cursor) +
                ", \"repeat\": " + ((rect.flags & kMouseRepeat) ? "true" : "false") + "}";
       }
       out += "]}";
@@ -117,13 +119,15 @@ std::string panel_json(const Session& session) {
     out += "]}";
   }
   const flight::Flight& f = session.flight();
-  out += "], \"flight\": {\"name\": " + json_string(f.name) + ", \"description\": " + json_string(f.description) +
-         ", \"duration\": " + json_number(f.duration) + ", \"phases\": [";
+  out += "], \"flight\": {\"name\": " + json_string(f.name) +
+         ", \"description\": " + json_string(f.description) + ", \"duration\": " + json_number(f.duration) +
+         ", \"phases\": [";
   for (size_t i = 0; i < f.phases.size(); ++i)
     out += (i ? ", " : "") + std::string("{\"time\": ") + json_number(f.phases[i].time) +
            ", \"name\": " + json_string(f.phases[i].name) + "}";
   out += "]}, \"problems\": [";
-  for (size_t i = 0; i < session.problems().size(); ++i) out += (i ? ", " : "") + json_string(session.problems()[i]);
+  for (size_t i = 0; i < session.problems().size(); ++i)
+    out += (i ? ", " : "") + json_string(session.problems()[i]);
   return out + "]}";
 }
 
@@ -213,8 +217,8 @@ struct Server::Impl {
             const LayerImage& image = snap->layers[size_t(id)];
             if (!image.png || image.version == client->versions[size_t(id)]) continue;
             client->versions[size_t(id)] = image.version;
-            message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) +
-                       ", \"png\": \"" + base64(*image.png) + "\"}";
+            message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"png\": \"" +
+                       base64(*image.png) + "\"}";
             first = false;
           }
           message += "], \"events\": [";
@@ -241,17 +245,20 @@ struct Server::Impl {
     const auto action = body.contains("action") && body["action"].is_string()
                             ? actions.find(body["action"].get<std::string>())
                             : actions.end();
-    const bool numbers = body.contains("window") && body["window"].is_number_integer() && body.contains("x") &&
-                         body["x"].is_number() && body.contains("y") && body["y"].is_number();
+    const bool numbers = body.contains("window") && body["window"].is_number_integer() &&
+                         body.contains("x") && body["x"].is_number() && body.contains("y") &&
+                         body["y"].is_number();
     if (action == actions.end() || !numbers)
-      return send_error(res, 400, "a mouse event is {\"window\": N, \"x\": X, \"y\": Y, \"action\": "
-                                  "\"press\"|\"hold\"|\"release\", \"pointer\": N}");
+      return send_error(res, 400,
+                        "a mouse event is {\"window\": N, \"x\": X, \"y\": Y, \"action\": "
+                        "\"press\"|\"hold\"|\"release\", \"pointer\": N}");
     const int pointer = body.contains("pointer") && body["pointer"].is_number_integer()
                             ? int(std::clamp<int64_t>(body["pointer"].get<int64_t>(), -1000000, 1000000))
                             : 0;
     const int64_t window = body["window"].get<int64_t>();
     if (window < 0 || window > 1000 ||
-        !session.mouse(int(window), body["x"].get<double>(), body["y"].get<double>(), action->second, pointer))
+        !session.mouse(int(window), body["x"].get<double>(), body["y"].get<double>(), action->second,
+                       pointer))
       return send_error(res, 404, "no such window");
     send_json(res, "{\"ok\": true}");
   }
@@ -262,10 +269,14 @@ struct Server::Impl {
     bool done = false;
     if (body.contains("action") && body["action"].is_string()) {
       const std::string action = body["action"].get<std::string>();
-      if (action == "pause") session.pause(true);
-      else if (action == "resume") session.pause(false);
-      else if (action == "restart") session.restart();
-      else return send_error(res, 400, "actions are \"pause\", \"resume\" and \"restart\"");
+      if (action == "pause")
+        session.pause(true);
+      else if (action == "resume")
+        session.pause(false);
+      else if (action == "restart")
+        session.restart();
+      else
+        return send_error(res, 400, "actions are \"pause\", \"resume\" and \"restart\"");
       done = true;
     }
     if (body.contains("power")) {
@@ -318,9 +329,11 @@ struct Server::Impl {
       if (report.empty()) return send_error(res, 503, "the report is not ready yet");
       send_json(res, report);
     });
-    http.Get("/api/stream", [this](const httplib::Request& req, httplib::Response& res) { stream(req, res); });
+    http.Get("/api/stream",
+             [this](const httplib::Request& req, httplib::Response& res) { stream(req, res); });
     http.Post("/api/mouse", [this](const httplib::Request& req, httplib::Response& res) { mouse(req, res); });
-    http.Post("/api/control", [this](const httplib::Request& req, httplib::Response& res) { control(req, res); });
+    http.Post("/api/control",
+              [this](const httplib::Request& req, httplib::Response& res) { control(req, res); });
     // Anything else: a plain 404 (or the library's own 400 for a request it cannot read).
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
       if (res.body.empty()) {
@@ -331,7 +344,8 @@ struct Server::Impl {
   }
 };
 
-Server::Server(Session& session, std::string web_dir) : impl_(std::make_unique<Impl>(session, std::move(web_dir))) {
+Server::Server(Session& session, std::string web_dir)
+    : impl_(std::make_unique<Impl>(session, std::move(web_dir))) {
   impl_->routes();
 }
 

@@ -7,8 +7,8 @@
 //   GET  /api/stream?window=N   server-sent events: changed layers (PNG, base64), state, key events
 //   GET  /api/state             the flight's time, phase, pause, power, speed, frame
 //   GET  /api/inspect?module=M  the module's elements, variables and key events, live
-//   POST /api/mouse             {"window": 0, "x": 1, "y": 2, "action": "press"|"hold"|"release", "pointer": 1}
-//   POST /api/control           {"action": "pause"|"resume"|"restart"} | {"power": true} | {"speed": 2}
+//   POST /api/mouse             {"window": 0, "x": 1, "y": 2, "action": "press"|"hold"|"release", "pointer":
+//   1} POST /api/control           {"action": "pause"|"resume"|"restart"} | {"power": true} | {"speed": 2}
 //
 // Requests are bounded (bodies 16 KiB, headers and paths 8 KiB); anything
 // malformed gets a 4xx with a one-line JSON error and the server goes on.

@@ -158,7 +158,9 @@ void apply(Host& host, const Rule& rule) {
       host.set_token(rule.token, std::clamp(rounded, rule.low, rule.high));
       break;
     }
-    case kStepWrap: host.set_token(rule.token, wrap(std::round(now) + rule.amount, rule.low, rule.high)); break;
+    case kStepWrap:
+      host.set_token(rule.token, wrap(std::round(now) + rule.amount, rule.low, rule.high));
+      break;
     case kSwap: {
       const double other = host.token(rule.other);
       host.set_token(rule.other, now);
@@ -205,7 +207,8 @@ uint32_t bcd_from_number(uint32_t number) {
 
 uint32_t number_from_bcd(uint32_t word) {
   uint32_t number = 0;
-  for (int shift = 28; shift >= 0; shift -= 4) number = number * 10 + std::min<uint32_t>(word >> shift & 0xF, 9);
+  for (int shift = 28; shift >= 0; shift -= 4)
+    number = number * 10 + std::min<uint32_t>(word >> shift & 0xF, 9);
   return number;
 }
 

@@ -18,15 +18,15 @@ class Host;
 namespace sim {
 
 enum class Effect {
-  kToggle,         // token = on when it is 0, else 0
-  kSet,            // token = amount
-  kStep,           // token += amount, limited to [low, high]
-  kStepWrap,       // token += amount, wrapping in [low, high) (headings 0 … 359)
-  kSwap,           // exchange token and the token numbered `other`
-  kBcdMegahertz,   // binary-coded standby frequency: whole megahertz += amount, wrapping in [low, high]
-  kBcdFraction,    // its fraction by amount kilohertz (25 or 50), wrapping within the megahertz
-  kBcdDigit,       // one decimal digit (nibble `other`, 0 the lowest) += amount, wrapping in [0, high]
-  kSeaLevelBaro,   // token = the flight's sea-level pressure (HostOptions::sea_level_pressure)
+  kToggle,        // token = on when it is 0, else 0
+  kSet,           // token = amount
+  kStep,          // token += amount, limited to [low, high]
+  kStepWrap,      // token += amount, wrapping in [low, high) (headings 0 … 359)
+  kSwap,          // exchange token and the token numbered `other`
+  kBcdMegahertz,  // binary-coded standby frequency: whole megahertz += amount, wrapping in [low, high]
+  kBcdFraction,   // its fraction by amount kilohertz (25 or 50), wrapping within the megahertz
+  kBcdDigit,      // one decimal digit (nibble `other`, 0 the lowest) += amount, wrapping in [0, high]
+  kSeaLevelBaro,  // token = the flight's sea-level pressure (HostOptions::sea_level_pressure)
 };
 
 struct Rule {
@@ -34,8 +34,8 @@ struct Rule {
   const char* control;  // what the pilot used
   Effect effect;
   uint32_t token;
-  double amount = 0;   // toggle: the on value; set: the value; steps: the step
-  double low = 0;      // range of steps and wraps
+  double amount = 0;  // toggle: the on value; set: the value; steps: the step
+  double low = 0;     // range of steps and wraps
   double high = 0;
   uint32_t other = 0;  // swap: the other token; digit: the nibble
 };

@@ -120,13 +120,9 @@
     close.className = 'small';
     close.textContent = 'Hide';
     close.onclick = () => (box.hidden = true);
-    const list = document.createElement('ul');
-    for (const l of missing) {
-      const item = document.createElement('li');
-      item.textContent = `${l.module}: ${l.problem}`;
-      list.append(item);
-    }
-    box.append(close, `${missing.length} of ${layers.length} gauges are not on this panel:`, list);
+    const names = missing.map((l) => l.module).join(', ');
+    box.title = missing.map((l) => `${l.module}: ${l.problem}`).join('\n');
+    box.append(close, `${missing.length} of ${layers.length} gauges are not on this panel (places left empty): ${names}`);
     box.hidden = false;
   }
 
