@@ -215,6 +215,7 @@ Flight parse(const std::string& json_text, const std::string& file_name) {
     fail(file_name, "\"keyframes\" must be a non-empty list");
 
   std::map<uint32_t, Track> tracks;
+  double last_time = 0;
   int number = 0;
   for (const json& frame : doc["keyframes"]) {
     const std::string where = file_name + ": keyframe " + std::to_string(++number);
@@ -222,6 +223,7 @@ Flight parse(const std::string& json_text, const std::string& file_name) {
     check_keys(frame, where, {"t", "phase", "tokens", "set"});
     if (!frame.contains("t")) fail(where, "\"t\" (seconds from the start) is missing");
     const double t = number_field(frame, "t", where, 0, kLongestFlight);
+    last_time = std::max(last_time, t);
     if (frame.contains("phase")) {
       if (!frame["phase"].is_string()) fail(where, "\"phase\" must be a string");
       flight.phases.push_back({t, frame["phase"].get<std::string>()});
@@ -248,6 +250,7 @@ Flight parse(const std::string& json_text, const std::string& file_name) {
     }
   }
   for (auto& [token, track] : tracks) flight.tracks.push_back(std::move(track));
+  if (!doc.contains("duration")) flight.duration = last_time;  // the last keyframe ends the flight
   prepare(flight);
   return flight;
 }
