@@ -418,6 +418,31 @@ TEST(RenderIcon, ValueSelectsTheFrameTruncatedAndLimited) {
   }
 }
 
+// An icon frame past the first that the module left out: the gauge still
+// prepares and draws, and while the value selects that frame the icon shows
+// nothing (the radio stack's lit legends ship one frame of two).
+TEST(RenderIcon, AFrameLeftOutDrawsNothing) {
+  ImageGauge g;
+  g.bitmap(0xA00, picture(4, 4, kRed));  // 0xA01 is not there
+  g.add(gauge::icon({.bitmap = 0xA00, .position = {5, 5}, .frames = 2}));
+  ASSERT_NO_THROW(g.renderer.prepare(g.gauge));
+  const struct {
+    double value;
+    Rgb colour;
+  } cases[] = {{0, kRed}, {1, kGrey}, {5, kGrey}, {-1, kRed}, {NAN, kRed}, {0, kRed}};
+  for (const auto& c : cases) {
+    g.at(2).value = c.value;
+    EXPECT_EQ(draw(g.renderer, g.gauge).at(6, 6), c.colour) << "value " << c.value;
+  }
+}
+
+TEST(RenderIcon, TheFirstFrameCannotBeLeftOut) {
+  ImageGauge g;
+  g.bitmap(0xA01, picture(4, 4, kRed));
+  g.add(gauge::icon({.bitmap = 0xA00, .position = {5, 5}, .frames = 2}));
+  EXPECT_THROW(g.renderer.prepare(g.gauge), host::RenderError);
+}
+
 TEST(RenderChain, BlackIsTransparentHiddenIsNotDrawnLaterDrawsOver) {
   ImageGauge g;
   g.add(gauge::static_image(0x700, {10, 10}));                               // black with green pixels
