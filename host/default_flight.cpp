@@ -303,6 +303,7 @@ Flight default_flight() {
     Frame& f = s.at(192);
     air(f, {150, 3000, 0, 20, 1.5, 0, 30});
     engine(f, kCruise);
+    set(f, {{116, 165}, {115, 1}});  // airspeed hold at 165 kt
   }
   {
     Frame& f = s.at(240);
@@ -356,7 +357,7 @@ Flight default_flight() {
     engine(f, kDescent);
     tokens(f, {{794, 3}});
     gps(f, 16.5, 78, -120);
-    set(f, {{108, 0}, {120, -1300}});
+    set(f, {{108, 0}, {120, -1300}, {116, 150}});
   }
   {
     Frame& f = s.at(348);
@@ -384,7 +385,8 @@ Flight default_flight() {
             {108, 1},
             {120, 0},
             {44, 1},
-            {328, 8192}});  // NAV 1 on the ILS, approach mode, flaps 20
+            {328, 8192},
+            {116, 110}});  // NAV 1 on the ILS, approach mode, flaps 20
     tokens(f, {{41, -70}, {907, 10}});
   }
   tokens(s.at(402), {{907, 20}});
@@ -409,9 +411,9 @@ Flight default_flight() {
     set(f, {{328, 12288}});  // flaps 30
   }
   tokens(s.at(476), {{907, 30}});
-  set(s.at(480), {{354, 2}});                      // middle marker
-  set(s.at(486), {{354, 0}, {103, 0}, {112, 0}});  // autopilot off for the landing
-  set(s.at(496), {{354, 3}});                      // inner marker
+  set(s.at(480), {{354, 2}});                                // middle marker
+  set(s.at(486), {{354, 0}, {103, 0}, {112, 0}, {115, 0}});  // autopilot off for the landing
+  set(s.at(496), {{354, 3}});                                // inner marker
   {
     Frame& f = s.at(499);
     air(f, {90, 40, -400, 80, 4, 0, 58});

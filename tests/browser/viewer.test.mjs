@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
@@ -127,6 +127,11 @@ test('clicking the parking brake changes its frame', async () => {
   await page.mouse.click(at.x, at.y);
   await waitFor(async () => (await pixels('Veltrix_parkbrake')).hash !== before.hash, 'the handle to move');
   await shot('parking-brake');
+  // The key event log names the event and the simulator's answer.
+  await page.click('#toggle-events');
+  await waitFor(() => page.locator('#events tr', { hasText: '65752' }).count(), 'the event in the log');
+  assert.match(await page.locator('#events tr').first().textContent(), /65752.*parking brake handle/);
+  await page.click('#toggle-events');
   await page.mouse.click(at.x, at.y);
   await waitFor(async () => (await pixels('Veltrix_parkbrake')).hash === before.hash, 'the handle to move back');
 });
@@ -177,6 +182,26 @@ test('the NAV/GPS button flips the HSI legends', async (t) => {
   await shot('hsi-source-flipped');
   await page.mouse.click(at.x, at.y);
   await waitFor(async () => (await legends()).gps === before.gps, 'the legends to flip back');
+});
+
+test('the PNG button saves a snapshot of the panel', async () => {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#snapshot')]);
+  const file = path.join(artifacts, 'snapshot.png');
+  await download.saveAs(file);
+  const bytes = readFileSync(file);
+  assert.equal(bytes.subarray(1, 4).toString(), 'PNG');
+  assert.equal(bytes.readUInt32BE(16), panel.windows[0].width);  // the whole window, at panel size
+});
+
+test('the inspector shows a gauge live', async () => {
+  await page.click('#toggle-inspector');
+  await page.selectOption('#inspect-module', 'Veltrix_Clock');
+  await waitFor(() => page.locator('#inspect-elements tbody tr').count(), 'the element table');
+  assert.equal(await page.locator('#inspect-elements tbody tr').count(), 10);
+  assert.match(await page.locator('#inspect-elements tbody tr').nth(1).textContent(), /string.*L \d\d/);
+  assert.match(await page.locator('#inspect-variables').textContent(), /769/);
+  await shot('inspector');
+  await page.click('#toggle-inspector');
 });
 
 test('switching the avionics off darkens the displays', async () => {
