@@ -8,6 +8,7 @@
 // until interrupted (Ctrl-C).
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -94,14 +95,18 @@ int serve_command(const Invocation& invocation) {
   if (!loopback) std::cout << "Listening on " << address << ": other machines can reach this panel.\n";
   std::cout << "Press Ctrl-C to stop." << std::endl;
 
+  std::atomic<bool> served{false};
   std::thread stopper([&] {
-    int signal = 0;
-    sigwait(&stop_signals, &signal);
-    server.stop();
+    const timespec tick{0, 200'000'000};
+    while (!served) {
+      if (sigtimedwait(&stop_signals, nullptr, &tick) > 0) {
+        server.stop();
+        return;
+      }
+    }
   });
   server.serve();
-  // The server stopped: by a signal, or on its own. Wake the stopper if it waits.
-  pthread_kill(stopper.native_handle(), SIGTERM);
+  served = true;  // stopped by a signal, or on its own
   stopper.join();
   session.stop();
   std::cout << "Stopped." << std::endl;

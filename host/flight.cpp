@@ -59,7 +59,8 @@ int time_of_day(const json& value, const std::string& where) {
 }
 
 void check_keys(const json& object, const std::string& where, std::initializer_list<const char*> known) {
-  for (const auto& [key, value] : object.items()) {
+  for (const auto& item : object.items()) {
+    const std::string& key = item.key();
     if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
       fail(where, "unknown field \"" + key + "\"");
   }
@@ -260,7 +261,7 @@ Flight load(const std::string& path) {
   if (!in) throw FlightError(path + ": cannot read the flight file");
   std::ostringstream text;
   text << in.rdbuf();
-  if (text.str().size() > 16 * 1024 * 1024)
+  if (text.str().size() > size_t{16} * 1024 * 1024)
     throw FlightError(path + ": the flight file is larger than 16 MB");
   return parse(text.str(), path);
 }

@@ -18,10 +18,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr size_t kBodyLimit = 16 * 1024;
+constexpr size_t kBodyLimit = size_t{16} * 1024;
 constexpr int kStreamLimit = 24;            // event streams open at once
 constexpr int kThreads = kStreamLimit + 8;  // each stream holds a thread; the rest serve requests
-constexpr size_t kStaticFileLimit = 4 * 1024 * 1024;
+constexpr size_t kStaticFileLimit = size_t{4} * 1024 * 1024;
 
 std::string base64(const std::string& bytes) {
   static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

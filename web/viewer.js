@@ -66,6 +66,7 @@
     const nav = $('windows');
     nav.replaceChildren();
     if (panel.windows.length > 1) {
+      $('title').hidden = true;  // the window links name this one
       for (const w of panel.windows) {
         const link = document.createElement('a');
         link.href = w.index === 0 ? '/' : `/window/${w.index}`;
