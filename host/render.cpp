@@ -89,11 +89,13 @@ art::NeedleScale needle_scale(const Element& e) {
   return scale;
 }
 
-// Sizes tuned on the fonts' own proportions: a 42-pixel Quartz box (the
-// clock's lines) gets digits 13 pixels wide and 22 tall, so that the fields
-// "L 09" ":05" ":30" at x 171, 226 and 265 join into one line; a Glass Gauge
-// box gets capitals about 0.4 of its height.
-constexpr double kQuartzPerBoxPixel = 0.5;
+// Sizes tuned on the fonts' own proportions: Quartz is a fixed-pitch
+// segment font whose spaces are blank cells, and a 42-pixel box (the clock's
+// lines) gets cells 13.7 pixels wide and digits 17 tall, so that the fields
+// "L 09" ":05" ":30" at x 171, 226 and 265 join into one line and a legend's
+// run of spaces pushes its trailing digit out of its box; a Glass Gauge box
+// gets capitals about 0.4 of its height.
+constexpr double kQuartzPerBoxPixel = 0.4;
 constexpr double kGlassPerBoxPixel = 0.5;
 
 }  // namespace

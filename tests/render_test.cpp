@@ -578,6 +578,21 @@ TEST(RenderString, SideBySideQuartzFieldsReadAsOneLine) {
   EXPECT_GE(minutes.bottom - minutes.top, 16);
 }
 
+// Quartz is fixed-pitch and a space is a blank cell: "8 8" is as wide as
+// "888", so a legend's run of spaces pushes its trailing digit (the HSI's
+// "ADF" and 41 spaces before "0") out of a box 417 pixels wide.
+TEST(RenderString, QuartzSpacesAreBlankDigitCells) {
+  auto ink_of = [](const std::string& text, Size box) {
+    TextGauge g;
+    g.bitmap(0x100, picture(440, 40, art::kBlack));
+    g.text("Quartz", {15, 0}, box, 0x00FFFFFF, text);
+    return ink(draw(g.renderer, g.gauge));
+  };
+  EXPECT_EQ(ink_of("8 8", {417, 36}).right, ink_of("888", {417, 36}).right);
+  const Ink legend = ink_of("ADF" + std::string(41, ' ') + "0", {417, 36});
+  EXPECT_EQ(legend.right, ink_of("ADF", {417, 36}).right) << "the trailing 0 lies past the box";
+}
+
 // --- Errors ---------------------------------------------------------------------
 
 TEST(RenderErrors, MissingOrBadBitmapIsOneLineNamingTheFile) {
