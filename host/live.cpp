@@ -88,8 +88,11 @@ struct Session::Drawing {
 };
 
 Session::Session(Options options)
-    : flight_(std::move(options.flight)), rate_(options.rate), drawing_(std::make_unique<Drawing>()) {
-  if (options.layout.windows.empty()) throw UsageError("the panel has no window");
+    : layout_(std::move(options.layout)),
+      flight_(std::move(options.flight)),
+      rate_(options.rate),
+      drawing_(std::make_unique<Drawing>()) {
+  if (layout_.windows.empty()) throw UsageError("the panel has no window");
   if (!(rate_ >= 1 && rate_ <= 100)) throw UsageError("the update rate must be 1 to 100 per second");
   options.host.sim = true;
   options.host.sea_level_pressure = flight_.sea_level_pressure;
@@ -98,7 +101,7 @@ Session::Session(Options options)
 
   // Every module of every window, each loaded once, in panel order.
   std::map<std::string, std::string> load_problems;
-  for (const PanelWindow& window : options.layout.windows) {
+  for (const PanelWindow& window : layout_.windows) {
     for (const Placement& p : window.gauges) {
       const bool loaded = std::any_of(host_->gauges().begin(), host_->gauges().end(),
                                       [&](const auto& g) { return g->name == p.module; });
@@ -107,13 +110,13 @@ Session::Session(Options options)
         host_->load(p.module);
       } catch (const std::exception& e) {
         load_problems[p.module] = e.what();
-        problems_.push_back(options.layout.file + ":" + std::to_string(p.line) + ": " + p.module +
+        problems_.push_back(layout_.file + ":" + std::to_string(p.line) + ": " + p.module +
                             " left out: " + e.what());
       }
     }
   }
-  for (size_t w = 0; w < options.layout.windows.size(); ++w) {
-    const PanelWindow& window = options.layout.windows[w];
+  for (size_t w = 0; w < layout_.windows.size(); ++w) {
+    const PanelWindow& window = layout_.windows[w];
     WindowInfo info{int(w), window.title, window.width, window.height, {}, {}};
     std::copy(window.background, window.background + 3, info.background);
     int right = 1, bottom = 1;
@@ -145,7 +148,7 @@ Session::Session(Options options)
           }
         } catch (const RenderError& e) {
           layer.problem = std::string("cannot be drawn: ") + e.what();
-          problems_.push_back(options.layout.file + ":" + std::to_string(p.line) + ": " + p.module +
+          problems_.push_back(layout_.file + ":" + std::to_string(p.line) + ": " + p.module +
                               " left out: " + e.what());
           gauge = nullptr;
         }
@@ -256,30 +259,6 @@ void Session::take_commands() {
   }
 }
 
-// The gauge and rectangle under window pixel (x, y): the top-most gauge in
-// drawing order with a child rectangle there. This is the one place where the
-// viewer turns a window point into a click.
-struct Target {
-  Gauge* gauge = nullptr;
-  int x = 0, y = 0;  // gauge pixels
-  const MouseRect* rect = nullptr;
-};
-
-static Target find_target(const std::vector<int>& layer_ids, const std::vector<Gauge*>& gauges,
-                          const std::vector<Placement>& placements, double x, double y) {
-  for (auto id = layer_ids.rbegin(); id != layer_ids.rend(); ++id) {
-    Gauge* gauge = gauges[size_t(*id)];
-    if (gauge == nullptr) continue;
-    const Placement& p = placements[size_t(*id)];
-    const double sx = p.width && gauge->width ? double(p.width) / gauge->width : 1.0;
-    const double sy = p.height && gauge->height ? double(p.height) / gauge->height : 1.0;
-    const int gx = int(std::floor((x - p.x) / sx)), gy = int(std::floor((y - p.y) / sy));
-    const int rect = Host::hit_test(*gauge, gx, gy);
-    if (rect > 0) return {gauge, gx, gy, gauge->children[size_t(rect - 1)]};
-  }
-  return {};
-}
-
 void Session::click(const Command& c) {
   auto held =
       std::find_if(holds_.begin(), holds_.end(), [&](const Hold& h) { return h.pointer == c.pointer; });
@@ -293,12 +272,13 @@ void Session::click(const Command& c) {
     return;
   }
   if (held != holds_.end()) holds_.erase(held);  // a new press replaces a hold that lost its release
-  const Target target = find_target(windows_[size_t(c.window)].layers, layer_gauges_, placements_, c.x, c.y);
-  if (target.gauge == nullptr) return;
-  host_->click_at(*target.gauge, target.x, target.y);
-  if ((target.rect->mouse_flags & kMouseRepeat) != 0)
-    holds_.push_back(
-        {c.pointer, target.gauge, target.x, target.y, frame_ + kFirstRepeatAfter, frame_ + timeout});
+  // The top-most gauge in drawing order with a child rectangle at the point.
+  const auto hit =
+      hit_panel(*host_, layout_.windows[size_t(c.window)], int(std::floor(c.x)), int(std::floor(c.y)));
+  if (!hit) return;
+  host_->click_at(*hit->gauge, hit->x, hit->y);
+  if ((hit->gauge->children[size_t(hit->rect - 1)]->mouse_flags & kMouseRepeat) != 0)
+    holds_.push_back({c.pointer, hit->gauge, hit->x, hit->y, frame_ + kFirstRepeatAfter, frame_ + timeout});
 }
 
 void Session::repeat_holds() {

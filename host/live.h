@@ -135,6 +135,7 @@ class Session {
   void write_reports();
 
   std::unique_ptr<Host> host_;
+  Layout layout_;
   flight::Flight flight_;
   std::unique_ptr<flight::Player> player_;
   double rate_;
