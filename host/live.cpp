@@ -273,8 +273,7 @@ void Session::click(const Command& c) {
   }
   if (held != holds_.end()) holds_.erase(held);  // a new press replaces a hold that lost its release
   // The top-most gauge in drawing order with a child rectangle at the point.
-  const auto hit =
-      hit_panel(*host_, layout_.windows[size_t(c.window)], int(std::floor(c.x)), int(std::floor(c.y)));
+  const auto hit = hit_panel(*host_, layout_.windows[size_t(c.window)], c.x, c.y);
   if (!hit) return;
   host_->click_at(*hit->gauge, hit->x, hit->y);
   if ((hit->gauge->children[size_t(hit->rect - 1)]->mouse_flags & kMouseRepeat) != 0)
