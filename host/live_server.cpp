@@ -131,8 +131,16 @@ std::string panel_json(const Session& session) {
   return out + "]}";
 }
 
-// A JSON object body, or an error already sent.
+// A JSON object body, or an error already sent. The body must say it is
+// JSON: a page of another site cannot send that type without asking first
+// (a preflight this server never grants), so only this panel's own pages
+// and programs that mean to can press its buttons.
 bool read_body(const httplib::Request& req, httplib::Response& res, json* body) {
+  const std::string type = req.get_header_value("Content-Type");
+  if (type.substr(0, type.find(';')) != "application/json") {
+    send_error(res, 415, "the body must be sent as application/json");
+    return false;
+  }
   try {
     *body = json::parse(req.body);
   } catch (const json::exception&) {

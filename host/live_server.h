@@ -10,8 +10,10 @@
 //   POST /api/mouse             {"window": 0, "x": 1, "y": 2, "action": "press"|"hold"|"release", "pointer":
 //   1} POST /api/control           {"action": "pause"|"resume"|"restart"} | {"power": true} | {"speed": 2}
 //
-// Requests are bounded (bodies 16 KiB, headers and paths 8 KiB); anything
-// malformed gets a 4xx with a one-line JSON error and the server goes on.
+// POST bodies are JSON sent as application/json (so that other sites' pages
+// cannot post to it). Requests are bounded (bodies 16 KiB, headers and paths
+// 8 KiB); anything malformed gets a 4xx with a one-line JSON error and the
+// server goes on.
 #pragma once
 
 #include <memory>

@@ -218,6 +218,10 @@ TEST_F(LiveServer, BadRequestsGetA4xxAndTheServerGoesOn) {
   EXPECT_EQ(status("/" + std::string(9000, 'a')), 414);         // so are paths
   EXPECT_EQ(raw("GARBAGE\r\n\r\n").substr(0, 12), "HTTP/1.1 400");
   EXPECT_EQ(status("/api/no_such_route"), 404);
+  auto plain =
+      client_->Post("/api/control", R"({"action": "pause"})", "text/plain");  // as another site's form
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->status, 415);
   EXPECT_EQ(post("/api/control", R"({"action": "pause"})"), 200);
   EXPECT_EQ(post("/api/mouse", R"({"window": 0, "x": 260, "y": 20, "action": "press", "pointer": 1})"), 200);
   EXPECT_EQ(status("/api/state"), 200);  // still serving

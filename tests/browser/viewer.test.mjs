@@ -44,7 +44,11 @@ function startServer() {
 }
 
 async function control(body) {
-  const response = await fetch(`${base}api/control`, { method: 'POST', body: JSON.stringify(body) });
+  const response = await fetch(`${base}api/control`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
   assert.equal(response.status, 200, await response.text());
 }
 
