@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -225,6 +226,45 @@ TEST_F(LiveServer, BadRequestsGetA4xxAndTheServerGoesOn) {
   EXPECT_EQ(post("/api/control", R"({"action": "pause"})"), 200);
   EXPECT_EQ(post("/api/mouse", R"({"window": 0, "x": 260, "y": 20, "action": "press", "pointer": 1})"), 200);
   EXPECT_EQ(status("/api/state"), 200);  // still serving
+}
+
+// --- The serve command -----------------------------------------------------------
+
+struct PanelRun {
+  int status;
+  std::string output;  // standard error (and output), as one text
+};
+
+PanelRun run_panel(const std::string& arguments) {
+  const std::string command = std::string(PANEL_BINARY) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char buffer[512];
+  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  const int status = pipe != nullptr ? pclose(pipe) : -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(ServeCommand, BadInputStopsItWithOneLine) {
+  const std::string bad_flight = ::testing::TempDir() + "/bad_" + std::to_string(getpid()) + ".flight.json";
+  FILE* file = std::fopen(bad_flight.c_str(), "w");
+  std::fputs(R"({"keyframes": [{"t": 0, "tokens": {"61": "fast"}}]})", file);
+  std::fclose(file);
+  const std::pair<std::string, std::string> cases[] = {
+      {"serve --flight " + bad_flight, "keyframe 1: token 61: bad token value \"fast\""},
+      {"serve --flight /no/such.flight.json", "/no/such.flight.json: cannot read the flight file"},
+      {"serve --port 70000", "--port needs a whole number from 0 to 65535"},
+      {"serve --panel /no/such.cfg", "/no/such.cfg: cannot read the panel file"},
+      {"serve --colour red", "unknown argument \"--colour\""},
+      {"serve --bind 192.0.2.1 --port 0", "cannot listen on 192.0.2.1:0"},  // not an address of this machine
+  };
+  for (const auto& [arguments, expected] : cases) {
+    const PanelRun run = run_panel(arguments);
+    EXPECT_EQ(run.status, 1) << arguments;
+    EXPECT_NE(run.output.find(expected), std::string::npos) << arguments << ": " << run.output;
+    EXPECT_EQ(run.output.find("Serving"), std::string::npos) << arguments;
+  }
+  std::remove(bad_flight.c_str());
 }
 
 }  // namespace

@@ -24,13 +24,16 @@ let panel;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Starts the server on port 0 (a free one) and reads the URL it prints.
-function startServer() {
+// Starts a server on port 0 (a free one) and reads the URL it prints.
+function startServer(extra = [], onStart = (child) => (server = child)) {
   return new Promise((resolve, reject) => {
-    server = spawn(panelBinary, ['serve', '--bind', '127.0.0.1', '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(panelBinary, ['serve', '--bind', '127.0.0.1', '--port', '0', ...extra], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    onStart(child);
     let output = '';
     const timer = setTimeout(() => reject(new Error(`panel serve printed no URL: ${output}`)), 20000);
-    server.stdout.on('data', (chunk) => {
+    child.stdout.on('data', (chunk) => {
       output += chunk;
       const match = output.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
       if (match) {
@@ -38,8 +41,8 @@ function startServer() {
         resolve(match[0]);
       }
     });
-    server.stderr.on('data', (chunk) => (output += chunk));
-    server.on('exit', (code) => reject(new Error(`panel serve exited (${code}): ${output}`)));
+    child.stderr.on('data', (chunk) => (output += chunk));
+    child.on('exit', (code) => reject(new Error(`panel serve exited (${code}): ${output}`)));
   });
 }
 
@@ -219,4 +222,29 @@ test('switching the avionics off darkens the displays', async () => {
   await page.click('#power');
   await waitFor(async () => (await pixels('Veltrix_EICAS')).light > on.light / 2, 'the display to light again');
   await control({ action: 'resume' });
+});
+
+test('every window of a layout has its own page, driven in step', async () => {
+  let second;
+  const url = await startServer(['--panel', path.join('..', '..', 'panels', 'two_screens.cfg')], (c) => (second = c));
+  try {
+    const engine = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+    const flight = await browser.newPage({ viewport: { width: 900, height: 1100 } });
+    await engine.goto(`${url}window/1`);
+    await flight.goto(url);
+    for (const p of [engine, flight]) await p.waitForFunction(() => window.viewer && window.viewer.frames > 3);
+    assert.equal(await engine.locator('#windows a.current').textContent(), 'Engine display');
+    assert.equal(await engine.locator('canvas.layer[data-module="Veltrix_EICAS"]').count(), 1);
+    assert.equal(await flight.locator('canvas.layer[data-module="Veltrix_Attitude"]').count(), 1);
+    assert.equal(await flight.locator('canvas.layer[data-module="Veltrix_EICAS"]').count(), 0);
+    // One host: both pages show the same flight time.
+    const times = await Promise.all([engine, flight].map((p) => p.evaluate(() => window.viewer.state.time)));
+    assert.ok(Math.abs(times[0] - times[1]) < 0.5, `in step: ${times}`);
+    await engine.screenshot({ path: path.join(artifacts, 'window-1-engine.png') });
+    await flight.screenshot({ path: path.join(artifacts, 'window-0-flight.png') });
+    await engine.close();
+    await flight.close();
+  } finally {
+    second.kill('SIGTERM');
+  }
 });
