@@ -401,8 +401,9 @@ bool Session::has_module(const std::string& module) const {
 }
 
 std::string Session::inspect(const std::string& module) {
+  const uint64_t now = snapshot()->frame;  // frame_ belongs to the cycle thread
   std::lock_guard lock(reports_mutex_);
-  report_wanted_until_[module] = frame_ + uint64_t(kReportWantedSeconds * rate_);
+  report_wanted_until_[module] = now + uint64_t(kReportWantedSeconds * rate_);
   auto found = reports_.find(module);
   return found != reports_.end() ? found->second : std::string();
 }
