@@ -99,7 +99,8 @@ async function shot(name) {
 
 before(async () => {
   base = await startServer();
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  // As root Chromium's sandbox cannot start; small /dev/shm in containers is worked around.
+  const args = ['--disable-dev-shm-usage', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])];
   browser = await chromium.launch({ executablePath: chromiumPath, args });
   page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
   await page.goto(base);
