@@ -261,7 +261,7 @@ struct Server::Impl {
                         "a mouse event is {\"window\": N, \"x\": X, \"y\": Y, \"action\": "
                         "\"press\"|\"hold\"|\"release\", \"pointer\": N}");
     const int pointer = body.contains("pointer") && body["pointer"].is_number_integer()
-                            ? int(std::clamp<int64_t>(body["pointer"].get<int64_t>(), -1000000, 1000000))
+                            ? int(std::clamp<int64_t>(body["pointer"].get<int64_t>(), INT32_MIN, INT32_MAX))
                             : 0;
     const int64_t window = body["window"].get<int64_t>();
     if (window < 0 || window > 1000 ||

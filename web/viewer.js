@@ -291,6 +291,9 @@
   }
 
   const holds = new Map();  // pointer id -> timer of its "hold" messages
+  // Pointers are told apart across pages too (two screens holding knobs at once).
+  const pageId = Math.floor(Math.random() * 0x1000000);
+  const pointerOf = (event) => pageId * 64 + (event.pointerId % 64);
   stage.addEventListener('pointerdown', (event) => {
     if (event.button !== 0) return;
     event.preventDefault();
@@ -303,18 +306,20 @@
       return;
     }
     stage.setPointerCapture(event.pointerId);
-    const pointer = event.pointerId;
+    const pointer = pointerOf(event);
     post('/api/mouse', { window: win.index, x: p.x, y: p.y, action: 'press', pointer });
     const hit = rectAt(p);
     if (hit && inspected === hit.layer.module) outline(hit.layer);
-    holds.set(pointer, setInterval(() => post('/api/mouse', { window: win.index, x: p.x, y: p.y, action: 'hold', pointer }), 250));
+    const hold = () => post('/api/mouse', { window: win.index, x: p.x, y: p.y, action: 'hold', pointer });
+    holds.set(pointer, setInterval(hold, 250));
   });
   const release = (event) => {
-    const timer = holds.get(event.pointerId);
+    const pointer = pointerOf(event);
+    const timer = holds.get(pointer);
     if (timer === undefined) return;
     clearInterval(timer);
-    holds.delete(event.pointerId);
-    post('/api/mouse', { window: win.index, x: 0, y: 0, action: 'release', pointer: event.pointerId });
+    holds.delete(pointer);
+    post('/api/mouse', { window: win.index, x: 0, y: 0, action: 'release', pointer });
   };
   stage.addEventListener('pointerup', release);
   stage.addEventListener('pointercancel', release);
