@@ -105,6 +105,7 @@
       stage.append(canvas);
       canvases.set(layer.id, canvas);
     }
+    $('phase').title = panel.flight.description || panel.flight.name;
     const select = $('inspect-module');
     select.replaceChildren(new Option('Choose a gauge…', ''));
     for (const layer of layers) if (!layer.problem) select.append(new Option(layer.module, layer.module));
