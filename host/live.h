@@ -114,9 +114,10 @@ class Session {
   void restart();
   void power(bool on);
   bool speed(double factor);  // false when outside 0.1 … 64
-  // The latest inspector report of a module (JSON text); asking keeps it
-  // coming for a few seconds. Empty while none is made yet; nullopt-like
-  // "" too for a module not on the panel (check has_module first).
+  // The latest inspector report of a module on the panel (JSON text:
+  // elements, refreshed module variables, key events sent, named
+  // variables); asking keeps reports coming for a few seconds. Empty until
+  // the cycle thread has made the first one (has_module tells whether it will).
   std::string inspect(const std::string& module);
   bool has_module(const std::string& module) const;
 
