@@ -184,16 +184,27 @@ TEST_F(LiveServer, ServesThePageThePanelAndTheState) {
   EXPECT_EQ(status("/api/inspect?module=../x"), 404);
 }
 
-TEST_F(LiveServer, StreamSendsTheLayersAsPictures) {
+TEST_F(LiveServer, StreamSendsEachLayerAgainOnlyWhenItChanged) {
   std::string received;
+  auto messages = [&] {
+    std::vector<json> list;
+    for (size_t at = 0, end; (end = received.find("\n\n", at)) != std::string::npos; at = end + 2) {
+      if (received.compare(at, 6, "data: ") == 0)
+        list.push_back(json::parse(received.substr(at + 6, end - at - 6)));
+    }
+    return list;
+  };
   client_->Get("/api/stream?window=0", [&](const char* data, size_t size) {
     received.append(data, size);
-    return received.find("\n\n") == std::string::npos;  // one message is enough
+    return messages().size() < 3;
   });
-  ASSERT_EQ(received.rfind("data: ", 0), 0u) << received.substr(0, 80);
-  const json message = json::parse(received.substr(6, received.find("\n\n") - 6));
-  EXPECT_EQ(message["layers"].size(), 2u);  // both drawn gauges, the missing one has none
-  EXPECT_EQ(message["layers"][0]["png"].get<std::string>().rfind("iVBORw0KGgo", 0), 0u);  // PNG signature
+  const std::vector<json> list = messages();
+  ASSERT_EQ(list.size(), 3u) << received.substr(0, 80);
+  EXPECT_EQ(list[0]["layers"].size(), 2u);  // both drawn gauges, the missing one has none
+  EXPECT_EQ(list[0]["layers"][0]["png"].get<std::string>().rfind("iVBORw0KGgo", 0), 0u);  // PNG signature
+  // Nothing moves on this panel: later updates carry the state and no picture.
+  EXPECT_EQ(list[2]["layers"].size(), 0u);
+  EXPECT_GT(list[2]["state"]["frame"], list[0]["state"]["frame"]);
   EXPECT_EQ(status("/api/stream?window=3"), 404);
 }
 
