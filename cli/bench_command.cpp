@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -30,8 +31,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench_viewer.h"
 #include "commands.h"
 #include "excerpt.h"
+#include "flight.h"
 #include "host.h"
 #include "layout.h"
 #include "panel_frame.h"
@@ -254,30 +257,36 @@ double time_twins(const Twins& t) {
 
 // --- The flight ---------------------------------------------------------------
 
-// A flight at the viewer's update rate: the powered cruise with the
-// attitude, speeds, altitude, heading, engine and clock moving as in
-// turbulent cruise, so that the tapes, numbers and horizon change at every
-// update and the rest holds still.
+// The built-in default flight at the viewer's default update rate, from the
+// lift-off on (the climb, the autopilot coming on, the cruise), where the
+// attitude, the tapes and the numbers move at every update.
 constexpr double kUpdatesPerSecond = 18;
+constexpr double kFlightStart = kViewerFlightStart;
 
-void fly(host::Host& host, int frame) {
-  const double t = frame / kUpdatesPerSecond;
-  set_cruise(host);
-  host.set_token(78, 2.5 + 3.0 * std::sin(t * 0.7));     // pitch
-  host.set_token(80, -6 + 12.0 * std::sin(t * 0.45));    // bank
-  host.set_token(69, 0.2 * std::sin(t * 1.3));           // slip
-  host.set_token(61, 165 + 4.0 * std::sin(t * 0.3));     // airspeed
-  host.set_token(74, 8500 + 60.0 * std::sin(t * 0.2));   // altitude
-  host.set_token(556, 3.0 * std::cos(t * 0.2));          // vertical speed
-  host.set_token(84, 275 + 5.0 * std::sin(t * 0.15));    // heading
-  host.set_token(626, 92 + 0.8 * std::sin(t * 0.5));     // N1
-  host.set_token(404, 5200 + 80.0 * std::sin(t * 0.5));  // torque
-  host.set_token(800, 1.0 + 0.15 * std::sin(t * 2.1));   // load factor
-  const int seconds = 30 + static_cast<int>(t);
-  host.set_token(5, seconds % 60);
-  host.set_token(4, 5 + (seconds / 60) % 55);
-  host.set_token(1, frame);  // the simulator's update counter
-}
+class Flying {
+ public:
+  explicit Flying(host::Host& host) : host_(host), player_(host::flight::default_flight()) {
+    player_.restart(host_);
+    player_.advance(host_, kFlightStart);
+    again();
+  }
+  // The state of the next update.
+  void next() {
+    player_.advance(host_, 1 / kUpdatesPerSecond);
+    again();
+  }
+  // The state of this update once more, with the avionics and navigation
+  // power on as the viewer has them.
+  void again() {
+    player_.write(host_);
+    host_.set_token(769, 1);
+    host_.set_token(773, 1);
+  }
+
+ private:
+  host::Host& host_;
+  host::flight::Player player_;
+};
 
 // --- The command ----------------------------------------------------------------
 
@@ -370,7 +379,7 @@ void print_json(const std::vector<Figure>& figures, const std::string& panel, in
               << ", \"name\": " << json_text(f.name) << ", " << numbers
               << ", \"floor\": " << json_text(f.floor_name) << "}";
   }
-  std::cout << "], \"viewer\": null}\n";
+  std::cout << "]";
 }
 
 }  // namespace
@@ -401,13 +410,17 @@ int bench_command(const Invocation& invocation) {
   if (layout.windows.empty()) throw std::runtime_error(panel_file + ": the panel has no window");
   const host::PanelWindow& window = layout.windows.front();
 
-  host::Host host({.gauges_dir = invocation.gauges_dir});
+  // The panel's own host, gone before the viewer's loads the same modules
+  // (one copy of a module file per process: two live hosts would share it).
+  std::optional<host::Host> panel_host;
+  panel_host.emplace(host::HostOptions{.gauges_dir = invocation.gauges_dir});
+  host::Host& host = *panel_host;
   std::vector<std::string> problems;
   host::load_window(host, layout, window, &problems);
   for (const std::string& line : problems) std::cerr << "panel: " << line << "\n";
   if (host.gauges().empty())
     throw std::runtime_error(panel_file + ": none of the panel's modules could be loaded");
-  fly(host, 0);
+  Flying flying(host);
   host.start();
   host.cycle(2);  // the first draw's reset is followed by a fresh update
 
@@ -419,7 +432,7 @@ int bench_command(const Invocation& invocation) {
   std::vector<std::vector<double>> per_gauge(count), per_gauge_floor(count);
   std::vector<double> whole, whole_floor;
   for (int frame = 0; frame < frames; ++frame) {
-    fly(host, frame + 1);
+    flying.next();
     Clock::time_point start = Clock::now();
     host.cycle();
     whole.push_back(seconds_since(start));
@@ -431,7 +444,7 @@ int bench_command(const Invocation& invocation) {
       floor += f;
     }
     whole_floor.push_back(floor);
-    fly(host, frame + 1);
+    flying.again();
     for (size_t g = 0; g < count; ++g) {
       host::Gauge& gauge = *host.gauges()[g];
       start = Clock::now();
@@ -466,20 +479,19 @@ int bench_command(const Invocation& invocation) {
   // bitmaps, the prepared gauges, the texts that did not change); a typical
   // frame draws the gauges that update changed.
   std::vector<double> copies, full, typical;
-  int flown = frames + 1;
   for (int f = 0; f < frames; ++f) {
     Clock::time_point start = Clock::now();
     std::memcpy(copy.data(), cairo_image_surface_get_data(panel), bytes);
     copies.push_back(seconds_since(start));
     sink = sink + copy[static_cast<size_t>(f) % bytes];
-    fly(host, flown++);
+    flying.next();
     host.cycle();
     start = Clock::now();
     frame.update(true);
     full.push_back(seconds_since(start));
   }
   for (int f = 0; f < frames; ++f) {
-    fly(host, flown++);
+    flying.next();
     host.cycle();
     const Clock::time_point start = Clock::now();
     frame.update();
@@ -510,15 +522,34 @@ int bench_command(const Invocation& invocation) {
     if (drawn) figures.push_back({"drawing", gauge->name, median(samples), copy_floor, copy_name});
   }
   host.kill();
+  panel_host.reset();
 
+  const ViewerFigures viewer = time_viewer(invocation.gauges_dir, layout, frames);
   if (json) {
     print_json(figures, panel_file, frames, static_cast<int>(count));
+    char numbers[400];
+    std::snprintf(numbers, sizeof numbers,
+                  "{\"rate\": %.0f, \"frame_seconds\": %.9g, \"floor_seconds\": %.9g, \"frame_ratio\": %.4f, "
+                  "\"fps\": %.3f, \"cpu_share\": %.4f, \"seconds\": %.3f}",
+                  ViewerFigures::kRate, viewer.frame_seconds, copy_floor, viewer.frame_seconds / copy_floor,
+                  viewer.fps, viewer.cpu_share, viewer.seconds);
+    std::cout << ", \"viewer\": " << numbers << "}\n";
   } else {
     std::ostringstream header;
     header << "panel bench: " << count << " gauges of " << panel_file << ", " << frames << " frames, on "
            << std::thread::hardware_concurrency() << " cores of " << machine_cpu() << "\n";
     print_text(figures, header.str());
-    std::cout << "\nviewer: not measured (this build has no viewer)\n";
+    char lines[600];
+    std::snprintf(
+        lines, sizeof lines,
+        "\nviewer (default flight at %.0f updates a second, one event stream on loopback)\n"
+        "  producing one frame              %10.3f ms   floor %10.3f   ratio %6.2f   (floor: %s)\n"
+        "  frames a second received         %10.1f      target %9.0f   ratio %6.2f\n"
+        "  CPU used, in cores               %10.3f      target %9.2f   ratio %6.2f   (over %.1f s)\n",
+        ViewerFigures::kRate, viewer.frame_seconds * 1e3, copy_floor * 1e3, viewer.frame_seconds / copy_floor,
+        copy_name.c_str(), viewer.fps, ViewerFigures::kRate, viewer.fps / ViewerFigures::kRate,
+        viewer.cpu_share, 0.25, viewer.cpu_share / 0.25, viewer.seconds);
+    std::cout << lines;
   }
   return 0;
 }

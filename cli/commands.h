@@ -29,6 +29,7 @@ int bench_command(const Invocation& invocation);
 // The powered cruise `panel render` shows: avionics and navigation power on,
 // plausible engine, flight, navigation and radio values.
 void set_cruise(host::Host& host);
+int serve_command(const Invocation& invocation);
 
 struct Command {
   std::string_view name;
@@ -42,6 +43,7 @@ inline constexpr Command kCommands[] = {
     {"describe", "MODULE", "print a module's static definition as JSON", describe_command},
     {"render", "[--panel F|--gauge M] --out F.png", "draw the panel or one gauge as a PNG", render_command},
     {"bench", "[--panel F] [--frames N] [--json]", "time the per-frame work against floors", bench_command},
+    {"serve", "[--panel F] [--flight F] [--bind A] [--port N]", "show the live panel in the browser", serve_command},
 };
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 // `panel bench` as a user runs it, in its shortest form: every gauge of the
-// panel gets its logic and drawing figures, each with a floor and a ratio;
+// panel gets its logic and drawing figures, each with a floor and a ratio,
+// and the viewer its frame cost, frame rate and CPU share;
 // bad arguments give one line and a non-zero exit. Its timings are never
 // checked here.
 #include <gtest/gtest.h>
@@ -53,14 +54,21 @@ TEST(BenchCommand, GivesEveryGaugeItsFiguresBesideTheirFloors) {
     EXPECT_GT(figure["seconds"].get<double>(), 0) << group << " " << name;
     if (group == "logic") logic.insert(name);
     if (group == "drawing") drawing.insert(name);
-    if (figure["floor_seconds"].get<double>() > 0)
+    if (figure["floor_seconds"].get<double>() > 0) {
       EXPECT_NEAR(figure["ratio"].get<double>(),
                   figure["seconds"].get<double>() / figure["floor_seconds"].get<double>(), 1e-3);
+    }
   }
   EXPECT_EQ(groups, (std::set<std::string>{"formatting", "logic", "drawing"}));
   // Every module the build holds is on the default panel, so each has both.
   const int modules = result["modules"];
   EXPECT_EQ(static_cast<int>(logic.size()), modules + 1);  // and the whole cycle
+  // The viewer ran the default flight and a loopback stream received frames.
+  const auto& viewer = result["viewer"];
+  EXPECT_EQ(viewer["rate"], 30);
+  EXPECT_GT(viewer["frame_seconds"].get<double>(), 0);
+  EXPECT_GT(viewer["fps"].get<double>(), 0);
+  EXPECT_GE(viewer["cpu_share"].get<double>(), 0);
   EXPECT_TRUE(drawing.contains("full redraw of the panel"));
   EXPECT_TRUE(drawing.contains("typical frame of the flight"));
   for (const auto& entry : fs::directory_iterator(GAUGES_DIR)) {
