@@ -5,15 +5,19 @@
 //
 //   panel bench [--panel FILE] [--frames N] [--json]
 //
-// Every figure is the median over N frames (default 200):
+// Every figure is the median over N frames (default 200) of the built-in
+// default flight from its lift-off on:
 //   formatting  gauge::format against the C library's snprintf, per readout
 //               format found in the built modules' files, on the same values;
 //   logic       one cycle of every gauge of the panel (services and every
 //               element callback, no drawing), and per module, against
 //               snprintf formatting each of the cycle's texts once;
 //   drawing     a full redraw of the panel at native size, a typical frame of
-//               a flight (attitude, tapes and numbers moving), and each gauge
-//               drawn alone, against copying the panel's frame buffer once.
+//               the flight (attitude, tapes and numbers moving), and each
+//               gauge drawn alone, against copying the panel's frame buffer;
+//   viewer      producing one frame of the live session, against the same
+//               copy; then the frames a second a loopback event stream gets
+//               at 30 updates a second, and the CPU used (bench_viewer.cpp).
 // Timings never gate a test; `.ci/run` only checks that the command runs.
 #include <algorithm>
 #include <chrono>
