@@ -85,11 +85,9 @@ struct Session::Drawing {
   std::vector<uint64_t> signatures;  // by layer id
   std::vector<bool> drawn;
   std::vector<LayerImage> images;
-  // By layer id: the picture drawn last, kept to draw the next into, and its
-  // pixels as last encoded, so that a picture that came out the same is not
-  // encoded and sent again.
+  // By layer id: the surface each picture is drawn into, kept from frame to
+  // frame.
   std::vector<cairo_surface_t*> surfaces;
-  std::vector<std::vector<unsigned char>> sent_pixels;
   ~Drawing() {
     for (cairo_surface_t* s : surfaces) {
       if (s) cairo_surface_destroy(s);
@@ -299,12 +297,74 @@ void Session::repeat_holds() {
   }
 }
 
+namespace {
+
+// The rows and columns where two pictures of one size differ; empty when
+// they are the same pixel for pixel.
+struct Changed {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Changed changed_part(const unsigned char* now, const unsigned char* before, int width, int height,
+                     int stride) {
+  int x0 = width, x1 = -1, y0 = height, y1 = -1;
+  for (int y = 0; y < height; ++y) {
+    const auto* a = reinterpret_cast<const uint32_t*>(now + size_t(y) * size_t(stride));
+    const auto* b = reinterpret_cast<const uint32_t*>(before + size_t(y) * size_t(stride));
+    if (std::memcmp(a, b, size_t(width) * 4) == 0) continue;
+    y0 = std::min(y0, y);
+    y1 = y;
+    int left = 0, right = width - 1;
+    while (a[left] == b[left]) ++left;
+    while (a[right] == b[right]) --right;
+    x0 = std::min(x0, left);
+    x1 = std::max(x1, right);
+  }
+  if (y1 < 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The PNG of part of an ARGB32 picture.
+std::string encode_part(unsigned char* pixels, int stride, const Changed& part) {
+  cairo_surface_t* view =
+      cairo_image_surface_create_for_data(pixels + size_t(part.y) * size_t(stride) + size_t(part.x) * 4,
+                                          CAIRO_FORMAT_ARGB32, part.width, part.height, stride);
+  try {
+    std::string png = encode_png(view);
+    cairo_surface_destroy(view);
+    return png;
+  } catch (...) {
+    cairo_surface_destroy(view);
+    throw;
+  }
+}
+
+}  // namespace
+
+LayerPicture::LayerPicture(const unsigned char* pixels, int width, int height, int stride)
+    : pixels_(pixels, pixels + size_t(stride) * size_t(height)),
+      width_(width),
+      height_(height),
+      stride_(stride) {}
+
+const std::string& LayerPicture::png() const {
+  std::call_once(encoded_, [this] {
+    Changed whole{0, 0, width_, height_};
+    std::vector<unsigned char> copy =
+        pixels_;  // the view needs writable rows; the kept ones stay as they are
+    png_ = encode_part(copy.data(), stride_, whole);
+  });
+  return png_;
+}
+
+// Each changed gauge is drawn into its layer; a picture that came out the
+// same as the last one is not sent again, and one that changed in part
+// goes out as a patch of that part (a page that has the picture before
+// draws it in place), the whole picture being encoded only for a page that
+// needs it.
 void Session::draw_layers(Snapshot& next) {
   Drawing& d = *drawing_;
-  if (d.surfaces.size() < layers_.size()) {
-    d.surfaces.resize(layers_.size(), nullptr);
-    d.sent_pixels.resize(layers_.size());
-  }
+  if (d.surfaces.size() < layers_.size()) d.surfaces.resize(layers_.size(), nullptr);
   for (const LayerInfo& layer : layers_) {
     const size_t id = size_t(layer.id);
     Gauge* gauge = layer_gauges_[id];
@@ -325,13 +385,22 @@ void Session::draw_layers(Snapshot& next) {
     try {
       d.renderer.draw(cr, *gauge);
       cairo_surface_flush(surface);
-      const unsigned char* pixels = cairo_image_surface_get_data(surface);
-      const size_t bytes =
-          size_t(cairo_image_surface_get_stride(surface)) * size_t(cairo_image_surface_get_height(surface));
-      std::vector<unsigned char>& sent = d.sent_pixels[id];
-      if (sent.size() != bytes || std::memcmp(sent.data(), pixels, bytes) != 0) {
-        d.images[id] = {d.images[id].version + 1, std::make_shared<const std::string>(encode_png(surface))};
-        sent.assign(pixels, pixels + bytes);
+      unsigned char* pixels = cairo_image_surface_get_data(surface);
+      const int width = cairo_image_surface_get_width(surface),
+                height = cairo_image_surface_get_height(surface);
+      const int stride = cairo_image_surface_get_stride(surface);
+      LayerImage& image = d.images[id];
+      const LayerPicture* before = image.png.get();
+      if (before == nullptr) {
+        image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
+                 nullptr};
+      } else {
+        const Changed part = changed_part(pixels, before->pixels().data(), width, height, stride);
+        if (part.width > 0) {
+          auto patch = std::make_shared<const std::string>(encode_part(pixels, stride, part));
+          image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
+                   std::move(patch), part.x, part.y};
+        }
       }
     } catch (const std::exception&) {
       // A gauge that drew at the start does not fail later; should it, its

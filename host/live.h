@@ -66,9 +66,32 @@ struct EventRecord {
   std::string role;  // the control the sim model knows it as; empty: no role, ignored
 };
 
+// A layer's whole picture: its pixels as drawn, and their PNG, encoded the
+// first time a page needs the whole picture (a page that has the version
+// before takes the patch instead). Safe to read from any thread.
+class LayerPicture {
+ public:
+  LayerPicture(const unsigned char* pixels, int width, int height, int stride);
+  const std::vector<unsigned char>& pixels() const { return pixels_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int stride() const { return stride_; }
+  const std::string& png() const;  // throws std::runtime_error when it cannot encode
+
+ private:
+  std::vector<unsigned char> pixels_;  // premultiplied ARGB32 rows
+  int width_, height_, stride_;
+  mutable std::once_flag encoded_;
+  mutable std::string png_;
+};
+
 struct LayerImage {
-  uint64_t version = 0;  // changes when the picture changes
-  std::shared_ptr<const std::string> png;
+  uint64_t version = 0;                     // changes when the picture changes
+  std::shared_ptr<const LayerPicture> png;  // the whole picture
+  // What changed since version - 1 when that is a part of the picture: the
+  // part's PNG and where it lies in the layer. Null for a whole new picture.
+  std::shared_ptr<const std::string> patch;
+  int patch_x = 0, patch_y = 0;
 };
 
 // What the cycle thread hands out after each update.

@@ -223,10 +223,23 @@ struct Server::Impl {
           bool first = true;
           for (int id : layers) {
             const LayerImage& image = snap->layers[size_t(id)];
-            if (!image.png || image.version == client->versions[size_t(id)]) continue;
-            client->versions[size_t(id)] = image.version;
+            uint64_t& has = client->versions[size_t(id)];
+            if (!image.png || image.version == has) continue;
+            // A page that has the picture before takes only what changed.
+            const bool patch = image.patch && has + 1 == image.version;
+            has = image.version;
+            std::string png;
+            try {
+              png = base64(patch ? *image.patch : image.png->png());
+            } catch (const std::exception&) {
+              continue;  // not encodable: the page keeps what it has
+            }
             message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"png\": \"" +
-                       base64(*image.png) + "\"}";
+                       png + "\"";
+            if (patch)
+              message += ", \"patch\": true, \"x\": " + std::to_string(image.patch_x) +
+                         ", \"y\": " + std::to_string(image.patch_y);
+            message += "}";
             first = false;
           }
           message += "], \"events\": [";
