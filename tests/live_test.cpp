@@ -3,6 +3,7 @@
 // requests and path escapes.
 #include "live.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -10,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -57,6 +60,84 @@ TEST(LiveSession, MissingModuleLeavesItsPlaceEmpty) {
   const auto snapshot = session.snapshot();
   EXPECT_TRUE(snapshot->layers[0].png && snapshot->layers[1].png);
   EXPECT_FALSE(snapshot->layers[2].png);
+}
+
+// A PNG's pixels, premultiplied as Cairo keeps them.
+cairo_surface_t* decode(const std::string& png) {
+  struct Reader {
+    const std::string& bytes;
+    size_t at = 0;
+  } reader{png};
+  return cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* data, unsigned int length) {
+        auto* r = static_cast<Reader*>(closure);
+        if (r->at + length > r->bytes.size()) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, r->bytes.data() + r->at, length);
+        r->at += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &reader);
+}
+
+uint32_t pixel(const unsigned char* data, int stride, int x, int y) {
+  return reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride))[x];
+}
+
+// Equal but for the rounding of a colour through straight alpha.
+bool alike(uint32_t a, uint32_t b) {
+  for (int shift : {0, 8, 16, 24}) {
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
+  }
+  return true;
+}
+
+TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
+  host::live::Options options = session_options();
+  // The parking brake is pulled a moment after the start.
+  options.flight = host::flight::parse(
+      R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": 0.2, "set": {"323": 30000}}, {"t": 60}]})",
+      "test");
+  host::live::Session session(std::move(options));
+  session.step();
+  const host::live::LayerImage before = session.snapshot()->layers[1];
+  ASSERT_TRUE(before.png);
+  EXPECT_FALSE(before.patch);  // the first picture is whole
+  for (int i = 0; i < 10 && session.snapshot()->layers[1].version == before.version; ++i) session.step();
+  const host::live::LayerImage after = session.snapshot()->layers[1];
+  ASSERT_EQ(after.version, before.version + 1);
+  ASSERT_TRUE(after.patch);
+  cairo_surface_t* patch = decode(*after.patch);
+  ASSERT_EQ(cairo_surface_status(patch), CAIRO_STATUS_SUCCESS);
+  const int pw = cairo_image_surface_get_width(patch), ph = cairo_image_surface_get_height(patch);
+  const host::live::LayerPicture& old_picture = *before.png;
+  const host::live::LayerPicture& new_picture = *after.png;
+  ASSERT_GE(after.patch_x, 0);
+  ASSERT_GE(after.patch_y, 0);
+  ASSERT_LE(after.patch_x + pw, new_picture.width());
+  ASSERT_LE(after.patch_y + ph, new_picture.height());
+  // The old picture with the patch drawn in place is the new picture.
+  const int stride = new_picture.stride();
+  int differing = 0;
+  for (int y = 0; y < new_picture.height(); ++y) {
+    for (int x = 0; x < new_picture.width(); ++x) {
+      const uint32_t want = pixel(new_picture.pixels().data(), stride, x, y);
+      const bool inside =
+          x >= after.patch_x && x < after.patch_x + pw && y >= after.patch_y && y < after.patch_y + ph;
+      const uint32_t got =
+          inside ? pixel(cairo_image_surface_get_data(patch), cairo_image_surface_get_stride(patch),
+                         x - after.patch_x, y - after.patch_y)
+                 : pixel(old_picture.pixels().data(), stride, x, y);
+      if (!(inside ? alike(got, want) : got == want)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  cairo_surface_destroy(patch);
+  // A page that has nothing yet gets the whole picture.
+  cairo_surface_t* whole = decode(new_picture.png());
+  ASSERT_EQ(cairo_surface_status(whole), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(whole), new_picture.width());
+  EXPECT_EQ(cairo_image_surface_get_height(whole), new_picture.height());
+  cairo_surface_destroy(whole);
 }
 
 TEST(LiveSession, HeldKnobRepeatsAndSpringsBackAfterRelease) {
