@@ -165,7 +165,9 @@ std::string bitmap_folder(const Gauge& gauge) {
 }
 
 Renderer::Renderer() = default;
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+  if (scratch_) cairo_surface_destroy(scratch_);
+}
 
 const art::BitmapList* Renderer::bitmap_list(const Gauge& gauge, const std::string& folder) {
   auto found = lists_.find(folder);
@@ -365,6 +367,161 @@ static void paint_at(cairo_t* cr, const Renderer::Picture& p, double x, double y
   cairo_paint(cr);
 }
 
+// --- Turned pictures ------------------------------------------------------------
+//
+// A needle or sprite turned at whole pixels (the drawing's own matrix a
+// whole-pixel shift, the picture's a pure turn) is sampled here rather than
+// through Cairo's general path: bilinear, with the sample points and the
+// 8-bit weights of the image library's own bilinear filter, straight into a
+// scratch image that is then blended over the target in one fast pass, the
+// glass mask applied on the way. Most of a turned picture is flat colour:
+// where the four texels agree, their colour is the sample and no weighing
+// is needed.
+
+// Whether the drawing stands at whole pixels: no scale, no turn.
+static bool on_pixel_grid(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::round(m.x0) &&
+         m.y0 == std::round(m.y0);
+}
+
+// Whether `m` turns without scaling (a texture scale of 1).
+static bool pure_turn(const cairo_matrix_t& m) {
+  const double det = m.xx * m.yy - m.xy * m.yx;
+  return std::fabs(det - 1) < 1e-9 && std::fabs(m.xx - m.yy) < 1e-9 && std::fabs(m.xy + m.yx) < 1e-9;
+}
+
+// Two of a pixel's channels spread 32 bits apart, so that one 64-bit
+// multiply weighs both.
+static inline uint64_t spread(uint32_t pixel) {
+  return static_cast<uint64_t>(pixel & 0xFFU) | (static_cast<uint64_t>(pixel & 0xFF0000U) << 16);
+}
+static inline uint32_t gather(uint64_t lanes) {
+  return static_cast<uint32_t>(lanes & 0xFFU) | static_cast<uint32_t>((lanes >> 16) & 0xFF0000U);
+}
+
+static inline uint32_t blend4(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_t dx, uint32_t dy) {
+  if (tl == tr && tl == bl && tl == br) return tl;  // flat: the weights sum to one
+  const uint64_t wtl = (256 - dx) * (256 - dy), wtr = dx * (256 - dy), wbl = (256 - dx) * dy, wbr = dx * dy;
+  const uint64_t low = spread(tl) * wtl + spread(tr) * wtr + spread(bl) * wbl + spread(br) * wbr;
+  const uint64_t high =
+      spread(tl >> 8) * wtl + spread(tr >> 8) * wtr + spread(bl >> 8) * wbl + spread(br >> 8) * wbr;
+  return gather(low >> 16) | (gather(high >> 16) << 8);
+}
+
+// Samples `picture` (premultiplied ARGB, transparent outside) at the pixel
+// centres of the box x0, y0, w, h of user space into `out`, `to_picture`
+// mapping user space to picture pixels; where `glass` is given (an A8
+// image whose pixel 0,0 lies at x0, y0), only its lit pixels are kept.
+static void sample_turned(cairo_surface_t* picture, const cairo_matrix_t& to_picture, cairo_surface_t* glass,
+                          int x0, int y0, int w, int h, cairo_surface_t* out) {
+  const int pw = cairo_image_surface_get_width(picture), ph = cairo_image_surface_get_height(picture);
+  const int ps = cairo_image_surface_get_stride(picture);
+  const unsigned char* pixels = cairo_image_surface_get_data(picture);
+  const unsigned char* mask = glass ? cairo_image_surface_get_data(glass) : nullptr;
+  const int ms = glass ? cairo_image_surface_get_stride(glass) : 0;
+  unsigned char* dst = cairo_image_surface_get_data(out);
+  const int ds = cairo_image_surface_get_stride(out);
+  auto texel = [&](int x, int y) -> uint32_t {
+    if (x < 0 || y < 0 || x >= pw || y >= ph) return 0;
+    return reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * ps)[x];
+  };
+  // 16.16 fixed point, stepped pixel by pixel as the image library does.
+  auto fixed = [](double v) { return static_cast<int64_t>(std::llround(v * 65536.0)); };
+  const int64_t step_x = fixed(to_picture.xx), step_y = fixed(to_picture.yx);
+  for (int j = 0; j < h; ++j) {
+    auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(j) * ds);
+    const unsigned char* mask_row = mask ? mask + static_cast<size_t>(j) * ms : nullptr;
+    const double ux = x0 + 0.5, uy = y0 + j + 0.5;
+    // Less half a pixel: the top left of the four texels.
+    int64_t fx = fixed(to_picture.xx * ux + to_picture.xy * uy + to_picture.x0) - 32768;
+    int64_t fy = fixed(to_picture.yx * ux + to_picture.yy * uy + to_picture.y0) - 32768;
+    for (int i = 0; i < w; ++i, fx += step_x, fy += step_y) {
+      if (mask_row && mask_row[i] == 0) {
+        row[i] = 0;
+        continue;
+      }
+      const int tx = static_cast<int>(fx >> 16), ty = static_cast<int>(fy >> 16);
+      // 7-bit weights widened to 8 bits, as the library's bilinear filter.
+      const auto dx = static_cast<uint32_t>((fx >> 9) & 0x7F) << 1;
+      const auto dy = static_cast<uint32_t>((fy >> 9) & 0x7F) << 1;
+      if (tx >= 0 && ty >= 0 && tx + 1 < pw && ty + 1 < ph) {
+        const auto* top = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(ty) * ps) + tx;
+        const auto* bottom =
+            reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(top) + ps);
+        row[i] = blend4(top[0], top[1], bottom[0], bottom[1], dx, dy);
+      } else if (tx < -1 || ty < -1 || tx >= pw || ty >= ph) {
+        row[i] = 0;
+      } else {
+        row[i] = blend4(texel(tx, ty), texel(tx + 1, ty), texel(tx, ty + 1), texel(tx + 1, ty + 1), dx, dy);
+      }
+    }
+  }
+  cairo_surface_mark_dirty(out);
+}
+
+// A scratch image of at least `w` x `h`, kept from frame to frame.
+cairo_surface_t* Renderer::scratch(int w, int h) {
+  if (scratch_ == nullptr || cairo_image_surface_get_width(scratch_) < w ||
+      cairo_image_surface_get_height(scratch_) < h) {
+    const int sw = std::max(w, scratch_ ? cairo_image_surface_get_width(scratch_) : 0);
+    const int sh = std::max(h, scratch_ ? cairo_image_surface_get_height(scratch_) : 0);
+    if (scratch_) cairo_surface_destroy(scratch_);
+    scratch_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+  }
+  cairo_surface_flush(scratch_);
+  return scratch_;
+}
+
+// Blends the scratch image's top left w x h over the target at x0, y0.
+void Renderer::paint_scratch(cairo_t* cr, int x0, int y0, int w, int h) {
+  cairo_set_source_surface(cr, scratch_, x0, y0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, x0, y0, w, h);
+  cairo_fill(cr);
+}
+
+// The turned picture through its window: true when drawn here.
+bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const Picture& window, double wx,
+                                     double wy, const cairo_matrix_t& to_picture) {
+  if (!on_pixel_grid(cr) || !pure_turn(to_picture) || wx != std::round(wx) || wy != std::round(wy))
+    return false;
+  if (window.width <= 0 || window.height <= 0 || window.width > 8192 || window.height > 8192) return false;
+  cairo_surface_t* out = scratch(window.width, window.height);
+  cairo_surface_flush(moving.image);
+  cairo_surface_flush(window.glass);
+  sample_turned(moving.image, to_picture, window.glass, int(wx), int(wy), window.width, window.height, out);
+  paint_scratch(cr, int(wx), int(wy), window.width, window.height);
+  return true;
+}
+
+// A needle turned about its pivot: true when drawn here.
+bool Renderer::turned_needle(cairo_t* cr, const Picture& p, const cairo_matrix_t& place) {
+  cairo_matrix_t to_picture = place;
+  if (!on_pixel_grid(cr) || !pure_turn(place) || cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS)
+    return false;
+  // The turned bitmap's bounds in user space, a pixel wider for the filter.
+  double x_min = 1e300, y_min = 1e300, x_max = -1e300, y_max = -1e300;
+  const double corners[4][2] = {
+      {0, 0}, {double(p.width), 0}, {0, double(p.height)}, {double(p.width), double(p.height)}};
+  for (const auto& corner : corners) {
+    double x = corner[0], y = corner[1];
+    cairo_matrix_transform_point(&place, &x, &y);
+    x_min = std::min(x_min, x), x_max = std::max(x_max, x), y_min = std::min(y_min, y),
+    y_max = std::max(y_max, y);
+  }
+  if (!(x_min > -1e6 && y_min > -1e6 && x_max < 1e6 && y_max < 1e6)) return false;
+  const int x0 = static_cast<int>(std::floor(x_min)) - 1, y0 = static_cast<int>(std::floor(y_min)) - 1;
+  const int w = static_cast<int>(std::ceil(x_max)) + 1 - x0, h = static_cast<int>(std::ceil(y_max)) + 1 - y0;
+  if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return false;
+  cairo_surface_t* out = scratch(w, h);
+  cairo_surface_flush(p.image);
+  sample_turned(p.image, to_picture, nullptr, x0, y0, w, h, out);
+  paint_scratch(cr, x0, y0, w, h);
+  return true;
+}
+
 void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state,
                                    cairo_matrix_t& place, bool smooth) {
   const Element& e = *state.element;
@@ -380,23 +537,22 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
   cairo_transform(cr, &place);
   const cairo_filter_t filter = smooth ? CAIRO_FILTER_GOOD : upright_filter(cr);
   cairo_restore(cr);
-  cairo_pattern_t* picture_source = cairo_pattern_create_for_surface(moving.image);
   cairo_matrix_t to_picture = place;
-  if (cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS) {
+  if (cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS) return;  // a texture squeezed to nothing
+  if (!(smooth && turned_through_window(cr, moving, window, wx, wy, to_picture))) {
+    cairo_pattern_t* picture_source = cairo_pattern_create_for_surface(moving.image);
+    cairo_pattern_set_matrix(picture_source, &to_picture);
+    cairo_pattern_set_filter(picture_source, filter);
+    cairo_set_source(cr, picture_source);
     cairo_pattern_destroy(picture_source);
-    return;  // a texture squeezed to nothing shows nothing
+    cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
+    cairo_matrix_t at_window;
+    cairo_matrix_init_translate(&at_window, -wx, -wy);
+    cairo_pattern_set_matrix(glass, &at_window);
+    cairo_pattern_set_filter(glass, upright_filter(cr));
+    cairo_mask(cr, glass);
+    cairo_pattern_destroy(glass);
   }
-  cairo_pattern_set_matrix(picture_source, &to_picture);
-  cairo_pattern_set_filter(picture_source, filter);
-  cairo_set_source(cr, picture_source);
-  cairo_pattern_destroy(picture_source);
-  cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
-  cairo_matrix_t at_window;
-  cairo_matrix_init_translate(&at_window, -wx, -wy);
-  cairo_pattern_set_matrix(glass, &at_window);
-  cairo_pattern_set_filter(glass, upright_filter(cr));
-  cairo_mask(cr, glass);
-  cairo_pattern_destroy(glass);
   cairo_set_source_surface(cr, window.marking, wx, wy);
   cairo_pattern_set_filter(cairo_get_source(cr), upright_filter(cr));
   cairo_paint(cr);
@@ -423,6 +579,11 @@ void Renderer::draw_element(cairo_t* cr, const Gauge& gauge, const ElementState&
       const Picture& p = picture(gauge, e.bitmap);
       const double angle = needle_scale(e).angle(state.value);
       // The pivot pixel of the bitmap lies on the pivot pixel of the gauge.
+      cairo_matrix_t place;
+      cairo_matrix_init_translate(&place, x + 0.5, y + 0.5);
+      cairo_matrix_rotate(&place, angle * kPi / 180.0);
+      cairo_matrix_translate(&place, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
+      if (std::isfinite(angle) && turned_needle(cr, p, place)) break;
       cairo_translate(cr, x + 0.5, y + 0.5);
       cairo_rotate(cr, angle * kPi / 180.0);
       cairo_set_source_surface(cr, p.image, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
