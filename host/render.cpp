@@ -403,7 +403,8 @@ static inline uint32_t gather(uint64_t lanes) {
 
 static inline uint32_t blend4(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_t dx, uint32_t dy) {
   if (tl == tr && tl == bl && tl == br) return tl;  // flat: the weights sum to one
-  const uint64_t wtl = (256 - dx) * (256 - dy), wtr = dx * (256 - dy), wbl = (256 - dx) * dy, wbr = dx * dy;
+  const uint64_t x = dx, y = dy;
+  const uint64_t wtl = (256 - x) * (256 - y), wtr = x * (256 - y), wbl = (256 - x) * y, wbr = x * y;
   const uint64_t low = spread(tl) * wtl + spread(tr) * wtr + spread(bl) * wbl + spread(br) * wbr;
   const uint64_t high =
       spread(tl >> 8) * wtl + spread(tr >> 8) * wtr + spread(bl >> 8) * wbl + spread(br >> 8) * wbr;
