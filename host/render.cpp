@@ -16,6 +16,9 @@ struct Renderer::Picture {
   cairo_surface_t* image = nullptr;    // black transparent
   cairo_surface_t* glass = nullptr;    // alpha mask: 1 where the glass colour is
   cairo_surface_t* marking = nullptr;  // the window's own marks: neither black nor glass
+  // The smallest box holding every pixel that is not black (transparent):
+  // a turned picture is sampled only where its content can land.
+  int content_x = 0, content_y = 0, content_width = 0, content_height = 0;
 
   ~Picture() {
     for (cairo_surface_t* s : {image, glass, marking}) {
@@ -237,6 +240,15 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
   p->height = image.height;
   p->bits = image.bits;
   p->image = make_surface(image, 0);
+  int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (image.at(x, y) == art::kBlack) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  }
+  if (x1 >= 0)
+    p->content_x = x0, p->content_y = y0, p->content_width = x1 - x0 + 1, p->content_height = y1 - y0 + 1;
   p->glass = make_surface(image, 1);
   p->marking = make_surface(image, 2);
   return *pictures_.emplace(path, std::move(p)).first->second;
@@ -413,15 +425,14 @@ static inline uint32_t blend4(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br
 
 // Samples `picture` (premultiplied ARGB, transparent outside) at the pixel
 // centres of the box x0, y0, w, h of user space into `out`, `to_picture`
-// mapping user space to picture pixels; where `glass` is given (an A8
-// image whose pixel 0,0 lies at x0, y0), only its lit pixels are kept.
-static void sample_turned(cairo_surface_t* picture, const cairo_matrix_t& to_picture, cairo_surface_t* glass,
-                          int x0, int y0, int w, int h, cairo_surface_t* out) {
+// mapping user space to picture pixels; where a `mask` is given (A8 rows of
+// `ms` bytes, its first byte at x0, y0), only its lit pixels are kept.
+static void sample_turned(cairo_surface_t* picture, const cairo_matrix_t& to_picture,
+                          const unsigned char* mask, int ms, int x0, int y0, int w, int h,
+                          cairo_surface_t* out) {
   const int pw = cairo_image_surface_get_width(picture), ph = cairo_image_surface_get_height(picture);
   const int ps = cairo_image_surface_get_stride(picture);
   const unsigned char* pixels = cairo_image_surface_get_data(picture);
-  const unsigned char* mask = glass ? cairo_image_surface_get_data(glass) : nullptr;
-  const int ms = glass ? cairo_image_surface_get_stride(glass) : 0;
   unsigned char* dst = cairo_image_surface_get_data(out);
   const int ds = cairo_image_surface_get_stride(out);
   auto texel = [&](int x, int y) -> uint32_t {
@@ -483,17 +494,51 @@ void Renderer::paint_scratch(cairo_t* cr, int x0, int y0, int w, int h) {
   cairo_fill(cr);
 }
 
+// The box of user space where the content of `p`, placed by `place`, can
+// land: its corners turned, widened a pixel for the filter. False when it
+// is empty or beyond any drawing.
+static bool turned_bounds(const Renderer::Picture& p, const cairo_matrix_t& place, int* x0, int* y0, int* w,
+                          int* h) {
+  if (p.content_width <= 0 || p.content_height <= 0) return false;
+  double x_min = 1e300, y_min = 1e300, x_max = -1e300, y_max = -1e300;
+  const double left = p.content_x, top = p.content_y;
+  const double right = left + p.content_width, bottom = top + p.content_height;
+  const double corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+  for (const auto& corner : corners) {
+    double x = corner[0], y = corner[1];
+    cairo_matrix_transform_point(&place, &x, &y);
+    x_min = std::min(x_min, x), x_max = std::max(x_max, x);
+    y_min = std::min(y_min, y), y_max = std::max(y_max, y);
+  }
+  if (!(x_min > -1e6 && y_min > -1e6 && x_max < 1e6 && y_max < 1e6)) return false;
+  *x0 = static_cast<int>(std::floor(x_min)) - 1, *y0 = static_cast<int>(std::floor(y_min)) - 1;
+  *w = static_cast<int>(std::ceil(x_max)) + 1 - *x0, *h = static_cast<int>(std::ceil(y_max)) + 1 - *y0;
+  return *w > 0 && *h > 0;
+}
+
 // The turned picture through its window: true when drawn here.
 bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const Picture& window, double wx,
                                      double wy, const cairo_matrix_t& to_picture) {
   if (!on_pixel_grid(cr) || !pure_turn(to_picture) || wx != std::round(wx) || wy != std::round(wy))
     return false;
   if (window.width <= 0 || window.height <= 0 || window.width > 8192 || window.height > 8192) return false;
-  cairo_surface_t* out = scratch(window.width, window.height);
+  cairo_matrix_t place = to_picture;
+  if (cairo_matrix_invert(&place) != CAIRO_STATUS_SUCCESS) return false;
+  // Sampled only where the picture's content meets the window.
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  if (!turned_bounds(moving, place, &x0, &y0, &w, &h)) return true;  // nothing to show
+  const int left = std::max(x0, int(wx)), top = std::max(y0, int(wy));
+  const int right = std::min(x0 + w, int(wx) + window.width),
+            bottom = std::min(y0 + h, int(wy) + window.height);
+  if (right <= left || bottom <= top) return true;
+  cairo_surface_t* out = scratch(right - left, bottom - top);
   cairo_surface_flush(moving.image);
   cairo_surface_flush(window.glass);
-  sample_turned(moving.image, to_picture, window.glass, int(wx), int(wy), window.width, window.height, out);
-  paint_scratch(cr, int(wx), int(wy), window.width, window.height);
+  const int ms = cairo_image_surface_get_stride(window.glass);
+  const unsigned char* mask = cairo_image_surface_get_data(window.glass) +
+                              size_t(top - int(wy)) * size_t(ms) + size_t(left - int(wx));
+  sample_turned(moving.image, to_picture, mask, ms, left, top, right - left, bottom - top, out);
+  paint_scratch(cr, left, top, right - left, bottom - top);
   return true;
 }
 
@@ -502,23 +547,13 @@ bool Renderer::turned_needle(cairo_t* cr, const Picture& p, const cairo_matrix_t
   cairo_matrix_t to_picture = place;
   if (!on_pixel_grid(cr) || !pure_turn(place) || cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS)
     return false;
-  // The turned bitmap's bounds in user space, a pixel wider for the filter.
-  double x_min = 1e300, y_min = 1e300, x_max = -1e300, y_max = -1e300;
-  const double corners[4][2] = {
-      {0, 0}, {double(p.width), 0}, {0, double(p.height)}, {double(p.width), double(p.height)}};
-  for (const auto& corner : corners) {
-    double x = corner[0], y = corner[1];
-    cairo_matrix_transform_point(&place, &x, &y);
-    x_min = std::min(x_min, x), x_max = std::max(x_max, x), y_min = std::min(y_min, y),
-    y_max = std::max(y_max, y);
-  }
-  if (!(x_min > -1e6 && y_min > -1e6 && x_max < 1e6 && y_max < 1e6)) return false;
-  const int x0 = static_cast<int>(std::floor(x_min)) - 1, y0 = static_cast<int>(std::floor(y_min)) - 1;
-  const int w = static_cast<int>(std::ceil(x_max)) + 1 - x0, h = static_cast<int>(std::ceil(y_max)) + 1 - y0;
-  if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return false;
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  if (!turned_bounds(p, place, &x0, &y0, &w, &h))
+    return p.content_width <= 0;  // an empty needle shows nothing
+  if (w > 8192 || h > 8192) return false;
   cairo_surface_t* out = scratch(w, h);
   cairo_surface_flush(p.image);
-  sample_turned(p.image, to_picture, nullptr, x0, y0, w, h, out);
+  sample_turned(p.image, to_picture, nullptr, 0, x0, y0, w, h, out);
   paint_scratch(cr, x0, y0, w, h);
   return true;
 }
