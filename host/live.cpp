@@ -299,29 +299,38 @@ void Session::repeat_holds() {
 
 namespace {
 
-// The rows and columns where two pictures of one size differ; empty when
-// they are the same pixel for pixel.
+// The parts where two pictures of one size differ: bands of changed rows
+// (a band ends where more than kBandGap rows in a row are the same), each
+// cut to the columns that changed in it. None when they are the same pixel
+// for pixel.
 struct Changed {
   int x = 0, y = 0, width = 0, height = 0;
 };
+constexpr int kBandGap = 8;
 
-Changed changed_part(const unsigned char* now, const unsigned char* before, int width, int height,
-                     int stride) {
-  int x0 = width, x1 = -1, y0 = height, y1 = -1;
+std::vector<Changed> changed_parts(const unsigned char* now, const unsigned char* before, int width,
+                                   int height, int stride) {
+  std::vector<Changed> parts;
+  int x0 = width, x1 = -1, y0 = -1, last = -1;
+  auto close = [&] {
+    if (y0 >= 0) parts.push_back({x0, y0, x1 - x0 + 1, last - y0 + 1});
+    x0 = width, x1 = -1, y0 = -1;
+  };
   for (int y = 0; y < height; ++y) {
     const auto* a = reinterpret_cast<const uint32_t*>(now + size_t(y) * size_t(stride));
     const auto* b = reinterpret_cast<const uint32_t*>(before + size_t(y) * size_t(stride));
     if (std::memcmp(a, b, size_t(width) * 4) == 0) continue;
-    y0 = std::min(y0, y);
-    y1 = y;
+    if (y0 >= 0 && y - last > kBandGap) close();
+    if (y0 < 0) y0 = y;
+    last = y;
     int left = 0, right = width - 1;
     while (a[left] == b[left]) ++left;
     while (a[right] == b[right]) --right;
     x0 = std::min(x0, left);
     x1 = std::max(x1, right);
   }
-  if (y1 < 0) return {};
-  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  close();
+  return parts;
 }
 
 // The PNG of part of an ARGB32 picture.
@@ -359,8 +368,8 @@ const std::string& LayerPicture::png() const {
 
 // Each changed gauge is drawn into its layer; a picture that came out the
 // same as the last one is not sent again, and one that changed in part
-// goes out as a patch of that part (a page that has the picture before
-// draws it in place), the whole picture being encoded only for a page that
+// goes out as patches of the bands that changed (a page that has the
+// picture before draws them in place), the whole picture being encoded only for a page that
 // needs it.
 void Session::draw_layers(Snapshot& next) {
   Drawing& d = *drawing_;
@@ -395,11 +404,14 @@ void Session::draw_layers(Snapshot& next) {
         image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
                  nullptr};
       } else {
-        const Changed part = changed_part(pixels, before->pixels().data(), width, height, stride);
-        if (part.width > 0) {
-          auto patch = std::make_shared<const std::string>(encode_part(pixels, stride, part));
+        const std::vector<Changed> parts =
+            changed_parts(pixels, before->pixels().data(), width, height, stride);
+        if (!parts.empty()) {
+          auto patches = std::make_shared<std::vector<LayerPatch>>();
+          for (const Changed& part : parts)
+            patches->push_back({encode_part(pixels, stride, part), part.x, part.y});
           image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
-                   std::move(patch), part.x, part.y};
+                   std::move(patches)};
         }
       }
     } catch (const std::exception&) {

@@ -85,13 +85,18 @@ class LayerPicture {
   mutable std::string png_;
 };
 
+// A part of a layer's picture: its PNG and where it lies in the layer.
+struct LayerPatch {
+  std::string png;
+  int x = 0, y = 0;
+};
+
 struct LayerImage {
   uint64_t version = 0;                     // changes when the picture changes
   std::shared_ptr<const LayerPicture> png;  // the whole picture
   // What changed since version - 1 when that is a part of the picture: the
-  // part's PNG and where it lies in the layer. Null for a whole new picture.
-  std::shared_ptr<const std::string> patch;
-  int patch_x = 0, patch_y = 0;
+  // changed bands of rows, each a patch. Null for a whole new picture.
+  std::shared_ptr<const std::vector<LayerPatch>> patches;
 };
 
 // What the cycle thread hands out after each update.

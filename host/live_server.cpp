@@ -226,21 +226,26 @@ struct Server::Impl {
             uint64_t& has = client->versions[size_t(id)];
             if (!image.png || image.version == has) continue;
             // A page that has the picture before takes only what changed.
-            const bool patch = image.patch && has + 1 == image.version;
+            const bool patch = image.patches && has + 1 == image.version;
             has = image.version;
-            std::string png;
+            auto entry = [&](const std::string& png, const LayerPatch* part) {
+              message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) +
+                         ", \"png\": \"" + base64(png) + "\"";
+              if (part)
+                message += ", \"patch\": true, \"x\": " + std::to_string(part->x) +
+                           ", \"y\": " + std::to_string(part->y);
+              message += "}";
+              first = false;
+            };
             try {
-              png = base64(patch ? *image.patch : image.png->png());
+              if (patch) {
+                for (const LayerPatch& part : *image.patches) entry(part.png, &part);
+              } else {
+                entry(image.png->png(), nullptr);
+              }
             } catch (const std::exception&) {
               continue;  // not encodable: the page keeps what it has
             }
-            message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"png\": \"" +
-                       png + "\"";
-            if (patch)
-              message += ", \"patch\": true, \"x\": " + std::to_string(image.patch_x) +
-                         ", \"y\": " + std::to_string(image.patch_y);
-            message += "}";
-            first = false;
           }
           message += "], \"events\": [";
           first = true;

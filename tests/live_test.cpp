@@ -91,7 +91,7 @@ bool alike(uint32_t a, uint32_t b) {
   return true;
 }
 
-TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
+TEST(LiveSession, PartOfALayerChangedGoesOutAsPatchesThatMakeTheNewPicture) {
   host::live::Options options = session_options();
   // The parking brake is pulled a moment after the start.
   options.flight = host::flight::parse(
@@ -101,37 +101,45 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
   session.step();
   const host::live::LayerImage before = session.snapshot()->layers[1];
   ASSERT_TRUE(before.png);
-  EXPECT_FALSE(before.patch);  // the first picture is whole
+  EXPECT_FALSE(before.patches);  // the first picture is whole
   for (int i = 0; i < 10 && session.snapshot()->layers[1].version == before.version; ++i) session.step();
   const host::live::LayerImage after = session.snapshot()->layers[1];
   ASSERT_EQ(after.version, before.version + 1);
-  ASSERT_TRUE(after.patch);
-  cairo_surface_t* patch = decode(*after.patch);
-  ASSERT_EQ(cairo_surface_status(patch), CAIRO_STATUS_SUCCESS);
-  const int pw = cairo_image_surface_get_width(patch), ph = cairo_image_surface_get_height(patch);
+  ASSERT_TRUE(after.patches);
+  ASSERT_FALSE(after.patches->empty());
   const host::live::LayerPicture& old_picture = *before.png;
   const host::live::LayerPicture& new_picture = *after.png;
-  ASSERT_GE(after.patch_x, 0);
-  ASSERT_GE(after.patch_y, 0);
-  ASSERT_LE(after.patch_x + pw, new_picture.width());
-  ASSERT_LE(after.patch_y + ph, new_picture.height());
-  // The old picture with the patch drawn in place is the new picture.
   const int stride = new_picture.stride();
+  // The old picture with each patch drawn in place, in order, is the new one.
+  std::vector<unsigned char> patched = old_picture.pixels();
+  std::vector<bool> inside(size_t(new_picture.width()) * size_t(new_picture.height()), false);
+  for (const host::live::LayerPatch& part : *after.patches) {
+    cairo_surface_t* patch = decode(part.png);
+    ASSERT_EQ(cairo_surface_status(patch), CAIRO_STATUS_SUCCESS);
+    const int pw = cairo_image_surface_get_width(patch), ph = cairo_image_surface_get_height(patch);
+    ASSERT_GE(part.x, 0);
+    ASSERT_GE(part.y, 0);
+    ASSERT_LE(part.x + pw, new_picture.width());
+    ASSERT_LE(part.y + ph, new_picture.height());
+    for (int y = 0; y < ph; ++y) {
+      for (int x = 0; x < pw; ++x) {
+        reinterpret_cast<uint32_t*>(patched.data() + size_t(part.y + y) * size_t(stride))[part.x + x] =
+            pixel(cairo_image_surface_get_data(patch), cairo_image_surface_get_stride(patch), x, y);
+        inside[size_t(part.y + y) * size_t(new_picture.width()) + size_t(part.x + x)] = true;
+      }
+    }
+    cairo_surface_destroy(patch);
+  }
   int differing = 0;
   for (int y = 0; y < new_picture.height(); ++y) {
     for (int x = 0; x < new_picture.width(); ++x) {
       const uint32_t want = pixel(new_picture.pixels().data(), stride, x, y);
-      const bool inside =
-          x >= after.patch_x && x < after.patch_x + pw && y >= after.patch_y && y < after.patch_y + ph;
-      const uint32_t got =
-          inside ? pixel(cairo_image_surface_get_data(patch), cairo_image_surface_get_stride(patch),
-                         x - after.patch_x, y - after.patch_y)
-                 : pixel(old_picture.pixels().data(), stride, x, y);
-      if (!(inside ? alike(got, want) : got == want)) ++differing;
+      const uint32_t got = pixel(patched.data(), stride, x, y);
+      const bool patched_here = inside[size_t(y) * size_t(new_picture.width()) + size_t(x)];
+      if (!(patched_here ? alike(got, want) : got == want)) ++differing;
     }
   }
   EXPECT_EQ(differing, 0);
-  cairo_surface_destroy(patch);
   // A page that has nothing yet gets the whole picture.
   cairo_surface_t* whole = decode(new_picture.png());
   ASSERT_EQ(cairo_surface_status(whole), CAIRO_STATUS_SUCCESS);
