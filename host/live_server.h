@@ -5,8 +5,8 @@
 //   GET  /static/FILE           a page file from the web folder (plain names only)
 //   GET  /api/panel             windows, layers, rectangles, tooltips, problems, the flight
 //   GET  /api/stream?window=N   server-sent events: changed layers (PNG, base64), state, key events;
-//                               a layer is {"id", "png"}, or {"id", "png", "patch": true, "x", "y"}
-//                               for the part that changed since the version the page has
+//                               a layer is {"id", "png"}, or one {"id", "png", "patch": true, "x", "y"}
+//                               for each part that changed since the version the page has, in order
 //   GET  /api/state             the flight's time, phase, pause, power, speed, frame
 //   GET  /api/inspect?module=M  the module's elements, variables and key events, live
 //   POST /api/mouse             {"window": 0, "x": 1, "y": 2, "action": "press"|"hold"|"release", "pointer":
