@@ -73,6 +73,7 @@ struct Gauge {
   // a text of any element (true until the first cycle). Drawing can skip a
   // gauge whose picture would come out the same.
   bool changed = true;
+
   // For the viewer's inspector: the module variable records the gauge
   // refreshed at its last update, in order, and the last key events it sent
   // (from a click, a callback or a service), oldest first.
