@@ -19,6 +19,8 @@
 //               copy; then the frames a second a loopback event stream gets
 //               at 30 updates a second, and the CPU used (bench_viewer.cpp).
 // Timings never gate a test; `.ci/run` only checks that the command runs.
+#include <elf.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -32,6 +34,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -101,17 +104,46 @@ bool is_readout_format(const std::string& text) {
   return conversions == 1;
 }
 
-// The readout formats found in the modules' files: the texts the modules
-// hand to their formatter, read from the files as they are built.
+// The read-only data section of an ELF shared library (where its string
+// literals live), or nothing when the file has none or is not one.
+std::string_view read_only_data(const std::string& file) {
+  Elf64_Ehdr header;
+  if (file.size() < sizeof header) return {};
+  std::memcpy(&header, file.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum ||
+      header.e_shoff > file.size() || (file.size() - header.e_shoff) / sizeof(Elf64_Shdr) < header.e_shnum)
+    return {};
+  auto section = [&](size_t i) {
+    Elf64_Shdr s;
+    std::memcpy(&s, file.data() + header.e_shoff + i * sizeof s, sizeof s);
+    return s;
+  };
+  const Elf64_Shdr names = section(header.e_shstrndx);
+  if (names.sh_offset > file.size() || names.sh_size > file.size() - names.sh_offset) return {};
+  const std::string_view name_table(file.data() + names.sh_offset, names.sh_size);
+  for (size_t i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr s = section(i);
+    if (s.sh_name >= name_table.size() || s.sh_type != SHT_PROGBITS) continue;
+    const std::string_view name = name_table.substr(s.sh_name, name_table.find('\0', s.sh_name) - s.sh_name);
+    if (name == ".rodata" && s.sh_offset <= file.size() && s.sh_size <= file.size() - s.sh_offset)
+      return {file.data() + s.sh_offset, s.sh_size};
+  }
+  return {};
+}
+
+// The readout formats found in the modules' files: the texts in their
+// read-only data that the modules hand to their formatter, as built.
 std::vector<std::string> readout_formats(host::Host& host) {
   std::set<std::string> found;
   for (const auto& gauge : host.gauges()) {
     std::ifstream in(gauge->path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string_view bytes = read_only_data(file);
     size_t start = 0;
     for (size_t i = 0; i <= bytes.size(); ++i) {
       if (i < bytes.size() && bytes[i] != '\0') continue;
-      std::string text = bytes.substr(start, i - start);
+      const std::string text(bytes.substr(start, i - start));
       start = i + 1;
       if (text.size() < 2 || text.size() > 200 || !is_readout_format(text)) continue;
       found.insert(text);
