@@ -6,10 +6,6 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
-class Host;
-}
-
 namespace cli {
 
 // What every command gets: the gauges folder (from --gauges or the default
@@ -25,10 +21,6 @@ int run_command(const Invocation& invocation);
 int describe_command(const Invocation& invocation);
 int render_command(const Invocation& invocation);
 int bench_command(const Invocation& invocation);
-
-// The powered cruise `panel render` shows: avionics and navigation power on,
-// plausible engine, flight, navigation and radio values.
-void set_cruise(host::Host& host);
 int serve_command(const Invocation& invocation);
 
 struct Command {

@@ -168,10 +168,6 @@ double parse_scale(const std::string& text) {
 
 }  // namespace
 
-void set_cruise(host::Host& host) {
-  for (const TokenValue& t : kCruise) host.set_token(t.token, t.value);
-}
-
 int render_command(const Invocation& invocation) {
   std::string panel_file, module, scenario_file, out;
   double scale = 1.0;
@@ -223,7 +219,7 @@ int render_command(const Invocation& invocation) {
   } else {
     host = std::make_unique<host::Host>(options);
     load(*host);
-    set_cruise(*host);
+    for (const TokenValue& t : kCruise) host->set_token(t.token, t.value);
     host->start();
     host->cycle(2);  // the first draw's reset is followed by a fresh update
   }
