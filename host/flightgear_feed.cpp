@@ -1,6 +1,7 @@
 #include "flightgear_feed.h"
 
 #include <httplib.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <charconv>
@@ -410,7 +411,9 @@ constexpr Command kCommands[] = {
     {65724, "autopilot APR button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.aprButton();"},
     {65728, "autopilot B/C button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.revButton();"},
     {65729, "autopilot NAV button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.navButton();"},
-    {65752, "parking brake handle", kToggle, "/controls/gear/brake-parking"},
+    // The Cessna's own handle drives its brake; other aircraft take FlightGear's control.
+    {65752, "parking brake handle", kToggle, "/sim/model/c172p/brake-parking", 0, 0, 0, nullptr, 0, nullptr,
+     "/controls/gear/brake-parking"},
     {65791, "autopilot off", kButtonWhen, nullptr, 1, 0, 0, kApEngaged, 0, "kap140.apButton();"},
     {65792, "autopilot on", kButtonWhen, nullptr, 0, 0, 0, kApEngaged, 0, "kap140.apButton();"},
     {65798, "autopilot HDG button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.hdgButton();"},
@@ -560,6 +563,7 @@ const std::vector<std::string>& properties() {
     for (const Command& c : kCommands) {
       add(c.property);
       add(c.other);
+      add(c.or_else);
     }
     return out;
   }();
@@ -663,9 +667,11 @@ std::string mirror_script() {
 std::vector<Write> plan(uint32_t event, const Line& line) {
   const Command* c = find_command(event);
   if (c == nullptr) return {};
-  const double now = value_of(line, c->property);
+  const bool aircraft_has_it = !std::isnan(value_of(line, c->property));
+  const char* target = aircraft_has_it || c->or_else == nullptr ? c->property : c->or_else;
+  const double now = value_of(line, target);
   const double other = value_of(line, c->other);
-  const std::string property = c->property ? c->property : "";
+  const std::string property = target ? target : "";
   auto one = [&](double value) -> std::vector<Write> {
     if (std::isnan(value)) return {};
     return {Write{property, value, {}}};
@@ -728,8 +734,14 @@ Feed::~Feed() { stop(); }
 void Feed::start() {
   if (reader_.joinable()) return;
   stopping_ = false;
-  reader_ = std::thread([this] { read_loop(); });
-  writer_ = std::thread([this] { write_loop(); });
+  reader_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "feed-read");  // named for top -H and the CPU figures
+    read_loop();
+  });
+  writer_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "feed-write");
+    write_loop();
+  });
 }
 
 void Feed::stop() {

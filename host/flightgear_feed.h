@@ -82,6 +82,9 @@ struct Command {
   const char* other = nullptr;
   int digit = 0;
   const char* script = nullptr;
+  // Written in place of `property` when the aircraft lacks that one (an
+  // aircraft's own handle first, FlightGear's generic control after).
+  const char* or_else = nullptr;
 };
 
 // Every key event that has a counterpart in FlightGear, ordered by event.

@@ -94,7 +94,8 @@ Session::Session(Options options)
       drawing_(std::make_unique<Drawing>()) {
   if (layout_.windows.empty()) throw UsageError("the panel has no window");
   if (!(rate_ >= 1 && rate_ <= 100)) throw UsageError("the update rate must be 1 to 100 per second");
-  options.host.sim = true;
+  feed_ = std::move(options.feed);
+  options.host.sim = feed_ == nullptr;  // with a feed, the simulator answers the events
   options.host.sea_level_pressure = flight_.sea_level_pressure;
   host_ = std::make_unique<Host>(options.host);
   player_ = std::make_unique<flight::Player>(flight_);
@@ -168,8 +169,10 @@ Session::Session(Options options)
   drawing_->drawn.assign(layers_.size(), false);
   drawing_->images.assign(layers_.size(), {});
 
-  player_->restart(*host_);
-  player_->write(*host_);
+  if (feed_ == nullptr) {
+    player_->restart(*host_);
+    player_->write(*host_);
+  }
   host_->set_token(769, 1);
   host_->set_token(773, 1);
   host_->start();
@@ -211,15 +214,21 @@ void Session::run() {
 void Session::step() {
   take_commands();
   repeat_holds();
-  if (!paused_) player_->advance(*host_, speed_ / rate_);
-  player_->write(*host_);
+  if (feed_ != nullptr) {
+    if (!paused_) feed_->write(*host_);
+  } else {
+    if (!paused_) player_->advance(*host_, speed_ / rate_);
+    player_->write(*host_);
+  }
   host_->set_token(769, power_ ? 1 : 0);
   host_->set_token(773, power_ ? 1 : 0);
   host_->cycle();
   ++frame_;
   for (const KeyEvent& e : host_->take_events()) {
-    const sim::Rule* rule = sim::find(e.id);
-    recent_events_.push_back({++event_sequence_, e.id, e.value, player_->time(), rule ? rule->control : ""});
+    // With a feed, an event FlightGear has no counterpart for is logged without a role.
+    const sim::Rule* rule = feed_ ? nullptr : sim::find(e.id);
+    const char* role = feed_ ? feed_->send(e.id, e.value) : (rule ? rule->control : nullptr);
+    recent_events_.push_back({++event_sequence_, e.id, e.value, player_->time(), role ? role : ""});
   }
   if (recent_events_.size() > kEventsKept)
     recent_events_.erase(recent_events_.begin(),
@@ -233,6 +242,12 @@ void Session::step() {
   next->power = power_;
   next->speed = speed_;
   next->events = recent_events_;
+  if (feed_ != nullptr) {
+    next->feed = flightgear::state_name(feed_->state());
+    next->phase = "FlightGear " + feed_->address().host + ":" + std::to_string(feed_->address().port) + ": " +
+                  next->feed;
+  }
+  next->tokens = host_->tokens();
   draw_layers(*next);
   write_reports();
   {
@@ -252,7 +267,9 @@ void Session::take_commands() {
     switch (c.kind) {
       case Command::kMouse: click(c); break;
       case Command::kPause: paused_ = c.flag; break;
-      case Command::kRestart: player_->restart(*host_); break;
+      case Command::kRestart:
+        if (feed_ == nullptr) player_->restart(*host_);
+        break;
       case Command::kPower: power_ = c.flag; break;
       case Command::kSpeed: speed_ = c.number; break;
     }

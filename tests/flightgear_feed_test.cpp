@@ -228,7 +228,7 @@ TEST(FlightGearWrites, KeyEventsBecomeThePilotsWrites) {
     double value;
   };
   const Case cases[] = {
-      {65752, "/controls/gear/brake-parking", 1},
+      {65752, "/controls/gear/brake-parking", 1},    // an aircraft without its own handle
       {65615, "/controls/flight/elevator-trim", 1},  // limited at full trim
       {65607, "/controls/flight/elevator-trim", 0.999 - 0.005 / 0.35},
       {65637, "/instrumentation/comm[0]/frequencies/standby-mhz", 118.975},  // 136 wraps to 118
@@ -248,6 +248,11 @@ TEST(FlightGearWrites, KeyEventsBecomeThePilotsWrites) {
     EXPECT_EQ(writes[0].property, c.property) << c.event;
     EXPECT_NEAR(writes[0].value, c.value, 1e-9) << c.event;
   }
+  // The Cessna's handle, when the aircraft has one.
+  fg::Line cessna = line;
+  cessna[index_of("/sim/model/c172p/brake-parking")] = 1;
+  EXPECT_EQ(fg::plan(65752, cessna).at(0).property, "/sim/model/c172p/brake-parking");
+  EXPECT_EQ(fg::plan(65752, cessna).at(0).value, 0);
   const auto swap = fg::plan(66372, line);
   ASSERT_EQ(swap.size(), 2u);
   EXPECT_EQ(swap[0].value, 136.975);
@@ -359,7 +364,7 @@ bool eventually(F done) {
 TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) {
   auto flightgear = std::make_unique<FakeFlightGear>();
   flightgear->set("/orientation/roll-deg", 12.5);
-  flightgear->set("/controls/gear/brake-parking", 0);
+  flightgear->set("/controls/gear/brake-parking", 0);  // an aircraft without the Cessna's handle
   fg::Feed feed({"127.0.0.1", flightgear->port()}, 50, 0.5);
   EXPECT_EQ(feed.state(), fg::State::kConnecting);
   feed.start();
