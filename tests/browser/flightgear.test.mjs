@@ -177,21 +177,25 @@ test('attitude, heading, airspeed and altitude follow FlightGear after the conve
   // Nasal timers, the feed's included, run on), so the tokens must match them.
   await setProperty('/sim/speed-up', 0);
   try {
-    const expected = async () => ({
-      80: await property('/orientation/roll-deg'),
-      78: await property('/orientation/pitch-deg'),
-      84: await property('/orientation/heading-magnetic-deg'),
-      61: await property('/instrumentation/airspeed-indicator/indicated-speed-kt'),
-      74: await property('/instrumentation/altimeter/indicated-altitude-ft'),
-      832: (await property('/velocities/groundspeed-kt')) * 0.514444,
-      64: (await property('/velocities/mach')) * 20480,
-    });
+    // Each token as FlightGear's property times the conversion's factor.
+    const rows = [
+      [80, '/orientation/roll-deg', 1],
+      [78, '/orientation/pitch-deg', 1],
+      [84, '/orientation/heading-magnetic-deg', 1],
+      [61, '/instrumentation/airspeed-indicator/indicated-speed-kt', 1],
+      [74, '/instrumentation/altimeter/indicated-altitude-ft', 1],
+      [832, '/velocities/groundspeed-kt', 0.514444],
+      [64, '/velocities/mach', 20480],
+    ];
     let last;
     await waitFor(async () => {
-      const want = await expected();
+      const want = {};
+      for (const [token, name] of rows) want[token] = await property(name);
       const got = (await tokens()).tokens;
-      last = { want, got };
-      return Object.entries(want).every(([token, value]) => Math.abs(got[token] - value) <= 1e-6 * Math.max(1, Math.abs(value)));
+      last = { want, got: Object.fromEntries(rows.map(([token]) => [token, got[token]])) };
+      // FlightGear's JSON prints some values with six or seven digits only.
+      return rows.every(([token, , factor]) =>
+        Math.abs(got[token] / factor - want[token]) <= 1e-6 * Math.max(1, Math.abs(want[token])));
     }, 'the tokens to match FlightGear', 20000).catch((e) => {
       throw new Error(`${e.message}: ${JSON.stringify(last)}`);
     });
