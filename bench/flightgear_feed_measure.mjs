@@ -34,7 +34,7 @@ async function latencyOnce(mhz) {
   for (;;) {
     const tokens = (await (await fetch(`${base}api/tokens`)).json()).tokens;
     if (tokens['871'] === bcd(mhz)) return performance.now() - sent;
-    if (performance.now() - sent > 10000) throw new Error('no change seen in 10 s');
+    if (performance.now() - sent > 30000) throw new Error('no change seen in 30 s');
     await sleep(2);
   }
 }
@@ -61,7 +61,7 @@ for (let i = 0; i < 20; ++i) {
 samples.sort((a, b) => a - b);
 console.log(`FlightGear frame rate: ${await frameRate()} per second`);
 console.log(`latency, property change to token: median ${samples[10].toFixed(0)} ms, ` +
-  `min ${samples[0].toFixed(0)} ms, max ${samples[19].toFixed(0)} ms (20 changes)`);
+  `min ${samples[0].toFixed(0)} ms, 90th percentile ${samples[17].toFixed(0)} ms, max ${samples[19].toFixed(0)} ms (20 changes)`);
 
 const seconds = 30;
 const feedBefore = cpuOf(panelPid, ['feed-read', 'feed-write']);

@@ -428,7 +428,8 @@ double step_kilohertz(double megahertz, int step_khz) {
   const int channels = 1000 / size;
   const int channel = (khz % 1000) / size;
   const int next = ((channel + (step_khz > 0 ? 1 : -1)) % channels + channels) % channels;
-  return (khz / 1000 * 1000 + next * size) / 1000.0;
+  const int whole_megahertz_khz = khz - khz % 1000;
+  return (whole_megahertz_khz + next * size) / 1000.0;
 }
 
 // One decimal digit of a whole number (digit 0 the units), stepped and wrapped.
