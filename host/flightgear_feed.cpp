@@ -255,7 +255,7 @@ constexpr Reading kReadings[] = {
     {880, "audio ADF", {"/instrumentation/kma20/adf"}, "0/1", flag, 0},
     {881, "audio MKR", {"/instrumentation/marker-beacon/audio-btn"}, "bool -> 0/1", flag, 0},
     {887, "FIRE ENG caption", kNone, "no counterpart", same, 0},
-    {903, "water rudder down", {"/controls/gear/water-rudder-down"}, "0..1", same, 0},
+    {903, "water rudder down", {"/controls/gear/water-rudder"}, "the handle, bool -> 0/1", flag, 0},
     {904, "PROP DE-ICE caption", {"/controls/anti-ice/prop-heat"}, "bool -> 0/1", flag, 0},
     {907, "flap bar", {"/surface-positions/flap-pos-norm"}, "0..1 -> 0..40", norm_to_40, 0},
     // clang-format on

@@ -337,7 +337,8 @@ void Session::draw_layers(Snapshot& next) {
 
 // --- Inspector -----------------------------------------------------------------
 
-static std::string report(const Host& host, const Gauge& gauge, uint64_t frame) {
+// `fed`: the roles are the feed's (what FlightGear does), not the sim model's.
+static std::string report(const Host& host, const Gauge& gauge, uint64_t frame, bool fed) {
   std::string out = "{\"module\": " + json_string(gauge.name) + ", \"frame\": " + json_number(int64_t(frame));
   out += ", \"elements\": [";
   for (const ElementState& s : gauge.elements) {
@@ -377,10 +378,14 @@ static std::string report(const Host& host, const Gauge& gauge, uint64_t frame) 
   }
   out += "], \"events\": [";
   for (size_t i = 0; i < gauge.sent.size(); ++i) {
-    const sim::Rule* rule = sim::find(gauge.sent[i].id);
+    const sim::Rule* rule = fed ? nullptr : sim::find(gauge.sent[i].id);
+    const flightgear::Command* command = fed ? flightgear::find_command(gauge.sent[i].id) : nullptr;
     out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(gauge.sent[i].id) +
-           ", \"value\": " + std::to_string(gauge.sent[i].value) +
-           ", \"role\": " + json_string(rule ? rule->control : "") + "}";
+           ", \"value\": " + std::to_string(gauge.sent[i].value) + ", \"role\": " +
+           json_string(rule      ? rule->control
+                       : command ? command->control
+                                 : "") +
+           "}";
   }
   out += "], \"named\": {";
   first = true;
@@ -403,7 +408,7 @@ void Session::write_reports() {
   std::map<std::string, std::string> made;
   for (const std::string& module : wanted) {
     for (const auto& g : host_->gauges()) {
-      if (g->name == module) made[module] = report(*host_, *g, frame_);
+      if (g->name == module) made[module] = report(*host_, *g, frame_, feed_ != nullptr);
     }
   }
   std::lock_guard lock(reports_mutex_);

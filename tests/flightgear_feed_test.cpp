@@ -15,6 +15,9 @@
 #include <thread>
 
 #include "host.h"
+#include "host_test_support.h"
+#include "layout.h"
+#include "live.h"
 
 namespace fg = host::flightgear;
 
@@ -417,4 +420,41 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
     return host.token(80) == -4;
   }));
   feed.stop();
+}
+
+// The live session fed by FlightGear: the tokens come from the feed, a click
+// goes to FlightGear as its write, and the snapshot carries the feed's state.
+TEST(FlightGearFeed, SessionTakesItsStateFromTheFeedAndSendsItTheClicks) {
+  FakeFlightGear flightgear;
+  flightgear.set("/orientation/roll-deg", -8);
+  flightgear.set("/controls/gear/brake-parking", 0);
+  auto feed = std::make_shared<fg::Feed>(fg::Address{"127.0.0.1", flightgear.port()}, 50);
+  host::live::Options options;
+  options.host = host_test::options(false);
+  options.layout =
+      host::parse_layout("[Window00]\nsize_mm=200,100\ngauge00=Veltrix_parkbrake, 10,10\n", "fg.cfg");
+  options.feed = feed;
+  host::live::Session session(std::move(options));
+  EXPECT_EQ(session.snapshot()->feed, "connecting");
+  feed->start();
+  ASSERT_TRUE(eventually([&] {
+    session.step();
+    return session.snapshot()->feed == "live" && session.snapshot()->tokens.count(80) &&
+           session.snapshot()->tokens.at(80) == -8;
+  }));
+  EXPECT_NE(session.snapshot()->phase.find("live"), std::string::npos);
+
+  const auto& brake = session.layers()[0].rects.at(0);
+  session.mouse(0, brake.x + 5, brake.y + 5, host::live::MouseAction::kPress, 1);
+  session.step();
+  ASSERT_EQ(session.snapshot()->events.size(), 1u);
+  EXPECT_EQ(session.snapshot()->events[0].id, 65752u);
+  EXPECT_EQ(session.snapshot()->events[0].role, "parking brake handle");
+  // The sim model stays off: only FlightGear's answer pulls the handle.
+  ASSERT_TRUE(eventually([&] {
+    session.step();
+    return session.snapshot()->tokens.at(323) == 32767;
+  }));
+  EXPECT_EQ(flightgear.writes().at("/controls/gear/brake-parking"), 1);
+  feed->stop();
 }
