@@ -5,7 +5,8 @@
 //   GET  /static/FILE           a page file from the web folder (plain names only)
 //   GET  /api/panel             windows, layers, rectangles, tooltips, problems, the flight
 //   GET  /api/stream?window=N   server-sent events: changed layers (PNG, base64), state, key events
-//   GET  /api/state             the flight's time, phase, pause, power, speed, frame
+//   GET  /api/state             the flight's time, phase, pause, power, speed, frame, feed state
+//   GET  /api/tokens            the token values of the last update and the feed's state
 //   GET  /api/inspect?module=M  the module's elements, variables and key events, live
 //   POST /api/mouse             {"window": 0, "x": 1, "y": 2, "action": "press"|"hold"|"release", "pointer":
 //   1} POST /api/control           {"action": "pause"|"resume"|"restart"} | {"power": true} | {"speed": 2}
