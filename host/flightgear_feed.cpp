@@ -330,8 +330,9 @@ constexpr Command kCommands[] = {
     {65846, "audio ADF button", kToggle, "/instrumentation/kma20/adf"},
     {65879, "heading knob right", kStepWrap, "/autopilot/settings/heading-bug-deg", 1, 0, 360},
     {65880, "heading knob left", kStepWrap, "/autopilot/settings/heading-bug-deg", -1, 0, 360},
-    {65892, "altitude target up", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.knobSmallUp();"},
-    {65893, "altitude target down", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.knobSmallDown();"},
+    // The KAP140's own knob steps 20 ft: the selected altitude is set directly, 100 ft a step.
+    {65892, "altitude target up", kStep, "/autopilot/KAP140/settings/target-alt-ft", 100, 0, 30000},
+    {65893, "altitude target down", kStep, "/autopilot/KAP140/settings/target-alt-ft", -100, 0, 30000},
     {65894, "vertical speed target up", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.upButton();"},
     {65895, "vertical speed target down", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.downButton();"},
     {66276, "aileron trim left", kStep, "/controls/flight/aileron-trim", -kAileronTrimStep, -1, 1},
@@ -577,7 +578,10 @@ std::vector<Write> plan(uint32_t event, const Line& line) {
   if (c == nullptr) return {};
   const bool aircraft_has_it = !std::isnan(value_of(line, c->property));
   const char* target = aircraft_has_it || c->or_else == nullptr ? c->property : c->or_else;
-  const double now = value_of(line, target);
+  double now = value_of(line, target);
+  // A setting the pilot never touched may not exist yet (the Cessna's heading
+  // bug): FlightGear reads it as 0, and so does a knob.
+  if (std::isnan(now) && (c->action == kStep || c->action == kStepWrap)) now = 0;
   const double other = value_of(line, c->other);
   const std::string property = target ? target : "";
   auto one = [&](double value) -> std::vector<Write> {
@@ -823,6 +827,11 @@ void Feed::write_loop() {
           const nlohmann::json body = {{"value", w.value}};
           const auto reply = client->Post(json_path(w.property), body.dump(), "application/json");
           ok = reply && reply->status == 200;
+          // FlightGear's JSON interface writes only properties that exist;
+          // Nasal's setprop makes a new one (the path is the table's own).
+          if (reply && reply->status == 404)
+            ok = run_nasal(*client,
+                           "setprop(\"" + w.property + "\", " + nlohmann::json(w.value).dump() + ");");
           if (ok) recent[w.property] = {w.value, Clock::now()};
         } else {
           ok = run_nasal(*client, w.script);

@@ -244,6 +244,7 @@ TEST(FlightGearWrites, KeyEventsBecomeThePilotsWrites) {
       {65650, "/instrumentation/adf/frequencies/selected-khz", 1370.5},  // 9 wraps to 0
       {65879, "/autopilot/settings/heading-bug-deg", 0},
       {65584, "/instrumentation/altimeter/setting-inhg", 30.05},
+      {65663, "/instrumentation/nav[0]/radials/selected-deg", 1},  // never set: FlightGear reads 0
   };
   for (const Case& c : cases) {
     const auto writes = fg::plan(c.event, line);
@@ -309,6 +310,10 @@ class FakeFlightGear {
     server_.Post(R"(/json/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       const std::string property = "/" + std::string(req.matches[1]);
+      if (std::isnan(line_[index_of(property)])) {  // as FlightGear: only properties that exist
+        res.status = 404;
+        return;
+      }
       const double value = nlohmann::json::parse(req.body)["value"].get<double>();
       line_[index_of(property)] = value;
       writes_[property] = value;
@@ -389,6 +394,14 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
   ASSERT_TRUE(eventually([&] {
     feed.write(host);
     return host.token(323) == 32767;
+  }));
+
+  // A setting that does not exist yet is made through Nasal.
+  EXPECT_STREQ(feed.send(65879, 0), "heading knob right");
+  ASSERT_TRUE(eventually([&] {
+    const auto scripts = flightgear->scripts();
+    return std::find(scripts.begin(), scripts.end(),
+                     "setprop(\"/autopilot/settings/heading-bug-deg\", 1.0);") != scripts.end();
   }));
 
   // Garbage is counted and dropped; the last good values stay.
