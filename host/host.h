@@ -151,7 +151,8 @@ class Host {
 
   // Simulator state.
   void set_token(uint32_t token, double value);
-  double token(uint32_t token) const;  // 0 when never set
+  double token(uint32_t token) const;                                   // 0 when never set
+  const std::map<uint32_t, double>& tokens() const { return tokens_; }  // every token set so far
 
   // Named variables, as another party would write them; UsageError when
   // no module registered the name.

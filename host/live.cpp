@@ -89,7 +89,8 @@ Session::Session(Options options)
       drawing_(std::make_unique<Drawing>()) {
   if (layout_.windows.empty()) throw UsageError("the panel has no window");
   if (!(rate_ >= 1 && rate_ <= 100)) throw UsageError("the update rate must be 1 to 100 per second");
-  options.host.sim = true;
+  feed_ = std::move(options.feed);
+  options.host.sim = feed_ == nullptr;  // with a feed, the simulator answers the events
   options.host.sea_level_pressure = flight_.sea_level_pressure;
   host_ = std::make_unique<Host>(options.host);
   player_ = std::make_unique<flight::Player>(flight_);
@@ -163,8 +164,10 @@ Session::Session(Options options)
   drawing_->drawn.assign(layers_.size(), false);
   drawing_->images.assign(layers_.size(), {});
 
-  player_->restart(*host_);
-  player_->write(*host_);
+  if (feed_ == nullptr) {
+    player_->restart(*host_);
+    player_->write(*host_);
+  }
   host_->set_token(769, 1);
   host_->set_token(773, 1);
   host_->start();
@@ -206,15 +209,21 @@ void Session::run() {
 void Session::step() {
   take_commands();
   repeat_holds();
-  if (!paused_) player_->advance(*host_, speed_ / rate_);
-  player_->write(*host_);
+  if (feed_ != nullptr) {
+    if (!paused_) feed_->write(*host_);
+  } else {
+    if (!paused_) player_->advance(*host_, speed_ / rate_);
+    player_->write(*host_);
+  }
   host_->set_token(769, power_ ? 1 : 0);
   host_->set_token(773, power_ ? 1 : 0);
   host_->cycle();
   ++frame_;
   for (const KeyEvent& e : host_->take_events()) {
-    const sim::Rule* rule = sim::find(e.id);
-    recent_events_.push_back({++event_sequence_, e.id, e.value, player_->time(), rule ? rule->control : ""});
+    // With a feed, an event FlightGear has no counterpart for is logged without a role.
+    const sim::Rule* rule = feed_ ? nullptr : sim::find(e.id);
+    const char* role = feed_ ? feed_->send(e.id, e.value) : (rule ? rule->control : nullptr);
+    recent_events_.push_back({++event_sequence_, e.id, e.value, player_->time(), role ? role : ""});
   }
   if (recent_events_.size() > kEventsKept)
     recent_events_.erase(recent_events_.begin(),
@@ -228,6 +237,12 @@ void Session::step() {
   next->power = power_;
   next->speed = speed_;
   next->events = recent_events_;
+  if (feed_ != nullptr) {
+    next->feed = flightgear::state_name(feed_->state());
+    next->phase = "FlightGear " + feed_->address().host + ":" + std::to_string(feed_->address().port) + ": " +
+                  next->feed;
+  }
+  next->tokens = host_->tokens();
   draw_layers(*next);
   write_reports();
   {
@@ -247,7 +262,9 @@ void Session::take_commands() {
     switch (c.kind) {
       case Command::kMouse: click(c); break;
       case Command::kPause: paused_ = c.flag; break;
-      case Command::kRestart: player_->restart(*host_); break;
+      case Command::kRestart:
+        if (feed_ == nullptr) player_->restart(*host_);
+        break;
       case Command::kPower: power_ = c.flag; break;
       case Command::kSpeed: speed_ = c.number; break;
     }
@@ -414,7 +431,8 @@ void Session::draw_layers(Snapshot& next) {
 
 // --- Inspector -----------------------------------------------------------------
 
-static std::string report(const Host& host, const Gauge& gauge, uint64_t frame) {
+// `fed`: the roles are the feed's (what FlightGear does), not the sim model's.
+static std::string report(const Host& host, const Gauge& gauge, uint64_t frame, bool fed) {
   std::string out = "{\"module\": " + json_string(gauge.name) + ", \"frame\": " + json_number(int64_t(frame));
   out += ", \"elements\": [";
   for (const ElementState& s : gauge.elements) {
@@ -454,10 +472,14 @@ static std::string report(const Host& host, const Gauge& gauge, uint64_t frame) 
   }
   out += "], \"events\": [";
   for (size_t i = 0; i < gauge.sent.size(); ++i) {
-    const sim::Rule* rule = sim::find(gauge.sent[i].id);
+    const sim::Rule* rule = fed ? nullptr : sim::find(gauge.sent[i].id);
+    const flightgear::Command* command = fed ? flightgear::find_command(gauge.sent[i].id) : nullptr;
     out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(gauge.sent[i].id) +
-           ", \"value\": " + std::to_string(gauge.sent[i].value) +
-           ", \"role\": " + json_string(rule ? rule->control : "") + "}";
+           ", \"value\": " + std::to_string(gauge.sent[i].value) + ", \"role\": " +
+           json_string(rule      ? rule->control
+                       : command ? command->control
+                                 : "") +
+           "}";
   }
   out += "], \"named\": {";
   first = true;
@@ -480,7 +502,7 @@ void Session::write_reports() {
   std::map<std::string, std::string> made;
   for (const std::string& module : wanted) {
     for (const auto& g : host_->gauges()) {
-      if (g->name == module) made[module] = report(*host_, *g, frame_);
+      if (g->name == module) made[module] = report(*host_, *g, frame_, feed_ != nullptr);
     }
   }
   std::lock_guard lock(reports_mutex_);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "flight.h"
+#include "flightgear_feed.h"
 #include "host.h"
 #include "layout.h"
 
@@ -28,6 +29,10 @@ struct Options {
   Layout layout;     // the panel
   flight::Flight flight;
   double rate = 18;  // updates per second
+  // A live feed (panel serve --feed flightgear): the state comes from it
+  // instead of the flight, and the key events go to it (the sim model
+  // stays off). Null: the flight.
+  std::shared_ptr<flightgear::Feed> feed;
 };
 
 // A rectangle a click can reach, in window pixels (for cursors on the page).
@@ -107,8 +112,10 @@ struct Snapshot {
   bool paused = false;
   bool power = true;
   double speed = 1;
-  std::vector<LayerImage> layers;   // by layer id
-  std::vector<EventRecord> events;  // the most recent, oldest first
+  std::vector<LayerImage> layers;     // by layer id
+  std::vector<EventRecord> events;    // the most recent, oldest first
+  std::string feed;                   // the feed's state ("connecting", "live", "lost"); empty without a feed
+  std::map<uint32_t, double> tokens;  // every token value the gauges were given at this update
 };
 
 enum class MouseAction { kPress, kHold, kRelease };
@@ -167,6 +174,7 @@ class Session {
   Layout layout_;
   flight::Flight flight_;
   std::unique_ptr<flight::Player> player_;
+  std::shared_ptr<flightgear::Feed> feed_;
   double rate_;
   std::vector<WindowInfo> windows_;
   std::vector<LayerInfo> layers_;

@@ -198,8 +198,10 @@
 
   function showState() {
     $('phase').textContent = state.phase || '—';
-    $('clock').textContent = `${minutes(state.time)} / ${minutes(panel.flight.duration)}`;
-    $('progress-fill').style.width = `${(100 * state.time) / panel.flight.duration}%`;
+    // Fed by a simulator (panel serve --feed): its state in place of the flight's time.
+    $('phase').dataset.feed = state.feed || '';
+    $('clock').textContent = state.feed ? '' : `${minutes(state.time)} / ${minutes(panel.flight.duration)}`;
+    $('progress-fill').style.width = state.feed ? '0' : `${(100 * state.time) / panel.flight.duration}%`;
     const pause = $('pause');
     pause.textContent = state.paused ? '▶ Resume' : '❚❚ Pause';
     pause.classList.toggle('active', state.paused);
