@@ -181,11 +181,22 @@ bool Host::run_callbacks(ElementState& state) {
 
 void Host::set_token(uint32_t token, double value) {
   if (token < kDirectTokens) {
-    if (token >= direct_tokens_.size()) direct_tokens_.resize(token + 1, 0.0);
+    if (token >= direct_tokens_.size()) {
+      direct_tokens_.resize(token + 1, 0.0);
+      direct_set_.resize(token + 1, false);
+    }
     direct_tokens_[token] = value;
+    direct_set_[token] = true;
   } else {
     other_tokens_[token] = value;
   }
+}
+
+std::map<uint32_t, double> Host::tokens() const {
+  std::map<uint32_t, double> all = other_tokens_;
+  for (uint32_t token = 0; token < direct_tokens_.size(); ++token)
+    if (direct_set_[token]) all.emplace(token, direct_tokens_[token]);
+  return all;
 }
 
 double Host::token(uint32_t token) const {

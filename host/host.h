@@ -151,8 +151,8 @@ class Host {
 
   // Simulator state.
   void set_token(uint32_t token, double value);
-  double token(uint32_t token) const;                                   // 0 when never set
-  const std::map<uint32_t, double>& tokens() const { return tokens_; }  // every token set so far
+  double token(uint32_t token) const;         // 0 when never set
+  std::map<uint32_t, double> tokens() const;  // every token set so far
 
   // Named variables, as another party would write them; UsageError when
   // no module registered the name.
@@ -224,6 +224,7 @@ class Host {
   // uses (looked up at every refresh), the rare larger number in a map.
   static constexpr uint32_t kDirectTokens = 4096;
   std::vector<double> direct_tokens_;
+  std::vector<bool> direct_set_;  // which of them were ever set
   std::map<uint32_t, double> other_tokens_;
   std::vector<NamedVariable> named_;  // in registration order
   std::vector<KeyEvent> events_;      // not taken yet
