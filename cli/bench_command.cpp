@@ -44,6 +44,7 @@
 #include "flight.h"
 #include "host.h"
 #include "layout.h"
+#include "options.h"
 #include "panel_frame.h"
 #include "render.h"
 #include "values.h"
@@ -326,20 +327,6 @@ class Flying {
 
 // --- The command ----------------------------------------------------------------
 
-int parse_frames(const std::string& text) {
-  size_t used = 0;
-  long frames = 0;
-  try {
-    frames = std::stol(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || frames < 1 || frames > 100000)
-    throw std::runtime_error("--frames needs a whole number from 1 to 100000, got \"" + art::excerpt(text) +
-                             "\"");
-  return static_cast<int>(frames);
-}
-
 std::string machine_cpu() {
   std::ifstream in("/proc/cpuinfo");
   std::string line;
@@ -421,27 +408,12 @@ void print_json(const std::vector<Figure>& figures, const std::string& panel, in
 }  // namespace
 
 int bench_command(const Invocation& invocation) {
-  std::string panel_file;
-  int frames = 200;
+  std::string panel_file, frames_text = "200";
   bool json = false;
-  const auto& args = invocation.args;
-  for (size_t i = 0; i < args.size(); ++i) {
-    auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) throw std::runtime_error(args[i] + " needs a value (" + kUsage + ")");
-      return args[++i];
-    };
-    if (args[i] == "--panel")
-      panel_file = value();
-    else if (args[i] == "--frames")
-      frames = parse_frames(value());
-    else if (args[i] == "--json")
-      json = true;
-    else
-      throw std::runtime_error("unknown argument \"" + art::excerpt(args[i]) + "\" (" + kUsage + ")");
-  }
-  if (panel_file.empty())
-    panel_file =
-        (std::filesystem::path(invocation.gauges_dir).parent_path() / "panels" / "default.cfg").string();
+  read_options(invocation.args,
+               {{"--panel", &panel_file}, {"--frames", &frames_text}, {"--json", nullptr, &json}}, kUsage);
+  const int frames = whole_number(frames_text, "--frames", 1, 100000);
+  if (panel_file.empty()) panel_file = default_panel(invocation);
   const host::Layout layout = host::read_layout(panel_file);
   if (layout.windows.empty()) throw std::runtime_error(panel_file + ": the panel has no window");
   const host::PanelWindow& window = layout.windows.front();

@@ -20,6 +20,7 @@
 #include "commands.h"
 #include "excerpt.h"
 #include "layout.h"
+#include "options.h"
 #include "render.h"
 #include "scenario.h"
 
@@ -169,27 +170,15 @@ double parse_scale(const std::string& text) {
 }  // namespace
 
 int render_command(const Invocation& invocation) {
-  std::string panel_file, module, scenario_file, out;
-  double scale = 1.0;
-  const auto& args = invocation.args;
-  for (size_t i = 0; i < args.size(); ++i) {
-    auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) throw std::runtime_error(args[i] + " needs a value (" + kUsage + ")");
-      return args[++i];
-    };
-    if (args[i] == "--panel")
-      panel_file = value();
-    else if (args[i] == "--gauge")
-      module = value();
-    else if (args[i] == "--scenario")
-      scenario_file = value();
-    else if (args[i] == "--scale")
-      scale = parse_scale(value());
-    else if (args[i] == "--out")
-      out = value();
-    else
-      throw std::runtime_error("unknown argument \"" + art::excerpt(args[i]) + "\" (" + kUsage + ")");
-  }
+  std::string panel_file, module, scenario_file, out, scale_text = "1";
+  read_options(invocation.args,
+               {{"--panel", &panel_file},
+                {"--gauge", &module},
+                {"--scenario", &scenario_file},
+                {"--scale", &scale_text},
+                {"--out", &out}},
+               kUsage);
+  const double scale = parse_scale(scale_text);
   if (out.empty()) throw std::runtime_error(std::string("--out FILE.png is required (") + kUsage + ")");
   if (!module.empty() && !panel_file.empty()) throw std::runtime_error("give --panel or --gauge, not both");
   if (!module.empty() && !host::is_module_name(module))
@@ -197,9 +186,7 @@ int render_command(const Invocation& invocation) {
 
   host::Layout layout;
   if (module.empty()) {
-    if (panel_file.empty())
-      panel_file =
-          (std::filesystem::path(invocation.gauges_dir).parent_path() / "panels" / "default.cfg").string();
+    if (panel_file.empty()) panel_file = default_panel(invocation);
     layout = host::read_layout(panel_file);
   }
   const host::PanelWindow* window = layout.windows.empty() ? nullptr : &layout.windows.front();

@@ -21,6 +21,7 @@
 #include "layout.h"
 #include "live.h"
 #include "live_server.h"
+#include "options.h"
 
 namespace cli {
 namespace {
@@ -29,49 +30,21 @@ constexpr const char* kUsage =
     "usage: panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--bind 127.0.0.1] "
     "[--port 8080] [--rate 18]";
 
-int parse_int(const std::string& text, const char* what, int low, int high) {
-  size_t used = 0;
-  int value = 0;
-  try {
-    value = std::stoi(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || value < low || value > high)
-    throw std::runtime_error(std::string(what) + " needs a whole number from " + std::to_string(low) +
-                             " to " + std::to_string(high) + ", got \"" + text + "\"");
-  return value;
-}
-
 }  // namespace
 
 int serve_command(const Invocation& invocation) {
-  std::string panel_file, flight_file, feed, address = "127.0.0.1";
-  int port = 8080, rate = 18;
-  const auto& args = invocation.args;
-  for (size_t i = 0; i < args.size(); ++i) {
-    auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) throw std::runtime_error(args[i] + " needs a value (" + kUsage + ")");
-      return args[++i];
-    };
-    if (args[i] == "--panel")
-      panel_file = value();
-    else if (args[i] == "--flight")
-      flight_file = value();
-    else if (args[i] == "--feed")
-      feed = value();
-    else if (args[i] == "--bind")
-      address = value();
-    else if (args[i] == "--port")
-      port = parse_int(value(), "--port", 0, 65535);
-    else if (args[i] == "--rate")
-      rate = parse_int(value(), "--rate", 1, 100);
-    else
-      throw std::runtime_error("unknown argument \"" + args[i] + "\" (" + kUsage + ")");
-  }
-  if (panel_file.empty())
-    panel_file =
-        (std::filesystem::path(invocation.gauges_dir).parent_path() / "panels" / "default.cfg").string();
+  std::string panel_file, flight_file, feed, address = "127.0.0.1", port_text = "8080", rate_text = "18";
+  read_options(invocation.args,
+               {{"--panel", &panel_file},
+                {"--flight", &flight_file},
+                {"--feed", &feed},
+                {"--bind", &address},
+                {"--port", &port_text},
+                {"--rate", &rate_text}},
+               kUsage);
+  const int port = whole_number(port_text, "--port", 0, 65535);
+  const int rate = whole_number(rate_text, "--rate", 1, 100);
+  if (panel_file.empty()) panel_file = default_panel(invocation);
 
   host::live::Options options;
   options.host.gauges_dir = invocation.gauges_dir;

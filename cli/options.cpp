@@ -1,0 +1,48 @@
+#include "options.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "excerpt.h"
+
+namespace cli {
+
+void read_options(const std::vector<std::string>& args, std::initializer_list<Option> options,
+                  std::string_view usage) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Option* known = nullptr;
+    for (const Option& option : options) {
+      if (args[i] == option.name) known = &option;
+    }
+    if (known == nullptr)
+      throw std::runtime_error("unknown argument \"" + art::excerpt(args[i]) + "\" (" + std::string(usage) +
+                               ")");
+    if (known->flag != nullptr) {
+      *known->flag = true;
+      continue;
+    }
+    if (i + 1 >= args.size())
+      throw std::runtime_error(args[i] + " needs a value (" + std::string(usage) + ")");
+    *known->value = args[++i];
+  }
+}
+
+int whole_number(const std::string& text, std::string_view option, int low, int high) {
+  size_t used = 0;
+  long value = 0;
+  try {
+    value = std::stol(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || value < low || value > high)
+    throw std::runtime_error(std::string(option) + " needs a whole number from " + std::to_string(low) +
+                             " to " + std::to_string(high) + ", got \"" + art::excerpt(text) + "\"");
+  return static_cast<int>(value);
+}
+
+std::string default_panel(const Invocation& invocation) {
+  return (std::filesystem::path(invocation.gauges_dir).parent_path() / "panels" / "default.cfg").string();
+}
+
+}  // namespace cli

@@ -1,0 +1,35 @@
+// Reading a command's options: `--name VALUE` and `--flag`, each error one
+// line that ends with the command's usage.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+
+namespace cli {
+
+// An option the command knows: one that takes a value writes it to `value`,
+// a flag sets `flag`.
+struct Option {
+  std::string_view name;
+  std::string* value = nullptr;
+  bool* flag = nullptr;
+};
+
+// Reads `args`; throws std::runtime_error for an option without its value or
+// an argument the command does not know.
+void read_options(const std::vector<std::string>& args, std::initializer_list<Option> options,
+                  std::string_view usage);
+
+// `text` as a whole number from `low` to `high`, or a one-line error naming
+// the option.
+int whole_number(const std::string& text, std::string_view option, int low, int high);
+
+// The panel layout a command uses when none is given: panels/default.cfg
+// beside the gauges folder.
+std::string default_panel(const Invocation& invocation);
+
+}  // namespace cli
