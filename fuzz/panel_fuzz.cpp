@@ -62,8 +62,6 @@ void collect_coverage(host::Host&) {
 extern "C" __attribute__((visibility("default"))) void panel_fuzz_module_counters(uint8_t* start,
                                                                                   uint8_t* stop) {
   loaded_counters.push_back({start, stop});
-  if (std::getenv("PANEL_FUZZ_DEBUG"))
-    std::fprintf(stderr, "counters %s %zu\n", module_of(start).c_str(), size_t(stop - start));
 }
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
