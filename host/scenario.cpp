@@ -58,8 +58,35 @@ struct Scenario {
   std::vector<Step> steps;
 };
 
-// A JSON value as a message shows it: its text, cut to a readable length.
-std::string shown(const json& value) { return art::excerpt(value.dump()); }
+// A JSON value as a message shows it: its text, cut to a readable length. A
+// list or object that holds further lists or objects is named, not written
+// out: writing out a value nested a million deep would take the whole stack.
+std::string shown(const json& value) {
+  if (value.is_structured()) {
+    for (const json& item : value) {
+      if (item.is_structured()) return value.is_array() ? "a nested list" : "a nested object";
+    }
+  }
+  return art::excerpt(value.dump());
+}
+
+// The parser's message with the text it last read (which may be any size and
+// hold any bytes) cut to a readable excerpt.
+std::string parse_error_text(const json::exception& error) {
+  std::string reason = error.what();
+  // nlohmann's text after its "[json.exception...] " tag.
+  if (auto tag = reason.find("] "); tag != std::string::npos) reason = reason.substr(tag + 2);
+  const std::string last_read = "; last read: '";
+  const auto at = reason.find(last_read);
+  if (at == std::string::npos) return art::excerpt(reason, 200);
+  std::string token = reason.substr(at + last_read.size());
+  if (!token.empty() && token.back() == '\'') token.pop_back();
+  return art::excerpt(reason.substr(0, at), 200) + last_read + art::excerpt(token, 40) + "'";
+}
+
+// The most cycles one step runs: fifteen hours of the simulator's 18 updates
+// a second, where a mistyped count of two billion would run for days.
+constexpr int64_t kMaxCycles = 1000000;
 
 [[noreturn]] void fail(const std::string& where, const std::string& message) {
   throw UsageError(where + ": " + message);
@@ -159,8 +186,7 @@ Action parse_action(const std::string& kind, const json& body, const std::string
     return step;
   }
   if (kind == "cycle") {
-    return CycleStep{
-        static_cast<int>(integer(body, where, "the cycle count", 0, std::numeric_limits<int>::max()))};
+    return CycleStep{static_cast<int>(integer(body, where, "the cycle count", 0, kMaxCycles))};
   }
   if (kind == "click" || kind == "click_at" || kind == "service") {
     if (!body.is_object()) fail(where, "\"" + art::excerpt(kind) + "\" takes an object");
@@ -273,10 +299,7 @@ std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions&
   try {
     root = json::parse(json_text);
   } catch (const json::exception& error) {
-    // nlohmann's text after its "[json.exception...] " tag.
-    std::string reason = error.what();
-    if (auto tag = reason.find("] "); tag != std::string::npos) reason = reason.substr(tag + 2);
-    throw UsageError("malformed JSON: " + reason);
+    throw UsageError("malformed JSON: " + parse_error_text(error));
   }
   const Scenario scenario = parse(root);
 

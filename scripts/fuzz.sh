@@ -33,8 +33,11 @@ for module in $modules; do
   # Inputs kept in the regression folder seed the corpus too.
   find "$root/fuzz/regressions" -name "$module-*" -exec cp -n {} "$corpus/" \; 2>/dev/null || true
   echo "fuzzing $module for ${seconds}s"
-  if ! PANEL_FUZZ_MODULE="$module" "$build_dir/bin/panel_fuzz" -max_total_time="$seconds" \
-      -max_len=4096 -timeout=20 -rss_limit_mb=4096 -print_final_stats=0 \
+  # A small quarantine keeps the memory of a long run flat (use-after-free is
+  # still found within it); inputs of any length from the start.
+  if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" PANEL_FUZZ_MODULE="$module" \
+      "$build_dir/bin/panel_fuzz" -max_total_time="$seconds" -max_len=2048 -len_control=0 \
+      -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 \
       -artifact_prefix="$crashes/" "$corpus" >"$build_dir/fuzz-$module.log" 2>&1; then
     echo "panel_fuzz: $module: a crash or broken rule; input and log:" >&2
     ls "$crashes" >&2
