@@ -74,7 +74,7 @@ BitmapList read_bitmap_list(const std::string& path) {
         !whole_number(fields[1], 10, &size.width) || !whole_number(fields[2], 10, &size.height) ||
         !whole_number(fields[3], 10, &size.bits))
       throw fail("expected \"0xNNNN width height bits\", got \"" + excerpt(text) + "\"");
-    if (size.width <= 0 || size.height <= 0 || size.width > 16384 || size.height > 16384)
+    if (size.width <= 0 || size.height <= 0 || size.width > kMaxBitmapSide || size.height > kMaxBitmapSide)
       throw fail("bad bitmap size " + excerpt(fields[1], 20) + "x" + excerpt(fields[2], 20));
     if (size.bits != 8 && size.bits != 24)
       throw fail(excerpt(fields[3], 20) + " bits per pixel; bitmaps are 8 or 24");
@@ -114,7 +114,7 @@ Image read_bmp(const std::string& path) {
   if (compression != 0) throw fail("compressed BMP; only uncompressed bitmaps are used");
   const bool top_down = raw_height < 0;
   const int64_t height = top_down ? -static_cast<int64_t>(raw_height) : raw_height;
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+  if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide)
     throw fail("bad BMP size " + std::to_string(width) + "x" + std::to_string(height));
 
   Image image;

@@ -39,6 +39,10 @@ struct Image {
 // Reads `path`; throws BmpError.
 Image read_bmp(const std::string& path);
 
+// The largest side of a bitmap that is read or listed: Cairo's image limit,
+// so that long tape strips fit.
+inline constexpr int kMaxBitmapSide = 32767;
+
 // Writes `image` at its depth. For 8 bits `palette` and `indices` must be
 // filled (at most 256 entries); for 24 bits `pixels`. Throws BmpError when
 // the file cannot be written.

@@ -126,6 +126,10 @@ std::vector<Run> layout(const Font& font, const std::u32string& text, double* ad
   };
   double x = 0;
   for (char32_t c : text) {
+    // A segment display shows a space as one blank cell, as wide as a digit:
+    // the segment faces' own blank of that width is '!' (their space is a
+    // narrow gap), so a run of spaces keeps its width in digits.
+    if ((font.family == Family::kSegment7 || font.family == Family::kSegment14) && c == U' ') c = U'!';
     Family family = font.family;
     if (family == Family::kSegment7 && is_letter(c)) family = Family::kSegment14;
     if (FT_Get_Char_Index(load(family, font.weight).ft, c) == 0) family = Family::kSans;

@@ -1,7 +1,7 @@
 // The fonts the panel draws with, found through fontconfig and cached once
 // per process. The simulator's font names map to Debian packages:
 //   "Quartz"      -> DSEG7 Classic, its letters from DSEG14 Classic (the
-//                    same cell), package fonts-dseg
+//                    same cell; a space is a blank cell), package fonts-dseg
 //   "Glass Gauge" -> B612, package fonts-b612
 // Glyphs a face lacks (the degree sign in a segment font, say) are drawn
 // from B612, so a text never shows empty boxes.

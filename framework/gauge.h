@@ -73,6 +73,19 @@ constexpr std::array<char, N - 1 + Spaces + 5> caption_format(const char (&capti
   return text;
 }
 
+// The same with a conversion of its own in place of "%.0f" (such as "%0.0f"
+// or "%00.0f", which print the same 0).
+template <std::size_t Spaces, std::size_t N, std::size_t C>
+constexpr std::array<char, N - 1 + Spaces + C> caption_format(const char (&caption)[N],
+                                                              const char (&conversion)[C]) {
+  std::array<char, N - 1 + Spaces + C> text{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i + 1 < N; ++i) text[at++] = caption[i];
+  for (std::size_t i = 0; i < Spaces; ++i) text[at++] = ' ';
+  for (std::size_t i = 0; i < C; ++i) text[at++] = conversion[i];
+  return text;
+}
+
 // --- Definition builders -----------------------------------------------------
 
 // The empty failure list every element carries: the terminator only.

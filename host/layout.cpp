@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -189,6 +190,35 @@ Layout read_layout(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return parse_layout(text.str(), path);
+}
+
+bool panel_to_gauge(const Placement& p, const Gauge& gauge, double x, double y, int* gx, int* gy) {
+  const bool scaled = p.width > 0 && p.height > 0 && gauge.width > 0 && gauge.height > 0;
+  const double u = std::floor((x - p.x) * (scaled ? double(gauge.width) / p.width : 1.0));
+  const double v = std::floor((y - p.y) * (scaled ? double(gauge.height) / p.height : 1.0));
+  constexpr double kFar = 1 << 30;
+  if (!(std::fabs(u) < kFar && std::fabs(v) < kFar)) return false;
+  *gx = static_cast<int>(u);
+  *gy = static_cast<int>(v);
+  return true;
+}
+
+std::optional<PanelHit> hit_panel(Host& host, const PanelWindow& window, double x, double y) {
+  for (auto placed = window.gauges.rbegin(); placed != window.gauges.rend(); ++placed) {
+    for (const auto& gauge : host.gauges()) {
+      if (gauge->name != placed->module) continue;
+      PanelHit hit{.gauge = gauge.get(), .placement = &*placed};
+      if (!panel_to_gauge(*placed, *gauge, x, y, &hit.x, &hit.y)) continue;
+      hit.rect = Host::hit_test(*gauge, hit.x, hit.y);
+      if (hit.rect != 0) return hit;
+    }
+  }
+  return std::nullopt;
+}
+
+bool click_panel(Host& host, const PanelWindow& window, double x, double y) {
+  const std::optional<PanelHit> hit = hit_panel(host, window, x, y);
+  return hit && host.click_at(*hit->gauge, hit->x, hit->y);
 }
 
 }  // namespace host

@@ -16,6 +16,7 @@
 // lies over an earlier one. ';' and '//' start comments.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,11 +56,49 @@ Layout parse_layout(const std::string& text, const std::string& file_name);
 Layout read_layout(const std::string& path);  // LayoutError when unreadable
 
 class Host;
+struct Gauge;
 
 // Loads the modules `window` places, in its order, each once. A module that
 // is not built or fails to load is left out and reported in `problems` as
 // one line ("file:line: Module left out: reason"); the rest load.
 void load_window(Host& host, const Layout& layout, const PanelWindow& window,
                  std::vector<std::string>* problems);
+
+// --- Clicks on the panel ---------------------------------------------------------
+//
+// Points on the panel are window coordinates at scale 1: panel pixel
+// (px, py) covers x from px to px + 1 and y from py to py + 1, so a click
+// on it is best given at its centre (px + 0.5, py + 0.5). A viewer that
+// shows the panel at another scale divides its own coordinates by it.
+
+// A click on the panel, resolved to the child rectangle of one gauge.
+struct PanelHit {
+  Gauge* gauge = nullptr;
+  const Placement* placement = nullptr;  // where that gauge stands in the window
+  int rect = 0;                          // 1-based among the gauge's child rectangles
+  int x = 0;                             // the click in the gauge's own pixels
+  int y = 0;
+};
+
+// The gauge pixel under panel point (x, y) for a gauge placed by `p`. A
+// placement with a size scales the gauge to it, as the renderer draws it,
+// when the gauge's own size is known (set when the renderer prepares the
+// gauge); otherwise the gauge stands at its own size. False for a point
+// that is no number or too far out to be any gauge pixel.
+bool panel_to_gauge(const Placement& p, const Gauge& gauge, double x, double y, int* gx, int* gy);
+
+// The child rectangle a click at panel point (x, y) of `window` reaches.
+// A gauge's rectangles count wherever they lie, inside its picture or
+// outside it; gauges are tried from the top-most (the last drawn) down, and
+// the first rectangle that holds the point wins. Placed gauges that are not
+// loaded in `host` are passed over. None when no rectangle holds the point.
+std::optional<PanelHit> hit_panel(Host& host, const PanelWindow& window, double x, double y);
+
+// Clicks at panel point (x, y): one call of the handler of the rectangle
+// hit_panel finds, given the click's gauge pixel, as a press does. False,
+// and nothing happens, when no rectangle holds the point. (A host that
+// repeats a held press calls Host::click_at again with the hit's gauge and
+// pixel while the rectangle has the repeat bit.)
+bool click_panel(Host& host, const PanelWindow& window, double x, double y);
 
 }  // namespace host

@@ -89,11 +89,13 @@ art::NeedleScale needle_scale(const Element& e) {
   return scale;
 }
 
-// Sizes tuned on the fonts' own proportions: a 42-pixel Quartz box (the
-// clock's lines) gets digits 13 pixels wide and 22 tall, so that the fields
-// "L 09" ":05" ":30" at x 171, 226 and 265 join into one line; a Glass Gauge
-// box gets capitals about 0.4 of its height.
-constexpr double kQuartzPerBoxPixel = 0.5;
+// Sizes tuned on the fonts' own proportions: Quartz is a fixed-pitch
+// segment font whose spaces are blank cells, and a 42-pixel box (the clock's
+// lines) gets cells 13.7 pixels wide and digits 17 tall, so that the fields
+// "L 09" ":05" ":30" at x 171, 226 and 265 join into one line and a legend's
+// run of spaces pushes its trailing digit out of its box; a Glass Gauge box
+// gets capitals about 0.4 of its height.
+constexpr double kQuartzPerBoxPixel = 0.4;
 constexpr double kGlassPerBoxPixel = 0.5;
 
 }  // namespace
@@ -114,7 +116,7 @@ std::vector<BitmapUse> bitmaps_needed(const Gauge& gauge) {
       case kSlider: uses.push_back({e.bitmap, i, "image"}); break;
       case kIcon:
         for (uint32_t f = 0; f < std::max<uint32_t>(1, e.icon.frames); ++f)
-          uses.push_back({e.bitmap + f, i, "frame"});
+          uses.push_back({e.bitmap + f, i, "frame", f > 0});
         break;
       case kMovingImage:
         uses.push_back({e.bitmap, i, "strip"});
@@ -198,9 +200,32 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
   return *pictures_.emplace(path, std::move(p)).first->second;
 }
 
+const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
+  const std::string folder = bitmap_folder(gauge);
+  const std::string path = folder + "/" + art::bitmap_file_name(id);
+  if (left_out_.contains(path)) return nullptr;
+  if (!pictures_.contains(path)) {
+    // Left out when the module's own list does not name it; a listed frame
+    // whose file is gone is a broken module, reported as any bitmap is.
+    const art::BitmapList* list = bitmap_list(gauge, folder);
+    std::error_code error;
+    const bool left_out = list ? !list->contains(id) && !std::filesystem::exists(path, error)
+                               : !std::filesystem::exists(path, error);
+    if (left_out) {
+      left_out_.insert(path);
+      return nullptr;
+    }
+  }
+  return &picture(gauge, id);
+}
+
 void Renderer::prepare(Gauge& gauge) {
   if (gauge.elements.empty()) throw RenderError(gauge_label(gauge) + ": the gauge has no elements to draw");
   for (const BitmapUse& use : bitmaps_needed(gauge)) {
+    if (use.optional) {
+      optional_frame(gauge, use.id);
+      continue;
+    }
     const Picture& p = picture(gauge, use.id);
     if (use.element == 1 && std::string(use.role) == "background") {
       gauge.width = p.width;
@@ -319,11 +344,12 @@ void Renderer::draw_element(cairo_t* cr, const Gauge& gauge, const ElementState&
       paint_at(cr, picture(gauge, e.bitmap), x + dx, y + dy);
       break;
     }
-    case kIcon:
-      paint_at(cr,
-               picture(gauge, e.bitmap + art::icon_frame(state.value, std::max<uint32_t>(1, e.icon.frames))),
-               x, y);
+    case kIcon: {
+      const uint32_t frame = art::icon_frame(state.value, std::max<uint32_t>(1, e.icon.frames));
+      const Picture* p = frame == 0 ? &picture(gauge, e.bitmap) : optional_frame(gauge, e.bitmap + frame);
+      if (p) paint_at(cr, *p, x, y);  // a frame left out shows nothing
       break;
+    }
     case kNeedle: {
       const Picture& p = picture(gauge, e.bitmap);
       const double angle = needle_scale(e).angle(state.value);

@@ -21,7 +21,11 @@
 //   - strings are left-aligned in their box, vertically centred and clipped
 //     to it; "Quartz" is a segment font, "Glass Gauge" B612 (art/fonts.h);
 //   - hidden elements are not drawn; later elements draw over earlier ones;
-//     elements may reach beyond the background's edges.
+//     elements may reach beyond the background's edges;
+//   - an icon's first frame must exist, its later frames may be left out by
+//     the module (its bitmap list does not name them; without a list, their
+//     files are absent): while the value selects a frame left out, the icon
+//     draws nothing.
 // Bitmaps are read from the folder named after the module beside its .so:
 // gauges/Veltrix_parkbrake.so reads gauges/Veltrix_parkbrake/0x1100.bmp.
 // Where that folder holds the list its art program wrote (bitmaps.txt), each
@@ -33,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,13 +57,15 @@ struct RenderError : std::runtime_error {
 // One bitmap an element chain draws, and what for.
 struct BitmapUse {
   uint32_t id;
-  int element;       // 1-based chain position
-  const char* role;  // "background", "image", "needle", "frame", "strip", "window", "texture"
+  int element;            // 1-based chain position
+  const char* role;       // "background", "image", "needle", "frame", "strip", "window", "texture"
+  bool optional = false;  // an icon frame past the first: the module may leave it out
 };
 
 // Every bitmap the gauge's chain needs, in chain order: static images,
-// needles and sliders their id; icons id .. id+frames-1; moving images and
-// sprites id (strip or texture) and id+1 (window).
+// needles and sliders their id; icons id .. id+frames-1 (all but the first
+// optional); moving images and sprites id (strip or texture) and id+1
+// (window).
 std::vector<BitmapUse> bitmaps_needed(const Gauge& gauge);
 
 // The folder holding the gauge's bitmaps, beside its module file.
@@ -91,6 +98,8 @@ class Renderer {
 
  private:
   const Picture& picture(const Gauge& gauge, uint32_t id);
+  // An icon frame past the first, or null when the module left it out.
+  const Picture* optional_frame(const Gauge& gauge, uint32_t id);
   const art::BitmapList* bitmap_list(const Gauge& gauge, const std::string& folder);
   void draw_element(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state);
@@ -99,6 +108,7 @@ class Renderer {
 
   std::map<std::string, std::unique_ptr<Picture>> pictures_;     // by file path
   std::map<std::string, std::optional<art::BitmapList>> lists_;  // by folder; none: no list there
+  std::set<std::string> left_out_;                               // optional frames absent, by file path
 };
 
 struct PanelWindow;

@@ -319,6 +319,24 @@ TEST(BitmapList, AnUnlistedBitmapOrABadListIsOneLine) {
   }
 }
 
+// A later icon frame the module's list does not name may be left out; one
+// the list names must be there.
+TEST(BitmapList, AnIconFrameLeftOutOfTheListMayBeAbsent) {
+  {
+    CopiedParkbrake module;
+    fs::remove(module.file("0x1101.bmp"));
+    std::ofstream(module.file(art::kBitmapListName), std::ios::trunc) << "0x0100 91 65 8\n0x1100 91 65 8\n";
+    EXPECT_EQ(module.draw().error, "");
+  }
+  {
+    CopiedParkbrake listed;  // the list still names 0x1101
+    fs::remove(listed.file("0x1101.bmp"));
+    const std::string m = listed.draw().error;
+    EXPECT_NE(m.find("0x1101.bmp"), std::string::npos) << m;
+    EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+  }
+}
+
 TEST(Palette, QuantisingKeepsBlackAndGlassExactAndMakesNoNewOnes) {
   // A smooth picture of far more than 256 colours with black and glass areas.
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64);

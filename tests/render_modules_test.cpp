@@ -44,6 +44,8 @@ TEST(ModuleBitmaps, EveryBitmapTheChainNeedsExistsWithItsDepth) {
     int background_width = 0;
     for (const host::BitmapUse& use : host::bitmaps_needed(gauge)) {
       const std::string path = host::bitmap_folder(gauge) + "/" + art::bitmap_file_name(use.id);
+      // A later icon frame may be left out; the renderer then draws nothing.
+      if (use.optional && !std::filesystem::exists(path)) continue;
       art::Image image;
       try {
         image = art::read_bmp(path);

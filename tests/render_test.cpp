@@ -418,6 +418,31 @@ TEST(RenderIcon, ValueSelectsTheFrameTruncatedAndLimited) {
   }
 }
 
+// An icon frame past the first that the module left out: the gauge still
+// prepares and draws, and while the value selects that frame the icon shows
+// nothing (the radio stack's lit legends ship one frame of two).
+TEST(RenderIcon, AFrameLeftOutDrawsNothing) {
+  ImageGauge g;
+  g.bitmap(0xA00, picture(4, 4, kRed));  // 0xA01 is not there
+  g.add(gauge::icon({.bitmap = 0xA00, .position = {5, 5}, .frames = 2}));
+  ASSERT_NO_THROW(g.renderer.prepare(g.gauge));
+  const struct {
+    double value;
+    Rgb colour;
+  } cases[] = {{0, kRed}, {1, kGrey}, {5, kGrey}, {-1, kRed}, {NAN, kRed}, {0, kRed}};
+  for (const auto& c : cases) {
+    g.at(2).value = c.value;
+    EXPECT_EQ(draw(g.renderer, g.gauge).at(6, 6), c.colour) << "value " << c.value;
+  }
+}
+
+TEST(RenderIcon, TheFirstFrameCannotBeLeftOut) {
+  ImageGauge g;
+  g.bitmap(0xA01, picture(4, 4, kRed));
+  g.add(gauge::icon({.bitmap = 0xA00, .position = {5, 5}, .frames = 2}));
+  EXPECT_THROW(g.renderer.prepare(g.gauge), host::RenderError);
+}
+
 TEST(RenderChain, BlackIsTransparentHiddenIsNotDrawnLaterDrawsOver) {
   ImageGauge g;
   g.add(gauge::static_image(0x700, {10, 10}));                               // black with green pixels
@@ -551,6 +576,21 @@ TEST(RenderString, SideBySideQuartzFieldsReadAsOneLine) {
   EXPECT_EQ(hours.bottom, minutes.bottom) << "the fields share a baseline";
   EXPECT_LE(minutes.bottom - minutes.top, 26) << "lines 26 pixels apart do not run into each other";
   EXPECT_GE(minutes.bottom - minutes.top, 16);
+}
+
+// Quartz is fixed-pitch and a space is a blank cell: "8 8" is as wide as
+// "888", so a legend's run of spaces pushes its trailing digit (the HSI's
+// "ADF" and 41 spaces before "0") out of a box 417 pixels wide.
+TEST(RenderString, QuartzSpacesAreBlankDigitCells) {
+  auto ink_of = [](const std::string& text, Size box) {
+    TextGauge g;
+    g.bitmap(0x100, picture(440, 40, art::kBlack));
+    g.text("Quartz", {15, 0}, box, 0x00FFFFFF, text);
+    return ink(draw(g.renderer, g.gauge));
+  };
+  EXPECT_EQ(ink_of("8 8", {417, 36}).right, ink_of("888", {417, 36}).right);
+  const Ink legend = ink_of("ADF" + std::string(41, ' ') + "0", {417, 36});
+  EXPECT_EQ(legend.right, ink_of("ADF", {417, 36}).right) << "the trailing 0 lies past the box";
 }
 
 // --- Errors ---------------------------------------------------------------------

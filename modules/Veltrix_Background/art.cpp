@@ -12,6 +12,12 @@ constexpr double kAreaX = 38;
 constexpr double kAreaY = 38;
 constexpr double kAreaW = 660;
 constexpr double kAreaH = 652;
+// The row of twelve soft keys in the frame under the display.
+constexpr double kKeysX = 69;
+constexpr double kKeysY = 727;
+constexpr double kKeyW = 26;
+constexpr double kKeyH = 24;
+constexpr double kKeyPitch = 52;
 
 }  // namespace
 
@@ -43,16 +49,17 @@ void art::draw(Sheet& sheet) {
   cairo_rectangle(cr, kAreaX, kAreaY, kAreaW, kAreaH);
   cairo_fill(cr);
 
-  // Soft keys under the display.
-  const Font key_font = sans(10, true);
-  const char* keys[] = {"", "INSET", "", "PFD", "OBS", "CDI", "DME", "XPDR", "IDENT", "TMR/REF", "NRST", ""};
-  const double key_w = 44, key_gap = 8.5;
-  const double keys_x = (kWidth - (12 * key_w + 11 * key_gap)) / 2;
+  // Soft keys under the display: square keys with their legends on the
+  // frame above them. CDI is the navigation-source key; the panel places
+  // the HSI so that its navigation-source click area covers exactly this key.
+  const Font legend_font = sans(9, true);
+  const char* keys[] = {"", "INSET", "", "PFD", "OBS", "DME", "XPDR", "CDI", "IDENT", "TMR/REF", "NRST", ""};
   for (int i = 0; i < 12; ++i) {
-    const double x = keys_x + i * (key_w + key_gap);
-    button(cr, x, 712, key_w, 20, keys[i], key_font, true, kWhite);
+    const double x = kKeysX + i * kKeyPitch;
+    button(cr, x, kKeysY, kKeyW, kKeyH, "", legend_font, false);
+    text(cr, legend_font, kGrey, x + kKeyW / 2, kKeysY - 6, keys[i], Align::kCentre);
   }
-  text(cr, sans(11, true), kGrey, kWidth / 2.0, 756, "VELTRIX", Align::kCentre);
+  text(cr, sans(11, true), kGrey, kWidth / 2.0, 26, "VELTRIX", Align::kCentre);
 
   // Volume and range knobs in the lower corners, screws in the corners.
   knob(cr, 34, 730, 17, -60);

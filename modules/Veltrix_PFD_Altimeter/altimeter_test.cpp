@@ -1,0 +1,671 @@
+// The altimeter through the host: its definition as `panel describe` prints
+// it, the radar altimeter rows with and without the utility strip's
+// "ra_mode_r", the first-draw write, the power rules, the limits and split
+// readouts, and the tape's marks under the pointer as the renderer draws them.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "art.h"
+#include "host.h"
+#include "render.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr uint32_t kPower = 769;
+constexpr uint32_t kAltitude = 74;
+constexpr uint32_t kSelectedAltitude = 109;
+constexpr uint32_t kAltitudeHold = 108;
+constexpr uint32_t kBaro = 76;
+constexpr uint32_t kRadarAltitude = 614;  // metres
+constexpr uint32_t kVerticalSpeed = 556;  // per second
+constexpr uint32_t kSelectedVerticalSpeed = 120;
+
+// Chain positions, as numbered in the element table.
+enum : int {
+  kTape = 2,
+  kGroundMarker = 3,
+  kAltitudeBug = 4,
+  kAltitudeReadout = 5,
+  kNegativeAltitudeReadout = 6,
+  kSelectedAltitudeReadout = 7,
+  kAltitudeHoldOff = 8,
+  kRadarReadout = 9,
+  kRadarStandby = 10,
+  kRadarOff = 11,
+  kRadarLabel = 12,
+  kBaroReadout = 13,
+  kVerticalSpeedScale = 14,
+  kClimbBar = 15,
+  kDescentBar = 16,
+  kSelectedClimb = 17,
+  kSelectedZero = 18,
+  kSelectedDescent = 19,
+  kVerticalSpeedHoldOff = 20,
+  kClimbReadout = 21,
+  kZeroReadout = 22,
+  kDescentReadout = 23,
+  kVerticalSpeedBug = 24,
+};
+constexpr int kElements = 24;
+
+constexpr int kRadioAltButton = 3;  // the utility strip's RADIO ALT rectangle
+
+// A host with the altimeter, after `modules_before` and before
+// `modules_after`; started, powered, altitude hold engaged.
+struct Panel {
+  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
+  host::Gauge* altimeter = nullptr;
+
+  explicit Panel(const std::vector<std::string>& before = {}, const std::vector<std::string>& after = {}) {
+    for (const std::string& name : before) host.load(name);
+    altimeter = &host.load("Veltrix_PFD_Altimeter");
+    for (const std::string& name : after) host.load(name);
+    host.start();
+    host.set_token(kPower, 1);
+    host.set_token(kAltitudeHold, 1);
+  }
+  ~Panel() { host.kill(); }
+
+  host::ElementState& element(int i) { return altimeter->elements.at(i - 1); }
+  const std::string& text(int i) { return element(i).text; }
+  bool shown(int i) { return !element(i).hidden(); }
+  // The chain positions of every element that is not hidden.
+  std::vector<int> shown_elements() {
+    std::vector<int> all;
+    for (int i = 1; i <= kElements; ++i) {
+      if (shown(i)) all.push_back(i);
+    }
+    return all;
+  }
+};
+
+// Alone, after two cycles: the first draw has reset the radar mode to 1.
+struct Altimeter : ::testing::Test, Panel {
+  void SetUp() override { host.cycle(2); }
+};
+
+// With the utility strip loaded first, after the first cycle.
+struct WithUtils : ::testing::Test, Panel {
+  WithUtils() : Panel({"Veltrix_utils"}) {}
+  void SetUp() override { host.cycle(); }
+  host::Gauge& utils() { return host.gauge("Veltrix_utils"); }
+};
+
+// --- Definition ------------------------------------------------------------------
+
+TEST_F(Altimeter, DescribeMatchesTheTables) {
+  const json d = json::parse(host::describe(*altimeter));
+  EXPECT_EQ(d["name"], "Veltrix_PFD_Altimeter");
+  EXPECT_EQ(d["tooltip"], "Altimeter");
+  EXPECT_EQ(d["rects"], json::array());
+  EXPECT_EQ(d["vars"], json({769, 74, 109, 108, 76, 75, 275, 614, 556, 119, 120}));
+
+  auto moving = [](int i, int bitmap, int x, int y, double first, double second) {
+    return json{{"i", i}, {"kind", "moving"},  {"bitmap", bitmap},          {"x", x},
+                {"y", y}, {"range_x", {0, 0}}, {"range_y", {first, second}}};
+  };
+  auto text = [](int i, int x, int y, int w, int h, uint32_t colour, int weight = 400) {
+    return json{{"i", i},        {"kind", "string"}, {"bitmap", nullptr}, {"x", x},         {"y", y},
+                {"box", {w, h}}, {"font", "Quartz"}, {"weight", weight},  {"color", colour}};
+  };
+  constexpr uint32_t green = 0x00FF00, magenta = 0xFF00FF, yellow = 0x00ECFF, blue = 0xFF871C,
+                     white = 0xFFFFFF;
+  const json expected = {
+      {{"i", 1}, {"kind", "static"}, {"bitmap", 0x2500}, {"x", 0}, {"y", 0}},
+      moving(2, 0x100, 0, 0, 70160, -1500),
+      moving(3, 0x1200, 0, 38, 460, -460),
+      moving(4, 0x1400, 0, 38, 920, 0),
+      text(5, 30, 138, 222, 50, green, 500),
+      text(6, 30, 138, 222, 50, green, 500),
+      text(7, 9, 6, 243, 36, magenta),
+      text(8, 9, 6, 243, 36, magenta),
+      text(9, 40, 278, 152, 36, yellow),
+      text(10, 40, 278, 212, 36, yellow),
+      text(11, 40, 278, 212, 36, yellow),
+      text(12, 0, 278, 252, 36, blue),
+      text(13, 9, 303, 243, 36, white),
+      {{"i", 14}, {"kind", "icon"}, {"bitmap", 0x1600}, {"x", 120}, {"y", 0}, {"frames", 2}},
+      moving(15, 0x1800, 141, 45, 0, 3000),
+      moving(16, 0x2000, 141, 155, -3000, 0),
+      text(17, 106, 6, 86, 36, magenta),
+      text(18, 106, 6, 86, 36, magenta),
+      text(19, 106, 6, 86, 36, magenta),
+      text(20, 106, 6, 86, 36, magenta),
+      text(21, 100, 278, 80, 36, white),
+      text(22, 101, 278, 79, 36, white),
+      text(23, 101, 278, 79, 36, white),
+      {{"i", 24},
+       {"kind", "slider"},
+       {"bitmap", 0x2200},
+       {"x", 131},
+       {"y", 152},
+       {"scale", {0, -0.0361666666666667}}},
+  };
+  ASSERT_EQ(d["elements"].size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(d["elements"][i], expected[i]) << "element " << i + 1;
+}
+
+TEST_F(Altimeter, LabelsCarryTheirBlanksAndFormatTheOwnValue) {
+  host.set_token(kAltitudeHold, 0);
+  host.set_token(kRadarAltitude, 400);  // standby
+  host.cycle();
+  EXPECT_EQ(text(kAltitudeHoldOff), " OFF" + std::string(45, ' ') + "0");
+  EXPECT_EQ(text(kRadarStandby), "SBY" + std::string(80, ' ') + "0");
+  EXPECT_EQ(text(kRadarOff), "OFF" + std::string(47, ' ') + "0");
+  EXPECT_EQ(text(kRadarLabel), "RA" + std::string(43, ' ') + "0");
+  EXPECT_EQ(text(kVerticalSpeedHoldOff), " OFF" + std::string(30, ' ') + "0");
+  EXPECT_TRUE(altimeter->children.empty());
+  EXPECT_FALSE(host.click_at(*altimeter, 50, 150));
+  EXPECT_TRUE(host.events().empty());
+}
+
+// --- Radar altimeter -------------------------------------------------------------
+
+struct RadarCase {
+  double metres;
+  const char* readout;  // the radar readout's text
+  bool standby;         // the standby label instead of the readout
+  double marker;        // the ground marker's y value
+};
+
+// With the radar altimeter on: the height is 3.28084 x metres - 8,
+// truncated; up to 999 feet it shows (a negative height as 000), from 1000
+// the standby label; the marker stays within [0, 460].
+constexpr RadarCase kRadarCases[] = {
+    {120, "385", false, 385},    // trunc(393.7008 - 8)
+    {2, "000", false, 0},        // trunc(-1.43832) = -1
+    {0, "000", false, 0},        // -8
+    {142.6, "459", false, 459},  //
+    {307.2, "999", false, 460},  // trunc(999.874)
+    {307.5, "1000", true, 460},  // trunc(1000.858)
+    {5000, "16396", true, 460},
+};
+
+TEST_F(Altimeter, RadarHeightRowsAndGroundMarker) {
+  for (const RadarCase& c : kRadarCases) {
+    SCOPED_TRACE(c.metres);
+    host.set_token(kRadarAltitude, c.metres);
+    host.cycle();
+    EXPECT_EQ(text(kRadarReadout), c.readout);
+    EXPECT_EQ(shown(kRadarReadout), !c.standby);
+    EXPECT_EQ(shown(kRadarStandby), c.standby);
+    EXPECT_FALSE(shown(kRadarOff));
+    EXPECT_TRUE(shown(kRadarLabel));
+    EXPECT_TRUE(shown(kGroundMarker));
+    EXPECT_EQ(element(kGroundMarker).y, c.marker);
+    EXPECT_EQ(element(kGroundMarker).x, 0.0);
+  }
+}
+
+// Without the utility strip the binding finds no variable: the radar mode
+// keeps its reset value 1 and nothing is registered or written.
+TEST(AltimeterAlone, WithoutTheUtilityStripTheRadarStaysOn) {
+  Panel panel;
+  panel.host.set_token(kRadarAltitude, 120);
+  panel.host.cycle(3);
+  EXPECT_TRUE(panel.host.named().empty());
+  EXPECT_TRUE(panel.shown(kRadarReadout));
+  EXPECT_EQ(panel.text(kRadarReadout), "385");
+  EXPECT_FALSE(panel.shown(kRadarOff));
+  EXPECT_TRUE(panel.shown(kGroundMarker));
+}
+
+TEST_F(WithUtils, RadarModeRows) {
+  const struct {
+    int32_t mode;
+    double metres;
+    std::vector<int> radar_rows;  // of the readout, standby, off and RA rows, those shown
+    bool marker;
+  } cases[] = {
+      {1, 120, {kRadarReadout, kRadarLabel}, true},
+      {1, 400, {kRadarStandby, kRadarLabel}, true},
+      {0, 120, {kRadarOff, kRadarLabel}, false},
+      {0, 400, {kRadarOff, kRadarLabel}, false},
+      // A value only another writer could store: off and on rows together.
+      {2, 120, {kRadarReadout, kRadarOff, kRadarLabel}, true},
+      {2, 400, {kRadarStandby, kRadarOff, kRadarLabel}, true},
+      // Negative: the readout (mode not 0) and off, but not standby (mode > 0).
+      {-1, 120, {kRadarReadout, kRadarOff, kRadarLabel}, true},
+      {-1, 400, {kRadarOff, kRadarLabel}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.metres << " m");
+    host.set_named("ra_mode_r", c.mode);
+    host.set_token(kRadarAltitude, c.metres);
+    host.cycle();
+    std::vector<int> rows;
+    for (int i : {kRadarReadout, kRadarStandby, kRadarOff, kRadarLabel}) {
+      if (shown(i)) rows.push_back(i);
+    }
+    EXPECT_EQ(rows, c.radar_rows);
+    EXPECT_EQ(shown(kGroundMarker), c.marker);
+    EXPECT_EQ(host.named().at("ra_mode_r"), c.mode);  // read, never written back
+  }
+}
+
+TEST_F(WithUtils, RadioAltButtonTurnsTheRadarAltitudeOffAndOn) {
+  host.set_token(kRadarAltitude, 120);
+  host.cycle();
+  ASSERT_TRUE(shown(kRadarReadout));
+  host.click(utils(), kRadioAltButton);
+  host.cycle();
+  EXPECT_EQ(host.named().at("ra_mode_r"), 0);
+  EXPECT_EQ(shown_elements(),
+            (std::vector<int>{1, kTape, kAltitudeBug, kAltitudeReadout, kSelectedAltitudeReadout, kRadarOff,
+                              kRadarLabel, kBaroReadout, kVerticalSpeedScale, kClimbBar, kDescentBar,
+                              kSelectedZero, kZeroReadout, kVerticalSpeedBug}));
+  host.click(utils(), kRadioAltButton);
+  host.cycle();
+  EXPECT_EQ(host.named().at("ra_mode_r"), 1);
+  EXPECT_TRUE(shown(kRadarReadout));
+  EXPECT_TRUE(shown(kGroundMarker));
+  EXPECT_FALSE(shown(kRadarOff));
+}
+
+// The binding works whichever module the panel loads first: the host
+// installs every module before it initialises any.
+TEST(AltimeterBinding, BindsInBothLoadOrders) {
+  for (bool utils_first : {true, false}) {
+    SCOPED_TRACE(utils_first ? "utility strip first" : "altimeter first");
+    Panel panel(utils_first ? std::vector<std::string>{"Veltrix_utils"} : std::vector<std::string>{},
+                utils_first ? std::vector<std::string>{} : std::vector<std::string>{"Veltrix_utils"});
+    panel.host.set_token(kRadarAltitude, 120);
+    panel.host.cycle(2);
+    EXPECT_EQ(panel.host.named().at("ra_mode_r"), 1);
+    EXPECT_TRUE(panel.shown(kRadarReadout));
+    panel.host.set_named("ra_mode_r", 0);
+    panel.host.cycle();
+    EXPECT_FALSE(panel.shown(kRadarReadout));
+    EXPECT_TRUE(panel.shown(kRadarOff));
+    panel.host.click(panel.host.gauge("Veltrix_utils"), kRadioAltButton);
+    panel.host.cycle();
+    EXPECT_TRUE(panel.shown(kRadarReadout));
+  }
+}
+
+// The first draw writes 1 into "ra_mode_r" once, whatever it held; later
+// draws leave it to the utility strip.
+TEST(AltimeterFirstDraw, WritesRadarOnOnce) {
+  Panel panel({"Veltrix_utils"});
+  host::Gauge& utils = panel.host.gauge("Veltrix_utils");
+  panel.host.service(utils, kServiceDraw);  // the strip's own first draw, out of the way
+  panel.host.set_named("ra_mode_r", 0);
+  panel.host.service(*panel.altimeter, kServiceUpdate);
+  panel.host.service(*panel.altimeter, kServiceDraw);
+  EXPECT_EQ(panel.host.named().at("ra_mode_r"), 1);
+
+  panel.host.set_named("ra_mode_r", 0);
+  panel.host.cycle(2);
+  EXPECT_EQ(panel.host.named().at("ra_mode_r"), 0);
+  EXPECT_TRUE(panel.shown(kRadarOff));
+
+  // A kill and a new initialise bind again but do not reset again.
+  panel.host.service(*panel.altimeter, kServiceKill);
+  panel.host.service(*panel.altimeter, kServiceInitialise);
+  panel.host.cycle();
+  EXPECT_EQ(panel.host.named().at("ra_mode_r"), 0);
+  EXPECT_TRUE(panel.shown(kRadarOff));
+}
+
+// --- Power rules -------------------------------------------------------------------
+
+// Elements shown for each power flag with the radar on at 385 feet, a climb,
+// a selected climb and altitude hold engaged. Some rows ask for the power
+// flag to be 1, others only for it not to be 0.
+struct Flight {
+  const char* name;
+  std::vector<std::pair<uint32_t, double>> tokens;
+  std::vector<int> power_one;       // shown while the power flag is 1
+  std::vector<int> power_not_zero;  // shown while it is 2, -1 or INT32_MIN
+};
+
+TEST_F(Altimeter, PowerFlagRules) {
+  const Flight flights[] = {
+      {"hold on, climbing, radar 385 feet",
+       {{kAltitudeHold, 1},
+        {kRadarAltitude, 120},
+        {kVerticalSpeed, 10},
+        {kSelectedVerticalSpeed, 500},
+        {kAltitude, 1200}},
+       {1, kTape, kGroundMarker, kAltitudeBug, kAltitudeReadout, kSelectedAltitudeReadout, kRadarReadout,
+        kRadarLabel, kBaroReadout, kVerticalSpeedScale, kClimbBar, kSelectedClimb, kClimbReadout,
+        kVerticalSpeedBug},
+       {1, kGroundMarker, kAltitudeReadout, kSelectedAltitudeReadout, kRadarReadout, kBaroReadout,
+        kVerticalSpeedScale, kClimbBar}},
+      {"hold off, level below 0 feet, radar standing by",
+       {{kAltitudeHold, 0},
+        {kRadarAltitude, 400},
+        {kVerticalSpeed, 0},
+        {kSelectedVerticalSpeed, 0},
+        {kAltitude, -100}},
+       {1, kTape, kGroundMarker, kNegativeAltitudeReadout, kAltitudeHoldOff, kRadarStandby, kRadarLabel,
+        kBaroReadout, kVerticalSpeedScale, kClimbBar, kDescentBar, kVerticalSpeedHoldOff, kZeroReadout},
+       {1, kGroundMarker, kNegativeAltitudeReadout, kBaroReadout, kVerticalSpeedScale, kClimbBar,
+        kDescentBar}},
+  };
+  // The background and the scale icon, whose callback touches no hidden flag.
+  const std::vector<int> unpowered = {1, kVerticalSpeedScale};
+  for (const Flight& flight : flights) {
+    SCOPED_TRACE(flight.name);
+    for (auto [token, value] : flight.tokens) host.set_token(token, value);
+    const struct {
+      double power;
+      const std::vector<int>& shown;
+      double scale_frame;
+    } cases[] = {
+        {1, flight.power_one, 0},
+        {1.9, flight.power_one, 0},
+        {0, unpowered, 1},
+        {0.9, unpowered, 1},
+        {-0.5, unpowered, 1},
+        {2, flight.power_not_zero, 1},
+        {-1, flight.power_not_zero, 1},
+        {NAN, flight.power_not_zero, 1},  // whole part INT32_MIN
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.power);
+      host.set_token(kPower, c.power);
+      host.cycle();
+      EXPECT_EQ(shown_elements(), c.shown);
+      EXPECT_EQ(element(kVerticalSpeedScale).value, c.scale_frame);
+      for (int i = 2; i <= kElements; ++i) EXPECT_TRUE(element(i).bright()) << "element " << i;
+    }
+  }
+}
+
+// --- Limits and split readouts ---------------------------------------------------
+
+struct AltitudeCase {
+  double feet;
+  int readout;  // the altitude readout shown
+  const char* text;
+  double tape;
+};
+
+constexpr AltitudeCase kAltitudeCases[] = {
+    {0, kAltitudeReadout, "00000", 0},
+    {12345.4, kAltitudeReadout, "12345", 12345.4},
+    {12345.4999, kAltitudeReadout, "12346", 12345.4999},  // 12345.5 in single precision
+    {1350.5, kAltitudeReadout, "01351", 1350.5},          // ties away from zero
+    {123456, kAltitudeReadout, "99999", 70600},
+    {70500, kAltitudeReadout, "70500", 70500},  // in the margin above the range: passed on
+    {-150, kNegativeAltitudeReadout, "-0150", -150},
+    {-0.4, kNegativeAltitudeReadout, "-0000", -0.4},
+    {-1800, kNegativeAltitudeReadout, "-1800", -1800},
+    {-2500, kNegativeAltitudeReadout, "-2500", -2000},
+    {-123456, kNegativeAltitudeReadout, "-123456", -2000},  // no limit below
+};
+
+TEST_F(Altimeter, AltitudeReadoutsSplitOnTheSignAndTheTapeIsClamped) {
+  for (const AltitudeCase& c : kAltitudeCases) {
+    SCOPED_TRACE(c.feet);
+    host.set_token(kAltitude, c.feet);
+    host.cycle();
+    const int other = c.readout == kAltitudeReadout ? kNegativeAltitudeReadout : kAltitudeReadout;
+    EXPECT_TRUE(shown(c.readout));
+    EXPECT_FALSE(shown(other));
+    EXPECT_EQ(text(c.readout), c.text);
+    EXPECT_EQ(element(kTape).y, c.tape);
+    EXPECT_EQ(element(kTape).x, 0.0);
+  }
+}
+
+TEST_F(Altimeter, SelectedAltitudeAndItsBug) {
+  const struct {
+    double altitude, selected;
+    const char* text;
+    double bug;
+  } cases[] = {
+      {5000, 4800, "04800", 660},           {5000, 5000, "05000", 460}, {5000, 6000, "06000", 0},
+      {5000, 3000, "03000", 920},           {5000, -50, "00000", 920},  {5000, 123456, "99999", 0},
+      {5000, 4999.4999, "05000", 460.5001},  // the text in single precision (4999.5), the bug in double
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected);
+    host.set_token(kAltitude, c.altitude);
+    host.set_token(kSelectedAltitude, c.selected);
+    host.cycle();
+    EXPECT_EQ(text(kSelectedAltitudeReadout), c.text);
+    EXPECT_NEAR(element(kAltitudeBug).y, c.bug, 1e-9);
+    EXPECT_TRUE(shown(kSelectedAltitudeReadout));
+    EXPECT_TRUE(shown(kAltitudeBug));
+    EXPECT_FALSE(shown(kAltitudeHoldOff));
+  }
+  // Altitude hold: the readout for any value but 0, the bug only for 1.
+  const struct {
+    double hold;
+    std::vector<int> shown;
+  } holds[] = {
+      {1, {kAltitudeBug, kSelectedAltitudeReadout}},
+      {0, {kAltitudeHoldOff}},
+      {2, {kSelectedAltitudeReadout}},
+      {0.5, {kSelectedAltitudeReadout}},
+  };
+  for (const auto& h : holds) {
+    SCOPED_TRACE(h.hold);
+    host.set_token(kAltitudeHold, h.hold);
+    host.cycle();
+    std::vector<int> rows;
+    for (int i : {kAltitudeBug, kSelectedAltitudeReadout, kAltitudeHoldOff}) {
+      if (shown(i)) rows.push_back(i);
+    }
+    EXPECT_EQ(rows, h.shown);
+  }
+}
+
+TEST_F(Altimeter, BarometricSettingWithTwoDecimals) {
+  for (auto [setting, shown_text] : {std::pair{29.92, "29.92"}, {1013.25, "1013.25"}, {2.5, "02.50"}}) {
+    host.set_token(kBaro, setting);
+    host.cycle();
+    EXPECT_EQ(text(kBaroReadout), shown_text);
+  }
+}
+
+struct VerticalSpeedCase {
+  double per_second;
+  int readout;
+  const char* text;
+  double climb, descent;  // the bars' y values
+  bool climb_shown, descent_shown;
+};
+
+// The word is the truncation of 60 x token 556; its rows format it exactly,
+// so 16777217 keeps its last digit (single precision would make it ...216).
+constexpr VerticalSpeedCase kVerticalSpeedCases[] = {
+    {8.3333, kClimbReadout, "+00499", 499, 499, true, false},
+    {0, kZeroReadout, " 00000", 0, 0, true, true},
+    {0.01, kZeroReadout, " 00000", 0, 0, true, true},  // 0.6 per minute: word 0
+    {-8.3333, kDescentReadout, "-00499", -499, -499, false, true},
+    {100, kClimbReadout, "+06000", 3000, 6000, true, false},
+    {-100, kDescentReadout, "-06000", -6000, -3000, false, true},
+    {279620.2917, kClimbReadout, "+16777217", 3000, 16777217, true, false},
+    {-279620.2917, kDescentReadout, "-16777217", -16777217, -3000, false, true},
+};
+
+TEST_F(Altimeter, VerticalSpeedReadoutsAndBars) {
+  for (const VerticalSpeedCase& c : kVerticalSpeedCases) {
+    SCOPED_TRACE(c.per_second);
+    host.set_token(kVerticalSpeed, c.per_second);
+    host.cycle();
+    for (int i : {kClimbReadout, kZeroReadout, kDescentReadout}) EXPECT_EQ(shown(i), i == c.readout) << i;
+    EXPECT_EQ(text(c.readout), c.text);
+    EXPECT_EQ(element(kClimbBar).y, c.climb);
+    EXPECT_EQ(element(kDescentBar).y, c.descent);
+    EXPECT_EQ(shown(kClimbBar), c.climb_shown);
+    EXPECT_EQ(shown(kDescentBar), c.descent_shown);
+  }
+}
+
+TEST_F(Altimeter, SelectedVerticalSpeedRowsAndBug) {
+  const struct {
+    double target;
+    int row;
+    const char* text;
+    double bug;
+  } cases[] = {
+      {500, kSelectedClimb, "+0500", 500},
+      {0, kSelectedZero, "+0000", 0},
+      {-700, kSelectedDescent, "-0700", -700},
+      {0.4, kSelectedClimb, "+0000", 0.4},
+      {-5000, kSelectedDescent, "-5000", -3000},
+      {5000, kSelectedClimb, "+5000", 3000},
+      {16777217, kSelectedClimb, "+16777217", 3000},  // formatted as the double it is
+      {-16777217, kSelectedDescent, "-16777217", -3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    host.set_token(kSelectedVerticalSpeed, c.target);
+    host.cycle();
+    for (int i : {kSelectedClimb, kSelectedZero, kSelectedDescent, kVerticalSpeedHoldOff})
+      EXPECT_EQ(shown(i), i == c.row) << i;
+    EXPECT_EQ(text(c.row), c.text);
+    EXPECT_EQ(element(kVerticalSpeedBug).y, c.bug);
+    EXPECT_EQ(element(kVerticalSpeedBug).x, 0.0);
+    EXPECT_TRUE(shown(kVerticalSpeedBug));
+  }
+  host.set_token(kAltitudeHold, 0);
+  host.cycle();
+  for (int i : {kSelectedClimb, kSelectedZero, kSelectedDescent, kVerticalSpeedBug})
+    EXPECT_FALSE(shown(i)) << i;
+  EXPECT_TRUE(shown(kVerticalSpeedHoldOff));
+}
+
+// --- Bitmaps and drawing -----------------------------------------------------------
+
+// The row of an altitude mark on the tape strip: the row that lies on the
+// window's centre row when the tape shows that altitude.
+double tape_row(double feet) { return 155 + (70160 - feet) * 18032 / 71660; }
+
+constexpr art::Rgb kSky{0x1F, 0x25, 0x5F};
+constexpr art::Rgb kGround{0x45, 0x25, 0x16};
+
+bool is_white(art::Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
+// Within the palette's rounding of a colour.
+bool near(art::Rgb a, art::Rgb b) {
+  return std::abs(a.r - b.r) <= 6 && std::abs(a.g - b.g) <= 6 && std::abs(a.b - b.b) <= 6;
+}
+
+TEST(AltimeterBitmaps, TapeMarksLieOnTheirRows) {
+  const std::string folder = std::string(GAUGES_DIR) + "/Veltrix_PFD_Altimeter/";
+  const art::Image tape = art::read_bmp(folder + "0x0100.bmp");
+  ASSERT_EQ(tape.width, 75);
+  ASSERT_EQ(tape.height, 18342);
+  EXPECT_EQ(tape.bits, 8);
+  const int zero = static_cast<int>(std::lround(tape_row(0)));
+  EXPECT_TRUE(near(tape.at(74, zero - 3), kSky));
+  EXPECT_TRUE(near(tape.at(74, zero + 3), kGround));
+  EXPECT_TRUE(near(tape.at(74, 0), kSky));
+  EXPECT_TRUE(near(tape.at(74, 18341), kGround));
+  // A white tick on the left edge at every 100 feet and nowhere else on
+  // that column; a label every 200 feet.
+  std::vector<bool> tick_rows(tape.height, false);
+  for (int feet = -2000; feet <= 70600; feet += 100) {
+    const int row = static_cast<int>(std::lround(tape_row(feet)));
+    tick_rows.at(row) = true;
+    auto label_ink = [&] {
+      int ink = 0;
+      for (int y = row - 6; y <= row + 6; ++y) {
+        for (int x = 30; x < 75; ++x) ink += is_white(tape.at(x, y));
+      }
+      return ink;
+    };
+    if (feet % 200 == 0) {
+      EXPECT_GT(label_ink(), 20) << feet << " has no label";
+    } else {
+      EXPECT_EQ(label_ink(), 0) << feet << " is labelled";
+    }
+  }
+  for (int y = 0; y < tape.height; ++y) ASSERT_EQ(is_white(tape.at(2, y)), tick_rows[y]) << "row " << y;
+
+  const art::Image climb = art::read_bmp(folder + "0x1800.bmp");
+  const art::Image descent = art::read_bmp(folder + "0x2000.bmp");
+  for (int y : {0, 109, 110, 219}) {
+    EXPECT_EQ(climb.at(3, y), y < 110 ? art::kBlack : art::kWhite) << y;
+    EXPECT_EQ(descent.at(3, y), y < 110 ? art::kWhite : art::kBlack) << y;
+  }
+}
+
+// What the renderer drew for the gauge alone.
+struct Drawn {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;
+  art::Rgb at(int x, int y) const {
+    const uint32_t p = argb.at(static_cast<size_t>(y) * width + x);
+    return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+  }
+};
+
+Drawn draw(host::Gauge& gauge) {
+  host::Renderer renderer;
+  cairo_surface_t* s = renderer.draw_gauge(gauge, 1.0);
+  cairo_surface_flush(s);
+  Drawn d{cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), {}};
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  for (int y = 0; y < d.height; ++y) {
+    for (int x = 0; x < d.width; ++x)
+      d.argb.push_back(reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x]);
+  }
+  cairo_surface_destroy(s);
+  return d;
+}
+
+// The tape mark under the pointer (gauge row 155) is the altitude shown:
+// at a whole hundred its tick lies on that row; fifty feet off, the two
+// neighbouring ticks lie 12.6 rows above and below it.
+TEST_F(Altimeter, TapeMarkUnderThePointerIsTheAltitude) {
+  host.set_token(kRadarAltitude, 1000);  // marker out of the way
+  host.set_token(kAltitudeHold, 0);      // no bug
+  for (double feet : {-1500.0, -200.0, 0.0, 1200.0, 12300.0, 35000.0, 70100.0}) {
+    SCOPED_TRACE(feet);
+    host.set_token(kAltitude, feet);
+    host.cycle();
+    Drawn d = draw(*altimeter);
+    EXPECT_TRUE(is_white(d.at(2, 155)));
+    EXPECT_FALSE(is_white(d.at(2, 154)));
+    EXPECT_FALSE(is_white(d.at(2, 156)));
+    EXPECT_TRUE(near(d.at(20, 60), feet < -377 ? kGround : kSky));  // 377 feet above: sky, or ground
+
+    host.set_token(kAltitude, feet + 50);
+    host.cycle();
+    d = draw(*altimeter);
+    EXPECT_FALSE(is_white(d.at(2, 155)));
+    const double above = tape_row(feet + 100) - tape_row(feet + 50);
+    EXPECT_NEAR(above, -12.58, 0.01);
+    for (int row : {155 - 12, 155 + 13}) {
+      const bool tick = is_white(d.at(2, row - 1)) || is_white(d.at(2, row)) || is_white(d.at(2, row + 1));
+      EXPECT_TRUE(tick) << "no tick near row " << row;
+    }
+  }
+}
+
+// At radar height 0 the ground line lies just below the pointer row; at
+// 385 feet it stands 19.4 pixels (19 whole) higher than at 460, where it
+// lies just below the window.
+TEST_F(Altimeter, GroundMarkerFollowsTheRadarHeight) {
+  auto yellow_rows = [&](double metres) {
+    host.set_token(kRadarAltitude, metres);
+    host.cycle();
+    const Drawn d = draw(*altimeter);
+    std::vector<int> rows;
+    for (int y = 38; y < 274; ++y) {
+      const art::Rgb c = d.at(30, y);
+      if (c.r > 200 && c.g > 200 && c.b < 80) rows.push_back(y);
+    }
+    return rows;
+  };
+  EXPECT_EQ(yellow_rows(2).front(), 157);         // height -1: value 0
+  EXPECT_EQ(yellow_rows(120).front(), 276 - 19);  // 385 feet; at 460 the line would lie on row 276
+  EXPECT_TRUE(yellow_rows(300).empty());          // 976 feet: value 460, below the window
+}
+
+}  // namespace
