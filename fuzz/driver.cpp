@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "excerpt.h"
+#include "render.h"
 
 namespace fuzz {
 
@@ -202,6 +203,7 @@ class Run {
  private:
   static constexpr int kMaxSteps = 400;
   static constexpr int kMaxCyclesPerStep = 64;
+  static constexpr int kMaxDraws = 3;
 
   void load(const std::string& module) {
     host_->load(module);
@@ -214,7 +216,7 @@ class Run {
 
   void run_step() {
     host::Host& host = *host_;
-    switch (in_.byte() % 13) {
+    switch (in_.byte() % 14) {
       case 0: {  // a token the gauge reads
         host::Gauge& gauge = any_gauge();
         const std::vector<uint32_t> tokens = tokens_read(gauge);
@@ -276,6 +278,17 @@ class Run {
         host.take_events();
         checked_events_ = 0;
         break;
+      case 13: {  // draw what the last cycle left, as the viewer does after a cycle
+        host::Gauge& gauge = any_gauge();
+        if (draws_++ >= kMaxDraws) break;
+        try {
+          renderer_.prepare(gauge);
+        } catch (const host::RenderError&) {
+          break;  // a build without bitmaps
+        }
+        cairo_surface_destroy(renderer_.draw_gauge(gauge));
+        break;
+      }
       case 12: {
         check_events();
         const std::string line = host.dump("fuzz");
@@ -326,6 +339,8 @@ class Run {
   Input in_;
   const DriveOptions& options_;
   host::Host* host_ = nullptr;
+  host::Renderer renderer_;
+  int draws_ = 0;
   KeyEventSet allowed_;
   size_t checked_events_ = 0;
   std::string where_ = "load";

@@ -19,7 +19,7 @@ jobs="${JOBS:-$(nproc)}"
 FUZZ=1 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANEL_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build_dir" -j "$jobs" --target panel_fuzz
+cmake --build "$build_dir" -j "$jobs" --target panel_fuzz panel_fuzz_inputs
 
 modules="${FUZZ_MODULES:-}"
 if [ -z "$modules" ]; then
@@ -45,4 +45,23 @@ for module in $modules; do
     status=1
   fi
 done
+# The file readers, seeded with the project's own files (first byte: 0
+# scenario, 1 layout, 2 bitmap, 3 bitmap list).
+corpus="$build_dir/corpus/inputs"
+crashes="$build_dir/crashes/inputs"
+mkdir -p "$corpus" "$crashes"
+seed() { { printf "\\$(printf %o "$1")"; cat "$2"; } >"$corpus/seed-$1-$(basename "$2")"; }
+for file in "$root"/scenarios/*.json; do seed 0 "$file"; done
+seed 1 "$root/panels/default.cfg"
+seed 2 "$build_dir/gauges/Veltrix_parkbrake/0x1100.bmp"
+seed 3 "$build_dir/gauges/Veltrix_parkbrake/bitmaps.txt"
+echo "fuzzing the file readers for ${seconds}s"
+if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/panel_fuzz_inputs" \
+    -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix="$crashes/" "$corpus" >"$build_dir/fuzz-inputs.log" 2>&1; then
+  echo "panel_fuzz_inputs: a crash or a bad message; input and log:" >&2
+  ls "$crashes" >&2
+  grep -m5 -E "panel_fuzz_inputs: |ERROR: |runtime error" "$build_dir/fuzz-inputs.log" >&2 || true
+  status=1
+fi
 exit "$status"

@@ -44,18 +44,19 @@ TEST(FuzzReplay, KeptInputsRunCleanly) {
   RecordProperty("replayed", replayed);
 }
 
-TEST(FuzzReplay, EveryBuiltModuleTakesFixedHostileInputs) {
-  const std::vector<std::string> built = fuzz::built_modules(GAUGES_DIR);
-  ASSERT_FALSE(built.empty());
-  for (const std::string& module : built) {
-    SCOPED_TRACE(module);
-    std::mt19937 bytes(20261222);
-    for (int input = 0; input < 12; ++input) {
-      std::vector<uint8_t> data(1500);
-      for (uint8_t& byte : data) byte = static_cast<uint8_t>(bytes());
-      data[0] |= 1;  // started, so that the cycles run a live gauge
-      EXPECT_EQ(violation(data, options_for(GAUGES_DIR, module)), "(none)") << "input " << input;
-    }
+// One test per built module, found in the build's gauges folder.
+class FuzzModule : public ::testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Built, FuzzModule, ::testing::ValuesIn(fuzz::built_modules(GAUGES_DIR)),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST_P(FuzzModule, TakesFixedHostileInputs) {
+  std::mt19937 bytes(20261222);
+  for (int input = 0; input < 12; ++input) {
+    std::vector<uint8_t> data(1500);
+    for (uint8_t& byte : data) byte = static_cast<uint8_t>(bytes());
+    data[0] |= 1;  // started, so that the cycles run a live gauge
+    EXPECT_EQ(violation(data, options_for(GAUGES_DIR, GetParam())), "(none)") << "input " << input;
   }
 }
 
