@@ -1,12 +1,15 @@
 // How long the host's per-frame work takes: one cycle of the built gauges,
-// one formatted readout, and drawing a gauge. Run by hand
+// one formatted readout, drawing a gauge, and one update of the live viewer. Run by hand
 // (build/bin/panel_bench); timings never gate the tests.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <string>
 
+#include "flight.h"
 #include "host.h"
+#include "layout.h"
+#include "live.h"
 #include "render.h"
 #include "values.h"
 
@@ -60,6 +63,20 @@ void BM_DrawEngineDisplay(benchmark::State& state) {
   host.kill();
 }
 BENCHMARK(BM_DrawEngineDisplay);
+
+// One update of panel serve on the default panel during the default
+// flight: the flight's values, the cycle of every built gauge, and drawing
+// and encoding the layers that changed. At 18 updates a second it has 55 ms.
+void BM_LiveUpdateOfTheDefaultPanel(benchmark::State& state) {
+  host::live::Options options;
+  options.host.gauges_dir = GAUGES_DIR;
+  options.layout = host::read_layout(DEFAULT_PANEL);
+  options.flight = host::flight::default_flight();
+  host::live::Session session(std::move(options));
+  session.speed(8);  // through the flight's phases, the climb and turns included
+  for (auto _ : state) session.step();
+}
+BENCHMARK(BM_LiveUpdateOfTheDefaultPanel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -20,6 +20,7 @@ struct Invocation {
 int run_command(const Invocation& invocation);
 int describe_command(const Invocation& invocation);
 int render_command(const Invocation& invocation);
+int serve_command(const Invocation& invocation);
 
 struct Command {
   std::string_view name;
@@ -32,6 +33,7 @@ inline constexpr Command kCommands[] = {
     {"run", "SCENARIO.json", "run a scenario headlessly and print its dumps", run_command},
     {"describe", "MODULE", "print a module's static definition as JSON", describe_command},
     {"render", "[--panel F|--gauge M] --out F.png", "draw the panel or one gauge as a PNG", render_command},
+    {"serve", "[--panel F] [--flight F] [--bind A] [--port N]", "show the live panel in the browser", serve_command},
 };
 
 }  // namespace cli

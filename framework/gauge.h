@@ -88,11 +88,32 @@ constexpr std::array<char, N - 1 + Spaces + C> caption_format(const char (&capti
 
 // --- Definition builders -----------------------------------------------------
 
-// The empty failure list every element carries: the terminator only.
-inline constexpr FailureRecord no_failures[1] = {};
-
 // A module variable record for `token` (all host fields zero).
 constexpr ModuleVar var(uint32_t token) { return ModuleVar{.token = token}; }
+
+// Module variables declared as one table of tokens in declaration (refresh)
+// order: `variables(kTokens)` builds the records, and `slot<kTokens, Token>`
+// is the place of `Token` in the table, found when the module compiles, so
+// that reading a token the gauge does not declare does not build.
+template <std::size_t N>
+constexpr std::array<ModuleVar, N> variables(const uint32_t (&tokens)[N]) {
+  std::array<ModuleVar, N> records{};
+  for (std::size_t i = 0; i < N; ++i) records[i] = var(tokens[i]);
+  return records;
+}
+
+template <std::size_t N>
+constexpr std::size_t find_slot(const uint32_t (&tokens)[N], uint32_t token) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (token != 0 && tokens[i] == token) return i;
+  throw "token not declared by this gauge";
+}
+
+template <const auto& Tokens, uint32_t Token>
+inline constexpr std::size_t slot = find_slot(Tokens, Token);
+
+// The empty failure list every element carries: the terminator only.
+inline constexpr FailureRecord no_failures[1] = {};
 
 constexpr Element static_image(uint32_t bitmap, Point position, Element* next = nullptr) {
   return Element{.kind = kStaticImage,

@@ -28,6 +28,20 @@ double value_of(ElementCallback callback, Element* element, const ModuleVar& sou
 
 }  // namespace
 
+// Marks `gauge` as the one being called for the scope of a call into its
+// module, and restores the previous mark afterwards.
+class Host::Calling {
+ public:
+  Calling(Host& host, Gauge& gauge) : host_(host), previous_(host.calling_) { host.calling_ = &gauge; }
+  ~Calling() { host_.calling_ = previous_; }
+  Calling(const Calling&) = delete;
+  Calling& operator=(const Calling&) = delete;
+
+ private:
+  Host& host_;
+  Gauge* previous_;
+};
+
 Host::Host(HostOptions options) : options_(std::move(options)) {
   if (options_.gauges_dir.empty()) options_.gauges_dir = default_gauges_dir();
   sound_path_ = options_.sound_library_path.empty() ? default_sound_library() : options_.sound_library_path;
@@ -59,6 +73,7 @@ void Host::start() {
 void Host::cycle(int count) {
   for (int n = 0; n < count; ++n) {
     for (auto& gauge : gauges_) {
+      Calling calling(*this, *gauge);
       service(*gauge, kServiceUpdate);
       for (ElementState& state : gauge->elements) {
         refresh_sources(state);
@@ -76,7 +91,13 @@ void Host::kill() {
 void Host::service(Gauge& gauge, int32_t id) {
   if (gauge.header->service == nullptr) return;
   ActiveHost active(this);
+  Calling calling(*this, gauge);
+  if (id == kServiceUpdate) {
+    gauge.refreshed.clear();
+    recording_refreshes_ = true;
+  }
   gauge.header->service(gauge.header, id, nullptr);
+  recording_refreshes_ = false;
 }
 
 void Host::refresh_sources(ElementState& state) {
@@ -142,6 +163,7 @@ double Host::token(uint32_t token) const {
 
 void Host::on_refresh(ModuleVar* var) {
   if (var == nullptr) return;
+  if (recording_refreshes_ && calling_ != nullptr) calling_->refreshed.push_back(var);
   var->value = VarValue{};
   if (var->token == 0) return;
   if (is_integer_token(var->token)) {
@@ -205,6 +227,7 @@ void Host::click(Gauge& gauge, int rect, int repeats) {
     throw UsageError("repeats must be from 0 to " + std::to_string(kMaxRepeats) + ", not " +
                      std::to_string(repeats));
   const MouseRect& r = *gauge.children[rect - 1];
+  Calling calling(*this, gauge);
   const bool repeating = (r.mouse_flags & kMouseRepeat) != 0;
   call_handler(r, {r.box.x + r.box.width / 2, r.box.y + r.box.height / 2}, 1 + (repeating ? repeats : 0));
 }
@@ -223,6 +246,7 @@ int Host::hit_test(const Gauge& gauge, int x, int y) {
 bool Host::click_at(Gauge& gauge, int x, int y) {
   const int rect = hit_test(gauge, x, y);
   if (rect == 0) return false;
+  Calling calling(*this, gauge);
   call_handler(*gauge.children[rect - 1], {x, y}, 1);
   return true;
 }
@@ -234,6 +258,11 @@ void Host::call_handler(const MouseRect& rect, Point position, int calls) {
 }
 
 void Host::on_key_event(uint32_t id, int32_t value) {
+  if (calling_ != nullptr) {
+    std::vector<KeyEvent>& sent = calling_->sent;
+    if (sent.size() >= Gauge::kSentKept) sent.erase(sent.begin());
+    sent.push_back({id, value});
+  }
   if (events_.size() < kMaxPendingEvents) {
     events_.push_back({id, value});
   } else {

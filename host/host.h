@@ -67,6 +67,13 @@ struct Gauge {
   // loader; the definition itself does not carry it).
   int width = 0;
   int height = 0;
+
+  // For the viewer's inspector: the module variable records the gauge
+  // refreshed at its last update, in order, and the last key events it sent
+  // (from a click, a callback or a service), oldest first.
+  std::vector<const ModuleVar*> refreshed;
+  std::vector<KeyEvent> sent;
+  static constexpr size_t kSentKept = 64;
 };
 
 struct SoundCounts {
@@ -76,10 +83,11 @@ struct SoundCounts {
 };
 
 struct HostOptions {
-  std::string gauges_dir;          // where <Module>.so files are found; empty: default_gauges_dir()
-  bool sound = true;               // false: the sound library cannot be found
-  bool sim = false;                // true: the sim model acts on key events
-  std::string sound_library_path;  // empty: default_sound_library()
+  std::string gauges_dir;             // where <Module>.so files are found; empty: default_gauges_dir()
+  bool sound = true;                  // false: the sound library cannot be found
+  bool sim = false;                   // true: the sim model acts on key events
+  std::string sound_library_path;     // empty: default_sound_library()
+  double sea_level_pressure = 29.92;  // inches of mercury: the sim model's answer to the barometric set
 };
 
 // <directory of the running executable>/../gauges: where the build tree and
@@ -196,6 +204,11 @@ class Host {
   NamedVariable* find_named(const std::string& name);
   void release_sound_library();
   void unload_all();
+
+  // The gauge whose module the host is calling, for the inspector's records.
+  class Calling;
+  Gauge* calling_ = nullptr;
+  bool recording_refreshes_ = false;
 
   HostOptions options_;
   std::vector<std::unique_ptr<Gauge>> gauges_;

@@ -258,9 +258,8 @@ void Renderer::draw(cairo_t* cr, Gauge& gauge) {
   }
 }
 
-cairo_surface_t* Renderer::draw_gauge(Gauge& gauge, double scale) {
+Size Renderer::drawn_size(Gauge& gauge) {
   prepare(gauge);
-  if (!(scale > 0) || scale > 16) throw RenderError("scale must be above 0 and at most 16");
   // The background, and below and right of it whatever upright bitmap
   // reaches past its edges (a slider at rest, an icon, a window).
   int width = gauge.width, height = gauge.height;
@@ -273,7 +272,13 @@ cairo_surface_t* Renderer::draw_gauge(Gauge& gauge, double scale) {
     width = std::max(width, e.position.x + p.width);
     height = std::max(height, e.position.y + p.height);
   }
-  cairo_surface_t* surface = new_picture(width, height, scale);
+  return {width, height};
+}
+
+cairo_surface_t* Renderer::draw_gauge(Gauge& gauge, double scale) {
+  if (!(scale > 0) || scale > 16) throw RenderError("scale must be above 0 and at most 16");
+  const Size size = drawn_size(gauge);
+  cairo_surface_t* surface = new_picture(size.width, size.height, scale);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);

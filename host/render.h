@@ -94,6 +94,9 @@ class Renderer {
   // destroys it.
   cairo_surface_t* draw_gauge(Gauge& gauge, double scale = 1.0);
 
+  // The size draw_gauge gives the gauge at scale 1, in gauge pixels.
+  Size drawn_size(Gauge& gauge);
+
   struct Picture;
 
  private:

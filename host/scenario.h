@@ -36,6 +36,7 @@ std::unique_ptr<Host> run_scenario_kept(const std::string& json_text, const Host
 // The same for a scenario file; messages start with the file's name.
 void run_scenario_file(const std::string& path, const HostOptions& options, std::ostream& out);
 std::unique_ptr<Host> run_scenario_file_kept(const std::string& path, const HostOptions& options,
-                                             const std::function<void(Host&)>& before_start, std::ostream& out);
+                                             const std::function<void(Host&)>& before_start,
+                                             std::ostream& out);
 
 }  // namespace host

@@ -1,33 +1,215 @@
 #include "sim.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "host.h"
 
 namespace host::sim {
 
 namespace {
 
-// Sets `token` to `on` when it is 0, else to 0.
-void toggle(Host& host, uint32_t token, double on) { host.set_token(token, host.token(token) == 0 ? on : 0); }
+using enum Effect;
 
-void parking_brake(Host& host, int32_t) { toggle(host, 323, 32767); }
-void water_rudder(Host& host, int32_t) { toggle(host, 903, 1); }
+// Trim steps in radians per event (a held switch repeats at the host's rate):
+// 0.005 rad is 0.29 degrees, so holding a trim switch for a second moves the
+// surface by about 2.6 degrees. Limits: elevator ±20, rudder ±15, aileron ±10
+// degrees.
+constexpr double kTrimStep = 0.005;
+constexpr double kElevatorTrimLimit = 0.35;
+constexpr double kRudderTrimLimit = 0.26;
+constexpr double kAileronTrimLimit = 0.17;
 
+// The simulator's answer to every key event with a role, by event number.
+// Ranges: airspeed target 60 … 250 kt, Mach target 0.10 … 0.60, altitude
+// target 0 … 30000 ft, vertical speed target ±3000 ft/min; COM standby
+// 118.00 … 136.975 MHz in 25 kHz steps, NAV standby 108.00 … 117.95 MHz in
+// 50 kHz steps, both wrapping; transponder digits 0 … 7, ADF digits 0 … 9.
 constexpr Rule kRules[] = {
-    {65752, "parking brake handle", parking_brake},  // 0x100D8
-    {66482, "water rudder knob", water_rudder},      // 0x103B2
+    // event  control                         effect          token  amount  low  high  other
+    {65584, "BARO SET button", kSeaLevelBaro, 76},
+    {65607, "elevator trim down", kStep, 783, -kTrimStep, -kElevatorTrimLimit, kElevatorTrimLimit},
+    {65615, "elevator trim up", kStep, 783, kTrimStep, -kElevatorTrimLimit, kElevatorTrimLimit},
+    {65636, "COM 1 standby MHz down", kBcdMegahertz, 617, -1, 118, 136},
+    {65637, "COM 1 standby MHz up", kBcdMegahertz, 617, 1, 118, 136},
+    {65638, "COM 1 standby kHz down", kBcdFraction, 617, -25},
+    {65639, "COM 1 standby kHz up", kBcdFraction, 617, 25},
+    {65640, "NAV 1 standby MHz down", kBcdMegahertz, 872, -1, 108, 117},
+    {65641, "NAV 1 standby MHz up", kBcdMegahertz, 872, 1, 108, 117},
+    {65642, "NAV 1 standby kHz down", kBcdFraction, 872, -50},
+    {65643, "NAV 1 standby kHz up", kBcdFraction, 872, 50},
+    {65644, "NAV 2 standby MHz down", kBcdMegahertz, 873, -1, 108, 117},
+    {65645, "NAV 2 standby MHz up", kBcdMegahertz, 873, 1, 108, 117},
+    {65646, "NAV 2 standby kHz down", kBcdFraction, 873, -50},
+    {65647, "NAV 2 standby kHz up", kBcdFraction, 873, 50},
+    {65648, "ADF digit 1 up", kBcdDigit, 16, 1, 0, 9, 2},
+    {65649, "ADF digit 2 up", kBcdDigit, 16, 1, 0, 9, 1},
+    {65650, "ADF digit 3 up", kBcdDigit, 16, 1, 0, 9, 0},
+    {65651, "transponder digit 1 up", kBcdDigit, 38, 1, 0, 7, 3},
+    {65652, "transponder digit 2 up", kBcdDigit, 38, 1, 0, 7, 2},
+    {65653, "transponder digit 3 up", kBcdDigit, 38, 1, 0, 7, 1},
+    {65654, "transponder digit 4 up", kBcdDigit, 38, 1, 0, 7, 0},
+    {65662, "course knob left", kStepWrap, 854, -1, 0, 360},
+    {65663, "course knob right", kStepWrap, 854, 1, 0, 360},
+    {65666, "ADF digit 1 down", kBcdDigit, 16, -1, 0, 9, 2},
+    {65667, "ADF digit 2 down", kBcdDigit, 16, -1, 0, 9, 1},
+    {65668, "ADF digit 3 down", kBcdDigit, 16, -1, 0, 9, 0},
+    {65724, "autopilot APR button", kToggle, 112, 1},
+    {65727, "autopilot LVL button", kToggle, 104, 1},
+    {65728, "autopilot B/C button", kToggle, 113, 1},
+    {65729, "autopilot NAV button", kToggle, 105, 1},
+    {65752, "parking brake handle", kToggle, 323, 32767},
+    {65791, "autopilot off", kSet, 103, 0},
+    {65792, "autopilot on", kSet, 103, 1},
+    {65793, "autopilot Y/D button", kToggle, 114, 1},
+    {65798, "autopilot HDG button", kToggle, 106, 1},
+    {65799, "autopilot ALT button", kToggle, 108, 1},
+    {65842, "audio NV1 button", kToggle, 877, 1},
+    {65843, "audio NV2 button", kToggle, 878, 1},
+    {65844, "audio DME button", kToggle, 879, 1},
+    {65846, "audio ADF button", kToggle, 880, 1},
+    {65879, "heading knob right", kStepWrap, 107, 1, 0, 360},
+    {65880, "heading knob left", kStepWrap, 107, -1, 0, 360},
+    {65891, "airspeed hold on", kSet, 115, 1},
+    {65892, "altitude target up", kStep, 109, 100, 0, 30000},
+    {65893, "altitude target down", kStep, 109, -100, 0, 30000},
+    {65894, "vertical speed target up", kStep, 120, 100, -3000, 3000},
+    {65895, "vertical speed target down", kStep, 120, -100, -3000, 3000},
+    {65896, "airspeed target up", kStep, 116, 1, 60, 250},
+    {65897, "airspeed target down", kStep, 116, -1, 60, 250},
+    {65915, "Mach hold on", kSet, 117, 1},
+    {65916, "Mach target up", kStep, 118, 0.01, 0.10, 0.60},
+    {65917, "Mach target down", kStep, 118, -0.01, 0.10, 0.60},
+    {66094, "airspeed hold off", kSet, 115, 0},
+    {66097, "Mach hold off", kSet, 117, 0},
+    {66276, "aileron trim left", kStep, 785, -kTrimStep, -kAileronTrimLimit, kAileronTrimLimit},
+    {66277, "aileron trim right", kStep, 785, kTrimStep, -kAileronTrimLimit, kAileronTrimLimit},
+    {66278, "rudder trim left", kStep, 787, -kTrimStep, -kRudderTrimLimit, kRudderTrimLimit},
+    {66279, "rudder trim right", kStep, 787, kTrimStep, -kRudderTrimLimit, kRudderTrimLimit},
+    {66288, "flight director switch", kToggle, 792, 1},
+    {66372, "COM 1 swap", kSwap, 23, 0, 0, 0, 617},
+    {66375, "VOR 1 input NAV/GPS", kToggle, 848, 1},
+    {66436, "COM 2 standby MHz down", kBcdMegahertz, 871, -1, 118, 136},
+    {66437, "COM 2 standby MHz up", kBcdMegahertz, 871, 1, 118, 136},
+    {66438, "COM 2 standby kHz down", kBcdFraction, 871, -25},
+    {66440, "COM 2 standby kHz up", kBcdFraction, 871, 25},
+    {66444, "COM 2 swap", kSwap, 870, 0, 0, 0, 871},
+    {66448, "NAV 1 swap", kSwap, 24, 0, 0, 0, 872},
+    {66452, "NAV 2 swap", kSwap, 27, 0, 0, 0, 873},
+    {66455, "transponder digit 1 down", kBcdDigit, 38, -1, 0, 7, 3},
+    {66456, "transponder digit 2 down", kBcdDigit, 38, -1, 0, 7, 2},
+    {66457, "transponder digit 3 down", kBcdDigit, 38, -1, 0, 7, 1},
+    {66458, "transponder digit 4 down", kBcdDigit, 38, -1, 0, 7, 0},
+    {66463, "audio CM1 button", kToggle, 874, 1},
+    {66464, "audio CM2 button", kToggle, 875, 1},
+    {66465, "audio BTH button", kToggle, 876, 1},
+    {66477, "audio MKR button", kToggle, 881, 1},
+    {66482, "water rudder knob", kToggle, 903, 1},
 };
+
+// The token's binary-coded word (frequencies, codes).
+uint32_t word_of(const Host& host, uint32_t token) {
+  return static_cast<uint32_t>(integer_token_word(host.token(token)));
+}
+
+double wrap(double value, double low, double high) {
+  const double span = high - low;
+  double wrapped = std::fmod(value - low, span);
+  if (wrapped < 0) wrapped += span;
+  return low + wrapped;
+}
+
+// The standby's whole megahertz: BCD 0x1895 is 118.95, the leading 1 implied.
+uint32_t step_megahertz(uint32_t word, int step, int low, int high) {
+  const int whole = std::clamp(100 + int(number_from_bcd(word >> 8 & 0xFF)), low, high);
+  const int span = high - low + 1;
+  const int next = low + ((whole - low + step) % span + span) % span;
+  return bcd_from_number(uint32_t(next - 100)) << 8 | (word & 0xFF);
+}
+
+// The standby's fraction, by channels of `step_khz` within the megahertz:
+// BCD keeps two decimals, so 25 kHz channels read .00 .02 .05 .07 .10 …
+uint32_t step_fraction(uint32_t word, int step_khz) {
+  const int size = std::abs(step_khz);
+  const int channels = 1000 / size;
+  const int hundredths = int(number_from_bcd(word & 0xFF));
+  const int channel = ((hundredths * 10 + size - 1) / size) % channels;  // the channel shown, rounded up
+  const int next = (channel + (step_khz > 0 ? 1 : -1) + channels) % channels;
+  return (word & 0xFF00) | bcd_from_number(uint32_t(next * size / 10));
+}
+
+uint32_t step_digit(uint32_t word, uint32_t nibble, int step, int highest) {
+  const uint32_t shift = nibble * 4;
+  const int digit = std::min(int(word >> shift & 0xF), highest);
+  const int next = ((digit + step) % (highest + 1) + highest + 1) % (highest + 1);
+  return (word & ~(0xFu << shift)) | uint32_t(next) << shift;
+}
+
+void apply(Host& host, const Rule& rule) {
+  const double now = host.token(rule.token);
+  switch (rule.effect) {
+    case kToggle: host.set_token(rule.token, now == 0 ? rule.amount : 0); break;
+    case kSet: host.set_token(rule.token, rule.amount); break;
+    case kStep: {
+      // A value outside the range (a flight's own) is brought into it first.
+      const double stepped = std::clamp(now, rule.low, rule.high) + rule.amount;
+      // Whole steps stay whole: 0.1 + 0.01 must read back as 0.11.
+      const double rounded = std::round(stepped / std::fabs(rule.amount)) * std::fabs(rule.amount);
+      host.set_token(rule.token, std::clamp(rounded, rule.low, rule.high));
+      break;
+    }
+    case kStepWrap:
+      host.set_token(rule.token, wrap(std::round(now) + rule.amount, rule.low, rule.high));
+      break;
+    case kSwap: {
+      const double other = host.token(rule.other);
+      host.set_token(rule.other, now);
+      host.set_token(rule.token, other);
+      break;
+    }
+    case kBcdMegahertz:
+      host.set_token(rule.token, step_megahertz(word_of(host, rule.token), int(rule.amount), int(rule.low),
+                                                int(rule.high)));
+      break;
+    case kBcdFraction:
+      host.set_token(rule.token, step_fraction(word_of(host, rule.token), int(rule.amount)));
+      break;
+    case kBcdDigit:
+      host.set_token(rule.token,
+                     step_digit(word_of(host, rule.token), rule.other, int(rule.amount), int(rule.high)));
+      break;
+    case kSeaLevelBaro: host.set_token(rule.token, host.options().sea_level_pressure); break;
+  }
+}
 
 }  // namespace
 
 std::span<const Rule> rules() { return kRules; }
 
-void act(Host& host, uint32_t event, int32_t value) {
-  for (const Rule& rule : kRules) {
-    if (rule.event == event) {
-      rule.act(host, value);
-      return;
-    }
-  }
+const Rule* find(uint32_t event) {
+  const auto* found = std::lower_bound(std::begin(kRules), std::end(kRules), event,
+                                       [](const Rule& rule, uint32_t id) { return rule.event < id; });
+  return found != std::end(kRules) && found->event == event ? found : nullptr;
+}
+
+bool act(Host& host, uint32_t event, int32_t) {
+  const Rule* rule = find(event);
+  if (rule == nullptr) return false;
+  apply(host, *rule);
+  return true;
+}
+
+uint32_t bcd_from_number(uint32_t number) {
+  uint32_t word = 0;
+  for (uint32_t shift = 0; shift < 32 && number > 0; shift += 4, number /= 10) word |= (number % 10) << shift;
+  return word;
+}
+
+uint32_t number_from_bcd(uint32_t word) {
+  uint32_t number = 0;
+  for (int shift = 28; shift >= 0; shift -= 4)
+    number = number * 10 + std::min<uint32_t>(word >> shift & 0xF, 9);
+  return number;
 }
 
 }  // namespace host::sim

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages this project needs to build, test and run;
+# Installs the Debian packages this project needs to build, test and run,
+# and the browser tests' npm packages (tests/browser, from its lockfile);
 # with FUZZ=1 also clang and its sanitizer and libFuzzer runtimes (Debian's
-# default clang with its matching libclang-rt), for the fuzz build. Nothing
-# is installed (and the package lists are not updated) when every
+# default clang with its matching libclang-rt), for the fuzz build.
+# Nothing is installed (and the package lists are not updated) when every
 # package is present already. Run as root, or as a user with sudo.
 set -euo pipefail
 
@@ -23,6 +24,7 @@ packages=(
   fonts-b612
   clang-format
   clang-tidy
+  chromium
 )
 if [ "${FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)
@@ -34,15 +36,27 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-
-if ((${#missing[@]} == 0)); then
-  exit 0
+# Node.js and npm run the browser tests; any installed node will do (a
+# node from elsewhere may bring its own npm and refuse Debian's).
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
 fi
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  as_root=(sudo)
+if ((${#missing[@]} > 0)); then
+  as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    as_root=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
+  "${as_root[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+
+# The browser tests' packages (Playwright's driver only: the tests use the
+# Chromium installed above, no browser is downloaded).
+browser_tests="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/browser"
+if [ ! -f "$browser_tests/node_modules/.package-lock.json" ] ||
+  [ "$browser_tests/package-lock.json" -nt "$browser_tests/node_modules/.package-lock.json" ]; then
+  echo "Installing the browser tests' npm packages"
+  (cd "$browser_tests" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+fi

@@ -45,25 +45,12 @@ constexpr uint32_t kTokens[] = {
 };
 constexpr std::size_t kVarCount = std::size(kTokens);
 
-constexpr std::array<ModuleVar, kVarCount> records() {
-  std::array<ModuleVar, kVarCount> all{};
-  for (std::size_t i = 0; i < kVarCount; ++i) all[i] = gauge::var(kTokens[i]);
-  return all;
-}
-std::array<ModuleVar, kVarCount> vars = records();
-
-// Where `token` stands in the table; an undeclared token does not compile.
-constexpr std::size_t slot(uint32_t token) {
-  for (std::size_t i = 0; i < kVarCount; ++i)
-    if (kTokens[i] == token) return i;
-  throw "token not declared";
-}
+std::array<ModuleVar, kVarCount> vars = gauge::variables(kTokens);
 
 // The value of `Token` at the last update.
 template <uint32_t Token>
 double token() {
-  constexpr std::size_t at = slot(Token);
-  return vars[at].value.number;
+  return vars[gauge::slot<kTokens, Token>].value.number;
 }
 
 // "testbutton", bound by name at initialise; null when no module has

@@ -34,25 +34,12 @@ constexpr uint32_t kTokens[] = {80, 78, 612, 793, 794, 769, 0, 349, 792, 69, 773
 constexpr std::size_t kVarCount = std::size(kTokens);
 static_assert(kVarCount == 17);
 
-constexpr std::array<ModuleVar, kVarCount> every_variable() {
-  std::array<ModuleVar, kVarCount> records{};
-  for (std::size_t i = 0; i < kVarCount; ++i) records[i] = gauge::var(kTokens[i]);
-  return records;
-}
-std::array<ModuleVar, kVarCount> vars = every_variable();
+std::array<ModuleVar, kVarCount> vars = gauge::variables(kTokens);
 
-// Where `token` stands in the table; a token the gauge does not declare
-// does not compile.
-constexpr std::size_t slot(uint32_t token) {
-  for (std::size_t i = 0; i < kVarCount; ++i)
-    if (token != 0 && kTokens[i] == token) return i;
-  throw "token not declared by this gauge";
-}
-
+// The value of `kToken` refreshed at the last update.
 template <uint32_t kToken>
 double token() {
-  constexpr std::size_t at = slot(kToken);
-  return vars[at].value.number;
+  return vars[gauge::slot<kTokens, kToken>].value.number;
 }
 
 // --- State words -------------------------------------------------------------
@@ -95,6 +82,7 @@ bool gps_pointer_shown() { return deviations_powered() && token<kVor1Input>() !=
 
 // --- Values ------------------------------------------------------------------
 
+// The value of `kToken` refreshed at the last update.
 template <uint32_t kToken>
 double token_value(Element* /*element*/) {
   return token<kToken>();

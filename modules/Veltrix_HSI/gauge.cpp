@@ -78,26 +78,12 @@ constexpr uint32_t kGpsDeviation = 837;
 constexpr uint32_t kMarker = 354;
 constexpr uint32_t kHeadingHold = 106;
 
-constexpr std::array<ModuleVar, kVarCount> every_variable() {
-  std::array<ModuleVar, kVarCount> records{};
-  for (std::size_t i = 0; i < kVarCount; ++i) records[i] = gauge::var(kTokens[i]);
-  return records;
-}
-std::array<ModuleVar, kVarCount> vars = every_variable();
-
-// Where `token` stands in the table; a token the gauge does not declare
-// does not compile.
-constexpr std::size_t slot(uint32_t token) {
-  for (std::size_t i = 0; i < kVarCount; ++i)
-    if (token != 0 && kTokens[i] == token) return i;
-  throw "token not declared by this gauge";
-}
+std::array<ModuleVar, kVarCount> vars = gauge::variables(kTokens);
 
 // The value of `Token` refreshed at the last update.
 template <uint32_t Token>
 double token() {
-  constexpr std::size_t at = slot(Token);
-  return vars[at].value.number;
+  return vars[gauge::slot<kTokens, Token>].value.number;
 }
 
 // --- State words ------------------------------------------------------------------

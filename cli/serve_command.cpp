@@ -1,0 +1,116 @@
+// `panel serve`: the live panel in the browser.
+//
+//   panel serve [--panel FILE] [--flight FILE] [--bind ADDRESS] [--port N] [--rate N]
+//
+// Loads the panel's modules, flies the built-in default flight (or a flight
+// file) at the update rate and serves the page; prints the URL to open. It
+// listens on the loopback address unless --bind says otherwise, and runs
+// until interrupted (Ctrl-C).
+#include <pthread.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "commands.h"
+#include "flight.h"
+#include "layout.h"
+#include "live.h"
+#include "live_server.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: panel serve [--panel FILE] [--flight FILE] [--bind 127.0.0.1] [--port 8080] [--rate 18]";
+
+int parse_int(const std::string& text, const char* what, int low, int high) {
+  size_t used = 0;
+  int value = 0;
+  try {
+    value = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || value < low || value > high)
+    throw std::runtime_error(std::string(what) + " needs a whole number from " + std::to_string(low) +
+                             " to " + std::to_string(high) + ", got \"" + text + "\"");
+  return value;
+}
+
+}  // namespace
+
+int serve_command(const Invocation& invocation) {
+  std::string panel_file, flight_file, address = "127.0.0.1";
+  int port = 8080, rate = 18;
+  const auto& args = invocation.args;
+  for (size_t i = 0; i < args.size(); ++i) {
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw std::runtime_error(args[i] + " needs a value (" + kUsage + ")");
+      return args[++i];
+    };
+    if (args[i] == "--panel")
+      panel_file = value();
+    else if (args[i] == "--flight")
+      flight_file = value();
+    else if (args[i] == "--bind")
+      address = value();
+    else if (args[i] == "--port")
+      port = parse_int(value(), "--port", 0, 65535);
+    else if (args[i] == "--rate")
+      rate = parse_int(value(), "--rate", 1, 100);
+    else
+      throw std::runtime_error("unknown argument \"" + args[i] + "\" (" + kUsage + ")");
+  }
+  if (panel_file.empty())
+    panel_file =
+        (std::filesystem::path(invocation.gauges_dir).parent_path() / "panels" / "default.cfg").string();
+
+  host::live::Options options;
+  options.host.gauges_dir = invocation.gauges_dir;
+  options.layout = host::read_layout(panel_file);
+  options.flight = flight_file.empty() ? host::flight::default_flight() : host::flight::load(flight_file);
+  options.rate = rate;
+
+  // Ctrl-C and termination are taken by one thread, which stops the server;
+  // every other thread is started with them blocked.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  host::live::Session session(std::move(options));
+  for (const std::string& line : session.problems()) std::cerr << "panel: " << line << "\n";
+  host::live::Server server(session, host::live::default_web_dir());
+  const int bound = server.bind(address, port);
+  session.start();
+
+  const bool loopback = address.starts_with("127.") || address == "::1" || address == "localhost";
+  const std::string shown = address == "0.0.0.0" ? "127.0.0.1" : address;
+  std::cout << "Serving the panel (" << session.flight().name << " flight) at http://"
+            << (shown.find(':') != std::string::npos ? "[" + shown + "]" : shown) << ":" << bound << "/\n";
+  if (!loopback) std::cout << "Listening on " << address << ": other machines can reach this panel.\n";
+  std::cout << "Press Ctrl-C to stop." << std::endl;
+
+  std::atomic<bool> served{false};
+  std::thread stopper([&] {
+    const timespec tick{0, 200'000'000};
+    while (!served) {
+      if (sigtimedwait(&stop_signals, nullptr, &tick) > 0) {
+        server.stop();
+        return;
+      }
+    }
+  });
+  server.serve();
+  served = true;  // stopped by a signal, or on its own
+  stopper.join();
+  session.stop();
+  std::cout << "Stopped." << std::endl;
+  return 0;
+}
+
+}  // namespace cli

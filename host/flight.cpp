@@ -1,0 +1,335 @@
+#include "flight.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "host.h"
+
+namespace host::flight {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kLongestFlight = 24 * 3600.0;
+
+[[noreturn]] void fail(const std::string& where, const std::string& why) {
+  throw FlightError(where + ": " + why);
+}
+
+double token_value(const json& value, const std::string& where) {
+  if (value.is_number()) return value.get<double>();
+  if (value.is_string()) {
+    try {
+      return parse_token_value(value.get<std::string>());
+    } catch (const UsageError& e) {
+      fail(where, e.what());
+    }
+  }
+  fail(where, "a token value is a number or one of the strings \"nan\", \"inf\", \"-inf\", \"0x…\", not " +
+                  value.dump());
+}
+
+uint32_t token_number(const std::string& key, const std::string& where) {
+  uint32_t token = 0;
+  const bool digits = !key.empty() && key.size() <= 10 &&
+                      std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const unsigned long long number = digits ? std::stoull(key) : 0;
+  if (!digits || number == 0 || number > 0xFFFFFFFFull)
+    fail(where, "token keys are decimal token numbers from 1 to 4294967295, not \"" + key + "\"");
+  token = static_cast<uint32_t>(number);
+  return token;
+}
+
+// "09:05:30" as seconds since midnight.
+int time_of_day(const json& value, const std::string& where) {
+  int h = -1, m = -1, s = -1;
+  char tail = 0;
+  const std::string text = value.is_string() ? value.get<std::string>() : "";
+  if (std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &h, &m, &s, &tail) != 3 || h < 0 || h > 23 || m < 0 ||
+      m > 59 || s < 0 || s > 59)
+    fail(where, "a time of day is written \"HH:MM:SS\", not " + value.dump());
+  return h * 3600 + m * 60 + s;
+}
+
+void check_keys(const json& object, const std::string& where, std::initializer_list<const char*> known) {
+  for (const auto& item : object.items()) {
+    const std::string& key = item.key();
+    if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
+      fail(where, "unknown field \"" + key + "\"");
+  }
+}
+
+double number_field(const json& object, const char* key, const std::string& where, double low, double high) {
+  const json& value = object.at(key);
+  if (!value.is_number() || !(value.get<double>() >= low && value.get<double>() <= high))
+    fail(where, std::string("\"") + key + "\" must be a number from " + json(low).dump() + " to " +
+                    json(high).dump() + ", not " + value.dump());
+  return value.get<double>();
+}
+
+Clock parse_clock(const json& value, const std::string& where) {
+  if (!value.is_object()) fail(where, "\"clock\" must be an object");
+  check_keys(value, where, {"local", "utc", "date"});
+  Clock clock;
+  if (value.contains("local")) clock.local_seconds = time_of_day(value["local"], where + ": local");
+  if (value.contains("utc")) clock.utc_seconds = time_of_day(value["utc"], where + ": utc");
+  if (value.contains("date")) {
+    const std::string text = value["date"].is_string() ? value["date"].get<std::string>() : "";
+    int y = 0, m = 0, d = 0;
+    char tail = 0;
+    using namespace std::chrono;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 || y < 1 || y > 9999 ||
+        !year_month_day(year(y), month(unsigned(m)), day(unsigned(d))).ok())
+      fail(where + ": date", "a date is written \"YYYY-MM-DD\", not " + value["date"].dump());
+    clock.year = y;
+    clock.month = m;
+    clock.day = d;
+  }
+  return clock;
+}
+
+// Fritsch–Carlson slopes: the cubic through the keys never overshoots them,
+// so a needle that stops at a key does not swing past it.
+void compute_slopes(Track& track) {
+  const std::vector<Key>& k = track.keys;
+  const size_t n = k.size();
+  track.slopes.assign(n, 0.0);
+  if (n < 2) return;
+  std::vector<double> secant(n - 1);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const double dt = k[i + 1].time - k[i].time;
+    secant[i] = dt > 0 ? (k[i + 1].value - k[i].value) / dt : 0.0;
+  }
+  // A key where the value turns (or the first and last) has slope 0: the
+  // value eases into and out of it.
+  for (size_t i = 1; i + 1 < n; ++i) {
+    if (secant[i - 1] * secant[i] <= 0) continue;
+    // The harmonic mean of the two secants: at most twice the smaller one,
+    // which keeps the curve monotone between keys.
+    const double a = secant[i - 1], b = secant[i];
+    track.slopes[i] = 2 * a * b / (a + b);
+  }
+}
+
+}  // namespace
+
+double full_turn(uint32_t token) {
+  switch (token) {
+    case 84:   // heading
+    case 344:  // wind direction
+    case 39:   // ADF bearing
+    case 59:   // NAV 2 bearing
+      return 360.0;
+    case 836:  // GPS ground track, radians
+      return 2 * kPi;
+    default: return 0.0;
+  }
+}
+
+void prepare(Flight& flight) {
+  for (Track& track : flight.tracks) {
+    std::stable_sort(track.keys.begin(), track.keys.end(),
+                     [](const Key& a, const Key& b) { return a.time < b.time; });
+    // Headings are unwrapped so that each step turns the short way round.
+    if (const double turn = full_turn(track.token); turn > 0) {
+      for (size_t i = 1; i < track.keys.size(); ++i) {
+        double step = std::remainder(track.keys[i].value - track.keys[i - 1].value, turn);
+        if (!std::isfinite(step)) step = 0;
+        track.keys[i].value = track.keys[i - 1].value + step;
+      }
+    }
+    if (!is_integer_token(track.token)) compute_slopes(track);
+  }
+  std::stable_sort(flight.selections.begin(), flight.selections.end(),
+                   [](const Selection& a, const Selection& b) { return a.time < b.time; });
+  std::stable_sort(flight.phases.begin(), flight.phases.end(),
+                   [](const Phase& a, const Phase& b) { return a.time < b.time; });
+  double last = 0;
+  for (const Track& track : flight.tracks)
+    last = std::max(last, track.keys.empty() ? 0 : track.keys.back().time);
+  for (const Selection& s : flight.selections) last = std::max(last, s.time);
+  if (flight.duration <= 0) flight.duration = last;
+  if (!(flight.duration > 0))
+    throw FlightError(flight.name + ": the flight has no length: give \"duration\" or keyframes after t = 0");
+}
+
+double value_at(const Track& track, double time) {
+  const std::vector<Key>& k = track.keys;
+  if (k.empty()) return 0;
+  double value = 0;
+  if (time <= k.front().time) {
+    value = k.front().value;
+  } else if (time >= k.back().time) {
+    value = k.back().value;
+  } else {
+    const auto next =
+        std::upper_bound(k.begin(), k.end(), time, [](double t, const Key& key) { return t < key.time; });
+    const size_t i = size_t(next - k.begin()) - 1;
+    const Key& a = k[i];
+    const Key& b = k[i + 1];
+    if (is_integer_token(track.token) || track.slopes.size() != k.size()) {
+      value = a.value;  // binary-coded words are never blended
+    } else {
+      const double h = b.time - a.time;
+      const double s = (time - a.time) / h;
+      const double s2 = s * s, s3 = s2 * s;
+      value = (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * h * track.slopes[i] +
+              (-2 * s3 + 3 * s2) * b.value + (s3 - s2) * h * track.slopes[i + 1];
+    }
+  }
+  if (const double turn = full_turn(track.token); turn > 0 && std::isfinite(value)) {
+    value = std::fmod(value, turn);
+    if (value < 0) value += turn;
+  }
+  return value;
+}
+
+Flight parse(const std::string& json_text, const std::string& file_name) {
+  json doc;
+  try {
+    doc = json::parse(json_text);
+  } catch (const json::exception& e) {
+    std::string why = e.what();
+    if (const size_t at = why.find("] "); at != std::string::npos) why = why.substr(at + 2);
+    fail(file_name, "not valid JSON: " + why);
+  }
+  if (!doc.is_object()) fail(file_name, "a flight is a JSON object with \"keyframes\"");
+  check_keys(doc, file_name, {"description", "duration", "clock", "sea_level_pressure", "keyframes"});
+  Flight flight;
+  flight.name = file_name;
+  if (doc.contains("description")) {
+    if (!doc["description"].is_string()) fail(file_name, "\"description\" must be a string");
+    flight.description = doc["description"].get<std::string>();
+  }
+  if (doc.contains("duration")) flight.duration = number_field(doc, "duration", file_name, 1, kLongestFlight);
+  if (doc.contains("sea_level_pressure"))
+    flight.sea_level_pressure = number_field(doc, "sea_level_pressure", file_name, 25, 35);
+  if (doc.contains("clock")) flight.clock = parse_clock(doc["clock"], file_name + ": clock");
+  if (!doc.contains("keyframes") || !doc["keyframes"].is_array() || doc["keyframes"].empty())
+    fail(file_name, "\"keyframes\" must be a non-empty list");
+
+  std::map<uint32_t, Track> tracks;
+  double last_time = 0;
+  int number = 0;
+  for (const json& frame : doc["keyframes"]) {
+    const std::string where = file_name + ": keyframe " + std::to_string(++number);
+    if (!frame.is_object()) fail(where, "a keyframe is an object with \"t\"");
+    check_keys(frame, where, {"t", "phase", "tokens", "set"});
+    if (!frame.contains("t")) fail(where, "\"t\" (seconds from the start) is missing");
+    const double t = number_field(frame, "t", where, 0, kLongestFlight);
+    last_time = std::max(last_time, t);
+    if (frame.contains("phase")) {
+      if (!frame["phase"].is_string()) fail(where, "\"phase\" must be a string");
+      flight.phases.push_back({t, frame["phase"].get<std::string>()});
+    }
+    for (const char* part : {"tokens", "set"}) {
+      if (!frame.contains(part)) continue;
+      if (!frame[part].is_object())
+        fail(where, std::string("\"") + part + "\" must be an object of token values");
+      for (const auto& [key, value] : frame[part].items()) {
+        const std::string at = where + ": token " + key;
+        const uint32_t token = token_number(key, where);
+        const double v = token_value(value, at);
+        if (std::string(part) == "tokens") {
+          Track& track = tracks[token];
+          track.token = token;
+          if (!track.keys.empty() && t <= track.keys.back().time)
+            fail(at, "keyframes must follow in time (t " + json(t).dump() + " after " +
+                         json(track.keys.back().time).dump() + ")");
+          track.keys.push_back({t, v});
+        } else {
+          flight.selections.push_back({t, token, v});
+        }
+      }
+    }
+  }
+  for (auto& [token, track] : tracks) flight.tracks.push_back(std::move(track));
+  if (!doc.contains("duration")) flight.duration = last_time;  // the last keyframe ends the flight
+  prepare(flight);
+  return flight;
+}
+
+Flight load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw FlightError(path + ": cannot read the flight file");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (text.str().size() > size_t{16} * 1024 * 1024)
+    throw FlightError(path + ": the flight file is larger than 16 MB");
+  return parse(text.str(), path);
+}
+
+// --- Player ----------------------------------------------------------------
+
+Player::Player(Flight flight) : flight_(std::move(flight)) {}
+
+const std::string& Player::phase() const {
+  static const std::string none;
+  const std::string* name = &none;
+  for (const Phase& p : flight_.phases) {
+    if (p.time <= time_) name = &p.name;
+  }
+  return *name;
+}
+
+void Player::write_selections(Host& host, double from, double to, bool include_from) {
+  for (const Selection& s : flight_.selections) {
+    const bool passed = (include_from ? s.time >= from : s.time > from) && s.time <= to;
+    if (passed) host.set_token(s.token, s.value);
+  }
+}
+
+void Player::restart(Host& host) {
+  time_ = 0;
+  write_selections(host, 0, 0, true);
+}
+
+void Player::advance(Host& host, double seconds) {
+  if (!(seconds > 0)) return;
+  // A long step (a high speed-up) passes the end at most a few times.
+  seconds = std::min(seconds, 4 * flight_.duration);
+  while (seconds > 0) {
+    const double to = time_ + seconds;
+    if (to < flight_.duration) {
+      write_selections(host, time_, to, false);
+      time_ = to;
+      return;
+    }
+    write_selections(host, time_, flight_.duration, false);
+    seconds = to - flight_.duration;
+    restart(host);
+  }
+}
+
+void Player::write(Host& host) {
+  for (const Track& track : flight_.tracks) host.set_token(track.token, value_at(track, time_));
+  // The clock: time of day and date follow the flight.
+  const auto elapsed = static_cast<long long>(std::floor(time_));
+  const long long local = flight_.clock.local_seconds + elapsed;
+  const long long utc = flight_.clock.utc_seconds + elapsed;
+  host.set_token(3, double(local / 3600 % 24));
+  host.set_token(4, double(local / 60 % 60));
+  host.set_token(5, double(local % 60));
+  host.set_token(6, double(utc / 3600 % 24));
+  host.set_token(7, double(utc / 60 % 60));
+  using namespace std::chrono;
+  const sys_days start{year_month_day(year(flight_.clock.year), month(unsigned(flight_.clock.month)),
+                                      day(unsigned(flight_.clock.day)))};
+  const year_month_day date{start + days(local / 86400)};
+  host.set_token(745, double(unsigned(date.day())));
+  host.set_token(746, double(unsigned(date.month())));
+  host.set_token(747, double(int(date.year())));
+  // The simulator's update counter: one per update, whole numbers only, so
+  // that a count some updates ahead is met exactly.
+  counter_ += 1;
+  host.set_token(1, counter_);
+}
+
+}  // namespace host::flight

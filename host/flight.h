@@ -1,0 +1,129 @@
+// Scripted flights: token values over time for the live viewer. A flight is
+// a list of keyframes; the built-in default flight and flight files
+// (scenarios/*.flight.json) share the format:
+//
+//   {"description": "A short hop over the bay",
+//    "duration": 120,                      // seconds; the flight loops (default: the last keyframe)
+//    "clock": {"local": "09:05:00", "utc": "14:05:00", "date": "2026-12-21"},
+//    "sea_level_pressure": 29.92,          // inches of mercury, what BARO SET sets
+//    "keyframes": [
+//      {"t": 0,  "phase": "On the water", "tokens": {"61": 0, "84": 350}, "set": {"323": 32767}},
+//      {"t": 30, "tokens": {"61": 60, "84": 10}},
+//      {"t": 60, "phase": "Climb", "tokens": {"61": 110}, "set": {"24": "0x1090"}}]}
+//
+// "tokens" are the aircraft's state, written at every update: each token is
+// interpolated smoothly (monotone cubic, no overshoot) between the keyframes
+// that name it and holds its first and last values outside them; headings
+// (tokens 84, 344, 39, 59 in degrees, 836 in radians) turn the short way
+// round; integer tokens (binary-coded radios) step. "set" entries are the
+// pilot's selections (switches, targets, frequencies): written once when
+// the flight reaches the keyframe, so that clicks can change them after.
+// Values are numbers or the strings "nan", "inf", "-inf" and "0x…" hex.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class Host;
+
+namespace flight {
+
+// A flight file that cannot be used; the message is one line starting with
+// the file name.
+struct FlightError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Key {
+  double time;
+  double value;
+};
+
+struct Track {
+  uint32_t token;
+  std::vector<Key> keys;       // ascending time
+  std::vector<double> slopes;  // per key, for the monotone cubic (filled by prepare)
+};
+
+struct Selection {
+  double time;
+  uint32_t token;
+  double value;
+};
+
+struct Phase {
+  double time;
+  std::string name;
+};
+
+// Time of day and date at the flight's start.
+struct Clock {
+  int local_seconds = 9 * 3600;  // seconds since local midnight
+  int utc_seconds = 14 * 3600;
+  int year = 2026;
+  int month = 12;
+  int day = 21;
+};
+
+struct Flight {
+  std::string name;  // "default" or the file name
+  std::string description;
+  double duration = 0;  // seconds; the flight loops
+  double sea_level_pressure = 29.92;
+  Clock clock;
+  std::vector<Track> tracks;          // by token
+  std::vector<Selection> selections;  // by time, in file order within a time
+  std::vector<Phase> phases;          // by time
+};
+
+// Reads a flight; throws FlightError ("file: keyframe 3: …").
+Flight parse(const std::string& json_text, const std::string& file_name);
+Flight load(const std::string& path);
+
+// The built-in flight: from the water, a climb, autopilot cruise, a VOR/DME
+// and a GPS leg, an ILS approach and a landing on the water, looping.
+Flight default_flight();
+
+// Whether a token is an angle that wraps, and its full turn (360 or 2π; 0 if not).
+double full_turn(uint32_t token);
+
+// A track's value at `time` (the track must have been prepared).
+double value_at(const Track& track, double time);
+
+// Sorts keys and computes the slopes of every track; checks the flight.
+void prepare(Flight& flight);
+
+// Plays a flight into a host: the aircraft's state at every update, the
+// pilot's selections as the flight passes them, the clock tokens from the
+// flight's time of day and the simulator's update counter (token 1).
+class Player {
+ public:
+  explicit Player(Flight flight);
+
+  // Back to the start: time 0, every selection of time 0 written.
+  void restart(Host& host);
+  // Moves the flight on by `seconds` (looping at its end, where it starts
+  // over as restart does) and writes the selections passed on the way.
+  void advance(Host& host, double seconds);
+  // Writes the aircraft's state and the clock at the current time, and
+  // counts token 1 up by one.
+  void write(Host& host);
+
+  double time() const { return time_; }
+  const std::string& phase() const;
+  const Flight& flight() const { return flight_; }
+
+ private:
+  void write_selections(Host& host, double from, double to, bool include_from);
+
+  Flight flight_;
+  double time_ = 0;
+  double counter_ = 0;
+};
+
+}  // namespace flight
+}  // namespace host

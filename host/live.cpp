@@ -1,0 +1,467 @@
+#include "live.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "json_text.h"
+#include "png_writer.h"
+#include "render.h"
+#include "sim.h"
+
+namespace host::live {
+
+namespace {
+
+// Repeat rectangles: the first repeat a third of a second after the press,
+// then every second update (9 a second at 18 updates per second), so that a
+// single click on a knob moves it one step and a held one keeps turning. The
+// trim switches' spring-back (10 clock counts) outlasts the interval, so a
+// held switch stays deflected.
+constexpr uint64_t kFirstRepeatAfter = 6;
+constexpr uint64_t kRepeatEvery = 2;
+// A hold that hears nothing from its page for this long ends by itself (the
+// page sends "hold" every quarter of a second while the button is down).
+constexpr double kHoldTimeoutSeconds = 1.5;
+// Inspector reports are made while a page asked within this many seconds.
+constexpr double kReportWantedSeconds = 3;
+constexpr size_t kEventsKept = 200;
+
+uint64_t fnv(uint64_t hash, const void* data, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  return hash;
+}
+
+// What the picture of a gauge depends on: every element's values, flags and text.
+uint64_t signature(const Gauge& gauge) {
+  uint64_t hash = 1469598103934665603ull;
+  for (const ElementState& s : gauge.elements) {
+    const double values[4] = {s.value, s.x, s.y, s.rot};
+    const uint32_t flags = s.element->image_flags;
+    hash = fnv(hash, values, sizeof values);
+    hash = fnv(hash, &flags, sizeof flags);
+    hash = fnv(hash, s.text.data(), s.text.size());
+  }
+  return hash;
+}
+
+const char* kind_name(ElementKind kind) {
+  switch (kind) {
+    case kStaticImage: return "static";
+    case kNeedle: return "needle";
+    case kString: return "string";
+    case kSlider: return "slider";
+    case kIcon: return "icon";
+    case kMovingImage: return "moving";
+    case kSprite: return "sprite";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+struct Session::Command {
+  enum Kind { kMouse, kPause, kRestart, kPower, kSpeed } kind;
+  int window = 0;
+  double x = 0, y = 0;
+  MouseAction action = MouseAction::kPress;
+  int pointer = 0;
+  bool flag = false;
+  double number = 0;
+};
+
+struct Session::Hold {
+  int pointer;
+  Gauge* gauge;
+  int x, y;  // gauge pixels
+  uint64_t next_repeat;
+  uint64_t expires;
+};
+
+struct Session::Drawing {
+  Renderer renderer;
+  std::vector<uint64_t> signatures;  // by layer id
+  std::vector<bool> drawn;
+  std::vector<LayerImage> images;
+};
+
+Session::Session(Options options)
+    : layout_(std::move(options.layout)),
+      flight_(std::move(options.flight)),
+      rate_(options.rate),
+      drawing_(std::make_unique<Drawing>()) {
+  if (layout_.windows.empty()) throw UsageError("the panel has no window");
+  if (!(rate_ >= 1 && rate_ <= 100)) throw UsageError("the update rate must be 1 to 100 per second");
+  options.host.sim = true;
+  options.host.sea_level_pressure = flight_.sea_level_pressure;
+  host_ = std::make_unique<Host>(options.host);
+  player_ = std::make_unique<flight::Player>(flight_);
+
+  // Every module of every window, each loaded once, in panel order.
+  std::map<std::string, std::string> load_problems;
+  for (const PanelWindow& window : layout_.windows) {
+    for (const Placement& p : window.gauges) {
+      const bool loaded = std::any_of(host_->gauges().begin(), host_->gauges().end(),
+                                      [&](const auto& g) { return g->name == p.module; });
+      if (loaded || load_problems.count(p.module)) continue;
+      try {
+        host_->load(p.module);
+      } catch (const std::exception& e) {
+        load_problems[p.module] = e.what();
+        problems_.push_back(layout_.file + ":" + std::to_string(p.line) + ": " + p.module +
+                            " left out: " + e.what());
+      }
+    }
+  }
+  for (size_t w = 0; w < layout_.windows.size(); ++w) {
+    const PanelWindow& window = layout_.windows[w];
+    WindowInfo info{int(w), window.title, window.width, window.height, {}, {}};
+    std::copy(window.background, window.background + 3, info.background);
+    int right = 1, bottom = 1;
+    for (const Placement& p : window.gauges) {
+      LayerInfo layer;
+      layer.id = int(layers_.size());
+      layer.window = int(w);
+      layer.module = p.module;
+      layer.x = p.x;
+      layer.y = p.y;
+      Gauge* gauge = nullptr;
+      for (const auto& g : host_->gauges()) {
+        if (g->name == p.module) gauge = g.get();
+      }
+      if (gauge == nullptr) {
+        layer.problem = p.module + " is not built or cannot be loaded: " + load_problems[p.module];
+      } else {
+        try {
+          const Size size = drawing_->renderer.drawn_size(*gauge);
+          const double sx = p.width && gauge->width ? double(p.width) / gauge->width : 1.0;
+          const double sy = p.height && gauge->height ? double(p.height) / gauge->height : 1.0;
+          layer.width = int(std::ceil(size.width * sx));
+          layer.height = int(std::ceil(size.height * sy));
+          if (gauge->tooltip) layer.tooltip = cp1252_to_utf8(gauge->tooltip);
+          for (const MouseRect* r : gauge->children) {
+            layer.rects.push_back({int(std::lround(p.x + r->box.x * sx)),
+                                   int(std::lround(p.y + r->box.y * sy)), int(std::lround(r->box.width * sx)),
+                                   int(std::lround(r->box.height * sy)), r->cursor, r->mouse_flags});
+          }
+        } catch (const RenderError& e) {
+          layer.problem = std::string("cannot be drawn: ") + e.what();
+          problems_.push_back(layout_.file + ":" + std::to_string(p.line) + ": " + p.module +
+                              " left out: " + e.what());
+          gauge = nullptr;
+        }
+      }
+      right = std::max(right, p.x + layer.width);
+      bottom = std::max(bottom, p.y + layer.height);
+      info.layers.push_back(layer.id);
+      layers_.push_back(std::move(layer));
+      layer_gauges_.push_back(gauge);
+      placements_.push_back(p);
+    }
+    if (info.width == 0) info.width = right;
+    if (info.height == 0) info.height = bottom;
+    windows_.push_back(std::move(info));
+  }
+  drawing_->signatures.assign(layers_.size(), 0);
+  drawing_->drawn.assign(layers_.size(), false);
+  drawing_->images.assign(layers_.size(), {});
+
+  player_->restart(*host_);
+  player_->write(*host_);
+  host_->set_token(769, 1);
+  host_->set_token(773, 1);
+  host_->start();
+  step();
+}
+
+Session::~Session() {
+  stop();
+  host_->kill();
+}
+
+void Session::start() {
+  if (thread_.joinable()) return;
+  stopping_ = false;
+  thread_ = std::thread([this] { run(); });
+}
+
+void Session::stop() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+  snapshot_ready_.notify_all();
+}
+
+void Session::run() {
+  using clock = std::chrono::steady_clock;
+  const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / rate_));
+  auto next = clock::now();
+  while (!stopping_) {
+    step();
+    next += period;
+    const auto now = clock::now();
+    if (next < now - period) next = now;  // fell behind: do not rush to catch up
+    std::this_thread::sleep_until(next);
+  }
+}
+
+// --- One update ----------------------------------------------------------------
+
+void Session::step() {
+  take_commands();
+  repeat_holds();
+  if (!paused_) player_->advance(*host_, speed_ / rate_);
+  player_->write(*host_);
+  host_->set_token(769, power_ ? 1 : 0);
+  host_->set_token(773, power_ ? 1 : 0);
+  host_->cycle();
+  ++frame_;
+  for (const KeyEvent& e : host_->take_events()) {
+    const sim::Rule* rule = sim::find(e.id);
+    recent_events_.push_back({++event_sequence_, e.id, e.value, player_->time(), rule ? rule->control : ""});
+  }
+  if (recent_events_.size() > kEventsKept)
+    recent_events_.erase(recent_events_.begin(),
+                         recent_events_.begin() + std::ptrdiff_t(recent_events_.size() - kEventsKept));
+
+  auto next = std::make_shared<Snapshot>();
+  next->frame = frame_;
+  next->flight_time = player_->time();
+  next->phase = player_->phase();
+  next->paused = paused_;
+  next->power = power_;
+  next->speed = speed_;
+  next->events = recent_events_;
+  draw_layers(*next);
+  write_reports();
+  {
+    std::lock_guard lock(snapshot_mutex_);
+    snapshot_ = std::move(next);
+  }
+  snapshot_ready_.notify_all();
+}
+
+void Session::take_commands() {
+  std::vector<Command> commands;
+  {
+    std::lock_guard lock(commands_mutex_);
+    commands.swap(commands_);
+  }
+  for (const Command& c : commands) {
+    switch (c.kind) {
+      case Command::kMouse: click(c); break;
+      case Command::kPause: paused_ = c.flag; break;
+      case Command::kRestart: player_->restart(*host_); break;
+      case Command::kPower: power_ = c.flag; break;
+      case Command::kSpeed: speed_ = c.number; break;
+    }
+  }
+}
+
+void Session::click(const Command& c) {
+  auto held =
+      std::find_if(holds_.begin(), holds_.end(), [&](const Hold& h) { return h.pointer == c.pointer; });
+  if (c.action == MouseAction::kRelease) {
+    if (held != holds_.end()) holds_.erase(held);
+    return;
+  }
+  const auto timeout = uint64_t(std::ceil(kHoldTimeoutSeconds * rate_));
+  if (c.action == MouseAction::kHold) {
+    if (held != holds_.end()) held->expires = frame_ + timeout;
+    return;
+  }
+  if (held != holds_.end()) holds_.erase(held);  // a new press replaces a hold that lost its release
+  // The top-most gauge in drawing order with a child rectangle at the point.
+  const auto hit = hit_panel(*host_, layout_.windows[size_t(c.window)], c.x, c.y);
+  if (!hit) return;
+  host_->click_at(*hit->gauge, hit->x, hit->y);
+  if ((hit->gauge->children[size_t(hit->rect - 1)]->mouse_flags & kMouseRepeat) != 0)
+    holds_.push_back({c.pointer, hit->gauge, hit->x, hit->y, frame_ + kFirstRepeatAfter, frame_ + timeout});
+}
+
+void Session::repeat_holds() {
+  std::erase_if(holds_, [&](const Hold& h) { return frame_ >= h.expires; });
+  for (Hold& h : holds_) {
+    if (frame_ < h.next_repeat) continue;
+    host_->click_at(*h.gauge, h.x, h.y);
+    h.next_repeat = frame_ + kRepeatEvery;
+  }
+}
+
+void Session::draw_layers(Snapshot& next) {
+  Drawing& d = *drawing_;
+  for (const LayerInfo& layer : layers_) {
+    const size_t id = size_t(layer.id);
+    Gauge* gauge = layer_gauges_[id];
+    if (gauge == nullptr) continue;
+    const uint64_t sig = signature(*gauge);
+    if (d.drawn[id] && sig == d.signatures[id]) continue;
+    const Placement& p = placements_[id];
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, layer.width), std::max(1, layer.height));
+    cairo_t* cr = cairo_create(surface);
+    if (p.width && p.height && gauge->width && gauge->height)
+      cairo_scale(cr, double(p.width) / gauge->width, double(p.height) / gauge->height);
+    try {
+      d.renderer.draw(cr, *gauge);
+      d.images[id] = {d.images[id].version + 1, std::make_shared<const std::string>(encode_png(surface))};
+    } catch (const std::exception&) {
+      // A gauge that drew at the start does not fail later; should it, its
+      // last picture stays.
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    d.signatures[id] = sig;
+    d.drawn[id] = true;
+  }
+  next.layers = d.images;
+}
+
+// --- Inspector -----------------------------------------------------------------
+
+static std::string report(const Host& host, const Gauge& gauge, uint64_t frame) {
+  std::string out = "{\"module\": " + json_string(gauge.name) + ", \"frame\": " + json_number(int64_t(frame));
+  out += ", \"elements\": [";
+  for (const ElementState& s : gauge.elements) {
+    if (s.index > 1) out += ", ";
+    out += "{\"i\": " + std::to_string(s.index) + ", \"kind\": \"" + kind_name(s.element->kind) +
+           "\", \"hidden\": " + (s.hidden() ? "true" : "false") +
+           ", \"bright\": " + (s.bright() ? "true" : "false");
+    switch (s.element->kind) {
+      case kNeedle:
+      case kIcon: out += ", \"value\": " + json_number(s.value); break;
+      case kSlider:
+      case kMovingImage: out += ", \"x\": " + json_number(s.x) + ", \"y\": " + json_number(s.y); break;
+      case kSprite:
+        out += ", \"x\": " + json_number(s.x) + ", \"y\": " + json_number(s.y) +
+               ", \"rot\": " + json_number(s.rot);
+        break;
+      case kString: out += ", \"text\": " + json_string(cp1252_to_utf8(s.text)); break;
+      case kStaticImage: break;
+    }
+    out += "}";
+  }
+  out += "], \"variables\": [";
+  bool first = true;
+  for (const ModuleVar* var : gauge.refreshed) {
+    out += first ? "" : ", ";
+    first = false;
+    out += "{\"token\": " + std::to_string(var->token);
+    if (var->token != 0 && is_integer_token(var->token)) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%04X", static_cast<uint32_t>(var->value.integer));
+      out += ", \"integer\": " + std::to_string(var->value.integer) + ", \"hex\": \"" + hex + "\"";
+    } else {
+      out += ", \"value\": " + json_number(var->value.number);
+    }
+    if (var->pointer != nullptr) out += ", \"named\": " + std::to_string(*var->pointer);
+    out += "}";
+  }
+  out += "], \"events\": [";
+  for (size_t i = 0; i < gauge.sent.size(); ++i) {
+    const sim::Rule* rule = sim::find(gauge.sent[i].id);
+    out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(gauge.sent[i].id) +
+           ", \"value\": " + std::to_string(gauge.sent[i].value) +
+           ", \"role\": " + json_string(rule ? rule->control : "") + "}";
+  }
+  out += "], \"named\": {";
+  first = true;
+  for (const auto& [name, value] : host.named()) {
+    out += (first ? "" : ", ") + json_string(name) + ": " + std::to_string(value);
+    first = false;
+  }
+  return out + "}}";
+}
+
+void Session::write_reports() {
+  std::vector<std::string> wanted;
+  {
+    std::lock_guard lock(reports_mutex_);
+    for (const auto& [module, until] : report_wanted_until_) {
+      if (until >= frame_) wanted.push_back(module);
+    }
+  }
+  if (wanted.empty()) return;
+  std::map<std::string, std::string> made;
+  for (const std::string& module : wanted) {
+    for (const auto& g : host_->gauges()) {
+      if (g->name == module) made[module] = report(*host_, *g, frame_);
+    }
+  }
+  std::lock_guard lock(reports_mutex_);
+  for (auto& [module, text] : made) reports_[module] = std::move(text);
+}
+
+bool Session::has_module(const std::string& module) const {
+  for (size_t id = 0; id < layers_.size(); ++id) {
+    if (layers_[id].module == module && layer_gauges_[id] != nullptr) return true;
+  }
+  return false;
+}
+
+std::string Session::inspect(const std::string& module) {
+  const uint64_t now = snapshot()->frame;  // frame_ belongs to the cycle thread
+  std::lock_guard lock(reports_mutex_);
+  report_wanted_until_[module] = now + uint64_t(kReportWantedSeconds * rate_);
+  auto found = reports_.find(module);
+  return found != reports_.end() ? found->second : std::string();
+}
+
+// --- Hand-over points --------------------------------------------------------------
+
+std::shared_ptr<const Snapshot> Session::snapshot() const {
+  std::lock_guard lock(snapshot_mutex_);
+  return snapshot_;
+}
+
+std::shared_ptr<const Snapshot> Session::wait_for_frame(uint64_t frame, int timeout_ms) const {
+  std::unique_lock lock(snapshot_mutex_);
+  snapshot_ready_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                           [&] { return stopping_ || (snapshot_ && snapshot_->frame > frame); });
+  return snapshot_;
+}
+
+bool Session::mouse(int window, double x, double y, MouseAction action, int pointer) {
+  if (window < 0 || size_t(window) >= windows_.size() || !std::isfinite(x) || !std::isfinite(y)) return false;
+  std::lock_guard lock(commands_mutex_);
+  if (commands_.size() >= 256) return true;  // a flood waits for the next update; extra clicks are dropped
+  Command c{Command::kMouse};
+  c.window = window;
+  c.x = x;
+  c.y = y;
+  c.action = action;
+  c.pointer = pointer;
+  commands_.push_back(c);
+  return true;
+}
+
+void Session::pause(bool paused) {
+  std::lock_guard lock(commands_mutex_);
+  Command c{Command::kPause};
+  c.flag = paused;
+  commands_.push_back(c);
+}
+
+void Session::restart() {
+  std::lock_guard lock(commands_mutex_);
+  commands_.push_back(Command{Command::kRestart});
+}
+
+void Session::power(bool on) {
+  std::lock_guard lock(commands_mutex_);
+  Command c{Command::kPower};
+  c.flag = on;
+  commands_.push_back(c);
+}
+
+bool Session::speed(double factor) {
+  if (!(factor >= 0.1 && factor <= 64)) return false;
+  std::lock_guard lock(commands_mutex_);
+  Command c{Command::kSpeed};
+  c.number = factor;
+  commands_.push_back(c);
+  return true;
+}
+
+}  // namespace host::live

@@ -1,0 +1,176 @@
+// The live host behind `panel serve`: one thread owns the Host and runs the
+// cycle at the update rate; it takes the flight's values and the commands
+// that arrived (clicks, pause, power ...), runs the cycle, hands the key
+// events out and draws what changed. Other threads (the HTTP server's) meet
+// it only through the small hand-over points of this class: commands in,
+// snapshots (frames, events, state) and inspector reports out. Nothing they
+// do can block the cycle or reach a module except as a click.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "flight.h"
+#include "host.h"
+#include "layout.h"
+
+namespace host::live {
+
+struct Options {
+  HostOptions host;  // gauges folder, sound; sim is always on
+  Layout layout;     // the panel
+  flight::Flight flight;
+  double rate = 18;  // updates per second
+};
+
+// A rectangle a click can reach, in window pixels (for cursors on the page).
+struct RectInfo {
+  int x, y, width, height;
+  int cursor;
+  uint32_t flags;
+};
+
+// One placed gauge of a window: the layer the page stacks in panel order.
+struct LayerInfo {
+  int id;  // index over all windows' layers
+  int window;
+  std::string module;
+  int x = 0, y = 0;           // where the layer's top left corner lies in the window
+  int width = 0, height = 0;  // the layer's size in window pixels
+  std::string tooltip;        // UTF-8; empty when the gauge has none
+  std::vector<RectInfo> rects;
+  std::string problem;  // why the place is empty (not built, cannot be drawn); empty when shown
+};
+
+struct WindowInfo {
+  int index;
+  std::string title;
+  int width, height;
+  int background[3];
+  std::vector<int> layers;  // layer ids, in drawing order
+};
+
+// A key event as the viewer logs it.
+struct EventRecord {
+  uint64_t sequence;  // 1, 2, 3 … over the session
+  uint32_t id;
+  int32_t value;
+  double flight_time;
+  std::string role;  // the control the sim model knows it as; empty: no role, ignored
+};
+
+struct LayerImage {
+  uint64_t version = 0;  // changes when the picture changes
+  std::shared_ptr<const std::string> png;
+};
+
+// What the cycle thread hands out after each update.
+struct Snapshot {
+  uint64_t frame = 0;
+  double flight_time = 0;
+  std::string phase;
+  bool paused = false;
+  bool power = true;
+  double speed = 1;
+  std::vector<LayerImage> layers;   // by layer id
+  std::vector<EventRecord> events;  // the most recent, oldest first
+};
+
+enum class MouseAction { kPress, kHold, kRelease };
+
+class Session {
+ public:
+  // Loads the panel's modules and starts them; throws when the panel has
+  // no window. Modules that cannot be loaded or drawn leave their place
+  // empty (LayerInfo::problem).
+  explicit Session(Options options);
+  ~Session();  // stops the cycle thread, kills the modules
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void start();  // starts the cycle thread
+  void stop();
+
+  const std::vector<WindowInfo>& windows() const { return windows_; }
+  const std::vector<LayerInfo>& layers() const { return layers_; }
+  const std::vector<std::string>& problems() const { return problems_; }
+  const flight::Flight& flight() const { return flight_; }
+  double rate() const { return rate_; }
+
+  // --- Hand-over points (any thread) ---
+  std::shared_ptr<const Snapshot> snapshot() const;
+  // Waits up to `timeout_ms` for a frame after `frame`; the latest snapshot either way.
+  std::shared_ptr<const Snapshot> wait_for_frame(uint64_t frame, int timeout_ms) const;
+  // Mouse at window pixels; `pointer` tells holds apart. False for a window out of range.
+  bool mouse(int window, double x, double y, MouseAction action, int pointer);
+  void pause(bool paused);
+  void restart();
+  void power(bool on);
+  bool speed(double factor);  // false when outside 0.1 … 64
+  // The latest inspector report of a module on the panel (JSON text:
+  // elements, refreshed module variables, key events sent, named
+  // variables); asking keeps reports coming for a few seconds. Empty until
+  // the cycle thread has made the first one (has_module tells whether it will).
+  std::string inspect(const std::string& module);
+  bool has_module(const std::string& module) const;
+
+  // Runs one update on the calling thread (tests drive a session without
+  // its thread this way).
+  void step();
+
+ private:
+  struct Command;
+  struct Hold;
+  void run();
+  void take_commands();
+  void click(const Command& command);
+  void repeat_holds();
+  void draw_layers(Snapshot& next);
+  void write_reports();
+
+  std::unique_ptr<Host> host_;
+  Layout layout_;
+  flight::Flight flight_;
+  std::unique_ptr<flight::Player> player_;
+  double rate_;
+  std::vector<WindowInfo> windows_;
+  std::vector<LayerInfo> layers_;
+  std::vector<Gauge*> layer_gauges_;   // by layer id; null when the place is empty
+  std::vector<Placement> placements_;  // by layer id
+  std::vector<std::string> problems_;
+  struct Drawing;
+  std::unique_ptr<Drawing> drawing_;  // renderer and per-layer signatures: cycle thread only
+
+  // Cycle-thread state.
+  bool paused_ = false;
+  bool power_ = true;
+  double speed_ = 1;
+  uint64_t frame_ = 0;
+  uint64_t event_sequence_ = 0;
+  std::vector<EventRecord> recent_events_;
+  std::vector<Hold> holds_;
+
+  // Hand-over: commands in.
+  mutable std::mutex commands_mutex_;
+  std::vector<Command> commands_;
+  // Hand-over: snapshots out.
+  mutable std::mutex snapshot_mutex_;
+  mutable std::condition_variable snapshot_ready_;
+  std::shared_ptr<const Snapshot> snapshot_;
+  // Hand-over: inspector reports out, for modules asked for recently.
+  mutable std::mutex reports_mutex_;
+  std::map<std::string, std::string> reports_;
+  std::map<std::string, uint64_t> report_wanted_until_;  // module -> frame
+
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace host::live

@@ -1,0 +1,48 @@
+// The HTTP side of `panel serve`: the page files from the web folder and a
+// small JSON and event-stream interface to a live session.
+//
+//   GET  /                      the panel's first window     GET /window/N  window N
+//   GET  /static/FILE           a page file from the web folder (plain names only)
+//   GET  /api/panel             windows, layers, rectangles, tooltips, problems, the flight
+//   GET  /api/stream?window=N   server-sent events: changed layers (PNG, base64), state, key events
+//   GET  /api/state             the flight's time, phase, pause, power, speed, frame
+//   GET  /api/inspect?module=M  the module's elements, variables and key events, live
+//   POST /api/mouse             {"window": 0, "x": 1, "y": 2, "action": "press"|"hold"|"release", "pointer":
+//   1} POST /api/control           {"action": "pause"|"resume"|"restart"} | {"power": true} | {"speed": 2}
+//
+// POST bodies are JSON sent as application/json (so that other sites' pages
+// cannot post to it). Requests are bounded (bodies 16 KiB, headers and paths
+// 8 KiB); anything malformed gets a 4xx with a one-line JSON error and the
+// server goes on.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace host::live {
+
+class Session;
+
+class Server {
+ public:
+  Server(Session& session, std::string web_dir);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds `address`:`port` (port 0: a free one); throws std::runtime_error
+  // with a one-line message when it cannot. Returns the bound port.
+  int bind(const std::string& address, int port);
+  // Serves until stop() (blocks the calling thread).
+  void serve();
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The web folder: <executable>/../web in the build tree, or PANEL_WEB_DIR.
+std::string default_web_dir();
+
+}  // namespace host::live

@@ -1,0 +1,251 @@
+// Browser tests of the live panel: the system's Chromium, driven by
+// Playwright, against `panel serve` started here on a free loopback port.
+//
+//   PANEL_BINARY=build/bin/panel ARTIFACTS_DIR=build/browser-artifacts node --test viewer.test.mjs
+//
+// Screenshots of each test are written to ARTIFACTS_DIR.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const panelBinary = process.env.PANEL_BINARY || 'build/bin/panel';
+const artifacts = process.env.ARTIFACTS_DIR || 'build/browser-artifacts';
+const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+mkdirSync(artifacts, { recursive: true });
+
+let server;
+let base;
+let browser;
+let page;
+let panel;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Starts a server on port 0 (a free one) and reads the URL it prints.
+function startServer(extra = [], onStart = (child) => (server = child)) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(panelBinary, ['serve', '--bind', '127.0.0.1', '--port', '0', ...extra], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    onStart(child);
+    let output = '';
+    const timer = setTimeout(() => reject(new Error(`panel serve printed no URL: ${output}`)), 20000);
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      const match = output.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[0]);
+      }
+    });
+    child.stderr.on('data', (chunk) => (output += chunk));
+    child.on('exit', (code) => reject(new Error(`panel serve exited (${code}): ${output}`)));
+  });
+}
+
+async function control(body) {
+  const response = await fetch(`${base}api/control`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  assert.equal(response.status, 200, await response.text());
+}
+
+const layerOf = (module) => panel.windows[0].layers.find((l) => l.module === module && !l.problem);
+
+// A digest of a layer's pixels, and how many of them are drawn (not transparent).
+function pixels(module) {
+  return page.evaluate((name) => {
+    const canvas = document.querySelector(`canvas.layer[data-module="${name}"]`);
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let hash = 2166136261;
+    let drawn = 0;
+    let light = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i + 3] > 0) drawn++;
+      light += (data[i] + data[i + 1] + data[i + 2]) * data[i + 3];
+      hash = Math.imul(hash ^ (data[i] ^ (data[i + 1] << 8) ^ (data[i + 2] << 16) ^ (data[i + 3] << 24)), 16777619);
+    }
+    return { hash: hash >>> 0, drawn, light };
+  }, module);
+}
+
+// Page coordinates of a window point.
+async function pageAt(x, y) {
+  const box = await page.locator('#stage').boundingBox();
+  const scale = box.width / panel.windows[0].width;
+  return { x: box.x + x * scale, y: box.y + y * scale };
+}
+
+const centre = (rect) => ({ x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 });
+
+async function waitFor(condition, what, ms = 5000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+async function shot(name) {
+  await page.screenshot({ path: path.join(artifacts, `${name}.png`) });
+}
+
+before(async () => {
+  base = await startServer();
+  // As root Chromium's sandbox cannot start; small /dev/shm in containers is worked around.
+  const args = ['--disable-dev-shm-usage', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])];
+  browser = await chromium.launch({ executablePath: chromiumPath, args });
+  page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
+  await page.goto(base);
+  await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.frames > 3);
+  panel = await page.evaluate(() => window.viewer.panel);
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill('SIGTERM');
+});
+
+test('the page loads and the panel picture changes over time', async () => {
+  await control({ action: 'resume' });
+  const first = await pixels('Veltrix_Clock');  // the seconds count on
+  assert.ok(first.drawn > 0, 'the clock layer is drawn');
+  await shot('loaded');
+  await waitFor(async () => (await pixels('Veltrix_Clock')).hash !== first.hash, 'the clock to change', 4000);
+  const fps = await page.evaluate(async () => {
+    const start = window.viewer.frames;
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    return (window.viewer.frames - start) / 2;
+  });
+  assert.ok(fps >= 15, `at least 15 frames a second, got ${fps}`);
+});
+
+test('clicking the parking brake changes its frame', async () => {
+  await control({ action: 'pause' });  // the flight moves no switch while paused
+  const brake = layerOf('Veltrix_parkbrake');
+  const before = await pixels('Veltrix_parkbrake');
+  const at = await pageAt(centre(brake.rects[0]).x, centre(brake.rects[0]).y);
+  await page.mouse.click(at.x, at.y);
+  await waitFor(async () => (await pixels('Veltrix_parkbrake')).hash !== before.hash, 'the handle to move');
+  await shot('parking-brake');
+  // The key event log names the event and the simulator's answer.
+  await page.click('#toggle-events');
+  await waitFor(() => page.locator('#events tr', { hasText: '65752' }).count(), 'the event in the log');
+  assert.match(await page.locator('#events tr').first().textContent(), /65752.*parking brake handle/);
+  await page.click('#toggle-events');
+  await page.mouse.click(at.x, at.y);
+  await waitFor(async () => (await pixels('Veltrix_parkbrake')).hash === before.hash, 'the handle to move back');
+});
+
+test('a held trim knob stays deflected and springs back when released', async () => {
+  await control({ action: 'pause' });
+  const trim = layerOf('Veltrix_trimpanel');
+  const centred = await pixels('Veltrix_trimpanel');
+  const knob = trim.rects[1];  // RUD knob, right half (repeats while held)
+  assert.ok(knob.repeat, 'the knob half repeats while held');
+  const at = await pageAt(centre(knob).x, centre(knob).y);
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  await waitFor(async () => (await pixels('Veltrix_trimpanel')).hash !== centred.hash, 'the knob to turn');
+  // Ten clock counts end a single press; held, the repeats keep it turned.
+  await sleep(1500);
+  const held = await pixels('Veltrix_trimpanel');
+  assert.notEqual(held.hash, centred.hash, 'still turned while held');
+  await shot('trim-held');
+  await page.mouse.up();
+  await waitFor(async () => (await pixels('Veltrix_trimpanel')).hash === centred.hash, 'the knob to spring back');
+  const sent = await page.evaluate(() => window.viewer.events.filter((e) => e.id === 66279).length);
+  assert.ok(sent >= 3, `the held knob sent its event repeatedly (${sent} times)`);
+});
+
+test('the NAV/GPS button flips the HSI legends', async (t) => {
+  const hsi = layerOf('Veltrix_HSI');
+  if (!hsi) {
+    t.skip('Veltrix_HSI is not built yet, so its legends cannot be checked');
+    return;
+  }
+  await control({ action: 'pause' });
+  const report = async () => (await fetch(`${base}api/inspect?module=Veltrix_HSI`)).json();
+  // Elements 28 and 29: the ADF and GPS TRK legends of the yellow pointer.
+  const legends = async () => {
+    const r = await report();
+    return { adf: !r.elements[27].hidden, gps: !r.elements[28].hidden };
+  };
+  const before = await legends();
+  assert.notEqual(before.adf, before.gps, 'one legend shows');
+  const utils = layerOf('Veltrix_utils');
+  const button = utils ? utils.rects[0] : hsi.rects[0];  // VOR 1 INPUT, or the HSI's own source switch
+  const picture = await pixels('Veltrix_HSI');
+  const at = await pageAt(centre(button).x, centre(button).y);
+  await page.mouse.click(at.x, at.y);
+  await waitFor(async () => (await legends()).gps === before.adf, 'the legends to flip');
+  await waitFor(async () => (await pixels('Veltrix_HSI')).hash !== picture.hash, 'the HSI picture to follow');
+  await shot('hsi-source-flipped');
+  await page.mouse.click(at.x, at.y);
+  await waitFor(async () => (await legends()).gps === before.gps, 'the legends to flip back');
+});
+
+test('the PNG button saves a snapshot of the panel', async () => {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#snapshot')]);
+  const file = path.join(artifacts, 'snapshot.png');
+  await download.saveAs(file);
+  const bytes = readFileSync(file);
+  assert.equal(bytes.subarray(1, 4).toString(), 'PNG');
+  assert.equal(bytes.readUInt32BE(16), panel.windows[0].width);  // the whole window, at panel size
+});
+
+test('the inspector shows a gauge live', async () => {
+  await page.click('#toggle-inspector');
+  await page.selectOption('#inspect-module', 'Veltrix_Clock');
+  await waitFor(() => page.locator('#inspect-elements tbody tr').count(), 'the element table');
+  assert.equal(await page.locator('#inspect-elements tbody tr').count(), 10);
+  assert.match(await page.locator('#inspect-elements tbody tr').nth(1).textContent(), /string.*L \d\d/);
+  assert.match(await page.locator('#inspect-variables').textContent(), /769/);
+  await shot('inspector');
+  await page.click('#toggle-inspector');
+});
+
+test('switching the avionics off darkens the displays', async () => {
+  await control({ action: 'pause' });
+  const on = await pixels('Veltrix_EICAS');
+  assert.ok(on.drawn > 1000, 'the powered engine display shows its dials');
+  await page.click('#power');
+  await waitFor(async () => (await pixels('Veltrix_EICAS')).light < on.light / 4, 'the engine display to go dark');
+  await waitFor(async () => !(await page.evaluate(() => window.viewer.state.power)), 'the switch to show off');
+  await shot('power-off');
+  await page.click('#power');
+  await waitFor(async () => (await pixels('Veltrix_EICAS')).light > on.light / 2, 'the display to light again');
+  await control({ action: 'resume' });
+});
+
+test('every window of a layout has its own page, driven in step', async () => {
+  let second;
+  const url = await startServer(['--panel', path.join('..', '..', 'panels', 'two_screens.cfg')], (c) => (second = c));
+  try {
+    const engine = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+    const flight = await browser.newPage({ viewport: { width: 900, height: 1100 } });
+    await engine.goto(`${url}window/1`);
+    await flight.goto(url);
+    for (const p of [engine, flight]) await p.waitForFunction(() => window.viewer && window.viewer.frames > 3);
+    assert.equal(await engine.locator('#windows a.current').textContent(), 'Engine display');
+    assert.equal(await engine.locator('canvas.layer[data-module="Veltrix_EICAS"]').count(), 1);
+    assert.equal(await flight.locator('canvas.layer[data-module="Veltrix_Attitude"]').count(), 1);
+    assert.equal(await flight.locator('canvas.layer[data-module="Veltrix_EICAS"]').count(), 0);
+    // One host: both pages show the same flight time.
+    const times = await Promise.all([engine, flight].map((p) => p.evaluate(() => window.viewer.state.time)));
+    assert.ok(Math.abs(times[0] - times[1]) < 0.5, `in step: ${times}`);
+    await engine.screenshot({ path: path.join(artifacts, 'window-1-engine.png') });
+    await flight.screenshot({ path: path.join(artifacts, 'window-0-flight.png') });
+    await engine.close();
+    await flight.close();
+  } finally {
+    second.kill('SIGTERM');
+  }
+});

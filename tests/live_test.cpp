@@ -1,0 +1,281 @@
+// The live session and its HTTP server: clicks and holds through the
+// session's hand-over points, the routes, and what the server does with bad
+// requests and path escapes.
+#include "live.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "flight.h"
+#include "host_test_support.h"
+#include "layout.h"
+#include "live_server.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kPanel = R"([Window00]
+size_mm=400,200
+gauge00=Veltrix_trimpanel, 0,0
+gauge01=Veltrix_parkbrake, 250,10
+gauge02=Veltrix_NotBuilt, 300,100
+)";
+
+host::live::Options session_options() {
+  host::live::Options options;
+  options.host = host_test::options(false);
+  options.layout = host::parse_layout(kPanel, "test.cfg");
+  options.flight = host::flight::parse(R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": 60}]})", "test");
+  return options;
+}
+
+// The session's report of a module, after it has been asked for once.
+json report(host::live::Session& session, const std::string& module) {
+  session.inspect(module);
+  session.step();
+  return json::parse(session.inspect(module));
+}
+
+TEST(LiveSession, MissingModuleLeavesItsPlaceEmpty) {
+  host::live::Session session(session_options());
+  ASSERT_EQ(session.layers().size(), 3u);
+  EXPECT_TRUE(session.layers()[0].problem.empty());
+  EXPECT_NE(session.layers()[2].problem.find("Veltrix_NotBuilt is not built"), std::string::npos);
+  EXPECT_EQ(session.problems().size(), 1u);
+  EXPECT_EQ(session.layers()[1].tooltip, "Parking Brake");
+  // The brake's rectangle in window pixels: its box moved by the placement.
+  EXPECT_EQ(session.layers()[1].rects.at(0).x, 257);
+  EXPECT_EQ(session.layers()[1].rects.at(0).y, 16);
+  const auto snapshot = session.snapshot();
+  EXPECT_TRUE(snapshot->layers[0].png && snapshot->layers[1].png);
+  EXPECT_FALSE(snapshot->layers[2].png);
+}
+
+TEST(LiveSession, HeldKnobRepeatsAndSpringsBackAfterRelease) {
+  host::live::Session session(session_options());
+  const auto& knob = session.layers()[0].rects.at(1);  // RUD knob, right half
+  session.mouse(0, knob.x + 2, knob.y + 2, host::live::MouseAction::kPress, 7);
+  for (int i = 0; i < 40; ++i) {
+    if (i % 4 == 0) session.mouse(0, 0, 0, host::live::MouseAction::kHold, 7);
+    session.step();
+  }
+  json r = report(session, "Veltrix_trimpanel");
+  EXPECT_EQ(r["elements"][2]["value"], 2);  // still turned right after 40 updates
+  EXPECT_GE(r["events"].size(), 10u);
+  EXPECT_EQ(r["events"][0]["id"], 66279);
+  session.mouse(0, 0, 0, host::live::MouseAction::kRelease, 7);
+  for (int i = 0; i < 14; ++i) session.step();
+  r = report(session, "Veltrix_trimpanel");
+  EXPECT_EQ(r["elements"][2]["value"], 0);
+}
+
+TEST(LiveSession, HoldWithoutNewsFromItsPageEnds) {
+  host::live::Session session(session_options());
+  const auto& knob = session.layers()[0].rects.at(1);
+  session.mouse(0, knob.x + 2, knob.y + 2, host::live::MouseAction::kPress, 1);
+  for (int i = 0; i < 60; ++i) session.step();  // no "hold" for over three seconds
+  const size_t sent = report(session, "Veltrix_trimpanel")["events"].size();
+  for (int i = 0; i < 20; ++i) session.step();
+  EXPECT_EQ(report(session, "Veltrix_trimpanel")["events"].size(), sent);
+}
+
+TEST(LiveSession, ButtonClickReachesTheSimAndPowerSwitchesTheAvionics) {
+  host::live::Session session(session_options());
+  const auto& brake = session.layers()[1].rects.at(0);
+  session.mouse(0, brake.x + 5, brake.y + 5, host::live::MouseAction::kPress, 1);
+  session.step();
+  session.mouse(0, 0, 0, host::live::MouseAction::kRelease, 1);
+  session.step();
+  EXPECT_EQ(report(session, "Veltrix_parkbrake")["elements"][1]["value"], 1);  // pulled
+  const auto events = session.snapshot()->events;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, 65752u);
+  EXPECT_EQ(events[0].role, "parking brake handle");
+  session.power(false);
+  session.pause(true);
+  session.speed(4);
+  session.step();
+  EXPECT_FALSE(session.snapshot()->power);
+  EXPECT_TRUE(session.snapshot()->paused);
+  EXPECT_EQ(session.snapshot()->speed, 4);
+  EXPECT_FALSE(session.speed(1000));
+}
+
+// --- HTTP --------------------------------------------------------------------------
+
+class LiveServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_ = std::make_unique<host::live::Session>(session_options());
+    server_ = std::make_unique<host::live::Server>(*session_, WEB_DIR);
+    port_ = server_->bind("127.0.0.1", 0);
+    session_->start();
+    thread_ = std::thread([this] { server_->serve(); });
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    client_->set_read_timeout(5, 0);
+    for (int i = 0; i < 100 && !client_->Get("/api/state"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  void TearDown() override {
+    server_->stop();
+    thread_.join();
+    session_->stop();
+  }
+
+  int status(const std::string& path) {
+    auto res = client_->Get(path);
+    return res ? res->status : -1;
+  }
+
+  int post(const std::string& path, const std::string& body) {
+    auto res = client_->Post(path, body, "application/json");
+    return res ? res->status : -1;
+  }
+
+  // Sends raw bytes and returns the status line of the answer.
+  std::string raw(const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      (void)!write(fd, request.data(), request.size());
+      char buffer[256];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) answer.assign(buffer, size_t(n));
+    }
+    close(fd);
+    return answer.substr(0, answer.find("\r\n"));
+  }
+
+  std::unique_ptr<host::live::Session> session_;
+  std::unique_ptr<host::live::Server> server_;
+  std::unique_ptr<httplib::Client> client_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+TEST_F(LiveServer, ServesThePageThePanelAndTheState) {
+  auto page = client_->Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("viewer.js"), std::string::npos);
+  EXPECT_EQ(status("/window/0"), 200);
+  EXPECT_EQ(status("/window/1"), 404);
+  EXPECT_EQ(status("/static/viewer.css"), 200);
+  auto panel = client_->Get("/api/panel");
+  ASSERT_TRUE(panel);
+  const json p = json::parse(panel->body);
+  EXPECT_EQ(p["windows"][0]["layers"].size(), 3u);
+  EXPECT_NE(p["windows"][0]["layers"][2]["problem"].get<std::string>(), "");
+  EXPECT_EQ(json::parse(client_->Get("/api/state")->body)["power"], true);
+  EXPECT_EQ(status("/api/inspect?module=Veltrix_parkbrake"), 200);
+  EXPECT_EQ(status("/api/inspect?module=Veltrix_NotBuilt"), 404);
+  EXPECT_EQ(status("/api/inspect?module=../x"), 404);
+}
+
+TEST_F(LiveServer, StreamSendsEachLayerAgainOnlyWhenItChanged) {
+  std::string received;
+  auto messages = [&] {
+    std::vector<json> list;
+    for (size_t at = 0, end; (end = received.find("\n\n", at)) != std::string::npos; at = end + 2) {
+      if (received.compare(at, 6, "data: ") == 0)
+        list.push_back(json::parse(received.substr(at + 6, end - at - 6)));
+    }
+    return list;
+  };
+  client_->Get("/api/stream?window=0", [&](const char* data, size_t size) {
+    received.append(data, size);
+    return messages().size() < 3;
+  });
+  const std::vector<json> list = messages();
+  ASSERT_EQ(list.size(), 3u) << received.substr(0, 80);
+  EXPECT_EQ(list[0]["layers"].size(), 2u);  // both drawn gauges, the missing one has none
+  EXPECT_EQ(list[0]["layers"][0]["png"].get<std::string>().rfind("iVBORw0KGgo", 0), 0u);  // PNG signature
+  // Nothing moves on this panel: later updates carry the state and no picture.
+  EXPECT_EQ(list[2]["layers"].size(), 0u);
+  EXPECT_GT(list[2]["state"]["frame"], list[0]["state"]["frame"]);
+  EXPECT_EQ(status("/api/stream?window=3"), 404);
+}
+
+TEST_F(LiveServer, StaticFilesComeOnlyFromTheWebFolder) {
+  for (const char* path :
+       {"/static/../CMakeLists.txt", "/static/%2e%2e/CMakeLists.txt", "/static/..%2fCMakeLists.txt",
+        "/static/%2e%2e%2f%2e%2e%2fetc%2fpasswd", "/static//etc/passwd", "/static/.hidden", "/static/",
+        "/static/no_such.js", "/../../etc/passwd", "/static/viewer.css%00.png"})
+    EXPECT_EQ(status(path), 404) << path;
+}
+
+TEST_F(LiveServer, BadRequestsGetA4xxAndTheServerGoesOn) {
+  EXPECT_EQ(post("/api/mouse", "not json"), 400);
+  EXPECT_EQ(post("/api/mouse", "[1, 2]"), 400);
+  EXPECT_EQ(post("/api/mouse", R"({"window": 0, "x": 1, "y": 2, "action": "wiggle"})"), 400);
+  EXPECT_EQ(post("/api/mouse", R"({"window": 0, "x": "1", "y": 2, "action": "press"})"), 400);
+  EXPECT_EQ(post("/api/mouse", R"({"window": 9, "x": 1, "y": 2, "action": "press"})"), 404);
+  EXPECT_EQ(post("/api/control", R"({"action": "explode"})"), 400);
+  EXPECT_EQ(post("/api/control", R"({"speed": 0})"), 400);
+  EXPECT_EQ(post("/api/control", R"({"power": "off"})"), 400);
+  EXPECT_EQ(post("/api/control", R"({})"), 400);
+  EXPECT_EQ(post("/api/mouse", std::string(20000, ' ')), 413);  // bodies are bounded
+  EXPECT_EQ(status("/" + std::string(9000, 'a')), 414);         // so are paths
+  EXPECT_EQ(raw("GARBAGE\r\n\r\n").substr(0, 12), "HTTP/1.1 400");
+  EXPECT_EQ(status("/api/no_such_route"), 404);
+  auto plain =
+      client_->Post("/api/control", R"({"action": "pause"})", "text/plain");  // as another site's form
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->status, 415);
+  EXPECT_EQ(post("/api/control", R"({"action": "pause"})"), 200);
+  EXPECT_EQ(post("/api/mouse", R"({"window": 0, "x": 260, "y": 20, "action": "press", "pointer": 1})"), 200);
+  EXPECT_EQ(status("/api/state"), 200);  // still serving
+}
+
+// --- The serve command -----------------------------------------------------------
+
+struct PanelRun {
+  int status;
+  std::string output;  // standard error (and output), as one text
+};
+
+PanelRun run_panel(const std::string& arguments) {
+  const std::string command = std::string(PANEL_BINARY) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char buffer[512];
+  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  const int status = pipe != nullptr ? pclose(pipe) : -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(ServeCommand, BadInputStopsItWithOneLine) {
+  const std::string bad_flight = ::testing::TempDir() + "/bad_" + std::to_string(getpid()) + ".flight.json";
+  FILE* file = std::fopen(bad_flight.c_str(), "w");
+  std::fputs(R"({"keyframes": [{"t": 0, "tokens": {"61": "fast"}}]})", file);
+  std::fclose(file);
+  const std::pair<std::string, std::string> cases[] = {
+      {"serve --flight " + bad_flight, "keyframe 1: token 61: bad token value \"fast\""},
+      {"serve --flight /no/such.flight.json", "/no/such.flight.json: cannot read the flight file"},
+      {"serve --port 70000", "--port needs a whole number from 0 to 65535"},
+      {"serve --panel /no/such.cfg", "/no/such.cfg: cannot read the panel file"},
+      {"serve --colour red", "unknown argument \"--colour\""},
+      {"serve --bind 192.0.2.1 --port 0", "cannot listen on 192.0.2.1:0"},  // not an address of this machine
+  };
+  for (const auto& [arguments, expected] : cases) {
+    const PanelRun run = run_panel(arguments);
+    EXPECT_EQ(run.status, 1) << arguments;
+    EXPECT_NE(run.output.find(expected), std::string::npos) << arguments << ": " << run.output;
+    EXPECT_EQ(run.output.find("Serving"), std::string::npos) << arguments;
+  }
+  std::remove(bad_flight.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// The sim model's answer to key events, and scripted flights: interpolation,
+// selections, the clock, looping, file errors and the built-in flight.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "flight.h"
+#include "host.h"
+#include "host_test_support.h"
+#include "sim.h"
+
+namespace {
+
+using host::Host;
+
+// --- Sim model -------------------------------------------------------------------
+
+struct SimCase {
+  const char* what;
+  uint32_t token;
+  double before;
+  uint32_t event;
+  double after;
+};
+
+class SimRule : public ::testing::TestWithParam<SimCase> {};
+
+TEST_P(SimRule, ChangesItsToken) {
+  const SimCase& c = GetParam();
+  host::HostOptions options = host_test::options(false, true);
+  options.sea_level_pressure = 30.05;
+  Host host(options);
+  host.set_token(c.token, c.before);
+  host.on_key_event(c.event, 0);
+  EXPECT_NEAR(host.token(c.token), c.after, 1e-9) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimRule,
+    ::testing::Values(
+        SimCase{"parking brake pulled", 323, 0, 65752, 32767},
+        SimCase{"parking brake released", 323, 32767, 65752, 0},
+        SimCase{"water rudder down", 903, 0, 66482, 1}, SimCase{"NAV/GPS to GPS", 848, 0, 66375, 1},
+        SimCase{"NAV/GPS back to NAV", 848, 1, 66375, 0},
+        SimCase{"BARO SET: sea-level pressure", 76, 29.5, 65584, 30.05},
+        SimCase{"aileron trim left", 785, 0, 66276, -0.005},
+        SimCase{"rudder trim right", 787, 0, 66279, 0.005},
+        SimCase{"rudder trim at its limit", 787, 0.26, 66279, 0.26},
+        SimCase{"elevator trim down", 783, 0.02, 65607, 0.015},
+        SimCase{"elevator trim up", 783, 0.02, 65615, 0.025}, SimCase{"FD on", 792, 0, 66288, 1},
+        SimCase{"autopilot on", 103, 0, 65792, 1}, SimCase{"autopilot on stays on", 103, 1, 65792, 1},
+        SimCase{"autopilot off", 103, 1, 65791, 0}, SimCase{"NAV mode", 105, 0, 65729, 1},
+        SimCase{"HDG mode off", 106, 1, 65798, 0}, SimCase{"APR", 112, 0, 65724, 1},
+        SimCase{"B/C", 113, 0, 65728, 1}, SimCase{"LVL", 104, 0, 65727, 1}, SimCase{"Y/D", 114, 0, 65793, 1},
+        SimCase{"ALT", 108, 1, 65799, 0}, SimCase{"airspeed hold on", 115, 0, 65891, 1},
+        SimCase{"Mach hold on", 117, 0, 65915, 1}, SimCase{"airspeed hold off", 115, 1, 66094, 0},
+        SimCase{"Mach hold off", 117, 1, 66097, 0}, SimCase{"airspeed target up", 116, 160, 65896, 161},
+        SimCase{"airspeed target at its top", 116, 250, 65896, 250},
+        SimCase{"Mach target down", 118, 0.3, 65917, 0.29},
+        SimCase{"altitude target up", 109, 3000, 65892, 3100},
+        SimCase{"altitude target at its top", 109, 29950, 65892, 30000},
+        SimCase{"altitude target down", 109, 0, 65893, 0},
+        SimCase{"vertical speed down", 120, 0, 65895, -100},
+        SimCase{"vertical speed at its bottom", 120, -3000, 65895, -3000},
+        SimCase{"heading bug wraps up", 107, 359, 65879, 0},
+        SimCase{"heading bug wraps down", 107, 0, 65880, 359}, SimCase{"course wraps", 854, 359, 65663, 0},
+        // Radios, binary-coded: COM 118 … 136 in 25 kHz, NAV 108 … 117.95 in 50 kHz, both wrapping.
+        SimCase{"COM 1 MHz up wraps", 617, 0x3695, 65637, 0x1895},
+        SimCase{"COM 1 MHz down wraps", 617, 0x1810, 65636, 0x3610},
+        SimCase{"COM 1 25 kHz up from .02", 617, 0x1802, 65639, 0x1805},
+        SimCase{"COM 1 25 kHz up from .05", 617, 0x1805, 65639, 0x1807},
+        SimCase{"COM 1 25 kHz up wraps in the MHz", 617, 0x1897, 65639, 0x1800},
+        SimCase{"COM 1 25 kHz down wraps", 617, 0x1800, 65638, 0x1897},
+        SimCase{"COM 2 kHz up", 871, 0x2110, 66440, 0x2112},
+        SimCase{"COM 2 MHz down", 871, 0x2110, 66436, 0x2010},
+        SimCase{"NAV 1 50 kHz up wraps", 872, 0x1795, 65643, 0x1700},
+        SimCase{"NAV 1 MHz up wraps", 872, 0x1750, 65641, 0x0850},
+        SimCase{"NAV 2 kHz down", 873, 0x0950, 65646, 0x0945},
+        SimCase{"NAV 2 MHz down wraps", 873, 0x0850, 65644, 0x1750},
+        SimCase{"transponder digit 1 wraps", 38, 0x7200, 65651, 0x0200},
+        SimCase{"transponder digit 4 down wraps", 38, 0x1200, 66458, 0x1207},
+        SimCase{"transponder digit 2 up", 38, 0x1200, 65652, 0x1300},
+        SimCase{"ADF digit 3 wraps", 16, 0x0349, 65650, 0x0340},
+        SimCase{"ADF digit 1 down", 16, 0x0345, 65666, 0x0245}, SimCase{"audio MKR light", 881, 0, 66477, 1},
+        SimCase{"audio CM1 light off", 874, 1, 66463, 0}));
+
+TEST(SimModel, SwapsActiveAndStandby) {
+  Host host(host_test::options(false, true));
+  const std::pair<uint32_t, uint32_t> pairs[][2] = {
+      {{23, 617}, {66372, 0}}, {{870, 871}, {66444, 0}}, {{24, 872}, {66448, 0}}, {{27, 873}, {66452, 0}}};
+  for (const auto& [tokens, event] : pairs) {
+    host.set_token(tokens.first, 0x2280);
+    host.set_token(tokens.second, 0x1895);
+    host.on_key_event(event.first, 0);
+    EXPECT_EQ(host.token(tokens.first), 0x1895) << event.first;
+    EXPECT_EQ(host.token(tokens.second), 0x2280) << event.first;
+  }
+}
+
+TEST(SimModel, EventsWithoutARoleChangeNothing) {
+  Host host(host_test::options(false, true));
+  host.set_token(103, 1);
+  // The brake help axes and the disconnect events other than AP and FD.
+  for (uint32_t event : {65786u, 65820u, 65821u, 65819u, 65815u, 65814u, 65818u, 65817u, 66070u, 66104u}) {
+    EXPECT_EQ(host::sim::find(event), nullptr) << event;
+    EXPECT_FALSE(host::sim::act(host, event, 0)) << event;
+  }
+  EXPECT_EQ(host.token(103), 1);
+  EXPECT_EQ(host.events().size(), 0u);
+}
+
+TEST(SimModel, TableIsOrderedWithOneRulePerEvent) {
+  // find() searches the table by halves.
+  uint32_t previous = 0;
+  for (const host::sim::Rule& rule : host::sim::rules()) {
+    EXPECT_GT(rule.event, previous) << rule.control;
+    previous = rule.event;
+    EXPECT_EQ(host::sim::find(rule.event), &rule);
+  }
+}
+
+// --- Flights ---------------------------------------------------------------------
+
+host::flight::Flight parse(const std::string& text) { return host::flight::parse(text, "test.flight.json"); }
+
+TEST(Flight, InterpolatesSmoothlyWithoutOvershoot) {
+  const auto flight = parse(R"({"keyframes": [{"t": 0, "tokens": {"61": 0}}, {"t": 10, "tokens": {"61": 100}},
+                                              {"t": 20, "tokens": {"61": 100}}, {"t": 30, "tokens": {"61": 40}}]})");
+  const host::flight::Track& ias = flight.tracks.at(0);
+  EXPECT_EQ(value_at(ias, -5), 0);
+  EXPECT_EQ(value_at(ias, 10), 100);
+  EXPECT_EQ(value_at(ias, 40), 40);
+  double last = -1;
+  for (double t = 0; t <= 10; t += 0.25) {
+    const double v = value_at(ias, t);
+    EXPECT_GE(v, last) << t;  // rising all the way
+    EXPECT_LE(v, 100) << t;
+    last = v;
+  }
+  for (double t = 10; t <= 20; t += 0.5)
+    EXPECT_NEAR(value_at(ias, t), 100, 1e-9) << t;  // a flat leg stays flat
+  EXPECT_EQ(flight.duration, 30);
+}
+
+TEST(Flight, HeadingsTurnTheShortWayAndBinaryCodedWordsStep) {
+  const auto flight = parse(R"({"keyframes": [{"t": 0, "tokens": {"84": 350, "24": "0x1130"}},
+                                              {"t": 10, "tokens": {"84": 10, "24": "0x1090"}}]})");
+  for (const auto& track : flight.tracks) {
+    if (track.token == 84) {
+      EXPECT_NEAR(value_at(track, 5), 0, 1e-9);
+      for (double t = 0; t <= 10; t += 0.5) {
+        const double h = value_at(track, t);
+        EXPECT_TRUE(h >= 350 || h <= 10) << t << ": " << h;
+        EXPECT_LT(h, 360);
+      }
+    } else {
+      EXPECT_EQ(value_at(track, 9.9), 0x1130);
+      EXPECT_EQ(value_at(track, 10), 0x1090);
+    }
+  }
+}
+
+TEST(Flight, SelectionsAreWrittenOnceAndAgainAfterTheLoop) {
+  Host host(host_test::options(false, true));
+  host::flight::Player player(parse(R"({"duration": 10, "keyframes": [
+      {"t": 0, "set": {"323": 32767}}, {"t": 5, "set": {"103": 1}}]})"));
+  player.restart(host);
+  EXPECT_EQ(host.token(323), 32767);
+  host.on_key_event(65752, 0);  // the pilot releases the brake
+  player.advance(host, 2);
+  EXPECT_EQ(host.token(323), 0);  // the flight does not undo it
+  EXPECT_EQ(host.token(103), 0);
+  player.advance(host, 3);
+  EXPECT_EQ(host.token(103), 1);
+  host.set_token(103, 0);
+  player.advance(host, 4.5);
+  EXPECT_EQ(host.token(103), 0);  // passed once only
+  player.advance(host, 1);        // past the end: the flight starts over
+  EXPECT_NEAR(player.time(), 0.5, 1e-9);
+  EXPECT_EQ(host.token(323), 32767);
+}
+
+TEST(Flight, ClockTokensFollowTheTimeOfDayAndTheCounterCountsUpdates) {
+  Host host(host_test::options(false));
+  host::flight::Player player(parse(R"({"duration": 60, "clock": {"local": "23:59:50", "utc": "04:59:50",
+      "date": "2026-12-31"}, "keyframes": [{"t": 0, "tokens": {"61": 0}}]})"));
+  player.restart(host);
+  player.write(host);
+  EXPECT_EQ(host.token(3), 23);
+  EXPECT_EQ(host.token(5), 50);
+  EXPECT_EQ(host.token(1), 1);
+  player.advance(host, 15.5);
+  player.write(host);
+  EXPECT_EQ(host.token(3), 0);
+  EXPECT_EQ(host.token(4), 0);
+  EXPECT_EQ(host.token(5), 5);
+  EXPECT_EQ(host.token(6), 5);
+  EXPECT_EQ(host.token(7), 0);
+  EXPECT_EQ(host.token(745), 1);
+  EXPECT_EQ(host.token(746), 1);
+  EXPECT_EQ(host.token(747), 2027);
+  EXPECT_EQ(host.token(1), 2);
+}
+
+TEST(Flight, BadFilesGiveOneLineNamingThePlace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{", "test.flight.json: not valid JSON"},
+      {"[]", "test.flight.json: a flight is a JSON object"},
+      {R"({"keyframes": []})", "\"keyframes\" must be a non-empty list"},
+      {R"({"keyframes": [{"t": 0}], "speed": 2})", "unknown field \"speed\""},
+      {R"({"keyframes": [{"tokens": {"61": 1}}]})", "keyframe 1: \"t\" (seconds from the start) is missing"},
+      {R"({"keyframes": [{"t": -1}]})", "keyframe 1: \"t\" must be a number from 0"},
+      {R"({"keyframes": [{"t": 0, "tokens": {"airspeed": 1}}]})",
+       "keyframe 1: token keys are decimal token numbers"},
+      {R"({"keyframes": [{"t": 0, "tokens": {"61": "fast"}}]})",
+       "keyframe 1: token 61: bad token value \"fast\""},
+      {R"({"keyframes": [{"t": 5, "tokens": {"61": 1}}, {"t": 2, "tokens": {"61": 2}}]})",
+       "keyframe 2: token 61: keyframes must follow in time"},
+      {R"({"keyframes": [{"t": 0, "set": {"61": 1}}]})", "the flight has no length"},
+      {R"({"clock": {"local": "25:00:00"}, "keyframes": [{"t": 1}]})",
+       "clock: local: a time of day is written"},
+      {R"({"clock": {"date": "2026-02-30"}, "keyframes": [{"t": 1}]})",
+       "clock: date: a date is written \"YYYY-MM-DD\""},
+  };
+  for (const auto& [text, expected] : cases) {
+    try {
+      parse(text);
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const host::flight::FlightError& e) {
+      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+    }
+  }
+}
+
+TEST(Flight, SampleFlightFileLoads) {
+  const auto flight = host::flight::load(PROJECT_DIR "/scenarios/bay_hop.flight.json");
+  EXPECT_GT(flight.duration, 30);
+  EXPECT_FALSE(flight.tracks.empty());
+  EXPECT_FALSE(flight.phases.empty());
+  EXPECT_THROW(host::flight::load(PROJECT_DIR "/scenarios/no_such.flight.json"), host::flight::FlightError);
+}
+
+// Every token a gauge of the panel reads, as the gauges' definitions name them.
+constexpr uint32_t kTokensGaugesRead[] = {
+    // clock, engine displays, annunciator
+    3, 4, 5, 6, 7, 745, 746, 747, 626, 128, 631, 700, 404, 627, 567, 561, 562, 761, 762, 732, 638, 791, 832,
+    304, 303, 325, 326, 327, 328, 907, 783, 787, 785, 332, 333, 334, 903, 752, 751, 887, 564, 566, 563, 67,
+    68, 641, 868, 322, 323, 382, 824, 378, 904, 13,
+    // primary flight display
+    80, 78, 792, 793, 794, 69, 49, 848, 44, 41, 40, 837, 61, 64, 116, 115, 118, 117, 63, 74, 109, 108, 76,
+    614, 556, 120, 344, 343, 84, 800, 350, 349, 351,
+    // HSI, autopilot, radios, utility strip, trim panel
+    854, 107, 31, 32, 39, 35, 36, 59, 20, 58, 835, 836, 354, 106, 103, 105, 112, 113, 104, 114, 18, 16, 23,
+    24, 27, 38, 617, 870, 871, 872, 873, 874, 875, 876, 877, 878, 879, 880, 881, 60, 1};
+
+TEST(DefaultFlight, DrivesEveryTokenTheGaugesRead) {
+  const auto flight = host::flight::default_flight();
+  std::set<uint32_t> driven = {1, 3, 4, 5, 6, 7, 745, 746, 747};  // the player's clock and counter
+  for (const auto& track : flight.tracks) driven.insert(track.token);
+  for (const auto& selection : flight.selections) driven.insert(selection.token);
+  for (uint32_t token : kTokensGaugesRead) EXPECT_TRUE(driven.count(token)) << "token " << token;
+}
+
+TEST(DefaultFlight, ChangesSmoothlyFromUpdateToUpdate) {
+  const auto flight = host::flight::default_flight();
+  // Largest change per update at 18 updates a second.
+  const std::pair<uint32_t, double> limits[] = {{61, 1.5}, {74, 10},  {84, 1}, {80, 1}, {78, 0.5},
+                                                {626, 2},  {631, 20}, {40, 3}, {41, 3}, {556, 2}};
+  for (const auto& track : flight.tracks) {
+    for (const auto& [token, limit] : limits) {
+      if (track.token != token) continue;
+      double last = value_at(track, 0);
+      for (double t = 1 / 18.0; t < flight.duration; t += 1 / 18.0) {
+        const double v = value_at(track, t);
+        double step = std::fabs(v - last);
+        if (token == 84) step = std::fabs(std::remainder(v - last, 360.0));
+        EXPECT_LE(step, limit) << "token " << token << " at " << t;
+        last = v;
+      }
+    }
+  }
+  // Flags and positions stay in their ranges.
+  for (const auto& track : flight.tracks) {
+    for (double t = 0; t < flight.duration; t += 0.5) {
+      const double v = value_at(track, t);
+      ASSERT_TRUE(std::isfinite(v)) << track.token;
+      if (track.token == 614) {
+        EXPECT_GE(v * 3.28084 - 8, -1) << t;  // radar height not below the water
+      }
+      if (track.token == 61) {
+        EXPECT_GE(v, -0.5) << t;
+      }
+    }
+  }
+}
+
+}  // namespace

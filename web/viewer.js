@@ -1,0 +1,485 @@
+// The live panel page: stacks one picture layer per placed gauge in panel
+// order, keeps them current from the server's event stream, and sends the
+// mouse to the host (press, hold while the button is down, release). Page
+// addresses: / is the panel's first window, /window/N window N.
+'use strict';
+
+(() => {
+  const windowIndex = (() => {
+    const match = location.pathname.match(/^\/window\/(\d+)/);
+    return match ? Number(match[1]) : 0;
+  })();
+
+  const $ = (id) => document.getElementById(id);
+  const stage = $('stage');
+  const viewport = $('viewport');
+  const tooltip = $('tooltip');
+
+  // Cursors of the mouse rectangles: -1 none, 0 normal, 1 up arrow, 2 down arrow, 5 hand.
+  const arrow = (points) =>
+    `url("data:image/svg+xml,${encodeURIComponent(
+      `<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24'><polygon points='${points}' ` +
+        `fill='white' stroke='black' stroke-width='1.5'/></svg>`)}") 12 12, pointer`;
+  const cursors = {
+    '-1': 'default',
+    0: 'default',
+    1: arrow('12,2 21,13 15,13 15,22 9,22 9,13 3,13'),
+    2: arrow('12,22 21,11 15,11 15,2 9,2 9,11 3,11'),
+    5: 'pointer',
+  };
+
+  let panel = null;       // /api/panel
+  let win = null;         // this page's window
+  let layers = [];        // this window's layers, drawing order
+  const canvases = new Map();  // layer id -> canvas
+  const decodeOrder = new Map();  // layer id -> last frame drawn
+  let state = null;
+  let picking = false;
+  let inspected = '';
+  let inspectTimer = 0;
+  const events = [];
+  const viewer = { frames: 0, layersDrawn: 0, ready: false, events, state: null };
+  window.viewer = viewer;  // read by the browser tests
+
+  // --- Requests ------------------------------------------------------------------
+
+  async function post(path, body) {
+    try {
+      const response = await fetch(path, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify(body),
+      });
+      return response.ok;
+    } catch {
+      return false;
+    }
+  }
+
+  // --- Building the stage ----------------------------------------------------------
+
+  function build() {
+    win = panel.windows[windowIndex] || panel.windows[0];
+    layers = win.layers;
+    document.title = `${win.title} · Amphibian panel`;
+    $('title').textContent = win.title;
+    const nav = $('windows');
+    nav.replaceChildren();
+    if (panel.windows.length > 1) {
+      $('title').hidden = true;  // the window links name this one
+      for (const w of panel.windows) {
+        const link = document.createElement('a');
+        link.href = w.index === 0 ? '/' : `/window/${w.index}`;
+        link.textContent = w.title;
+        if (w.index === win.index) link.className = 'current';
+        nav.append(link);
+      }
+    }
+    stage.style.width = `${win.width}px`;
+    stage.style.height = `${win.height}px`;
+    stage.style.background = `rgb(${win.background.join(',')})`;
+    for (const layer of layers) {
+      if (layer.problem) {
+        const box = document.createElement('div');
+        box.className = 'missing';
+        box.dataset.module = layer.module;
+        box.style.left = `${layer.x}px`;
+        box.style.top = `${layer.y}px`;
+        const name = document.createElement('strong');
+        name.textContent = layer.module;
+        const why = document.createElement('small');
+        why.textContent = layer.problem.includes('not built') ? 'not built yet: its place is empty' : layer.problem;
+        box.title = layer.problem;
+        box.append(name, why);
+        stage.append(box);
+        continue;
+      }
+      const canvas = document.createElement('canvas');
+      canvas.className = 'layer';
+      canvas.width = Math.max(1, layer.width);
+      canvas.height = Math.max(1, layer.height);
+      canvas.style.left = `${layer.x}px`;
+      canvas.style.top = `${layer.y}px`;
+      canvas.dataset.module = layer.module;
+      canvas.dataset.layer = layer.id;
+      stage.append(canvas);
+      canvases.set(layer.id, canvas);
+    }
+    $('phase').title = panel.flight.description || panel.flight.name;
+    const select = $('inspect-module');
+    select.replaceChildren(new Option('Choose a gauge…', ''));
+    for (const layer of layers) if (!layer.problem) select.append(new Option(layer.module, layer.module));
+    showProblems();
+    fit();
+  }
+
+  function showProblems() {
+    const missing = layers.filter((l) => l.problem);
+    const box = $('problems');
+    if (!missing.length) return;
+    box.replaceChildren();
+    const close = document.createElement('button');
+    close.className = 'small';
+    close.textContent = 'Hide';
+    close.onclick = () => (box.hidden = true);
+    const names = missing.map((l) => l.module).join(', ');
+    box.title = missing.map((l) => `${l.module}: ${l.problem}`).join('\n');
+    box.append(close, `${missing.length} of ${layers.length} gauges are not on this panel (places left empty): ${names}`);
+    box.hidden = false;
+  }
+
+  // The window fits the viewport, keeping its proportions.
+  let scale = 1;
+  function fit() {
+    if (!win) return;
+    const w = viewport.clientWidth, h = viewport.clientHeight;
+    scale = Math.min(w / win.width, h / win.height);
+    const left = Math.max(0, (w - win.width * scale) / 2), top = Math.max(0, (h - win.height * scale) / 2);
+    stage.style.transform = `translate(${left}px, ${top}px) scale(${scale})`;
+  }
+  window.addEventListener('resize', fit);
+
+  // --- Frames --------------------------------------------------------------------------
+
+  function base64Blob(text) {
+    const bytes = atob(text);
+    const array = new Uint8Array(bytes.length);
+    for (let i = 0; i < bytes.length; ++i) array[i] = bytes.charCodeAt(i);
+    return new Blob([array], { type: 'image/png' });
+  }
+
+  async function drawLayer(id, png, frame) {
+    const canvas = canvases.get(id);
+    if (!canvas) return;
+    const bitmap = await createImageBitmap(base64Blob(png));
+    if ((decodeOrder.get(id) || 0) > frame) return bitmap.close();  // a later picture is already up
+    decodeOrder.set(id, frame);
+    const g = canvas.getContext('2d');
+    g.clearRect(0, 0, canvas.width, canvas.height);
+    g.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    viewer.layersDrawn++;
+  }
+
+  let frameTimes = [];
+  function onMessage(message) {
+    const data = JSON.parse(message.data);
+    state = data.state;
+    viewer.state = state;
+    viewer.frames++;
+    for (const layer of data.layers) drawLayer(layer.id, layer.png, state.frame);
+    for (const e of data.events) addEvent(e);
+    showState();
+    const now = performance.now();
+    frameTimes.push(now);
+    while (frameTimes.length && now - frameTimes[0] > 1000) frameTimes.shift();
+  }
+  setInterval(() => ($('fps').textContent = `${frameTimes.length} fps`), 500);
+
+  function connect() {
+    const source = new EventSource(`/api/stream?window=${win.index}`);
+    source.onmessage = (message) => {
+      $('offline').hidden = true;
+      onMessage(message);
+    };
+    source.onerror = () => {
+      $('offline').hidden = false;
+    };
+  }
+
+  const two = (n) => String(Math.floor(n)).padStart(2, '0');
+  const minutes = (s) => `${two(s / 60)}:${two(s % 60)}`;
+
+  function showState() {
+    $('phase').textContent = state.phase || '—';
+    $('clock').textContent = `${minutes(state.time)} / ${minutes(panel.flight.duration)}`;
+    $('progress-fill').style.width = `${(100 * state.time) / panel.flight.duration}%`;
+    const pause = $('pause');
+    pause.textContent = state.paused ? '▶ Resume' : '❚❚ Pause';
+    pause.classList.toggle('active', state.paused);
+    const power = $('power');
+    power.classList.toggle('on', state.power);
+    power.setAttribute('aria-checked', String(state.power));
+    const speed = $('speed');
+    if (document.activeElement !== speed && Number(speed.value) !== state.speed) {
+      if (![...speed.options].some((o) => Number(o.value) === state.speed))
+        speed.append(new Option(`${state.speed}×`, String(state.speed)));
+      speed.value = String(state.speed);
+    }
+  }
+
+  // --- Key event log ---------------------------------------------------------------------
+
+  function addEvent(e) {
+    events.unshift(e);
+    if (events.length > 300) events.pop();
+    $('event-count').textContent = String(events.length);
+    const row = document.createElement('tr');
+    row.className = 'fresh';
+    const cells = [
+      minutes(e.time),
+      `${e.id} (0x${e.id.toString(16).toUpperCase()})`,
+      String(e.value),
+      e.role || 'no role: ignored',
+    ];
+    for (const text of cells) {
+      const cell = document.createElement('td');
+      cell.textContent = text;
+      row.append(cell);
+    }
+    if (!e.role) row.lastChild.className = 'ignored';
+    const body = $('events');
+    body.prepend(row);
+    while (body.children.length > 300) body.lastChild.remove();
+  }
+  $('clear-events').onclick = () => {
+    events.length = 0;
+    $('events').replaceChildren();
+    $('event-count').textContent = '0';
+  };
+
+  // --- Mouse -----------------------------------------------------------------------------
+
+  // Window pixels of a pointer event.
+  function panelPoint(event) {
+    const box = stage.getBoundingClientRect();
+    return { x: (event.clientX - box.left) / scale, y: (event.clientY - box.top) / scale };
+  }
+
+  // The top-most gauge with a rectangle at the point, as the host finds it.
+  function rectAt(p) {
+    for (let i = layers.length - 1; i >= 0; --i) {
+      const layer = layers[i];
+      if (layer.problem) continue;
+      const rect = layer.rects.find((r) => r.x <= p.x && p.x < r.x + r.width && r.y <= p.y && p.y < r.y + r.height);
+      if (rect) return { layer, rect };
+    }
+    return null;
+  }
+
+  function layerAt(p) {
+    for (let i = layers.length - 1; i >= 0; --i) {
+      const l = layers[i];
+      if (!l.problem && l.x <= p.x && p.x < l.x + l.width && l.y <= p.y && p.y < l.y + l.height) return l;
+    }
+    return null;
+  }
+
+  let hoverTimer = 0;
+  let lastMove = null;
+  stage.addEventListener('pointermove', (event) => {
+    const p = panelPoint(event);
+    const hit = rectAt(p);
+    stage.style.cursor = picking ? 'crosshair' : hit ? cursors[hit.rect.cursor] || 'default' : 'default';
+    lastMove = { p, clientX: event.clientX, clientY: event.clientY };
+    tooltip.hidden = true;
+    clearTimeout(hoverTimer);
+    hoverTimer = setTimeout(showTooltip, 450);
+  });
+  stage.addEventListener('pointerleave', () => {
+    clearTimeout(hoverTimer);
+    tooltip.hidden = true;
+  });
+
+  function showTooltip() {
+    if (!lastMove) return;
+    const layer = layerAt(lastMove.p);
+    if (!layer || !layer.tooltip) return;
+    tooltip.textContent = layer.tooltip;
+    tooltip.style.left = `${lastMove.clientX + 14}px`;
+    tooltip.style.top = `${lastMove.clientY + 18}px`;
+    tooltip.hidden = false;
+  }
+
+  const holds = new Map();  // pointer id -> timer of its "hold" messages
+  // Pointers are told apart across pages too (two screens holding knobs at once).
+  const pageId = Math.floor(Math.random() * 0x1000000);
+  const pointerOf = (event) => pageId * 64 + (event.pointerId % 64);
+  stage.addEventListener('pointerdown', (event) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    const p = panelPoint(event);
+    tooltip.hidden = true;
+    if (picking) {
+      const layer = layerAt(p);
+      setPicking(false);
+      if (layer) inspect(layer.module);
+      return;
+    }
+    stage.setPointerCapture(event.pointerId);
+    const pointer = pointerOf(event);
+    post('/api/mouse', { window: win.index, x: p.x, y: p.y, action: 'press', pointer });
+    const hit = rectAt(p);
+    if (hit && inspected === hit.layer.module) outline(hit.layer);
+    const hold = () => post('/api/mouse', { window: win.index, x: p.x, y: p.y, action: 'hold', pointer });
+    holds.set(pointer, setInterval(hold, 250));
+  });
+  const release = (event) => {
+    const pointer = pointerOf(event);
+    const timer = holds.get(pointer);
+    if (timer === undefined) return;
+    clearInterval(timer);
+    holds.delete(pointer);
+    post('/api/mouse', { window: win.index, x: 0, y: 0, action: 'release', pointer });
+  };
+  stage.addEventListener('pointerup', release);
+  stage.addEventListener('pointercancel', release);
+  stage.addEventListener('lostpointercapture', release);
+
+  // --- Controls --------------------------------------------------------------------------
+
+  $('pause').onclick = () => post('/api/control', { action: state && state.paused ? 'resume' : 'pause' });
+  $('restart').onclick = () => post('/api/control', { action: 'restart' });
+  $('speed').onchange = (e) => post('/api/control', { speed: Number(e.target.value) });
+  $('power').onclick = () => post('/api/control', { power: !(state && state.power) });
+  document.addEventListener('keydown', (e) => {
+    if (e.code === 'Space' && e.target.tagName !== 'SELECT' && e.target.tagName !== 'BUTTON') {
+      e.preventDefault();
+      $('pause').click();
+    }
+  });
+
+  // The snapshot: every layer over the window's background, as one PNG file.
+  $('snapshot').onclick = () => {
+    const picture = document.createElement('canvas');
+    picture.width = win.width;
+    picture.height = win.height;
+    const g = picture.getContext('2d');
+    g.fillStyle = `rgb(${win.background.join(',')})`;
+    g.fillRect(0, 0, win.width, win.height);
+    for (const layer of layers) {
+      const canvas = canvases.get(layer.id);
+      if (canvas) g.drawImage(canvas, layer.x, layer.y);
+    }
+    picture.toBlob((blob) => {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = `panel-${win.index}-${minutes(state ? state.time : 0).replace(':', '')}.png`;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 5000);
+    }, 'image/png');
+  };
+
+  // --- Drawer: events and inspector --------------------------------------------------------
+
+  function openPane(name) {
+    const drawer = $('drawer');
+    const pane = $(`${name}-pane`);
+    const open = !drawer.hidden && !pane.hidden;
+    for (const other of ['events', 'inspector']) {
+      $(`${other}-pane`).hidden = true;
+      $(`toggle-${other}`).classList.remove('active');
+    }
+    drawer.hidden = open;
+    pane.hidden = open;
+    $(`toggle-${name}`).classList.toggle('active', !open);
+    if (name === 'inspector' && open) stopInspecting();
+    fit();
+  }
+  $('toggle-events').onclick = () => openPane('events');
+  $('toggle-inspector').onclick = () => openPane('inspector');
+
+  function setPicking(on) {
+    picking = on;
+    $('pick').classList.toggle('active', on);
+    stage.style.cursor = on ? 'crosshair' : 'default';
+  }
+  $('pick').onclick = () => setPicking(!picking);
+  $('inspect-module').onchange = (e) => (e.target.value ? inspect(e.target.value) : stopInspecting());
+
+  function outline(layer) {
+    for (const old of stage.querySelectorAll('.outline')) old.remove();
+    if (!layer) return;
+    const box = document.createElement('div');
+    box.className = 'outline';
+    box.style.left = `${layer.x - 3}px`;
+    box.style.top = `${layer.y - 3}px`;
+    box.style.width = `${layer.width + 6}px`;
+    box.style.height = `${layer.height + 6}px`;
+    stage.append(box);
+    setTimeout(() => box.remove(), 1500);
+  }
+
+  function stopInspecting() {
+    inspected = '';
+    clearTimeout(inspectTimer);
+    $('inspector').replaceChildren();
+  }
+
+  function inspect(module) {
+    if ($('drawer').hidden || $('inspector-pane').hidden) openPane('inspector');
+    inspected = module;
+    $('inspect-module').value = module;
+    outline(layers.find((l) => l.module === module));
+    clearTimeout(inspectTimer);
+    poll();
+  }
+
+  async function poll() {
+    const module = inspected;
+    if (!module) return;
+    try {
+      const response = await fetch(`/api/inspect?module=${encodeURIComponent(module)}`);
+      if (response.ok && module === inspected) showReport(await response.json());
+    } catch {
+      // the next poll tries again
+    }
+    if (module === inspected) inspectTimer = setTimeout(poll, 250);
+  }
+
+  const flag = (on) => `<span class="flag ${on ? 'on' : 'off'}">${on ? '●' : '○'}</span>`;
+  const escape = (text) =>
+    String(text).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+  const number = (v) => (typeof v === 'number' ? (Number.isInteger(v) ? String(v) : v.toFixed(4)) : escape(v));
+
+  function showReport(report) {
+    const elementRows = report.elements
+      .map((e) => {
+        let shown = '';
+        if ('text' in e) shown = `<td class="text">${escape(e.text)}</td>`;
+        else if ('rot' in e) shown = `<td>x ${number(e.x)} · y ${number(e.y)} · rot ${number(e.rot)}</td>`;
+        else if ('x' in e) shown = `<td>x ${number(e.x)} · y ${number(e.y)}</td>`;
+        else if ('value' in e) shown = `<td>${number(e.value)}</td>`;
+        else shown = '<td></td>';
+        return `<tr class="${e.hidden ? 'hidden' : ''}"><td>${e.i}</td><td>${e.kind}</td>` +
+          `<td>${flag(e.hidden)}</td><td>${flag(e.bright)}</td>${shown}</tr>`;
+      })
+      .join('');
+    const variableRows = report.variables
+      .map((v) => {
+        const value = 'hex' in v ? `${v.hex} (${v.integer})` : number(v.value);
+        const named = 'named' in v ? ` → ${v.named}` : '';
+        return `<tr><td>${v.token || '—'}</td><td>${value}${named}</td></tr>`;
+      })
+      .join('');
+    const eventRows = report.events
+      .slice()
+      .reverse()
+      .map((e) => `<tr><td>${e.id} (0x${e.id.toString(16).toUpperCase()})</td><td>${e.value}</td>` +
+        `<td class="${e.role ? '' : 'ignored'}">${escape(e.role || 'no role: ignored')}</td></tr>`)
+      .join('');
+    const named = Object.entries(report.named)
+      .map(([name, value]) => `<tr><td>"${escape(name)}"</td><td>${value}</td></tr>`)
+      .join('');
+    $('inspector').innerHTML =
+      `<h3>Elements</h3><table class="data" id="inspect-elements"><thead><tr><th>#</th><th>Kind</th>` +
+      `<th title="hidden flag">Hid.</th><th title="bright flag">Br.</th><th>Value or text</th></tr></thead>` +
+      `<tbody>${elementRows}</tbody></table>` +
+      `<h3>Module variables (refreshed at update)</h3><table class="data" id="inspect-variables"><thead><tr>` +
+      `<th>Token</th><th>Value</th></tr></thead><tbody>${variableRows || '<tr><td colspan=2>none</td></tr>'}</tbody></table>` +
+      `<h3>Key events it sent (newest first)</h3><table class="data" id="inspect-events"><thead><tr><th>Event</th>` +
+      `<th>Value</th><th>Answer</th></tr></thead><tbody>${eventRows || '<tr><td colspan=3>none yet</td></tr>'}</tbody></table>` +
+      (named ? `<h3>Named variables</h3><table class="data"><tbody>${named}</tbody></table>` : '');
+  }
+
+  // --- Start -------------------------------------------------------------------------------
+
+  (async () => {
+    const response = await fetch('/api/panel');
+    panel = await response.json();
+    build();
+    connect();
+    viewer.ready = true;
+    viewer.panel = panel;
+  })();
+})();
