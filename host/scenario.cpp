@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "excerpt.h"
+#include "json_message.h"
 
 namespace host {
 
@@ -58,32 +59,6 @@ struct Scenario {
   std::vector<Step> steps;
 };
 
-// A JSON value as a message shows it: its text, cut to a readable length. A
-// list or object that holds further lists or objects is named, not written
-// out: writing out a value nested a million deep would take the whole stack.
-std::string shown(const json& value) {
-  if (value.is_structured()) {
-    for (const json& item : value) {
-      if (item.is_structured()) return value.is_array() ? "a nested list" : "a nested object";
-    }
-  }
-  return art::excerpt(value.dump());
-}
-
-// The parser's message with the text it last read (which may be any size and
-// hold any bytes) cut to a readable excerpt.
-std::string parse_error_text(const json::exception& error) {
-  std::string reason = error.what();
-  // nlohmann's text after its "[json.exception...] " tag.
-  if (auto tag = reason.find("] "); tag != std::string::npos) reason = reason.substr(tag + 2);
-  const std::string last_read = "; last read: '";
-  const auto at = reason.find(last_read);
-  if (at == std::string::npos) return art::excerpt(reason, 200);
-  std::string token = reason.substr(at + last_read.size());
-  if (!token.empty() && token.back() == '\'') token.pop_back();
-  return art::excerpt(reason.substr(0, at), 200) + last_read + art::excerpt(token, 40) + "'";
-}
-
 // The most cycles one step runs: fifteen hours of the simulator's 18 updates
 // a second, where a mistyped count of two billion would run for days.
 constexpr int64_t kMaxCycles = 1000000;
@@ -98,7 +73,7 @@ int64_t integer(const json& value, const std::string& where, const std::string& 
   const double number = value.is_number() ? value.get<double>() : std::numeric_limits<double>::quiet_NaN();
   if (!(number == std::trunc(number) && number >= double(low) && number <= double(high)))
     fail(where, what + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                    ", not " + shown(value));
+                    ", not " + shown_json(value));
   if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<int64_t>();
   if (value.is_number_unsigned()) return static_cast<int64_t>(value.get<uint64_t>());
   return static_cast<int64_t>(number);
@@ -154,12 +129,13 @@ double token_value(uint32_t token, const json& value, const std::string& where) 
       fail(where, what + ": " + error.what());
     }
   } else {
-    fail(where, what + ": " + shown(value) + " is not a number or a string such as \"nan\" or \"0x1800\"");
+    fail(where,
+         what + ": " + shown_json(value) + " is not a number or a string such as \"nan\" or \"0x1800\"");
   }
   if (is_integer_token(token) &&
       !(number == std::trunc(number) && number >= -2147483648.0 && number <= 4294967295.0))
     fail(where,
-         what + ": it is a 32-bit integer token, and " + shown(value) + " is not a whole 32-bit number");
+         what + ": it is a 32-bit integer token, and " + shown_json(value) + " is not a whole 32-bit number");
   return number;
 }
 
@@ -228,7 +204,7 @@ Scenario parse(const json& root) {
   if (!modules.is_array()) fail("scenario", "\"modules\" must be a list of module names");
   for (const json& module : modules) {
     if (!module.is_string())
-      fail("scenario", "\"modules\" must be a list of module names, not " + shown(module));
+      fail("scenario", "\"modules\" must be a list of module names, not " + shown_json(module));
     scenario.modules.push_back(module.get<std::string>());
   }
   for (const char* flag : {"sound", "sim"}) {
@@ -299,7 +275,7 @@ std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions&
   try {
     root = json::parse(json_text);
   } catch (const json::exception& error) {
-    throw UsageError("malformed JSON: " + parse_error_text(error));
+    throw UsageError("malformed JSON: " + json_parse_error(error));
   }
   const Scenario scenario = parse(root);
 
