@@ -1,11 +1,9 @@
 // Soak: every built module in one host for 100,000 cycles, as a live panel
-// runs for hours: token changes, a random click at every cycle (with repeats),
-// a module restarted (kill, install, initialise) every 97 cycles and the
-// whole panel every 10,000, the key-event log taken as a consumer would.
-// Checked: the heap in use, open file descriptors and mappings stay flat;
-// every kill calls TerminateSounds once and a panel killed whole leaves the
-// GaugeSound library with no reference; every event a module sent reaches
-// the consumer, in order.
+// runs for hours (and the viewer's own loop, below): token changes, a random click at every cycle (with
+// repeats), a module restarted (kill, install, initialise) every 97 cycles and the whole panel every 10,000,
+// the key-event log taken as a consumer would. Checked: the heap in use, open file descriptors and mappings
+// stay flat; every kill calls TerminateSounds once and a panel killed whole leaves the GaugeSound library
+// with no reference; every event a module sent reaches the consumer, in order.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -16,8 +14,11 @@
 #include <fstream>
 #include <random>
 
+#include "flight.h"
 #include "host.h"
 #include "host_test_support.h"
+#include "layout.h"
+#include "live.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -175,6 +176,72 @@ TEST(Soak, HundredThousandCyclesWithClicksAndRestartsStayFlat) {
   }
   RecordProperty("heap_first", static_cast<int>(samples[1].heap));
   RecordProperty("heap_last", static_cast<int>(samples.back().heap));
+}
+
+// The viewer's loop (panel serve without its thread): a panel of switches
+// and buttons during the default flight, clicked and held at random, its
+// power switched and its flight restarted, each update drawing what
+// changed. The event log the pages read must count on without a gap, and
+// the heap, descriptors and mappings stay flat.
+TEST(Soak, TheViewerLoopStaysFlatAndLosesNoEvent) {
+  constexpr int kUpdates = 100000;
+  host::live::Options options;
+  options.host = host_test::options(true);
+  options.layout = host::parse_layout(R"([Window00]
+size_mm=900,300
+gauge00=Veltrix_trimpanel, 0,0
+gauge01=Veltrix_parkbrake, 250,0
+gauge02=Veltrix_waterrudder, 350,0
+gauge03=Veltrix_utils, 0,120
+)",
+                                      "soak.cfg");
+  options.flight = host::flight::default_flight();
+  host::live::Session session(std::move(options));
+
+  struct Target {
+    double x, y;
+  };
+  std::vector<Target> targets;
+  for (const host::live::LayerInfo& layer : session.layers())
+    for (const host::live::RectInfo& rect : layer.rects)
+      targets.push_back({rect.x + rect.width / 2.0, rect.y + rect.height / 2.0});
+  ASSERT_GE(targets.size(), 10u) << "the panel's gauges are not built";
+
+  std::mt19937 random(1222);
+  uint64_t last_event = 0;
+  uint64_t events_seen = 0;
+  std::vector<Resources> samples;
+  bool holding = false;
+  for (int update = 1; update <= kUpdates; ++update) {
+    const Target& target = targets[random() % targets.size()];
+    if (holding && random() % 4 == 0) {
+      session.mouse(0, target.x, target.y, host::live::MouseAction::kRelease, 1);
+      holding = false;
+    } else if (!holding) {
+      session.mouse(0, target.x, target.y, host::live::MouseAction::kPress, 1);
+      holding = true;
+    } else {
+      session.mouse(0, target.x, target.y, host::live::MouseAction::kHold, 1);
+    }
+    if (update % 500 == 0) session.power(update % 1000 != 0);
+    if (update % 7000 == 0) session.restart();
+    session.step();
+    for (const host::live::EventRecord& event : session.snapshot()->events) {
+      if (event.sequence <= last_event) continue;
+      ASSERT_EQ(event.sequence, last_event + 1) << "events lost before update " << update;
+      last_event = event.sequence;
+      ++events_seen;
+    }
+    if (update % (kUpdates / 10) == 0) samples.push_back(resources());
+  }
+  EXPECT_GT(events_seen, static_cast<uint64_t>(kUpdates / 10));
+  constexpr size_t kHeapSlack = 64 * 1024;
+  for (size_t i = 3; i < samples.size(); ++i) {
+    SCOPED_TRACE("sample " + std::to_string(i + 1));
+    EXPECT_LE(samples[i].heap, samples[2].heap + kHeapSlack);
+    EXPECT_EQ(samples[i].descriptors, samples[2].descriptors);
+    EXPECT_LE(samples[i].maps, samples[2].maps + 2);
+  }
 }
 
 }  // namespace
