@@ -1,6 +1,6 @@
 // The libFuzzer target for the files the host reads: the input's first byte
-// picks scenario text, a panel layout, a bitmap file or a module's bitmap
-// list, and the rest is that file. Whatever it holds, the reader either
+// picks scenario text, a panel layout, a bitmap file, a module's bitmap list
+// or a flight, and the rest is that file. Whatever it holds, the reader either
 // accepts it or refuses it with its own error of one short line; anything
 // else (another exception, a message of several lines or thousands of
 // characters, a sanitizer report) aborts.
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bmp.h"
+#include "flight.h"
 #include "host.h"
 #include "layout.h"
 #include "scenario.h"
@@ -33,7 +34,7 @@ void check_message(const char* what, const std::string& message) {
 }
 
 void read_file(uint8_t kind, const std::string& text) {
-  switch (kind % 4) {
+  switch (kind % 5) {
     case 0: {
       // No modules to load: the whole scenario is read and checked before
       // its modules load, and a step of a million cycles stays quick.
@@ -46,10 +47,22 @@ void read_file(uint8_t kind, const std::string& text) {
     case 2:
     case 3: {
       std::ofstream(temp_file, std::ios::binary | std::ios::trunc) << text;
-      if (kind % 4 == 2) {
+      if (kind % 5 == 2) {
         art::read_bmp(temp_file);
       } else {
         art::read_bitmap_list(temp_file);
+      }
+      break;
+    }
+    case 4: {
+      // A flight that reads is played for a while, through its loop.
+      host::flight::Player player(host::flight::parse(text, "fuzz.flight.json"));
+      host::Host host({.gauges_dir = "/nonexistent", .sound = false});
+      player.restart(host);
+      const double step = player.flight().duration / 7;
+      for (int i = 0; i < 20; ++i) {
+        player.advance(host, step);
+        player.write(host);
       }
       break;
     }
@@ -76,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_message("the layout reader", error.what());
   } catch (const art::BmpError& error) {
     check_message("the bitmap reader", error.what());
+  } catch (const host::flight::FlightError& error) {
+    check_message("the flight reader", error.what());
   } catch (const std::exception& error) {
     stop(std::string("an error of no known kind: ") + error.what());
   }

@@ -46,15 +46,16 @@ for module in $modules; do
   fi
 done
 # The file readers, seeded with the project's own files (first byte: 0
-# scenario, 1 layout, 2 bitmap, 3 bitmap list).
+# scenario, 1 layout, 2 bitmap, 3 bitmap list, 4 flight).
 corpus="$build_dir/corpus/inputs"
 crashes="$build_dir/crashes/inputs"
 mkdir -p "$corpus" "$crashes"
 seed() { { printf "\\$(printf %o "$1")"; cat "$2"; } >"$corpus/seed-$1-$(basename "$2")"; }
-for file in "$root"/scenarios/*.json; do seed 0 "$file"; done
+for file in "$root"/scenarios/*.json; do [[ "$file" == *.flight.json ]] || seed 0 "$file"; done
 seed 1 "$root/panels/default.cfg"
 seed 2 "$build_dir/gauges/Veltrix_parkbrake/0x1100.bmp"
 seed 3 "$build_dir/gauges/Veltrix_parkbrake/bitmaps.txt"
+for file in "$root"/scenarios/*.flight.json; do seed 4 "$file"; done
 echo "fuzzing the file readers for ${seconds}s"
 if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/panel_fuzz_inputs" \
     -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 \
