@@ -10,6 +10,7 @@ extern "C" {
 
 __attribute__((weak)) void panel_fuzz_module_counters(uint8_t* start, uint8_t* stop);
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 void __sanitizer_cov_8bit_counters_init(uint8_t* start, uint8_t* stop) {
   if (panel_fuzz_module_counters != nullptr) panel_fuzz_module_counters(start, stop);
 }
