@@ -8,8 +8,6 @@
 
 namespace host {
 
-namespace {
-
 const char* kind_name(ElementKind kind) {
   switch (kind) {
     case kStaticImage: return "static";
@@ -22,6 +20,8 @@ const char* kind_name(ElementKind kind) {
   }
   return "unknown";
 }
+
+namespace {
 
 std::string join(const std::vector<std::string>& items, const char* separator = ", ") {
   std::string out;

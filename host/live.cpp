@@ -47,19 +47,6 @@ uint64_t signature(const Gauge& gauge) {
   return hash;
 }
 
-const char* kind_name(ElementKind kind) {
-  switch (kind) {
-    case kStaticImage: return "static";
-    case kNeedle: return "needle";
-    case kString: return "string";
-    case kSlider: return "slider";
-    case kIcon: return "icon";
-    case kMovingImage: return "moving";
-    case kSprite: return "sprite";
-  }
-  return "unknown";
-}
-
 }  // namespace
 
 struct Session::Command {
