@@ -158,6 +158,13 @@ std::vector<uint32_t> tokens_read(const host::Gauge& gauge) {
   return tokens;
 }
 
+// One renderer for the whole run: it keeps the bitmap files it read (host
+// data, not module state), so that each input does not read them again.
+host::Renderer& renderer() {
+  static host::Renderer shared;
+  return shared;
+}
+
 class Run {
  public:
   Run(const uint8_t* data, size_t size, const DriveOptions& options) : in_(data, size), options_(options) {}
@@ -282,11 +289,11 @@ class Run {
         host::Gauge& gauge = any_gauge();
         if (draws_++ >= kMaxDraws) break;
         try {
-          renderer_.prepare(gauge);
+          renderer().prepare(gauge);
         } catch (const host::RenderError&) {
           break;  // a build without bitmaps
         }
-        cairo_surface_destroy(renderer_.draw_gauge(gauge));
+        cairo_surface_destroy(renderer().draw_gauge(gauge));
         break;
       }
       case 12: {
@@ -339,7 +346,6 @@ class Run {
   Input in_;
   const DriveOptions& options_;
   host::Host* host_ = nullptr;
-  host::Renderer renderer_;
   int draws_ = 0;
   KeyEventSet allowed_;
   size_t checked_events_ = 0;
