@@ -1,10 +1,13 @@
-// How long the host's per-frame work takes: one cycle of the built gauges,
-// one formatted readout, drawing a gauge, and one update of the live viewer. Run by hand
-// (build/bin/panel_bench); timings never gate the tests.
+// Micro benchmarks of the inner loops of the per-frame work: one cycle of the
+// default panel's built gauges, one formatted readout, drawing the engine
+// display and one update of the live viewer. Run by hand
+// (build/bin/panel_bench); `panel bench` gives the figures against their
+// floors. Timings never gate the tests.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 #include "flight.h"
 #include "host.h"
@@ -15,8 +18,12 @@
 
 namespace {
 
-const char* const kModules[] = {"Veltrix_EICAS",     "Veltrix_MiniEICAS", "Veltrix_Clock",
-                                "Veltrix_trimpanel", "Veltrix_parkbrake", "Veltrix_waterrudder"};
+// Every module the default panel places and the build holds.
+void load_panel(host::Host& host) {
+  const host::Layout layout = host::read_layout(DEFAULT_PANEL);
+  std::vector<std::string> problems;  // modules not built are left out
+  host::load_window(host, layout, layout.windows.front(), &problems);
+}
 
 // A powered cruise state, enough for every readout to print.
 void set_cruise(host::Host& host) {
@@ -29,7 +36,7 @@ void set_cruise(host::Host& host) {
 
 void BM_CycleOfTheBuiltGauges(benchmark::State& state) {
   host::Host host({.gauges_dir = GAUGES_DIR});
-  for (const char* module : kModules) host.load(module);
+  load_panel(host);
   host.start();
   set_cruise(host);
   for (auto _ : state) host.cycle();

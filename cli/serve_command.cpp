@@ -1,9 +1,11 @@
 // `panel serve`: the live panel in the browser.
 //
-//   panel serve [--panel FILE] [--flight FILE] [--bind ADDRESS] [--port N] [--rate N]
+//   panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--bind ADDRESS] [--port N]
+//               [--rate N]
 //
 // Loads the panel's modules, flies the built-in default flight (or a flight
-// file) at the update rate and serves the page; prints the URL to open. It
+// file, or the state of a running FlightGear: --feed) at the update rate and
+// serves the page; prints the URL to open. It
 // listens on the loopback address unless --bind says otherwise, and runs
 // until interrupted (Ctrl-C).
 #include <pthread.h>
@@ -24,7 +26,8 @@ namespace cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: panel serve [--panel FILE] [--flight FILE] [--bind 127.0.0.1] [--port 8080] [--rate 18]";
+    "usage: panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--bind 127.0.0.1] "
+    "[--port 8080] [--rate 18]";
 
 int parse_int(const std::string& text, const char* what, int low, int high) {
   size_t used = 0;
@@ -43,7 +46,7 @@ int parse_int(const std::string& text, const char* what, int low, int high) {
 }  // namespace
 
 int serve_command(const Invocation& invocation) {
-  std::string panel_file, flight_file, address = "127.0.0.1";
+  std::string panel_file, flight_file, feed, address = "127.0.0.1";
   int port = 8080, rate = 18;
   const auto& args = invocation.args;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -55,6 +58,8 @@ int serve_command(const Invocation& invocation) {
       panel_file = value();
     else if (args[i] == "--flight")
       flight_file = value();
+    else if (args[i] == "--feed")
+      feed = value();
     else if (args[i] == "--bind")
       address = value();
     else if (args[i] == "--port")
@@ -73,6 +78,11 @@ int serve_command(const Invocation& invocation) {
   options.layout = host::read_layout(panel_file);
   options.flight = flight_file.empty() ? host::flight::default_flight() : host::flight::load(flight_file);
   options.rate = rate;
+  if (!feed.empty()) {
+    if (!flight_file.empty())
+      throw std::runtime_error("--flight and --feed cannot go together (" + std::string(kUsage) + ")");
+    options.feed = std::make_shared<host::flightgear::Feed>(host::flightgear::parse_feed(feed));
+  }
 
   // Ctrl-C and termination are taken by one thread, which stops the server;
   // every other thread is started with them blocked.
@@ -82,15 +92,20 @@ int serve_command(const Invocation& invocation) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+  const std::shared_ptr<host::flightgear::Feed> live_feed = options.feed;
   host::live::Session session(std::move(options));
   for (const std::string& line : session.problems()) std::cerr << "panel: " << line << "\n";
   host::live::Server server(session, host::live::default_web_dir());
   const int bound = server.bind(address, port);
+  if (live_feed) live_feed->start();  // its threads too keep the stop signals blocked
   session.start();
 
   const bool loopback = address.starts_with("127.") || address == "::1" || address == "localhost";
   const std::string shown = address == "0.0.0.0" ? "127.0.0.1" : address;
-  std::cout << "Serving the panel (" << session.flight().name << " flight) at http://"
+  const std::string source = live_feed ? "fed by FlightGear at " + live_feed->address().host + ":" +
+                                             std::to_string(live_feed->address().port)
+                                       : session.flight().name + " flight";
+  std::cout << "Serving the panel (" << source << ") at http://"
             << (shown.find(':') != std::string::npos ? "[" + shown + "]" : shown) << ":" << bound << "/\n";
   if (!loopback) std::cout << "Listening on " << address << ": other machines can reach this panel.\n";
   std::cout << "Press Ctrl-C to stop." << std::endl;
@@ -109,6 +124,7 @@ int serve_command(const Invocation& invocation) {
   served = true;  // stopped by a signal, or on its own
   stopper.join();
   session.stop();
+  if (live_feed) live_feed->stop();
   std::cout << "Stopped." << std::endl;
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "gauge.h"
 
+#include <bit>
+#include <cstring>
+
 #include "sound_library.h"
 
 // The two symbols every module exports. Nothing else leaves the library.
@@ -148,10 +151,65 @@ void show_if(Element* element, bool condition) {
 
 void set_bright(Element* element) { element->image_flags |= kImageBright; }
 
+namespace {
+
+// What set_text last wrote into a string element's buffer, so that an update
+// showing the same value in the same format leaves the text standing instead
+// of formatting it again (most readouts hold still from one update to the
+// next). A slot is used only while everything matches: the element, its
+// buffer and size, the format (pointer and text) and the value's bits, and
+// the buffer still holds the text written. Fixed slots, found from the
+// element's address; a text or format too long for a slot is always
+// formatted.
+struct LastText {
+  const Element* element;
+  const char* buffer;
+  uint32_t size;
+  const char* format;
+  uint64_t value_bits;
+  uint16_t format_length;
+  uint16_t text_length;
+  char format_copy[160];
+  char text[160];
+};
+
+constexpr std::size_t kLastTextSlots = 128;
+LastText last_texts[kLastTextSlots];
+
+LastText& slot_for(const Element* element) {
+  return last_texts[(reinterpret_cast<uintptr_t>(element) / sizeof(Element)) % kLastTextSlots];
+}
+
+bool still_shown(const LastText& last, const StringParams& s, const char* text_format, uint64_t value_bits) {
+  return last.buffer == s.text && last.size == s.text_size && last.format == text_format &&
+         last.value_bits == value_bits &&
+         std::memcmp(last.format_copy, text_format, last.format_length + 1U) == 0 &&
+         std::memcmp(last.text, s.text, last.text_length + 1U) == 0;
+}
+
+}  // namespace
+
 void set_text(Element* element, const char* text_format, double value) {
   StringParams& s = element->string;
   if (s.text == nullptr || s.text_size == 0) return;
-  format(s.text, s.text_size, text_format, value);
+  const auto value_bits = std::bit_cast<uint64_t>(value);
+  LastText& last = slot_for(element);
+  if (last.element == element && still_shown(last, s, text_format, value_bits)) return;
+  const std::size_t length = format(s.text, s.text_size, text_format, value);
+  const std::size_t format_length = std::strlen(text_format);
+  if (length < sizeof last.text && format_length < sizeof last.format_copy) {
+    last.element = element;
+    last.buffer = s.text;
+    last.size = s.text_size;
+    last.format = text_format;
+    last.value_bits = value_bits;
+    last.format_length = static_cast<uint16_t>(format_length);
+    last.text_length = static_cast<uint16_t>(length);
+    std::memcpy(last.format_copy, text_format, format_length + 1);
+    std::memcpy(last.text, s.text, length + 1);
+  } else {
+    last.element = nullptr;
+  }
 }
 
 }  // namespace gauge

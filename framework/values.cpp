@@ -1,6 +1,7 @@
 #include "values.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -74,12 +75,86 @@ const char* parse_spec(const char* p, Spec& spec) {
   return *p != '\0' ? p + 1 : p;
 }
 
-// Digits of |value| with `precision` decimals, halfway cases away from zero:
-// the first dropped digit decides, 5 and above rounding up. The digits are
-// printed 40 places past it, so that the C library's own rounding of its last
-// digit cannot reach the one that decides (a double lies either on a halfway
-// point or much further from it than that).
-void fixed_digits(double magnitude, int precision, char* out, std::size_t out_size) {
+// Writes the decimal digits of `n` with at least `min_digits` of them
+// (leading zeros) and a point before the last `precision`; returns the length.
+// `out` holds at least 64 characters.
+std::size_t decimal_text(unsigned __int128 n, int min_digits, int precision, char* out) {
+  char reversed[48];
+  int count = 0;
+  while (n > UINT64_MAX) {  // the rare wide value: 128-bit division
+    reversed[count++] = static_cast<char>('0' + static_cast<int>(n % 10));
+    n /= 10;
+  }
+  for (uint64_t small = static_cast<uint64_t>(n); small != 0 || count < min_digits; small /= 10)
+    reversed[count++] = static_cast<char>('0' + static_cast<int>(small % 10));
+  std::size_t length = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    out[length++] = reversed[i];
+    if (i == precision && precision > 0) out[length++] = '.';
+  }
+  out[length] = '\0';
+  return length;
+}
+
+constexpr uint64_t kPowersOfTen[] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000,
+                                     100000000000,
+                                     1000000000000,
+                                     10000000000000,
+                                     100000000000000,
+                                     1000000000000000,
+                                     10000000000000000,
+                                     100000000000000000,
+                                     1000000000000000000,
+                                     10000000000000000000U};
+constexpr int kFastPrecision = 19;  // the largest power of ten above
+
+// The digits of |value| with `precision` decimals, halfway cases away from
+// zero, by integer arithmetic: a finite double is m * 2^e exactly, so
+// value * 10^precision is m * 10^precision * 2^e, whose whole part and
+// remainder are exact in 128 bits for every value and precision a readout
+// prints. The remainder against one half decides the rounding, a tie
+// included. Returns false, writing nothing, where the product would not fit
+// (precision above 19, or whole parts beyond about 10^19).
+bool fixed_digits_exact(double magnitude, int precision, char* out) {
+  if (precision > kFastPrecision) return false;
+  const auto bits = std::bit_cast<uint64_t>(magnitude);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t{1} << 52);
+  const int e = biased == 0 ? -1074 : biased - 1075;
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPowersOfTen[precision];
+  unsigned __int128 whole = 0;
+  if (e >= 0) {
+    const auto high = static_cast<uint64_t>(scaled >> 64);
+    const int used = high != 0 ? 128 - __builtin_clzll(high) : 64;  // bits of `scaled`, at most
+    if (used + e > 127) return false;
+    whole = scaled << e;
+  } else if (-e < 128) {
+    const int shift = -e;
+    whole = scaled >> shift;
+    const unsigned __int128 remainder = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+    if (remainder >= static_cast<unsigned __int128>(1) << (shift - 1)) ++whole;
+  }
+  // else: below 2^-75, far under half a unit of the last printed place.
+  decimal_text(whole, precision + 1, precision, out);
+  return true;
+}
+
+// The same digits for any value and precision, the slow way: the digits are
+// printed 40 places past the first dropped one, so that the C library's own
+// rounding of its last digit cannot reach the one that decides (a double lies
+// either on a halfway point or much further from it than that).
+void fixed_digits_wide(double magnitude, int precision, char* out, std::size_t out_size) {
   // exact[0] is room for the leading digit that a carry may add.
   char exact[512];
   exact[0] = '1';
@@ -108,20 +183,31 @@ void fixed_digits(double magnitude, int precision, char* out, std::size_t out_si
   out[length] = '\0';
 }
 
+void fixed_digits(double magnitude, int precision, char* out, std::size_t out_size) {
+  if (!fixed_digits_exact(magnitude, precision, out)) fixed_digits_wide(magnitude, precision, out, out_size);
+}
+
 // Appends `count` copies of `c` or the text `s` within the buffer bounds.
 struct Writer {
   char* buffer;
   std::size_t size;
   std::size_t length = 0;
+  // Characters that still fit before the terminator's place.
+  std::size_t room() const { return length + 1 < size ? size - 1 - length : 0; }
   void put(char c) {
     if (length + 1 < size) buffer[length] = c;
     ++length;
   }
-  void put(const char* s) {
-    while (*s != '\0') put(*s++);
+  void put(const char* s, std::size_t count) {
+    if (const std::size_t fits = std::min(count, room()); fits > 0) std::memcpy(buffer + length, s, fits);
+    length += count;
   }
+  void put(const char* s) { put(s, std::strlen(s)); }
   void repeat(char c, int count) {
-    for (int i = 0; i < count; ++i) put(c);
+    if (count <= 0) return;
+    const auto n = static_cast<std::size_t>(count);
+    if (const std::size_t fits = std::min(n, room()); fits > 0) std::memset(buffer + length, c, fits);
+    length += n;
   }
 };
 
@@ -165,17 +251,21 @@ void write_float(Writer& w, const Spec& spec, double value) {
 void write_integer(Writer& w, const Spec& spec, double value) {
   int64_t n = whole(value);
   bool negative = n < 0;
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(negative ? -n : n));
-  // A precision gives the minimum number of digits and turns off zero padding.
+  // A precision gives the minimum number of digits (at most 100) and turns
+  // off zero padding; precision 0 prints nothing for 0.
   char body[160];
-  int wanted = spec.precision > 0 ? spec.precision : 1;
-  int have = static_cast<int>(std::strlen(digits));
-  int lead = wanted > have ? wanted - have : 0;
-  if (lead > 100) lead = 100;
-  std::memset(body, '0', static_cast<std::size_t>(lead));
-  std::snprintf(body + lead, sizeof body - static_cast<std::size_t>(lead), "%s",
-                (spec.precision == 0 && n == 0) ? "" : digits);
+  const int wanted = spec.precision < 0 ? 1 : std::min(spec.precision, 100);
+  const auto magnitude = static_cast<uint64_t>(negative ? -n : n);
+  if (wanted == 0 && magnitude == 0) {
+    body[0] = '\0';
+  } else {
+    char digits[32];
+    const std::size_t have = decimal_text(magnitude, 1, 0, digits);
+    const std::size_t lead =
+        static_cast<std::size_t>(wanted) > have ? static_cast<std::size_t>(wanted) - have : 0;
+    std::memset(body, '0', lead);
+    std::memcpy(body + lead, digits, have + 1);
+  }
   write_field(w, spec, sign_of(negative, spec), body, spec.zero && !spec.left && spec.precision < 0);
 }
 
@@ -186,7 +276,11 @@ std::size_t format(char* buffer, std::size_t size, const char* text, double valu
   bool used = false;  // one number per text; later conversions print as 0
   for (const char* p = text; *p != '\0';) {
     if (*p != '%') {
-      w.put(*p++);
+      // A literal run (a caption and its spaces) in one copy.
+      const char* run_end = std::strchr(p, '%');
+      if (run_end == nullptr) run_end = p + std::strlen(p);
+      w.put(p, static_cast<std::size_t>(run_end - p));
+      p = run_end;
       continue;
     }
     Spec spec;

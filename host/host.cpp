@@ -2,6 +2,7 @@
 // key-event log.
 #include "host.h"
 
+#include <bit>
 #include <cstring>
 
 #include "services.h"
@@ -24,6 +25,14 @@ double source_value(const ModuleVar& var) {
 
 double value_of(ElementCallback callback, Element* element, const ModuleVar& source) {
   return callback != nullptr ? callback(element) : source_value(source);
+}
+
+// Stores a value an element shows; true when it differs from the one kept
+// (by its bits, so that a NaN that stays NaN is no change).
+bool keep(double& kept, double value) {
+  if (std::bit_cast<uint64_t>(kept) == std::bit_cast<uint64_t>(value)) return false;
+  kept = value;
+  return true;
 }
 
 }  // namespace
@@ -72,16 +81,20 @@ void Host::start() {
 
 void Host::cycle(int count) {
   for (int n = 0; n < count; ++n) {
-    for (auto& gauge : gauges_) {
-      Calling calling(*this, *gauge);
-      service(*gauge, kServiceUpdate);
-      for (ElementState& state : gauge->elements) {
-        refresh_sources(state);
-        run_callbacks(state);
-      }
-      service(*gauge, kServiceDraw);
-    }
+    for (auto& gauge : gauges_) cycle_gauge(*gauge);
   }
+}
+
+void Host::cycle_gauge(Gauge& gauge) {
+  Calling calling(*this, gauge);
+  service(gauge, kServiceUpdate);
+  bool changed = false;
+  for (ElementState& state : gauge.elements) {
+    refresh_sources(state);
+    changed |= run_callbacks(state);
+  }
+  service(gauge, kServiceDraw);
+  gauge.changed = changed;
 }
 
 void Host::kill() {
@@ -125,40 +138,71 @@ void Host::refresh_sources(ElementState& state) {
   }
 }
 
-void Host::run_callbacks(ElementState& state) {
+bool Host::run_callbacks(ElementState& state) {
   ActiveHost active(this);
   Element* e = state.element;
+  bool changed = false;
   switch (e->kind) {
-    case kNeedle: state.value = value_of(e->needle.callback, e, e->needle.source); break;
-    case kString:
+    case kNeedle: changed = keep(state.value, value_of(e->needle.callback, e, e->needle.source)); break;
+    case kString: {
       if (e->string.callback != nullptr) e->string.callback(e);
-      state.text.assign(e->string.text, strnlen(e->string.text, e->string.text_size));
+      // The text is copied only when it changed; most hold still.
+      const size_t length = strnlen(e->string.text, e->string.text_size);
+      if (state.text.size() != length || std::memcmp(state.text.data(), e->string.text, length) != 0) {
+        state.text.assign(e->string.text, length);
+        changed = true;
+      }
       break;
+    }
     case kSlider:
-      state.x = value_of(e->slider.callback_x, e, e->slider.source_x);
-      state.y = value_of(e->slider.callback_y, e, e->slider.source_y);
+      changed = keep(state.x, value_of(e->slider.callback_x, e, e->slider.source_x));
+      changed |= keep(state.y, value_of(e->slider.callback_y, e, e->slider.source_y));
       break;
-    case kIcon: state.value = value_of(e->icon.callback, e, e->icon.source); break;
+    case kIcon: changed = keep(state.value, value_of(e->icon.callback, e, e->icon.source)); break;
     case kMovingImage:
-      state.x = value_of(e->moving.callback_x, e, e->moving.source_x);
-      state.y = value_of(e->moving.callback_y, e, e->moving.source_y);
+      changed = keep(state.x, value_of(e->moving.callback_x, e, e->moving.source_x));
+      changed |= keep(state.y, value_of(e->moving.callback_y, e, e->moving.source_y));
       break;
     case kSprite:
-      state.x = value_of(e->sprite.callback_x, e, e->sprite.source_x);
-      state.y = value_of(e->sprite.callback_y, e, e->sprite.source_y);
-      state.rot = value_of(e->sprite.callback_rot, e, e->sprite.source_rot);
+      changed = keep(state.x, value_of(e->sprite.callback_x, e, e->sprite.source_x));
+      changed |= keep(state.y, value_of(e->sprite.callback_y, e, e->sprite.source_y));
+      changed |= keep(state.rot, value_of(e->sprite.callback_rot, e, e->sprite.source_rot));
       break;
     case kStaticImage: break;
   }
+  if (state.flags != e->image_flags) {
+    state.flags = e->image_flags;
+    changed = true;
+  }
+  return changed;
 }
 
 // --- Simulator state ---------------------------------------------------------
 
-void Host::set_token(uint32_t token, double value) { tokens_[token] = value; }
+void Host::set_token(uint32_t token, double value) {
+  if (token < kDirectTokens) {
+    if (token >= direct_tokens_.size()) {
+      direct_tokens_.resize(token + 1, 0.0);
+      direct_set_.resize(token + 1, false);
+    }
+    direct_tokens_[token] = value;
+    direct_set_[token] = true;
+  } else {
+    other_tokens_[token] = value;
+  }
+}
+
+std::map<uint32_t, double> Host::tokens() const {
+  std::map<uint32_t, double> all = other_tokens_;
+  for (uint32_t token = 0; token < direct_tokens_.size(); ++token)
+    if (direct_set_[token]) all.emplace(token, direct_tokens_[token]);
+  return all;
+}
 
 double Host::token(uint32_t token) const {
-  auto found = tokens_.find(token);
-  return found != tokens_.end() ? found->second : 0;
+  if (token < kDirectTokens) return token < direct_tokens_.size() ? direct_tokens_[token] : 0;
+  auto found = other_tokens_.find(token);
+  return found != other_tokens_.end() ? found->second : 0;
 }
 
 void Host::on_refresh(ModuleVar* var) {

@@ -44,8 +44,9 @@ struct ElementState {
   double value = 0;  // needle and icon value
   double x = 0;      // slider, moving image and sprite
   double y = 0;
-  double rot = 0;    // sprite
-  std::string text;  // string, as the module wrote it (Windows-1252)
+  double rot = 0;      // sprite
+  std::string text;    // string, as the module wrote it (Windows-1252)
+  uint32_t flags = 0;  // the image flags the last cycle left
 
   bool hidden() const { return (element->image_flags & kImageHidden) != 0; }
   bool bright() const { return (element->image_flags & kImageBright) != 0; }
@@ -67,6 +68,11 @@ struct Gauge {
   // loader; the definition itself does not carry it).
   int width = 0;
   int height = 0;
+
+  // Whether the last cycle changed anything drawn: a value, an image flag or
+  // a text of any element (true until the first cycle). Drawing can skip a
+  // gauge whose picture would come out the same.
+  bool changed = true;
 
   // For the viewer's inspector: the module variable records the gauge
   // refreshed at its last update, in order, and the last key events it sent
@@ -137,14 +143,16 @@ class Host {
   Gauge& gauge(const std::string& name);  // throws UsageError when not loaded
   std::vector<std::unique_ptr<Gauge>>& gauges() { return gauges_; }
 
-  void start();               // install (2) all, then initialise (4) all
-  void cycle(int count = 1);  // per module: 6, element callbacks, 10
-  void kill();                // 12 for every module, in panel order
+  void start();                    // install (2) all, then initialise (4) all
+  void cycle(int count = 1);       // per module: 6, element callbacks, 10
+  void cycle_gauge(Gauge& gauge);  // one module's part of a cycle
+  void kill();                     // 12 for every module, in panel order
   void service(Gauge& gauge, int32_t id);
 
   // Simulator state.
   void set_token(uint32_t token, double value);
-  double token(uint32_t token) const;  // 0 when never set
+  double token(uint32_t token) const;         // 0 when never set
+  std::map<uint32_t, double> tokens() const;  // every token set so far
 
   // Named variables, as another party would write them; UsageError when
   // no module registered the name.
@@ -199,7 +207,7 @@ class Host {
   };
 
   void refresh_sources(ElementState& state);
-  void run_callbacks(ElementState& state);
+  bool run_callbacks(ElementState& state);  // true when what it shows changed
   void call_handler(const MouseRect& rect, Point position, int calls);
   NamedVariable* find_named(const std::string& name);
   void release_sound_library();
@@ -212,7 +220,12 @@ class Host {
 
   HostOptions options_;
   std::vector<std::unique_ptr<Gauge>> gauges_;
-  std::map<uint32_t, double> tokens_;
+  // Token values: by number in a flat table for the numbers the simulator
+  // uses (looked up at every refresh), the rare larger number in a map.
+  static constexpr uint32_t kDirectTokens = 4096;
+  std::vector<double> direct_tokens_;
+  std::vector<bool> direct_set_;  // which of them were ever set
+  std::map<uint32_t, double> other_tokens_;
   std::vector<NamedVariable> named_;  // in registration order
   std::vector<KeyEvent> events_;      // not taken yet
   uint64_t dropped_events_ = 0;

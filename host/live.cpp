@@ -72,6 +72,14 @@ struct Session::Drawing {
   std::vector<uint64_t> signatures;  // by layer id
   std::vector<bool> drawn;
   std::vector<LayerImage> images;
+  // By layer id: the surface each picture is drawn into, kept from frame to
+  // frame.
+  std::vector<cairo_surface_t*> surfaces;
+  ~Drawing() {
+    for (cairo_surface_t* s : surfaces) {
+      if (s) cairo_surface_destroy(s);
+    }
+  }
 };
 
 Session::Session(Options options)
@@ -81,7 +89,8 @@ Session::Session(Options options)
       drawing_(std::make_unique<Drawing>()) {
   if (layout_.windows.empty()) throw UsageError("the panel has no window");
   if (!(rate_ >= 1 && rate_ <= 100)) throw UsageError("the update rate must be 1 to 100 per second");
-  options.host.sim = true;
+  feed_ = std::move(options.feed);
+  options.host.sim = feed_ == nullptr;  // with a feed, the simulator answers the events
   options.host.sea_level_pressure = flight_.sea_level_pressure;
   host_ = std::make_unique<Host>(options.host);
   player_ = std::make_unique<flight::Player>(flight_);
@@ -155,8 +164,10 @@ Session::Session(Options options)
   drawing_->drawn.assign(layers_.size(), false);
   drawing_->images.assign(layers_.size(), {});
 
-  player_->restart(*host_);
-  player_->write(*host_);
+  if (feed_ == nullptr) {
+    player_->restart(*host_);
+    player_->write(*host_);
+  }
   host_->set_token(769, 1);
   host_->set_token(773, 1);
   host_->start();
@@ -198,15 +209,21 @@ void Session::run() {
 void Session::step() {
   take_commands();
   repeat_holds();
-  if (!paused_) player_->advance(*host_, speed_ / rate_);
-  player_->write(*host_);
+  if (feed_ != nullptr) {
+    if (!paused_) feed_->write(*host_);
+  } else {
+    if (!paused_) player_->advance(*host_, speed_ / rate_);
+    player_->write(*host_);
+  }
   host_->set_token(769, power_ ? 1 : 0);
   host_->set_token(773, power_ ? 1 : 0);
   host_->cycle();
   ++frame_;
   for (const KeyEvent& e : host_->take_events()) {
-    const sim::Rule* rule = sim::find(e.id);
-    recent_events_.push_back({++event_sequence_, e.id, e.value, player_->time(), rule ? rule->control : ""});
+    // With a feed, an event FlightGear has no counterpart for is logged without a role.
+    const sim::Rule* rule = feed_ ? nullptr : sim::find(e.id);
+    const char* role = feed_ ? feed_->send(e.id, e.value) : (rule ? rule->control : nullptr);
+    recent_events_.push_back({++event_sequence_, e.id, e.value, player_->time(), role ? role : ""});
   }
   if (recent_events_.size() > kEventsKept)
     recent_events_.erase(recent_events_.begin(),
@@ -220,6 +237,12 @@ void Session::step() {
   next->power = power_;
   next->speed = speed_;
   next->events = recent_events_;
+  if (feed_ != nullptr) {
+    next->feed = flightgear::state_name(feed_->state());
+    next->phase = "FlightGear " + feed_->address().host + ":" + std::to_string(feed_->address().port) + ": " +
+                  next->feed;
+  }
+  next->tokens = host_->tokens();
   draw_layers(*next);
   write_reports();
   {
@@ -239,7 +262,9 @@ void Session::take_commands() {
     switch (c.kind) {
       case Command::kMouse: click(c); break;
       case Command::kPause: paused_ = c.flag; break;
-      case Command::kRestart: player_->restart(*host_); break;
+      case Command::kRestart:
+        if (feed_ == nullptr) player_->restart(*host_);
+        break;
       case Command::kPower: power_ = c.flag; break;
       case Command::kSpeed: speed_ = c.number; break;
     }
@@ -276,8 +301,83 @@ void Session::repeat_holds() {
   }
 }
 
+namespace {
+
+// The parts where two pictures of one size differ: bands of changed rows
+// (a band ends where more than kBandGap rows in a row are the same), each
+// cut to the columns that changed in it. None when they are the same pixel
+// for pixel.
+struct Changed {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+constexpr int kBandGap = 8;
+
+std::vector<Changed> changed_parts(const unsigned char* now, const unsigned char* before, int width,
+                                   int height, int stride) {
+  std::vector<Changed> parts;
+  int x0 = width, x1 = -1, y0 = -1, last = -1;
+  auto close = [&] {
+    if (y0 >= 0) parts.push_back({x0, y0, x1 - x0 + 1, last - y0 + 1});
+    x0 = width, x1 = -1, y0 = -1;
+  };
+  for (int y = 0; y < height; ++y) {
+    const auto* a = reinterpret_cast<const uint32_t*>(now + size_t(y) * size_t(stride));
+    const auto* b = reinterpret_cast<const uint32_t*>(before + size_t(y) * size_t(stride));
+    if (std::memcmp(a, b, size_t(width) * 4) == 0) continue;
+    if (y0 >= 0 && y - last > kBandGap) close();
+    if (y0 < 0) y0 = y;
+    last = y;
+    int left = 0, right = width - 1;
+    while (a[left] == b[left]) ++left;
+    while (a[right] == b[right]) --right;
+    x0 = std::min(x0, left);
+    x1 = std::max(x1, right);
+  }
+  close();
+  return parts;
+}
+
+// The PNG of part of an ARGB32 picture.
+std::string encode_part(unsigned char* pixels, int stride, const Changed& part) {
+  cairo_surface_t* view =
+      cairo_image_surface_create_for_data(pixels + size_t(part.y) * size_t(stride) + size_t(part.x) * 4,
+                                          CAIRO_FORMAT_ARGB32, part.width, part.height, stride);
+  try {
+    std::string png = encode_png(view);
+    cairo_surface_destroy(view);
+    return png;
+  } catch (...) {
+    cairo_surface_destroy(view);
+    throw;
+  }
+}
+
+}  // namespace
+
+LayerPicture::LayerPicture(const unsigned char* pixels, int width, int height, int stride)
+    : pixels_(pixels, pixels + size_t(stride) * size_t(height)),
+      width_(width),
+      height_(height),
+      stride_(stride) {}
+
+const std::string& LayerPicture::png() const {
+  std::call_once(encoded_, [this] {
+    Changed whole{0, 0, width_, height_};
+    std::vector<unsigned char> copy =
+        pixels_;  // the view needs writable rows; the kept ones stay as they are
+    png_ = encode_part(copy.data(), stride_, whole);
+  });
+  return png_;
+}
+
+// Each changed gauge is drawn into its layer; a picture that came out the
+// same as the last one is not sent again, and one that changed in part
+// goes out as patches of the bands that changed (a page that has the
+// picture before draws them in place), the whole picture being encoded only for a page that
+// needs it.
 void Session::draw_layers(Snapshot& next) {
   Drawing& d = *drawing_;
+  if (d.surfaces.size() < layers_.size()) d.surfaces.resize(layers_.size(), nullptr);
   for (const LayerInfo& layer : layers_) {
     const size_t id = size_t(layer.id);
     Gauge* gauge = layer_gauges_[id];
@@ -285,20 +385,44 @@ void Session::draw_layers(Snapshot& next) {
     const uint64_t sig = signature(*gauge);
     if (d.drawn[id] && sig == d.signatures[id]) continue;
     const Placement& p = placements_[id];
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, layer.width), std::max(1, layer.height));
+    if (d.surfaces[id] == nullptr)
+      d.surfaces[id] = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, layer.width),
+                                                  std::max(1, layer.height));
+    cairo_surface_t* surface = d.surfaces[id];
     cairo_t* cr = cairo_create(surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     if (p.width && p.height && gauge->width && gauge->height)
       cairo_scale(cr, double(p.width) / gauge->width, double(p.height) / gauge->height);
     try {
       d.renderer.draw(cr, *gauge);
-      d.images[id] = {d.images[id].version + 1, std::make_shared<const std::string>(encode_png(surface))};
+      cairo_surface_flush(surface);
+      unsigned char* pixels = cairo_image_surface_get_data(surface);
+      const int width = cairo_image_surface_get_width(surface),
+                height = cairo_image_surface_get_height(surface);
+      const int stride = cairo_image_surface_get_stride(surface);
+      LayerImage& image = d.images[id];
+      const LayerPicture* before = image.png.get();
+      if (before == nullptr) {
+        image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
+                 nullptr};
+      } else {
+        const std::vector<Changed> parts =
+            changed_parts(pixels, before->pixels().data(), width, height, stride);
+        if (!parts.empty()) {
+          auto patches = std::make_shared<std::vector<LayerPatch>>();
+          for (const Changed& part : parts)
+            patches->push_back({encode_part(pixels, stride, part), part.x, part.y});
+          image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
+                   std::move(patches)};
+        }
+      }
     } catch (const std::exception&) {
       // A gauge that drew at the start does not fail later; should it, its
       // last picture stays.
     }
     cairo_destroy(cr);
-    cairo_surface_destroy(surface);
     d.signatures[id] = sig;
     d.drawn[id] = true;
   }
@@ -307,7 +431,8 @@ void Session::draw_layers(Snapshot& next) {
 
 // --- Inspector -----------------------------------------------------------------
 
-static std::string report(const Host& host, const Gauge& gauge, uint64_t frame) {
+// `fed`: the roles are the feed's (what FlightGear does), not the sim model's.
+static std::string report(const Host& host, const Gauge& gauge, uint64_t frame, bool fed) {
   std::string out = "{\"module\": " + json_string(gauge.name) + ", \"frame\": " + json_number(int64_t(frame));
   out += ", \"elements\": [";
   for (const ElementState& s : gauge.elements) {
@@ -347,10 +472,14 @@ static std::string report(const Host& host, const Gauge& gauge, uint64_t frame) 
   }
   out += "], \"events\": [";
   for (size_t i = 0; i < gauge.sent.size(); ++i) {
-    const sim::Rule* rule = sim::find(gauge.sent[i].id);
+    const sim::Rule* rule = fed ? nullptr : sim::find(gauge.sent[i].id);
+    const flightgear::Command* command = fed ? flightgear::find_command(gauge.sent[i].id) : nullptr;
     out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(gauge.sent[i].id) +
-           ", \"value\": " + std::to_string(gauge.sent[i].value) +
-           ", \"role\": " + json_string(rule ? rule->control : "") + "}";
+           ", \"value\": " + std::to_string(gauge.sent[i].value) + ", \"role\": " +
+           json_string(rule      ? rule->control
+                       : command ? command->control
+                                 : "") +
+           "}";
   }
   out += "], \"named\": {";
   first = true;
@@ -373,7 +502,7 @@ void Session::write_reports() {
   std::map<std::string, std::string> made;
   for (const std::string& module : wanted) {
     for (const auto& g : host_->gauges()) {
-      if (g->name == module) made[module] = report(*host_, *g, frame_);
+      if (g->name == module) made[module] = report(*host_, *g, frame_, feed_ != nullptr);
     }
   }
   std::lock_guard lock(reports_mutex_);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "flight.h"
+#include "flightgear_feed.h"
 #include "host.h"
 #include "layout.h"
 
@@ -28,6 +29,10 @@ struct Options {
   Layout layout;     // the panel
   flight::Flight flight;
   double rate = 18;  // updates per second
+  // A live feed (panel serve --feed flightgear): the state comes from it
+  // instead of the flight, and the key events go to it (the sim model
+  // stays off). Null: the flight.
+  std::shared_ptr<flightgear::Feed> feed;
 };
 
 // A rectangle a click can reach, in window pixels (for cursors on the page).
@@ -66,9 +71,37 @@ struct EventRecord {
   std::string role;  // the control the sim model knows it as; empty: no role, ignored
 };
 
+// A layer's whole picture: its pixels as drawn, and their PNG, encoded the
+// first time a page needs the whole picture (a page that has the version
+// before takes the patch instead). Safe to read from any thread.
+class LayerPicture {
+ public:
+  LayerPicture(const unsigned char* pixels, int width, int height, int stride);
+  const std::vector<unsigned char>& pixels() const { return pixels_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int stride() const { return stride_; }
+  const std::string& png() const;  // throws std::runtime_error when it cannot encode
+
+ private:
+  std::vector<unsigned char> pixels_;  // premultiplied ARGB32 rows
+  int width_, height_, stride_;
+  mutable std::once_flag encoded_;
+  mutable std::string png_;
+};
+
+// A part of a layer's picture: its PNG and where it lies in the layer.
+struct LayerPatch {
+  std::string png;
+  int x = 0, y = 0;
+};
+
 struct LayerImage {
-  uint64_t version = 0;  // changes when the picture changes
-  std::shared_ptr<const std::string> png;
+  uint64_t version = 0;                     // changes when the picture changes
+  std::shared_ptr<const LayerPicture> png;  // the whole picture
+  // What changed since version - 1 when that is a part of the picture: the
+  // changed bands of rows, each a patch. Null for a whole new picture.
+  std::shared_ptr<const std::vector<LayerPatch>> patches;
 };
 
 // What the cycle thread hands out after each update.
@@ -79,8 +112,10 @@ struct Snapshot {
   bool paused = false;
   bool power = true;
   double speed = 1;
-  std::vector<LayerImage> layers;   // by layer id
-  std::vector<EventRecord> events;  // the most recent, oldest first
+  std::vector<LayerImage> layers;     // by layer id
+  std::vector<EventRecord> events;    // the most recent, oldest first
+  std::string feed;                   // the feed's state ("connecting", "live", "lost"); empty without a feed
+  std::map<uint32_t, double> tokens;  // every token value the gauges were given at this update
 };
 
 enum class MouseAction { kPress, kHold, kRelease };
@@ -139,6 +174,7 @@ class Session {
   Layout layout_;
   flight::Flight flight_;
   std::unique_ptr<flight::Player> player_;
+  std::shared_ptr<flightgear::Feed> feed_;
   double rate_;
   std::vector<WindowInfo> windows_;
   std::vector<LayerInfo> layers_;

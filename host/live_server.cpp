@@ -82,7 +82,20 @@ const char* content_type(const std::string& name) {
 std::string state_json(const Snapshot& s) {
   return "{\"frame\": " + std::to_string(s.frame) + ", \"time\": " + json_number(s.flight_time) +
          ", \"phase\": " + json_string(s.phase) + ", \"paused\": " + (s.paused ? "true" : "false") +
-         ", \"power\": " + (s.power ? "true" : "false") + ", \"speed\": " + json_number(s.speed) + "}";
+         ", \"power\": " + (s.power ? "true" : "false") + ", \"speed\": " + json_number(s.speed) +
+         ", \"feed\": " + (s.feed.empty() ? "null" : json_string(s.feed)) + "}";
+}
+
+// GET /api/tokens: what the panel is fed, as of the last update.
+std::string tokens_json(const Snapshot& s) {
+  std::string out =
+      "{\"feed\": " + (s.feed.empty() ? std::string("null") : json_string(s.feed)) + ", \"tokens\": {";
+  bool first = true;
+  for (const auto& [token, value] : s.tokens) {
+    out += (first ? "\"" : ", \"") + std::to_string(token) + "\": " + json_number(value);
+    first = false;
+  }
+  return out + "}}";
 }
 
 std::string event_json(const EventRecord& e) {
@@ -223,11 +236,29 @@ struct Server::Impl {
           bool first = true;
           for (int id : layers) {
             const LayerImage& image = snap->layers[size_t(id)];
-            if (!image.png || image.version == client->versions[size_t(id)]) continue;
-            client->versions[size_t(id)] = image.version;
-            message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"png\": \"" +
-                       base64(*image.png) + "\"}";
-            first = false;
+            uint64_t& has = client->versions[size_t(id)];
+            if (!image.png || image.version == has) continue;
+            // A page that has the picture before takes only what changed.
+            const bool patch = image.patches && has + 1 == image.version;
+            has = image.version;
+            auto entry = [&](const std::string& png, const LayerPatch* part) {
+              message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) +
+                         ", \"png\": \"" + base64(png) + "\"";
+              if (part)
+                message += ", \"patch\": true, \"x\": " + std::to_string(part->x) +
+                           ", \"y\": " + std::to_string(part->y);
+              message += "}";
+              first = false;
+            };
+            try {
+              if (patch) {
+                for (const LayerPatch& part : *image.patches) entry(part.png, &part);
+              } else {
+                entry(image.png->png(), nullptr);
+              }
+            } catch (const std::exception&) {
+              continue;  // not encodable: the page keeps what it has
+            }
           }
           message += "], \"events\": [";
           first = true;
@@ -321,6 +352,9 @@ struct Server::Impl {
     });
     http.Get("/api/panel", [this](const httplib::Request&, httplib::Response& res) {
       send_json(res, panel_json(session));
+    });
+    http.Get("/api/tokens", [this](const httplib::Request&, httplib::Response& res) {
+      send_json(res, tokens_json(*session.snapshot()));
     });
     http.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) {
       send_json(res, state_json(*session.snapshot()));

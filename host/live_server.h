@@ -4,11 +4,15 @@
 //   GET  /                      the panel's first window     GET /window/N  window N
 //   GET  /static/FILE           a page file from the web folder (plain names only)
 //   GET  /api/panel             windows, layers, rectangles, tooltips, problems, the flight
-//   GET  /api/stream?window=N   server-sent events: changed layers (PNG, base64), state, key events
-//   GET  /api/state             the flight's time, phase, pause, power, speed, frame
+//   GET  /api/stream?window=N   server-sent events: changed layers (PNG, base64), state, key events;
+//                               a layer is {"id", "png"}, or one {"id", "png", "patch": true, "x", "y"}
+//                               for each part that changed since the version the page has, in order
+//   GET  /api/state             the flight's time, phase, pause, power, speed, frame, feed state
+//   GET  /api/tokens            the token values of the last update and the feed's state
 //   GET  /api/inspect?module=M  the module's elements, variables and key events, live
-//   POST /api/mouse             {"window": 0, "x": 1, "y": 2, "action": "press"|"hold"|"release", "pointer":
-//   1} POST /api/control           {"action": "pause"|"resume"|"restart"} | {"power": true} | {"speed": 2}
+//   POST /api/mouse             {"window": 0, "x": 1, "y": 2, "action": "press"|"hold"|"release",
+//                                "pointer": 1}
+//   POST /api/control           {"action": "pause"|"resume"|"restart"} | {"power": true} | {"speed": 2}
 //
 // POST bodies are JSON sent as application/json (so that other sites' pages
 // cannot post to it). Requests are bounded (bodies 16 KiB, headers and paths

@@ -16,12 +16,42 @@ struct Renderer::Picture {
   cairo_surface_t* image = nullptr;    // black transparent
   cairo_surface_t* glass = nullptr;    // alpha mask: 1 where the glass colour is
   cairo_surface_t* marking = nullptr;  // the window's own marks: neither black nor glass
+  // The smallest box holding every pixel that is not black (transparent):
+  // a turned picture is sampled only where its content can land.
+  int content_x = 0, content_y = 0, content_width = 0, content_height = 0;
 
   ~Picture() {
     for (cairo_surface_t* s : {image, glass, marking}) {
       if (s) cairo_surface_destroy(s);
     }
   }
+};
+
+// A string's box as last drawn: its background and text at one pixel per
+// unit, painted again as it stands while the text and the drawing's
+// placement on the pixel grid allow.
+struct TextBox {
+  std::string text;
+  bool drawn = false;
+  cairo_surface_t* image = nullptr;
+  TextBox() = default;
+  TextBox(const TextBox&) = delete;
+  TextBox& operator=(const TextBox&) = delete;
+  ~TextBox() {
+    if (image) cairo_surface_destroy(image);
+  }
+};
+
+// A prepared gauge: the definition it was prepared for (a gauge unloaded and
+// another loaded at its address is prepared anew), its pictures by bitmap id
+// (null: an optional frame the module left out), and one text box per
+// string element.
+struct Renderer::Prepared {
+  const GaugeHeader* header = nullptr;
+  std::string path;
+  size_t element_count = 0;
+  std::map<uint32_t, const Picture*> pictures;
+  std::vector<std::unique_ptr<TextBox>> texts;  // by chain position - 1; null for other kinds
 };
 
 namespace {
@@ -138,7 +168,9 @@ std::string bitmap_folder(const Gauge& gauge) {
 }
 
 Renderer::Renderer() = default;
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+  if (scratch_) cairo_surface_destroy(scratch_);
+}
 
 const art::BitmapList* Renderer::bitmap_list(const Gauge& gauge, const std::string& folder) {
   auto found = lists_.find(folder);
@@ -158,7 +190,20 @@ const art::BitmapList* Renderer::bitmap_list(const Gauge& gauge, const std::stri
   return found->second ? &*found->second : nullptr;
 }
 
+Renderer::Prepared* Renderer::prepared(const Gauge& gauge) {
+  auto found = prepared_.find(&gauge);
+  if (found == prepared_.end()) return nullptr;
+  Prepared& p = *found->second;
+  if (p.header != gauge.header || p.element_count != gauge.elements.size() || p.path != gauge.path)
+    return nullptr;
+  return &p;
+}
+
 const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
+  if (Prepared* p = prepared(gauge)) {
+    auto found = p->pictures.find(id);
+    if (found != p->pictures.end() && found->second != nullptr) return *found->second;
+  }
   const std::string folder = bitmap_folder(gauge);
   const std::string path = folder + "/" + art::bitmap_file_name(id);
   auto found = pictures_.find(path);
@@ -195,12 +240,25 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
   p->height = image.height;
   p->bits = image.bits;
   p->image = make_surface(image, 0);
+  int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (image.at(x, y) == art::kBlack) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  }
+  if (x1 >= 0)
+    p->content_x = x0, p->content_y = y0, p->content_width = x1 - x0 + 1, p->content_height = y1 - y0 + 1;
   p->glass = make_surface(image, 1);
   p->marking = make_surface(image, 2);
   return *pictures_.emplace(path, std::move(p)).first->second;
 }
 
 const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
+  if (Prepared* p = prepared(gauge)) {
+    auto found = p->pictures.find(id);
+    if (found != p->pictures.end()) return found->second;
+  }
   const std::string folder = bitmap_folder(gauge);
   const std::string path = folder + "/" + art::bitmap_file_name(id);
   if (left_out_.contains(path)) return nullptr;
@@ -220,13 +278,19 @@ const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t i
 }
 
 void Renderer::prepare(Gauge& gauge) {
+  if (prepared(gauge) != nullptr) return;
   if (gauge.elements.empty()) throw RenderError(gauge_label(gauge) + ": the gauge has no elements to draw");
+  auto ready = std::make_unique<Prepared>();
+  ready->header = gauge.header;
+  ready->path = gauge.path;
+  ready->element_count = gauge.elements.size();
   for (const BitmapUse& use : bitmaps_needed(gauge)) {
     if (use.optional) {
-      optional_frame(gauge, use.id);
+      ready->pictures[use.id] = optional_frame(gauge, use.id);
       continue;
     }
     const Picture& p = picture(gauge, use.id);
+    ready->pictures[use.id] = &p;
     if (use.element == 1 && std::string(use.role) == "background") {
       gauge.width = p.width;
       gauge.height = p.height;
@@ -246,6 +310,9 @@ void Renderer::prepare(Gauge& gauge) {
       throw RenderError(gauge_label(gauge) + ": " + e.what());
     }
   }
+  for (const ElementState& state : gauge.elements)
+    ready->texts.push_back(state.element->kind == kString ? std::make_unique<TextBox>() : nullptr);
+  prepared_[&gauge] = std::move(ready);
 }
 
 void Renderer::draw(cairo_t* cr, Gauge& gauge) {
@@ -312,27 +379,216 @@ static void paint_at(cairo_t* cr, const Renderer::Picture& p, double x, double y
   cairo_paint(cr);
 }
 
+// --- Turned pictures ------------------------------------------------------------
+//
+// A needle or sprite turned at whole pixels (the drawing's own matrix a
+// whole-pixel shift, the picture's a pure turn) is sampled here rather than
+// through Cairo's general path: bilinear, with the sample points and the
+// 8-bit weights of the image library's own bilinear filter, straight into a
+// scratch image that is then blended over the target in one fast pass, the
+// glass mask applied on the way. Most of a turned picture is flat colour:
+// where the four texels agree, their colour is the sample and no weighing
+// is needed.
+
+// Whether the drawing stands at whole pixels: no scale, no turn.
+static bool on_pixel_grid(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::round(m.x0) &&
+         m.y0 == std::round(m.y0);
+}
+
+// Whether `m` turns without scaling (a texture scale of 1).
+static bool pure_turn(const cairo_matrix_t& m) {
+  const double det = m.xx * m.yy - m.xy * m.yx;
+  return std::fabs(det - 1) < 1e-9 && std::fabs(m.xx - m.yy) < 1e-9 && std::fabs(m.xy + m.yx) < 1e-9;
+}
+
+// Two of a pixel's channels spread 32 bits apart, so that one 64-bit
+// multiply weighs both.
+static inline uint64_t spread(uint32_t pixel) {
+  return static_cast<uint64_t>(pixel & 0xFFU) | (static_cast<uint64_t>(pixel & 0xFF0000U) << 16);
+}
+static inline uint32_t gather(uint64_t lanes) {
+  return static_cast<uint32_t>(lanes & 0xFFU) | static_cast<uint32_t>((lanes >> 16) & 0xFF0000U);
+}
+
+static inline uint32_t blend4(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_t dx, uint32_t dy) {
+  if (tl == tr && tl == bl && tl == br) return tl;  // flat: the weights sum to one
+  const uint64_t x = dx, y = dy;
+  const uint64_t wtl = (256 - x) * (256 - y), wtr = x * (256 - y), wbl = (256 - x) * y, wbr = x * y;
+  const uint64_t low = spread(tl) * wtl + spread(tr) * wtr + spread(bl) * wbl + spread(br) * wbr;
+  const uint64_t high =
+      spread(tl >> 8) * wtl + spread(tr >> 8) * wtr + spread(bl >> 8) * wbl + spread(br >> 8) * wbr;
+  return gather(low >> 16) | (gather(high >> 16) << 8);
+}
+
+// Samples `picture` (premultiplied ARGB, transparent outside) at the pixel
+// centres of the box x0, y0, w, h of user space into `out`, `to_picture`
+// mapping user space to picture pixels; where a `mask` is given (A8 rows of
+// `ms` bytes, its first byte at x0, y0), only its lit pixels are kept.
+static void sample_turned(cairo_surface_t* picture, const cairo_matrix_t& to_picture,
+                          const unsigned char* mask, int ms, int x0, int y0, int w, int h,
+                          cairo_surface_t* out) {
+  const int pw = cairo_image_surface_get_width(picture), ph = cairo_image_surface_get_height(picture);
+  const int ps = cairo_image_surface_get_stride(picture);
+  const unsigned char* pixels = cairo_image_surface_get_data(picture);
+  unsigned char* dst = cairo_image_surface_get_data(out);
+  const int ds = cairo_image_surface_get_stride(out);
+  auto texel = [&](int x, int y) -> uint32_t {
+    if (x < 0 || y < 0 || x >= pw || y >= ph) return 0;
+    return reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * ps)[x];
+  };
+  // 16.16 fixed point, stepped pixel by pixel as the image library does.
+  auto fixed = [](double v) { return static_cast<int64_t>(std::llround(v * 65536.0)); };
+  const int64_t step_x = fixed(to_picture.xx), step_y = fixed(to_picture.yx);
+  for (int j = 0; j < h; ++j) {
+    auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(j) * ds);
+    const unsigned char* mask_row = mask ? mask + static_cast<size_t>(j) * ms : nullptr;
+    const double ux = x0 + 0.5, uy = y0 + j + 0.5;
+    // Less half a pixel: the top left of the four texels.
+    int64_t fx = fixed(to_picture.xx * ux + to_picture.xy * uy + to_picture.x0) - 32768;
+    int64_t fy = fixed(to_picture.yx * ux + to_picture.yy * uy + to_picture.y0) - 32768;
+    for (int i = 0; i < w; ++i, fx += step_x, fy += step_y) {
+      if (mask_row && mask_row[i] == 0) {
+        row[i] = 0;
+        continue;
+      }
+      const int tx = static_cast<int>(fx >> 16), ty = static_cast<int>(fy >> 16);
+      // 7-bit weights widened to 8 bits, as the library's bilinear filter.
+      const auto dx = static_cast<uint32_t>((fx >> 9) & 0x7F) << 1;
+      const auto dy = static_cast<uint32_t>((fy >> 9) & 0x7F) << 1;
+      if (tx >= 0 && ty >= 0 && tx + 1 < pw && ty + 1 < ph) {
+        const auto* top = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(ty) * ps) + tx;
+        const auto* bottom =
+            reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(top) + ps);
+        row[i] = blend4(top[0], top[1], bottom[0], bottom[1], dx, dy);
+      } else if (tx < -1 || ty < -1 || tx >= pw || ty >= ph) {
+        row[i] = 0;
+      } else {
+        row[i] = blend4(texel(tx, ty), texel(tx + 1, ty), texel(tx, ty + 1), texel(tx + 1, ty + 1), dx, dy);
+      }
+    }
+  }
+  cairo_surface_mark_dirty(out);
+}
+
+// A scratch image of at least `w` x `h`, kept from frame to frame.
+cairo_surface_t* Renderer::scratch(int w, int h) {
+  if (scratch_ == nullptr || cairo_image_surface_get_width(scratch_) < w ||
+      cairo_image_surface_get_height(scratch_) < h) {
+    const int sw = std::max(w, scratch_ ? cairo_image_surface_get_width(scratch_) : 0);
+    const int sh = std::max(h, scratch_ ? cairo_image_surface_get_height(scratch_) : 0);
+    if (scratch_) cairo_surface_destroy(scratch_);
+    scratch_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+  }
+  cairo_surface_flush(scratch_);
+  return scratch_;
+}
+
+// Blends the scratch image's top left w x h over the target at x0, y0.
+void Renderer::paint_scratch(cairo_t* cr, int x0, int y0, int w, int h) {
+  cairo_set_source_surface(cr, scratch_, x0, y0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, x0, y0, w, h);
+  cairo_fill(cr);
+}
+
+// The box of user space where the content of `p`, placed by `place`, can
+// land: its corners turned, widened a pixel for the filter. False when it
+// is empty or beyond any drawing.
+static bool turned_bounds(const Renderer::Picture& p, const cairo_matrix_t& place, int* x0, int* y0, int* w,
+                          int* h) {
+  if (p.content_width <= 0 || p.content_height <= 0) return false;
+  double x_min = 1e300, y_min = 1e300, x_max = -1e300, y_max = -1e300;
+  const double left = p.content_x, top = p.content_y;
+  const double right = left + p.content_width, bottom = top + p.content_height;
+  const double corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+  for (const auto& corner : corners) {
+    double x = corner[0], y = corner[1];
+    cairo_matrix_transform_point(&place, &x, &y);
+    x_min = std::min(x_min, x), x_max = std::max(x_max, x);
+    y_min = std::min(y_min, y), y_max = std::max(y_max, y);
+  }
+  if (!(x_min > -1e6 && y_min > -1e6 && x_max < 1e6 && y_max < 1e6)) return false;
+  *x0 = static_cast<int>(std::floor(x_min)) - 1, *y0 = static_cast<int>(std::floor(y_min)) - 1;
+  *w = static_cast<int>(std::ceil(x_max)) + 1 - *x0, *h = static_cast<int>(std::ceil(y_max)) + 1 - *y0;
+  return *w > 0 && *h > 0;
+}
+
+// The turned picture through its window: true when drawn here.
+bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const Picture& window, double wx,
+                                     double wy, const cairo_matrix_t& to_picture) {
+  if (!on_pixel_grid(cr) || !pure_turn(to_picture) || wx != std::round(wx) || wy != std::round(wy))
+    return false;
+  if (window.width <= 0 || window.height <= 0 || window.width > 8192 || window.height > 8192) return false;
+  cairo_matrix_t place = to_picture;
+  if (cairo_matrix_invert(&place) != CAIRO_STATUS_SUCCESS) return false;
+  // Sampled only where the picture's content meets the window.
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  if (!turned_bounds(moving, place, &x0, &y0, &w, &h)) return true;  // nothing to show
+  const int left = std::max(x0, int(wx)), top = std::max(y0, int(wy));
+  const int right = std::min(x0 + w, int(wx) + window.width),
+            bottom = std::min(y0 + h, int(wy) + window.height);
+  if (right <= left || bottom <= top) return true;
+  cairo_surface_t* out = scratch(right - left, bottom - top);
+  cairo_surface_flush(moving.image);
+  cairo_surface_flush(window.glass);
+  const int ms = cairo_image_surface_get_stride(window.glass);
+  const unsigned char* mask = cairo_image_surface_get_data(window.glass) +
+                              size_t(top - int(wy)) * size_t(ms) + size_t(left - int(wx));
+  sample_turned(moving.image, to_picture, mask, ms, left, top, right - left, bottom - top, out);
+  paint_scratch(cr, left, top, right - left, bottom - top);
+  return true;
+}
+
+// A needle turned about its pivot: true when drawn here.
+bool Renderer::turned_needle(cairo_t* cr, const Picture& p, const cairo_matrix_t& place) {
+  cairo_matrix_t to_picture = place;
+  if (!on_pixel_grid(cr) || !pure_turn(place) || cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS)
+    return false;
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  if (!turned_bounds(p, place, &x0, &y0, &w, &h))
+    return p.content_width <= 0;  // an empty needle shows nothing
+  if (w > 8192 || h > 8192) return false;
+  cairo_surface_t* out = scratch(w, h);
+  cairo_surface_flush(p.image);
+  sample_turned(p.image, to_picture, nullptr, 0, x0, y0, w, h, out);
+  paint_scratch(cr, x0, y0, w, h);
+  return true;
+}
+
 void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state,
                                    cairo_matrix_t& place, bool smooth) {
   const Element& e = *state.element;
   const Picture& moving = picture(gauge, e.bitmap);
   const Picture& window = picture(gauge, e.bitmap + 1);
   const double wx = e.position.x, wy = e.position.y;
-  cairo_push_group(cr);
+  // One pass: the moving picture, placed by its own pattern matrix, painted
+  // through the window's glass mask, then the window's markings over it.
+  // Only the window's area is touched.
+  cairo_rectangle(cr, wx, wy, window.width, window.height);
+  cairo_clip(cr);
   cairo_save(cr);
   cairo_transform(cr, &place);
-  cairo_set_source_surface(cr, moving.image, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), smooth ? CAIRO_FILTER_GOOD : upright_filter(cr));
-  cairo_paint(cr);
+  const cairo_filter_t filter = smooth ? CAIRO_FILTER_GOOD : upright_filter(cr);
   cairo_restore(cr);
-  cairo_pop_group_to_source(cr);
-  cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
-  cairo_matrix_t at_window;
-  cairo_matrix_init_translate(&at_window, -wx, -wy);
-  cairo_pattern_set_matrix(glass, &at_window);
-  cairo_pattern_set_filter(glass, upright_filter(cr));
-  cairo_mask(cr, glass);
-  cairo_pattern_destroy(glass);
+  cairo_matrix_t to_picture = place;
+  if (cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS) return;  // a texture squeezed to nothing
+  if (!(smooth && turned_through_window(cr, moving, window, wx, wy, to_picture))) {
+    cairo_pattern_t* picture_source = cairo_pattern_create_for_surface(moving.image);
+    cairo_pattern_set_matrix(picture_source, &to_picture);
+    cairo_pattern_set_filter(picture_source, filter);
+    cairo_set_source(cr, picture_source);
+    cairo_pattern_destroy(picture_source);
+    cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
+    cairo_matrix_t at_window;
+    cairo_matrix_init_translate(&at_window, -wx, -wy);
+    cairo_pattern_set_matrix(glass, &at_window);
+    cairo_pattern_set_filter(glass, upright_filter(cr));
+    cairo_mask(cr, glass);
+    cairo_pattern_destroy(glass);
+  }
   cairo_set_source_surface(cr, window.marking, wx, wy);
   cairo_pattern_set_filter(cairo_get_source(cr), upright_filter(cr));
   cairo_paint(cr);
@@ -359,6 +615,11 @@ void Renderer::draw_element(cairo_t* cr, const Gauge& gauge, const ElementState&
       const Picture& p = picture(gauge, e.bitmap);
       const double angle = needle_scale(e).angle(state.value);
       // The pivot pixel of the bitmap lies on the pivot pixel of the gauge.
+      cairo_matrix_t place;
+      cairo_matrix_init_translate(&place, x + 0.5, y + 0.5);
+      cairo_matrix_rotate(&place, angle * kPi / 180.0);
+      cairo_matrix_translate(&place, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
+      if (std::isfinite(angle) && turned_needle(cr, p, place)) break;
       cairo_translate(cr, x + 0.5, y + 0.5);
       cairo_rotate(cr, angle * kPi / 180.0);
       cairo_set_source_surface(cr, p.image, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
@@ -401,7 +662,7 @@ void Renderer::draw_element(cairo_t* cr, const Gauge& gauge, const ElementState&
       draw_through_window(cr, gauge, state, place, true);
       break;
     }
-    case kString: draw_string(cr, gauge, state); break;
+    case kString: draw_string_cached(cr, gauge, state); break;
   }
 }
 
@@ -431,6 +692,46 @@ void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& 
   } catch (const art::FontError& err) {
     throw RenderError(gauge_label(gauge) + ": " + err.what());
   }
+}
+
+// A string drawn at whole pixels (no scale, no turn, a whole-pixel offset)
+// is drawn once into its own box image and painted from it while its text
+// stays; elsewhere it is drawn directly.
+void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  auto whole = [](double v) { return v == std::round(v); };
+  const bool on_grid = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && whole(m.x0) && whole(m.y0);
+  Prepared* p = prepared(gauge);
+  const auto at = static_cast<size_t>(state.index - 1);
+  TextBox* box = p != nullptr && on_grid && at < p->texts.size() ? p->texts[at].get() : nullptr;
+  const StringParams& s = state.element->string;
+  if (box == nullptr || s.box.width <= 0 || s.box.height <= 0 || s.box.width > 4096 || s.box.height > 4096) {
+    draw_string(cr, gauge, state);
+    return;
+  }
+  if (!box->drawn || box->text != state.text) {
+    if (box->image == nullptr)
+      box->image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.box.width, s.box.height);
+    cairo_t* bc = cairo_create(box->image);
+    cairo_set_operator(bc, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(bc);
+    cairo_set_operator(bc, CAIRO_OPERATOR_OVER);
+    cairo_translate(bc, -state.element->position.x, -state.element->position.y);
+    try {
+      draw_string(bc, gauge, state);
+    } catch (...) {
+      cairo_destroy(bc);
+      throw;
+    }
+    cairo_destroy(bc);
+    cairo_surface_flush(box->image);
+    box->text = state.text;
+    box->drawn = true;
+  }
+  cairo_set_source_surface(cr, box->image, state.element->position.x, state.element->position.y);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
 }
 
 cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& window,

@@ -98,6 +98,7 @@ class Renderer {
   Size drawn_size(Gauge& gauge);
 
   struct Picture;
+  struct Prepared;
 
  private:
   const Picture& picture(const Gauge& gauge, uint32_t id);
@@ -109,9 +110,22 @@ class Renderer {
   void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state, cairo_matrix_t& place,
                            bool smooth);
 
+  // What drawing a gauge needs found once: its pictures by id and its
+  // strings' texts as drawn last (see render.cpp); null when not prepared.
+  Prepared* prepared(const Gauge& gauge);
+  void draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state);
+  // The faster path for turned pictures (see render.cpp).
+  cairo_surface_t* scratch(int width, int height);
+  void paint_scratch(cairo_t* cr, int x, int y, int width, int height);
+  bool turned_through_window(cairo_t* cr, const Picture& moving, const Picture& window, double wx, double wy,
+                             const cairo_matrix_t& to_picture);
+  bool turned_needle(cairo_t* cr, const Picture& p, const cairo_matrix_t& place);
+  cairo_surface_t* scratch_ = nullptr;  // kept from frame to frame
+
   std::map<std::string, std::unique_ptr<Picture>> pictures_;     // by file path
   std::map<std::string, std::optional<art::BitmapList>> lists_;  // by folder; none: no list there
-  std::set<std::string> left_out_;                               // optional frames absent, by file path
+  std::map<const Gauge*, std::unique_ptr<Prepared>> prepared_;
+  std::set<std::string> left_out_;  // optional frames absent, by file path
 };
 
 struct PanelWindow;

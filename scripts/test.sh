@@ -9,5 +9,8 @@ default_dir="$root/build"
 build_dir="${BUILD_DIR:-$default_dir}"
 
 bash "$root/scripts/setup.sh"
+# The FlightGear test's simulator (about 1.5 GB), installed here rather than
+# inside the test, whose time limit a first download could exceed.
+bash "$root/scripts/setup_flightgear.sh"
 BUILD_DIR="$build_dir" bash "$root/scripts/build.sh"
 ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-$(nproc)}"

@@ -3,6 +3,7 @@
 // requests and path escapes.
 #include "live.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -58,6 +61,92 @@ TEST(LiveSession, MissingModuleLeavesItsPlaceEmpty) {
   const auto snapshot = session.snapshot();
   EXPECT_TRUE(snapshot->layers[0].png && snapshot->layers[1].png);
   EXPECT_FALSE(snapshot->layers[2].png);
+}
+
+// A PNG's pixels, premultiplied as Cairo keeps them.
+cairo_surface_t* decode(const std::string& png) {
+  struct Reader {
+    const std::string& bytes;
+    size_t at = 0;
+  } reader{png};
+  return cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* data, unsigned int length) {
+        auto* r = static_cast<Reader*>(closure);
+        if (r->at + length > r->bytes.size()) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, r->bytes.data() + r->at, length);
+        r->at += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &reader);
+}
+
+uint32_t pixel(const unsigned char* data, int stride, int x, int y) {
+  return reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride))[x];
+}
+
+// Equal but for the rounding of a colour through straight alpha.
+bool alike(uint32_t a, uint32_t b) {
+  for (int shift : {0, 8, 16, 24}) {
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
+  }
+  return true;
+}
+
+TEST(LiveSession, PartOfALayerChangedGoesOutAsPatchesThatMakeTheNewPicture) {
+  host::live::Options options = session_options();
+  // The parking brake is pulled a moment after the start.
+  options.flight = host::flight::parse(
+      R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": 0.2, "set": {"323": 30000}}, {"t": 60}]})",
+      "test");
+  host::live::Session session(std::move(options));
+  session.step();
+  const host::live::LayerImage before = session.snapshot()->layers[1];
+  ASSERT_TRUE(before.png);
+  EXPECT_FALSE(before.patches);  // the first picture is whole
+  for (int i = 0; i < 10 && session.snapshot()->layers[1].version == before.version; ++i) session.step();
+  const host::live::LayerImage after = session.snapshot()->layers[1];
+  ASSERT_EQ(after.version, before.version + 1);
+  ASSERT_TRUE(after.patches);
+  ASSERT_FALSE(after.patches->empty());
+  const host::live::LayerPicture& old_picture = *before.png;
+  const host::live::LayerPicture& new_picture = *after.png;
+  const int stride = new_picture.stride();
+  // The old picture with each patch drawn in place, in order, is the new one.
+  std::vector<unsigned char> patched = old_picture.pixels();
+  std::vector<bool> inside(size_t(new_picture.width()) * size_t(new_picture.height()), false);
+  for (const host::live::LayerPatch& part : *after.patches) {
+    cairo_surface_t* patch = decode(part.png);
+    ASSERT_EQ(cairo_surface_status(patch), CAIRO_STATUS_SUCCESS);
+    const int pw = cairo_image_surface_get_width(patch), ph = cairo_image_surface_get_height(patch);
+    ASSERT_GE(part.x, 0);
+    ASSERT_GE(part.y, 0);
+    ASSERT_LE(part.x + pw, new_picture.width());
+    ASSERT_LE(part.y + ph, new_picture.height());
+    for (int y = 0; y < ph; ++y) {
+      for (int x = 0; x < pw; ++x) {
+        reinterpret_cast<uint32_t*>(patched.data() + size_t(part.y + y) * size_t(stride))[part.x + x] =
+            pixel(cairo_image_surface_get_data(patch), cairo_image_surface_get_stride(patch), x, y);
+        inside[size_t(part.y + y) * size_t(new_picture.width()) + size_t(part.x + x)] = true;
+      }
+    }
+    cairo_surface_destroy(patch);
+  }
+  int differing = 0;
+  for (int y = 0; y < new_picture.height(); ++y) {
+    for (int x = 0; x < new_picture.width(); ++x) {
+      const uint32_t want = pixel(new_picture.pixels().data(), stride, x, y);
+      const uint32_t got = pixel(patched.data(), stride, x, y);
+      const bool patched_here = inside[size_t(y) * size_t(new_picture.width()) + size_t(x)];
+      if (!(patched_here ? alike(got, want) : got == want)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  // A page that has nothing yet gets the whole picture.
+  cairo_surface_t* whole = decode(new_picture.png());
+  ASSERT_EQ(cairo_surface_status(whole), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(whole), new_picture.width());
+  EXPECT_EQ(cairo_image_surface_get_height(whole), new_picture.height());
+  cairo_surface_destroy(whole);
 }
 
 TEST(LiveSession, HeldKnobRepeatsAndSpringsBackAfterRelease) {

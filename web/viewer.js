@@ -32,7 +32,7 @@
   let win = null;         // this page's window
   let layers = [];        // this window's layers, drawing order
   const canvases = new Map();  // layer id -> canvas
-  const decodeOrder = new Map();  // layer id -> last frame drawn
+  const drawn = new Map();  // layer id -> the promise of its last picture or patch drawn
   let state = null;
   let picking = false;
   let inspected = '';
@@ -148,17 +148,23 @@
     return new Blob([array], { type: 'image/png' });
   }
 
-  async function drawLayer(id, png, frame) {
+  // Pictures and patches of one layer are drawn in the order they came: a
+  // patch (the part that changed, at its place) builds on the picture before.
+  function drawLayer(id, layer) {
     const canvas = canvases.get(id);
     if (!canvas) return;
-    const bitmap = await createImageBitmap(base64Blob(png));
-    if ((decodeOrder.get(id) || 0) > frame) return bitmap.close();  // a later picture is already up
-    decodeOrder.set(id, frame);
-    const g = canvas.getContext('2d');
-    g.clearRect(0, 0, canvas.width, canvas.height);
-    g.drawImage(bitmap, 0, 0);
-    bitmap.close();
-    viewer.layersDrawn++;
+    const decoding = createImageBitmap(base64Blob(layer.png));
+    decoding.catch(() => {});  // a picture that cannot be decoded is skipped below
+    const previous = drawn.get(id) || Promise.resolve();
+    drawn.set(id, previous.then(() => decoding).then((bitmap) => {
+      const g = canvas.getContext('2d');
+      const x = layer.patch ? layer.x : 0, y = layer.patch ? layer.y : 0;
+      if (layer.patch) g.clearRect(x, y, bitmap.width, bitmap.height);
+      else g.clearRect(0, 0, canvas.width, canvas.height);
+      g.drawImage(bitmap, x, y);
+      bitmap.close();
+      viewer.layersDrawn++;
+    }).catch(() => {}));
   }
 
   let frameTimes = [];
@@ -167,7 +173,7 @@
     state = data.state;
     viewer.state = state;
     viewer.frames++;
-    for (const layer of data.layers) drawLayer(layer.id, layer.png, state.frame);
+    for (const layer of data.layers) drawLayer(layer.id, layer);
     for (const e of data.events) addEvent(e);
     showState();
     const now = performance.now();
@@ -192,8 +198,10 @@
 
   function showState() {
     $('phase').textContent = state.phase || '—';
-    $('clock').textContent = `${minutes(state.time)} / ${minutes(panel.flight.duration)}`;
-    $('progress-fill').style.width = `${(100 * state.time) / panel.flight.duration}%`;
+    // Fed by a simulator (panel serve --feed): its state in place of the flight's time.
+    $('phase').dataset.feed = state.feed || '';
+    $('clock').textContent = state.feed ? '' : `${minutes(state.time)} / ${minutes(panel.flight.duration)}`;
+    $('progress-fill').style.width = state.feed ? '0' : `${(100 * state.time) / panel.flight.duration}%`;
     const pause = $('pause');
     pause.textContent = state.paused ? '▶ Resume' : '❚❚ Pause';
     pause.classList.toggle('active', state.paused);

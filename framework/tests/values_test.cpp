@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -100,6 +104,67 @@ TEST(Format, NeverWritesPastTheBuffer) {
   char empty[1] = {'x'};
   EXPECT_EQ(gauge::format(empty, 0, "%f", 1.0), 0U);
   EXPECT_EQ(empty[0], 'x');
+}
+
+// Exactly halfway between two results at `precision` decimals: the exact
+// decimal expansion (the C library prints every digit of a double) is the
+// kept digits, a 5 and nothing after it.
+bool is_tie(double value, int precision) {
+  static char exact[1600];
+  std::snprintf(exact, sizeof exact, "%.1100f", std::fabs(value));
+  const char* dropped = std::strchr(exact, '.') + 1 + precision;
+  if (*dropped != '5') return false;
+  for (const char* p = dropped + 1; *p != '\0'; ++p)
+    if (*p != '0') return false;
+  return true;
+}
+
+TEST(Format, AgreesWithTheCLibraryExceptOnExactTies) {
+  // Values of every magnitude a readout meets and far beyond, with the
+  // formats of the gauges, flags and precisions around them. The C library
+  // rounds exact ties to even, so those are left out here (the table above
+  // holds them); everything else must print alike.
+  const char* const formats[] = {"%03.0f", "%02.0f",   "%04.0f",  ":%02.0f", "%05.0f", "%5.1f",  "%04.1f",
+                                 "%.0f",   "Z %02.0f", "+%04.1f", "%05.2f",  "%04.2f", "%05.1f", "%+.3f",
+                                 "% 8.4f", "%-9.2f|",  "%.6f",    "%f",      "%.9f",   "%.15f",  "%.19f",
+                                 "%.25f",  "%d",       "%05d",    "%.3d"};
+  std::mt19937_64 random(20261222);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-30, 70);
+  std::uniform_int_distribution<uint64_t> any_bits;
+  int compared = 0;
+  for (int i = 0; i < 20000; ++i) {
+    double value = 0;
+    switch (i % 4) {
+      case 0: value = mantissa(random) * std::ldexp(1.0, exponent(random)); break;
+      case 1: value = std::round(mantissa(random) * 1e6) / 100.0; break;  // near two-decimal values
+      case 2:
+        value = static_cast<float>(mantissa(random) * 2000.0);
+        break;  // single precision, as gauges show
+      default: {
+        value = std::bit_cast<double>(any_bits(random));
+        if (!std::isfinite(value)) continue;
+      }
+    }
+    const char* f = formats[static_cast<size_t>(i) % std::size(formats)];
+    const char* conversion = std::strchr(f, '%');
+    const char* point = std::strchr(conversion, '.');
+    const bool is_float = std::strchr(conversion, 'f') != nullptr;
+    if (is_float) {
+      const int precision = point != nullptr ? std::atoi(point + 1) : 6;
+      if (is_tie(value, precision)) continue;
+    } else if (!(std::fabs(value) < 2147483647.0)) {
+      continue;  // the integer conversion's own out-of-range rule, in the table
+    }
+    char expected[1600];
+    if (is_float)
+      std::snprintf(expected, sizeof expected, f, value);
+    else
+      std::snprintf(expected, sizeof expected, f, static_cast<int>(value));
+    ASSERT_EQ(formatted(f, value, sizeof expected), expected) << f << " of " << std::hexfloat << value;
+    ++compared;
+  }
+  EXPECT_GT(compared, 15000);
 }
 
 TEST(Whole, TruncatesTowardZeroWithADefinedResultForEveryInput) {

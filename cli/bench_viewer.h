@@ -1,0 +1,28 @@
+// The live viewer's figures of `panel bench` (bench_viewer.cpp).
+#pragma once
+
+#include <string>
+
+#include "layout.h"
+
+namespace cli {
+
+// Where the measured frames of the default flight begin: its lift-off.
+inline constexpr double kViewerFlightStart = 88;
+
+struct ViewerFigures {
+  static constexpr double kRate = 30;  // updates a second asked of the viewer
+  bool measured = false;
+  double frame_seconds = 0;  // median cost of producing one frame (Session::step)
+  double fps = 0;            // frames a loopback event stream received a second
+  double cpu_share = 0;      // CPU the process used for it, in cores (the reader's own left out)
+  double seconds = 0;        // how long the stream was measured
+};
+
+// Runs the panel's first window as `panel serve` does, with the built-in
+// default flight at 30 updates a second: `frames` frames stepped on this
+// thread, then the session on its own thread served on 127.0.0.1 to one
+// event-stream reader for frames / 30 seconds (1 to 30).
+ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& layout, int frames);
+
+}  // namespace cli

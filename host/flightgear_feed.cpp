@@ -1,0 +1,847 @@
+#include "flightgear_feed.h"
+
+#include <httplib.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "host.h"
+
+namespace host::flightgear {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// --- Conversions: FlightGear's units to the tokens' ---------------------------
+
+double same(const double* v) { return v[0]; }
+double flag(const double* v) { return v[0] != 0 ? 1 : 0; }
+double knots_to_metres_per_second(const double* v) { return v[0] * 0.514444; }
+double feet_to_metres(const double* v) { return v[0] * 0.3048; }
+double fahrenheit_to_rankine(const double* v) { return v[0] + 459.67; }
+double psi_to_psf(const double* v) { return v[0] * 144.0; }
+double mach_scaled(const double* v) { return v[0] * 20480.0; }  // the airspeed tape reads x 3.2 / 65536
+double g_scaled(const double* v) { return v[0] * 624.0; }       // the g-meter reads / 624
+double degrees_to_radians(const double* v) { return v[0] * kPi / 180.0; }
+double nautical_miles_to_metres(const double* v) { return v[0] * 1852.0; }
+double metres_to_nautical_miles(const double* v) { return v[0] / 1852.0; }
+double norm_to_16384(const double* v) { return v[0] * 16384.0; }
+double norm_to_32767(const double* v) { return v[0] * 32767.0; }
+double norm_to_40(const double* v) { return v[0] * 40.0; }
+double deflection_to_127(const double* v) { return std::clamp(v[0], -1.0, 1.0) * 127.0; }
+// The slip/skid ball: FlightGear's indicated slip (-(lateral / vertical
+// acceleration) x 10) reaches the end of a turn coordinator's tube at about
+// 1.6.
+double ball_to_127(const double* v) { return std::clamp(v[0] / 1.6, -1.0, 1.0) * 127.0; }
+
+// Trim positions, normalised -1 … 1 in FlightGear, as radians of trim travel:
+// elevator ±20, rudder ±15, aileron ±10 degrees at full trim.
+double elevator_trim_radians(const double* v) { return v[0] * 0.35; }
+double rudder_trim_radians(const double* v) { return v[0] * 0.26; }
+double aileron_trim_radians(const double* v) { return v[0] * 0.17; }
+
+double wrap_degrees(double degrees) {
+  const double wrapped = std::fmod(degrees, 360.0);
+  return wrapped < 0 ? wrapped + 360.0 : wrapped;
+}
+// A true direction as a magnetic one: FlightGear's variation is east positive.
+double true_to_magnetic(const double* v) { return wrap_degrees(v[0] - v[1]); }
+// A true bearing to a station relative to the nose (true heading).
+double bearing_relative(const double* v) { return wrap_degrees(v[0] - v[1]); }
+
+// Time of day from seconds since local midnight.
+double hours_of(const double* v) { return std::floor(std::fmod(v[0], 86400.0) / 3600.0); }
+double minutes_of(const double* v) { return std::floor(std::fmod(v[0], 3600.0) / 60.0); }
+double seconds_of(const double* v) { return std::floor(std::fmod(v[0], 60.0)); }
+
+// Angle of attack as the dial's source: 32767 at zero lift, 0 at the stall
+// (taken as 16 degrees of wing angle of attack).
+double aoa_source(const double* v) { return (1.0 - std::clamp(v[0] / 16.0, 0.0, 1.0)) * 32767.0; }
+
+// Total air temperature from the outside air (Celsius) and the true
+// airspeed (knots): the ram rise v^2 / 2cp; the display reads value x 256.
+double total_air_temperature(const double* v) {
+  const double metres_per_second = v[1] * 0.514444;
+  return (v[0] + metres_per_second * metres_per_second / 2010.0) / 256.0;
+}
+
+// The larger toe brake, on the parking brake's scale.
+double brakes(const double* v) { return std::max(v[0], v[1]) * 32767.0; }
+
+// Marker beacons: 0 none, 1 outer, 2 middle, 3 inner.
+double marker(const double* v) {
+  if (v[2] != 0) return 3;
+  if (v[1] != 0) return 2;
+  if (v[0] != 0) return 1;
+  return 0;
+}
+
+// The vacuum caption: suction below 3.5 inches of mercury.
+double vacuum_low(const double* v) { return v[0] < 3.5 ? 1 : 0; }
+
+double com_nav_word(const double* v) { return bcd_frequency(v[0]); }
+double code_word(const double* v) { return bcd_code(v[0]); }
+double adf_main_word(const double* v) { return bcd_adf_main(v[0]); }
+double adf_extension_word(const double* v) { return bcd_adf_extension(v[0]); }
+
+// A token with no counterpart in FlightGear.
+constexpr std::array<const char*, 3> kNone{};
+
+// Every token a gauge reads, by token. The fallbacks (for tokens without a
+// counterpart, and for aircraft that lack a property) are the readings of a
+// healthy aircraft, so that no caption lights for a system FlightGear does
+// not model.
+constexpr Reading kReadings[] = {
+    // clang-format off
+    // token, role, FlightGear properties, unit, conversion, fallback
+    {3, "local hours", {"/sim/time/local-day-seconds"}, "s since local midnight -> h", hours_of, 0},
+    {4, "local minutes", {"/sim/time/local-day-seconds"}, "s -> min", minutes_of, 0},
+    {5, "seconds", {"/sim/time/local-day-seconds"}, "s -> s of the minute", seconds_of, 0},
+    {6, "Z hours", {"/sim/time/utc/hour"}, "h", same, 0},
+    {7, "Z minutes", {"/sim/time/utc/minute"}, "min", same, 0},
+    {13, "STRC DE-ICE caption", kNone, "no counterpart", same, 0},
+    {16, "ADF frequency", {"/instrumentation/adf/frequencies/selected-khz"},
+     "kHz -> BCD hundreds, tens, units", adf_main_word, 0},
+    {18, "ADF frequency extension", {"/instrumentation/adf/frequencies/selected-khz"},
+     "kHz -> BCD thousands (bits 8-11), tenths (bits 0-3)", adf_extension_word, 0},
+    {20, "ADF reception", {"/instrumentation/adf/in-range"}, "bool -> 0/1", flag, 0},
+    {23, "COM 1 active", {"/instrumentation/comm[0]/frequencies/selected-mhz"},
+     "MHz -> BCD", com_nav_word, 0},
+    {24, "NAV 1 active", {"/instrumentation/nav[0]/frequencies/selected-mhz"}, "MHz -> BCD", com_nav_word, 0},
+    {27, "NAV 2 active", {"/instrumentation/nav[1]/frequencies/selected-mhz"}, "MHz -> BCD", com_nav_word, 0},
+    {31, "NAV 1 DME distance", {"/instrumentation/dme/indicated-distance-nm"}, "nm", same, 0},
+    {32, "NAV 1 DME ground speed", {"/instrumentation/dme/indicated-ground-speed-kt"}, "kt", same, 0},
+    {35, "NAV 2 distance", {"/instrumentation/nav[1]/nav-distance"}, "m -> nm", metres_to_nautical_miles, 0},
+    {36, "NAV 2 DME ground speed", kNone, "no counterpart (no second DME)", same, 0},
+    {38, "transponder code", {"/instrumentation/transponder/id-code"}, "code -> BCD", code_word, 0x1200},
+    {39, "ADF bearing from the nose", {"/instrumentation/adf/indicated-bearing-deg"}, "deg", same, 0},
+    {40, "NAV 1 course deviation", {"/instrumentation/nav[0]/heading-needle-deflection-norm"},
+     "-1..1 -> -127..127", deflection_to_127, 0},
+    {41, "glideslope deviation", {"/instrumentation/nav[0]/gs-needle-deflection-norm"},
+     "-1..1 -> -127..127", deflection_to_127, 0},
+    {44, "glideslope flag", {"/instrumentation/nav[0]/gs-in-range"}, "bool -> 0/1", flag, 0},
+    {49, "NAV 1 signal", {"/instrumentation/nav[0]/in-range"}, "bool -> 0/1", flag, 0},
+    {58, "NAV 2 signal", {"/instrumentation/nav[1]/in-range"}, "bool -> 0/1", flag, 0},
+    {59, "NAV 2 bearing from the nose", {"/instrumentation/nav[1]/heading-deg", "/orientation/heading-deg"},
+     "true bearing - true heading, deg", bearing_relative, 0},
+    {60, "on the ground or water", {"/gear/gear[0]/wow"}, "bool -> 0/1", flag, 0},
+    {61, "indicated airspeed", {"/instrumentation/airspeed-indicator/indicated-speed-kt"}, "kt", same, 0},
+    {63, "overspeed limit", kNone, "no counterpart: 175 kt x 128", same, 175 * 128.0},
+    {64, "Mach", {"/velocities/mach"}, "Mach -> x 20480", mach_scaled, 0},
+    {67, "STALL caption", {"/sim/alarms/stall-warning"}, "0/1", flag, 0},
+    {68, "OVERSPEED caption", {"/sim/alarms/overspeed-alarm"}, "0/1", flag, 0},
+    {69, "slip/skid ball", {"/instrumentation/slip-skid-ball/indicated-slip-skid"},
+     "-1.6..1.6 -> -127..127", ball_to_127, 0},
+    {74, "indicated altitude", {"/instrumentation/altimeter/indicated-altitude-ft"}, "ft", same, 0},
+    {76, "barometric setting", {"/instrumentation/altimeter/setting-inhg"}, "inHg", same, 29.92},
+    {78, "pitch", {"/orientation/pitch-deg"}, "deg, nose up positive", same, 0},
+    {80, "bank", {"/orientation/roll-deg"}, "deg, right wing down positive", same, 0},
+    {84, "heading", {"/orientation/heading-magnetic-deg"}, "deg magnetic", same, 0},
+    {103, "autopilot engaged", {"/autopilot/KAP140/locks/roll-axis"}, "bool -> 0/1", flag, 0},
+    {104, "wings level (ROL) mode", {"/autopilot/KAP140/annunciators/rol"}, "bool -> 0/1", flag, 0},
+    {105, "NAV mode", {"/autopilot/KAP140/locks/nav-hold"}, "bool -> 0/1", flag, 0},
+    {106, "heading hold", {"/autopilot/KAP140/locks/hdg-hold"}, "bool -> 0/1", flag, 0},
+    {107, "heading bug", {"/autopilot/settings/heading-bug-deg"}, "deg", same, 0},
+    {108, "altitude hold", {"/autopilot/KAP140/locks/alt-hold"}, "bool -> 0/1", flag, 0},
+    {109, "altitude target", {"/autopilot/KAP140/settings/target-alt-ft"}, "ft", same, 0},
+    {112, "approach mode", {"/autopilot/KAP140/locks/apr-hold"}, "bool -> 0/1", flag, 0},
+    {113, "back course mode", {"/autopilot/KAP140/locks/rev-hold"}, "bool -> 0/1", flag, 0},
+    {114, "yaw damper", kNone, "no counterpart", same, 0},
+    {115, "airspeed hold", kNone, "no counterpart (no autothrottle)", same, 0},
+    {116, "airspeed target", kNone, "no counterpart", same, 0},
+    {117, "Mach hold", kNone, "no counterpart", same, 0},
+    {118, "Mach target", kNone, "no counterpart", same, 0},
+    {120, "vertical speed target", {"/autopilot/KAP140/settings/target-pressure-rate-fpm"},
+     "ft/min", same, 0},
+    {128, "N1 marker", kNone, "no counterpart", same, 0},
+    {303, "right tank", {"/consumables/fuel/tank[1]/level-gal_us"}, "US gal", same, 0},
+    {304, "left tank", {"/consumables/fuel/tank[0]/level-gal_us"}, "US gal", same, 0},
+    {322, "brakes", {"/controls/gear/brake-left", "/controls/gear/brake-right"},
+     "larger of 0..1 -> 0..32767", brakes, 0},
+    {323, "parking brake", {"/controls/gear/brake-parking"}, "0..1 -> 0..32767", norm_to_32767, 0},
+    {325, "spoiler pointers", {"/controls/flight/spoilers"}, "0..1 -> 0..16384", norm_to_16384, 0},
+    {326, "left spoiler bar", {"/controls/flight/spoilers"}, "0..1 -> 0..16384", norm_to_16384, 0},
+    {327, "right spoiler bar and number", {"/controls/flight/spoilers"},
+     "0..1 -> 0..16384", norm_to_16384, 0},
+    {328, "flaps", {"/surface-positions/flap-pos-norm"}, "0..1 -> 0..16384", norm_to_16384, 0},
+    {332, "nose gear", {"/gear/gear[0]/position-norm"}, "0..1 -> 0..16384", norm_to_16384, 16384},
+    {333, "left gear", {"/gear/gear[1]/position-norm"}, "0..1 -> 0..16384", norm_to_16384, 16384},
+    {334, "right gear", {"/gear/gear[2]/position-norm"}, "0..1 -> 0..16384", norm_to_16384, 16384},
+    {343, "wind speed", {"/environment/wind-speed-kt"}, "kt", same, 0},
+    {344, "wind from", {"/environment/wind-from-heading-deg", "/environment/magnetic-variation-deg"},
+     "deg true -> magnetic", true_to_magnetic, 0},
+    {349, "angle of attack", {"/orientation/alpha-deg"},
+     "deg -> 32767 (zero lift) .. 0 (stall, 16 deg)", aoa_source, 32767},
+    {350, "total air temperature", {"/environment/temperature-degc", "/velocities/airspeed-kt"},
+     "OAT degC + ram rise from TAS kt, / 256", total_air_temperature, 15 / 256.0},
+    {351, "load factor", {"/accelerations/pilot-g"}, "g -> x 624", g_scaled, 624},
+    {354, "marker beacon",
+     {"/instrumentation/marker-beacon/outer", "/instrumentation/marker-beacon/middle",
+      "/instrumentation/marker-beacon/inner"},
+     "bools -> 0 none, 1 outer, 2 middle, 3 inner", marker, 0},
+    {378, "VACUUM caption", {"/systems/vacuum/suction-inhg"}, "inHg -> 1 below 3.5", vacuum_low, 0},
+    {382, "VOLTS caption", kNone, "no counterpart (the caption also follows token 752)", same, 0},
+    {404, "torque", {"/engines/engine[0]/torque-ftlb"}, "ft lb", same, 0},
+    {556, "vertical speed", {"/velocities/vertical-speed-fps"}, "ft/s", same, 0},
+    {561, "oil temperature", {"/engines/engine[0]/oil-temperature-degf"},
+     "degF -> degR", fahrenheit_to_rankine, 518.67},
+    {562, "oil pressure", {"/engines/engine[0]/oil-pressure-psi"}, "psi -> lb/ft2", psi_to_psf, 60 * 144.0},
+    {563, "START ENG caption", {"/engines/engine[0]/cranking"}, "bool -> 0/1", flag, 0},
+    {564, "FAILURE caption", kNone, "no counterpart", same, 0},
+    {566, "generator on", {"/controls/switches/master-alt"}, "bool -> 0/1", flag, 1},
+    {567, "EGT", {"/engines/engine[0]/egt-degf"}, "degF -> degR", fahrenheit_to_rankine, 518.67},
+    {614, "radar altitude", {"/position/altitude-agl-ft"}, "ft -> m", feet_to_metres, 0},
+    {617, "COM 1 standby", {"/instrumentation/comm[0]/frequencies/standby-mhz"},
+     "MHz -> BCD", com_nav_word, 0},
+    {626, "N1", {"/engines/engine[0]/n1"}, "%", same, 0},
+    {627, "N2", {"/engines/engine[0]/n2"}, "%", same, 0},
+    {631, "ITT", {"/engines/engine[0]/itt-degf"}, "degF -> degR", fahrenheit_to_rankine, 518.67},
+    {638, "fuel flow", {"/engines/engine[0]/fuel-flow_pph"}, "lb/h", same, 0},
+    {641, "REVERSER caption", {"/engines/engine[0]/reverser-pos-norm"}, "0..1", same, 0},
+    {700, "RPM", {"/engines/engine[0]/rpm"}, "rev/min", same, 0},
+    {732, "hydraulic pressure", kNone, "no counterpart", same, 0},
+    {745, "date: day", {"/sim/time/utc/day"}, "day of the month (UTC)", same, 1},
+    {746, "date: month", {"/sim/time/utc/month"}, "month (UTC)", same, 1},
+    {747, "date: year", {"/sim/time/utc/year"}, "year (UTC)", same, 2000},
+    {751, "battery current", {"/systems/electrical/amps"}, "A, negative discharging", same, 0},
+    {752, "battery volts", {"/systems/electrical/volts"}, "V", same, 28},
+    {761, "generator volts", {"/systems/electrical/volts"}, "V (one bus)", same, 28},
+    {762, "generator current", {"/systems/electrical/amps"}, "A (one ammeter)", same, 0},
+    {783, "elevator trim", {"/controls/flight/elevator-trim"},
+     "-1..1 -> rad (x 0.35)", elevator_trim_radians, 0},
+    {785, "aileron trim", {"/controls/flight/aileron-trim"},
+     "-1..1 -> rad (x 0.17)", aileron_trim_radians, 0},
+    {787, "rudder trim", {"/controls/flight/rudder-trim"}, "-1..1 -> rad (x 0.26)", rudder_trim_radians, 0},
+    {791, "fuel quantity", {"/consumables/fuel/total-fuel-lbs"}, "lb", same, 0},
+    {792, "flight director on", kNone, "no counterpart", same, 0},
+    {793, "flight director pitch", kNone, "no counterpart", same, 0},
+    {794, "flight director bank", kNone, "no counterpart", same, 0},
+    {800, "outside air temperature", {"/environment/temperature-degc"}, "degC", same, 15},
+    {824, "hydraulics (caption below 1)", kNone, "no counterpart", same, 1},
+    {832, "ground speed", {"/velocities/groundspeed-kt"}, "kt -> m/s", knots_to_metres_per_second, 0},
+    {835, "GPS distance to the waypoint", {"/instrumentation/gps/wp/wp[1]/distance-nm"},
+     "nm -> m", nautical_miles_to_metres, 0},
+    {836, "GPS ground track", {"/instrumentation/gps/indicated-track-magnetic-deg"},
+     "deg -> rad", degrees_to_radians, 0},
+    {837, "GPS cross-track", {"/instrumentation/gps/wp/wp[1]/course-error-nm"},
+     "nm -> m", nautical_miles_to_metres, 0},
+    {848, "VOR 1 input: GPS", {"/instrumentation/nav[0]/slaved-to-gps"}, "bool -> 0/1", flag, 0},
+    {854, "course", {"/instrumentation/nav[0]/radials/selected-deg"}, "deg", same, 0},
+    {868, "DOOR OPEN caption", kNone, "no counterpart", same, 0},
+    {870, "COM 2 active", {"/instrumentation/comm[1]/frequencies/selected-mhz"},
+     "MHz -> BCD", com_nav_word, 0},
+    {871, "COM 2 standby", {"/instrumentation/comm[1]/frequencies/standby-mhz"},
+     "MHz -> BCD", com_nav_word, 0},
+    {872, "NAV 1 standby", {"/instrumentation/nav[0]/frequencies/standby-mhz"},
+     "MHz -> BCD", com_nav_word, 0},
+    {873, "NAV 2 standby", {"/instrumentation/nav[1]/frequencies/standby-mhz"},
+     "MHz -> BCD", com_nav_word, 0},
+    {874, "audio CM1", {"/instrumentation/kma20/com1"}, "0/1", flag, 0},
+    {875, "audio CM2", {"/instrumentation/kma20/com2"}, "0/1", flag, 0},
+    {876, "audio BTH", kNone, "no counterpart", same, 0},
+    {877, "audio NV1", {"/instrumentation/kma20/nav1"}, "0/1", flag, 0},
+    {878, "audio NV2", {"/instrumentation/kma20/nav2"}, "0/1", flag, 0},
+    {879, "audio DME", {"/instrumentation/kma20/dme"}, "0/1", flag, 0},
+    {880, "audio ADF", {"/instrumentation/kma20/adf"}, "0/1", flag, 0},
+    {881, "audio MKR", {"/instrumentation/marker-beacon/audio-btn"}, "bool -> 0/1", flag, 0},
+    {887, "FIRE ENG caption", kNone, "no counterpart", same, 0},
+    {903, "water rudder down", {"/controls/gear/water-rudder"}, "the handle, bool -> 0/1", flag, 0},
+    {904, "PROP DE-ICE caption", {"/controls/anti-ice/prop-heat"}, "bool -> 0/1", flag, 0},
+    {907, "flap bar", {"/surface-positions/flap-pos-norm"}, "0..1 -> 0..40", norm_to_40, 0},
+    // clang-format on
+};
+
+using enum Action;
+
+// The KAP140 autopilot of FlightGear's Cessna 172P takes its modes from its
+// own buttons (Nasal functions), as a click in its cockpit does.
+constexpr const char* kApEngaged = "/autopilot/KAP140/locks/roll-axis";
+
+// Trim steps per event (a held switch repeats at the host's rate), as a
+// fraction of full trim travel: the same 0.005 rad as the built-in model.
+constexpr double kElevatorTrimStep = 0.005 / 0.35;
+constexpr double kRudderTrimStep = 0.005 / 0.26;
+constexpr double kAileronTrimStep = 0.005 / 0.17;
+
+constexpr const char* kCom1Standby = "/instrumentation/comm[0]/frequencies/standby-mhz";
+constexpr const char* kCom2Standby = "/instrumentation/comm[1]/frequencies/standby-mhz";
+constexpr const char* kNav1Standby = "/instrumentation/nav[0]/frequencies/standby-mhz";
+constexpr const char* kNav2Standby = "/instrumentation/nav[1]/frequencies/standby-mhz";
+constexpr const char* kTransponderDigit[] = {
+    "/instrumentation/transponder/inputs/digit[0]", "/instrumentation/transponder/inputs/digit[1]",
+    "/instrumentation/transponder/inputs/digit[2]", "/instrumentation/transponder/inputs/digit[3]"};
+constexpr const char* kAdf = "/instrumentation/adf/frequencies/selected-khz";
+
+// Every key event with a counterpart in FlightGear, by event.
+constexpr Command kCommands[] = {
+    // clang-format off
+    // event, control, action, property, amount, low, high, other, digit, script, or_else
+    {65584, "BARO SET button", kCopy,
+     "/instrumentation/altimeter/setting-inhg", 0, 0, 0, "/environment/pressure-sea-level-inhg"},
+    {65607, "elevator trim down", kStep, "/controls/flight/elevator-trim", -kElevatorTrimStep, -1, 1},
+    {65615, "elevator trim up", kStep, "/controls/flight/elevator-trim", kElevatorTrimStep, -1, 1},
+    {65636, "COM 1 standby MHz down", kMegahertz, kCom1Standby, -1, 118, 136},
+    {65637, "COM 1 standby MHz up", kMegahertz, kCom1Standby, 1, 118, 136},
+    {65638, "COM 1 standby kHz down", kKilohertz, kCom1Standby, -25},
+    {65639, "COM 1 standby kHz up", kKilohertz, kCom1Standby, 25},
+    {65640, "NAV 1 standby MHz down", kMegahertz, kNav1Standby, -1, 108, 117},
+    {65641, "NAV 1 standby MHz up", kMegahertz, kNav1Standby, 1, 108, 117},
+    {65642, "NAV 1 standby kHz down", kKilohertz, kNav1Standby, -50},
+    {65643, "NAV 1 standby kHz up", kKilohertz, kNav1Standby, 50},
+    {65644, "NAV 2 standby MHz down", kMegahertz, kNav2Standby, -1, 108, 117},
+    {65645, "NAV 2 standby MHz up", kMegahertz, kNav2Standby, 1, 108, 117},
+    {65646, "NAV 2 standby kHz down", kKilohertz, kNav2Standby, -50},
+    {65647, "NAV 2 standby kHz up", kKilohertz, kNav2Standby, 50},
+    {65648, "ADF digit 1 up", kDigit, kAdf, 1, 0, 9, nullptr, 2},
+    {65649, "ADF digit 2 up", kDigit, kAdf, 1, 0, 9, nullptr, 1},
+    {65650, "ADF digit 3 up", kDigit, kAdf, 1, 0, 9, nullptr, 0},
+    {65651, "transponder digit 1 up", kDigit, kTransponderDigit[3], 1, 0, 7},
+    {65652, "transponder digit 2 up", kDigit, kTransponderDigit[2], 1, 0, 7},
+    {65653, "transponder digit 3 up", kDigit, kTransponderDigit[1], 1, 0, 7},
+    {65654, "transponder digit 4 up", kDigit, kTransponderDigit[0], 1, 0, 7},
+    {65662, "course knob left", kStepWrap, "/instrumentation/nav[0]/radials/selected-deg", -1, 0, 360},
+    {65663, "course knob right", kStepWrap, "/instrumentation/nav[0]/radials/selected-deg", 1, 0, 360},
+    {65666, "ADF digit 1 down", kDigit, kAdf, -1, 0, 9, nullptr, 2},
+    {65667, "ADF digit 2 down", kDigit, kAdf, -1, 0, 9, nullptr, 1},
+    {65668, "ADF digit 3 down", kDigit, kAdf, -1, 0, 9, nullptr, 0},
+    {65724, "autopilot APR button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.aprButton();"},
+    {65728, "autopilot B/C button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.revButton();"},
+    {65729, "autopilot NAV button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.navButton();"},
+    // The Cessna's own handle drives its brake; other aircraft take FlightGear's control.
+    {65752, "parking brake handle", kToggle,
+     "/sim/model/c172p/brake-parking", 0, 0, 0, nullptr, 0, nullptr, "/controls/gear/brake-parking"},
+    {65791, "autopilot off", kButtonWhen, nullptr, 1, 0, 0, kApEngaged, 0, "kap140.apButton();"},
+    {65792, "autopilot on", kButtonWhen, nullptr, 0, 0, 0, kApEngaged, 0, "kap140.apButton();"},
+    {65798, "autopilot HDG button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.hdgButton();"},
+    {65799, "autopilot ALT button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.altButton();"},
+    {65842, "audio NV1 button", kToggle, "/instrumentation/kma20/nav1"},
+    {65843, "audio NV2 button", kToggle, "/instrumentation/kma20/nav2"},
+    {65844, "audio DME button", kToggle, "/instrumentation/kma20/dme"},
+    {65846, "audio ADF button", kToggle, "/instrumentation/kma20/adf"},
+    {65879, "heading knob right", kStepWrap, "/autopilot/settings/heading-bug-deg", 1, 0, 360},
+    {65880, "heading knob left", kStepWrap, "/autopilot/settings/heading-bug-deg", -1, 0, 360},
+    // The KAP140's own knob steps 20 ft: the selected altitude is set directly, 100 ft a step.
+    {65892, "altitude target up", kStep, "/autopilot/KAP140/settings/target-alt-ft", 100, 0, 30000},
+    {65893, "altitude target down", kStep, "/autopilot/KAP140/settings/target-alt-ft", -100, 0, 30000},
+    {65894, "vertical speed target up", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.upButton();"},
+    {65895, "vertical speed target down", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.downButton();"},
+    {66276, "aileron trim left", kStep, "/controls/flight/aileron-trim", -kAileronTrimStep, -1, 1},
+    {66277, "aileron trim right", kStep, "/controls/flight/aileron-trim", kAileronTrimStep, -1, 1},
+    {66278, "rudder trim left", kStep, "/controls/flight/rudder-trim", -kRudderTrimStep, -1, 1},
+    {66279, "rudder trim right", kStep, "/controls/flight/rudder-trim", kRudderTrimStep, -1, 1},
+    {66372, "COM 1 swap", kSwap, "/instrumentation/comm[0]/frequencies/selected-mhz", 0, 0, 0, kCom1Standby},
+    {66375, "VOR 1 input NAV/GPS", kToggle, "/instrumentation/nav[0]/slaved-to-gps"},
+    {66436, "COM 2 standby MHz down", kMegahertz, kCom2Standby, -1, 118, 136},
+    {66437, "COM 2 standby MHz up", kMegahertz, kCom2Standby, 1, 118, 136},
+    {66438, "COM 2 standby kHz down", kKilohertz, kCom2Standby, -25},
+    {66440, "COM 2 standby kHz up", kKilohertz, kCom2Standby, 25},
+    {66444, "COM 2 swap", kSwap, "/instrumentation/comm[1]/frequencies/selected-mhz", 0, 0, 0, kCom2Standby},
+    {66448, "NAV 1 swap", kSwap, "/instrumentation/nav[0]/frequencies/selected-mhz", 0, 0, 0, kNav1Standby},
+    {66452, "NAV 2 swap", kSwap, "/instrumentation/nav[1]/frequencies/selected-mhz", 0, 0, 0, kNav2Standby},
+    {66455, "transponder digit 1 down", kDigit, kTransponderDigit[3], -1, 0, 7},
+    {66456, "transponder digit 2 down", kDigit, kTransponderDigit[2], -1, 0, 7},
+    {66457, "transponder digit 3 down", kDigit, kTransponderDigit[1], -1, 0, 7},
+    {66458, "transponder digit 4 down", kDigit, kTransponderDigit[0], -1, 0, 7},
+    {66463, "audio CM1 button", kToggle, "/instrumentation/kma20/com1"},
+    {66464, "audio CM2 button", kToggle, "/instrumentation/kma20/com2"},
+    {66477, "audio MKR button", kToggle, "/instrumentation/marker-beacon/audio-btn"},
+    {66482, "water rudder knob", kToggle, "/controls/gear/water-rudder"},
+    // clang-format on
+};
+
+// Events the gauges send that FlightGear has no counterpart for.
+constexpr Unanswered kUnanswered[] = {
+    {65727, "autopilot LVL button (the KAP140 has no wings-level button)"},
+    {65786, "brake help: both brakes"},
+    {65793, "autopilot Y/D button (no yaw damper)"},
+    {65814, "autopilot disconnect series"},
+    {65815, "autopilot disconnect series"},
+    {65817, "autopilot disconnect series"},
+    {65818, "autopilot disconnect series"},
+    {65819, "autopilot disconnect series"},
+    {65820, "brake help: left brake"},
+    {65821, "brake help: right brake"},
+    {65891, "airspeed hold on (no autothrottle)"},
+    {65896, "airspeed target up"},
+    {65897, "airspeed target down"},
+    {65915, "Mach hold on"},
+    {65916, "Mach target up"},
+    {65917, "Mach target down"},
+    {66070, "autopilot disconnect series"},
+    {66094, "airspeed hold off"},
+    {66097, "Mach hold off"},
+    {66104, "autopilot disconnect series"},
+    {66288, "flight director switch (no flight director)"},
+    {66465, "audio BTH button"},
+};
+
+// --- Parsing --------------------------------------------------------------------
+
+bool parse_number(std::string_view text, double& value) {
+  if (text.empty()) return false;
+  const auto* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end && std::isfinite(value);
+}
+
+size_t index_of(const std::string& property) {
+  const auto& all = properties();
+  return size_t(std::find(all.begin(), all.end(), property) - all.begin());
+}
+
+double value_of(const Line& line, const char* property) {
+  if (property == nullptr) return kNaN;
+  const size_t i = index_of(property);
+  return i < line.size() ? line[i] : kNaN;
+}
+
+double wrap(double value, double low, double high) {
+  const double span = high - low;
+  double wrapped = std::fmod(value - low, span);
+  if (wrapped < 0) wrapped += span;
+  return low + wrapped;
+}
+
+// Frequencies in whole kilohertz, so that 118.95 steps without drift.
+int kilohertz_of(double megahertz) { return int(std::lround(megahertz * 1000)); }
+
+double step_megahertz(double megahertz, int step, int low, int high) {
+  const int khz = kilohertz_of(megahertz);
+  const int whole = std::clamp(khz / 1000, low, high);
+  const int span = high - low + 1;
+  const int next = low + ((whole - low + step) % span + span) % span;
+  return (next * 1000 + khz % 1000) / 1000.0;
+}
+
+double step_kilohertz(double megahertz, int step_khz) {
+  const int khz = kilohertz_of(megahertz);
+  const int size = std::abs(step_khz);
+  const int channels = 1000 / size;
+  const int channel = (khz % 1000) / size;
+  const int next = ((channel + (step_khz > 0 ? 1 : -1)) % channels + channels) % channels;
+  const int whole_megahertz_khz = khz - khz % 1000;
+  return (whole_megahertz_khz + next * size) / 1000.0;
+}
+
+// One decimal digit of a whole number (digit 0 the units), stepped and wrapped.
+double step_digit(double number, int digit, int step, int highest) {
+  const double tenths = number - std::floor(number);
+  const auto whole = static_cast<long long>(std::floor(number));
+  long long scale = 1;
+  for (int i = 0; i < digit; ++i) scale *= 10;
+  const int current = std::min(int(whole / scale % 10), highest);
+  const int next = ((current + step) % (highest + 1) + highest + 1) % (highest + 1);
+  return double(whole + (next - current) * scale) + tenths;
+}
+
+std::string json_path(const std::string& property) {
+  // Property paths are the table's own constants: letters, digits, '-', '_', '/', '[', ']'.
+  return "/json" + property;
+}
+
+}  // namespace
+
+std::span<const Reading> readings() { return kReadings; }
+std::span<const Command> commands() { return kCommands; }
+std::span<const Unanswered> unanswered() { return kUnanswered; }
+
+const Command* find_command(uint32_t event) {
+  for (const Command& c : kCommands)
+    if (c.event == event) return &c;
+  return nullptr;
+}
+
+const std::vector<std::string>& properties() {
+  static const std::vector<std::string> list = [] {
+    std::vector<std::string> out;
+    auto add = [&](const char* p) {
+      if (p != nullptr && std::find(out.begin(), out.end(), p) == out.end()) out.emplace_back(p);
+    };
+    for (const Reading& r : kReadings)
+      for (const char* p : r.properties) add(p);
+    for (const Command& c : kCommands) {
+      add(c.property);
+      add(c.other);
+      add(c.or_else);
+    }
+    return out;
+  }();
+  return list;
+}
+
+uint32_t bcd_frequency(double megahertz) {
+  if (!(megahertz >= 100 && megahertz < 200)) return 0;
+  // Two decimals, the third dropped: 25 kHz channels read 118.02, 118.05 …
+  const int hundredths = kilohertz_of(megahertz) / 10 - 10000;
+  return (uint32_t(hundredths / 1000) << 12) | (uint32_t(hundredths / 100 % 10) << 8) |
+         (uint32_t(hundredths / 10 % 10) << 4) | uint32_t(hundredths % 10);
+}
+
+uint32_t bcd_code(double code) {
+  if (!(code >= 0 && code < 10000)) return 0;
+  const int c = int(code);
+  return (uint32_t(c / 1000) << 12) | (uint32_t(c / 100 % 10) << 8) | (uint32_t(c / 10 % 10) << 4) |
+         uint32_t(c % 10);
+}
+
+uint32_t bcd_adf_main(double kilohertz) {
+  if (!(kilohertz >= 0 && kilohertz < 10000)) return 0;
+  const int whole = int(kilohertz);
+  return (uint32_t(whole / 100 % 10) << 8) | (uint32_t(whole / 10 % 10) << 4) | uint32_t(whole % 10);
+}
+
+uint32_t bcd_adf_extension(double kilohertz) {
+  if (!(kilohertz >= 0 && kilohertz < 10000)) return 0;
+  const int tenths = int(std::lround(kilohertz * 10)) % 10;
+  return (uint32_t(int(kilohertz) / 1000) << 8) | uint32_t(tenths);
+}
+
+std::optional<std::pair<double, Line>> parse_reply(std::string_view body) {
+  const auto reply = nlohmann::json::parse(body, nullptr, false);
+  if (reply.is_discarded() || !reply.is_object()) return std::nullopt;
+  const auto value = reply.find("value");
+  if (value == reply.end() || !value->is_string()) return std::nullopt;
+  const std::string& text = value->get_ref<const std::string&>();
+  const size_t expected = properties().size() + 1;
+  Line fields;
+  fields.reserve(expected);
+  size_t start = 0;
+  while (true) {
+    const size_t tab = text.find('\t', start);
+    const std::string_view field =
+        std::string_view(text).substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+    double number = kNaN;
+    if (field != "-" && !parse_number(field, number)) return std::nullopt;
+    fields.push_back(number);
+    if (fields.size() > expected) return std::nullopt;
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  if (fields.size() != expected || std::isnan(fields[0])) return std::nullopt;
+  const double counter = fields[0];
+  fields.erase(fields.begin());
+  return std::make_pair(counter, std::move(fields));
+}
+
+std::vector<std::pair<uint32_t, double>> token_values(const Line& line) {
+  std::vector<std::pair<uint32_t, double>> out;
+  out.reserve(std::size(kReadings));
+  for (const Reading& r : kReadings) {
+    double values[3] = {0, 0, 0};
+    bool known = r.properties[0] != nullptr;
+    for (size_t i = 0; i < r.properties.size() && r.properties[i] != nullptr; ++i) {
+      values[i] = value_of(line, r.properties[i]);
+      if (std::isnan(values[i])) known = false;
+    }
+    out.emplace_back(r.token, known ? r.convert(values) : r.fallback);
+  }
+  return out;
+}
+
+std::string mirror_script() {
+  std::string paths;
+  for (const std::string& p : properties()) paths += (paths.empty() ? "\"" : ", \"") + p + "\"";
+  // One line per frame: the counter, then each property as a number or "-".
+  // A second call replaces the timer of the first.
+  return "var feed = contains(globals, \"panel_feed\") ? globals[\"panel_feed\"] : {};\n"
+         "if (contains(feed, \"timer\")) feed.timer.stop();\n"
+         "feed.paths = [" +
+         paths +
+         "];\n"
+         "feed.count = 0;\n"
+         "feed.node = props.globals.getNode(\"/sim/panel-feed/line\", 1);\n"
+         "feed.timer = maketimer(0, func {\n"
+         "  feed.count += 1;\n"
+         "  var line = sprintf(\"%d\", feed.count);\n"
+         "  foreach (var path; feed.paths) {\n"
+         "    var value = num(getprop(path));\n"
+         "    line = line ~ \"\\t\" ~ (value == nil ? \"-\" : sprintf(\"%.10g\", value));\n"
+         "  }\n"
+         "  feed.node.setValue(line);\n"
+         "});\n"
+         "feed.timer.start();\n"
+         "globals[\"panel_feed\"] = feed;\n";
+}
+
+std::vector<Write> plan(uint32_t event, const Line& line) {
+  const Command* c = find_command(event);
+  if (c == nullptr) return {};
+  const bool aircraft_has_it = !std::isnan(value_of(line, c->property));
+  const char* target = aircraft_has_it || c->or_else == nullptr ? c->property : c->or_else;
+  double now = value_of(line, target);
+  // A setting the pilot never touched may not exist yet (the Cessna's heading
+  // bug): FlightGear reads it as 0, and so does a knob.
+  if (std::isnan(now) && (c->action == kStep || c->action == kStepWrap)) now = 0;
+  const double other = value_of(line, c->other);
+  const std::string property = target ? target : "";
+  auto one = [&](double value) -> std::vector<Write> {
+    if (std::isnan(value)) return {};
+    return {Write{property, value, {}}};
+  };
+  switch (c->action) {
+    case kToggle: return one(std::isnan(now) ? kNaN : (now == 0 ? 1 : 0));
+    case kStep: return one(std::clamp(std::clamp(now, c->low, c->high) + c->amount, c->low, c->high));
+    case kStepWrap: return one(wrap(std::round(now) + c->amount, c->low, c->high));
+    case kCopy: return one(other);
+    case kSwap:
+      if (std::isnan(now) || std::isnan(other)) return {};
+      return {Write{property, other, {}}, Write{c->other, now, {}}};
+    case kMegahertz:
+      return one(std::isnan(now) ? kNaN : step_megahertz(now, int(c->amount), int(c->low), int(c->high)));
+    case kKilohertz: return one(std::isnan(now) ? kNaN : step_kilohertz(now, int(c->amount)));
+    case kDigit: return one(std::isnan(now) ? kNaN : step_digit(now, c->digit, int(c->amount), int(c->high)));
+    case kButton: return {Write{"", 0, c->script}};
+    case kButtonWhen:
+      if (std::isnan(other) || (other != 0) != (c->amount != 0)) return {};
+      return {Write{"", 0, c->script}};
+  }
+  return {};
+}
+
+const char* state_name(State state) {
+  switch (state) {
+    case State::kConnecting: return "connecting";
+    case State::kLive: return "live";
+    case State::kLost: return "lost";
+  }
+  return "lost";
+}
+
+Address parse_feed(const std::string& text) {
+  Address address;
+  if (text == "flightgear") return address;
+  const std::string prefix = "flightgear:";
+  const size_t colon = text.rfind(':');
+  if (!text.starts_with(prefix) || colon < prefix.size())
+    throw std::runtime_error("--feed takes flightgear or flightgear:HOST:PORT, got \"" + text + "\"");
+  address.host = text.substr(prefix.size(), colon - prefix.size());
+  const std::string port = text.substr(colon + 1);
+  int number = 0;
+  auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (address.host.empty() || ec != std::errc() || ptr != port.data() + port.size() || number < 1 ||
+      number > 65535)
+    throw std::runtime_error("--feed takes flightgear or flightgear:HOST:PORT (port 1 to 65535), got \"" +
+                             text + "\"");
+  address.port = number;
+  return address;
+}
+
+// --- The feed's threads -----------------------------------------------------------
+
+Feed::Feed(Address address, double rate, double lost_after)
+    : address_(std::move(address)), rate_(rate), lost_after_(lost_after) {}
+
+Feed::~Feed() { stop(); }
+
+void Feed::start() {
+  if (reader_.joinable()) return;
+  stopping_ = false;
+  reader_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "feed-read");  // named for top -H and the CPU figures
+    read_loop();
+  });
+  writer_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "feed-write");
+    write_loop();
+  });
+}
+
+void Feed::stop() {
+  stopping_ = true;
+  writes_ready_.notify_all();
+  if (reader_.joinable()) reader_.join();
+  if (writer_.joinable()) writer_.join();
+}
+
+Counters Feed::counters() const {
+  std::lock_guard lock(latest_mutex_);
+  return counters_;
+}
+
+std::pair<uint64_t, Line> Feed::latest() const {
+  std::lock_guard lock(latest_mutex_);
+  return {sequence_, latest_};
+}
+
+void Feed::write(Host& host) {
+  Line line;
+  {
+    std::lock_guard lock(latest_mutex_);
+    if (sequence_ > 0) line = latest_;
+  }
+  if (!line.empty())
+    for (const auto& [token, value] : token_values(line)) host.set_token(token, value);
+  counter_ += 1;
+  host.set_token(1, counter_);
+}
+
+const char* Feed::send(uint32_t event, int32_t) {
+  const Command* c = find_command(event);
+  if (c == nullptr) return nullptr;
+  {
+    std::lock_guard lock(writes_mutex_);
+    // A burst the writer cannot keep up with (FlightGear stopped answering)
+    // keeps only the most recent events.
+    if (pending_events_.size() >= 256) pending_events_.erase(pending_events_.begin());
+    pending_events_.push_back(event);
+  }
+  writes_ready_.notify_one();
+  return c->control;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void sleep_for(const std::atomic<bool>& stopping, double seconds) {
+  const auto until =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  while (!stopping && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+std::unique_ptr<httplib::Client> connect(const Address& address) {
+  auto client = std::make_unique<httplib::Client>(address.host, address.port);
+  client->set_keep_alive(true);
+  client->set_connection_timeout(1, 0);
+  client->set_read_timeout(2, 0);
+  client->set_write_timeout(2, 0);
+  return client;
+}
+
+// Runs a Nasal program in FlightGear; true when FlightGear took it.
+bool run_nasal(httplib::Client& client, const std::string& script) {
+  const nlohmann::json body = {{"name", ""},
+                               {"children", {{{"name", "script"}, {"index", 0}, {"value", script}}}}};
+  const auto reply = client.Post("/run.cgi?value=nasal", body.dump(), "application/json");
+  return reply && reply->status == 200;
+}
+
+}  // namespace
+
+void Feed::read_loop() {
+  auto client = connect(address_);
+  const double period = 1.0 / rate_;
+  auto last_good = Clock::now();
+  double last_counter = -1;
+  auto counter_changed = Clock::now();
+  bool installed = false;
+  while (!stopping_) {
+    const auto started = Clock::now();
+    const auto reply = client->Get("/json/sim/panel-feed/line");
+    bool good = false;
+    if (!reply) {
+      std::lock_guard lock(latest_mutex_);
+      ++counters_.failures;
+      installed = false;
+    } else if (reply->status == 404 || (!installed && reply->status == 200)) {
+      // A FlightGear that does not run the mirror yet (just started, or
+      // restarted): give it the program once, then read.
+      installed = run_nasal(*client, mirror_script());
+      if (!installed) {
+        std::lock_guard lock(latest_mutex_);
+        ++counters_.failures;
+      }
+      last_counter = -1;
+      counter_changed = Clock::now();
+    } else if (reply->status == 200) {
+      auto parsed = parse_reply(reply->body);
+      std::lock_guard lock(latest_mutex_);
+      if (!parsed) {
+        ++counters_.malformed;
+      } else {
+        ++counters_.replies;
+        if (parsed->first != last_counter) {
+          last_counter = parsed->first;
+          counter_changed = Clock::now();
+          latest_ = std::move(parsed->second);
+          ++sequence_;
+        }
+        good = true;
+      }
+    } else {
+      std::lock_guard lock(latest_mutex_);
+      ++counters_.malformed;
+    }
+    const auto now = Clock::now();
+    // A mirror whose counter stands still (FlightGear reset its Nasal) is
+    // given the program again.
+    if (good && now - counter_changed > std::chrono::duration<double>(lost_after_)) {
+      installed = false;
+      good = false;
+    }
+    if (good) {
+      last_good = now;
+      state_ = State::kLive;
+    } else if (state_ == State::kLive && now - last_good > std::chrono::duration<double>(lost_after_)) {
+      state_ = State::kLost;
+    }
+    if (!reply) {
+      // No answer: a fresh connection after a pause.
+      client = connect(address_);
+      sleep_for(stopping_, 0.5);
+      continue;
+    }
+    const double spent = std::chrono::duration<double>(Clock::now() - started).count();
+    if (spent < period) sleep_for(stopping_, period - spent);
+  }
+}
+
+void Feed::write_loop() {
+  auto client = connect(address_);
+  // What the writer wrote last, per property, used while FlightGear's line
+  // may not show it yet: a held trim switch steps from its own last write.
+  struct Recent {
+    double value;
+    Clock::time_point when;
+  };
+  std::map<std::string, Recent> recent;
+  while (!stopping_) {
+    std::vector<uint32_t> events;
+    {
+      std::unique_lock lock(writes_mutex_);
+      writes_ready_.wait_for(lock, std::chrono::milliseconds(200),
+                             [&] { return stopping_ || !pending_events_.empty(); });
+      events.swap(pending_events_);
+    }
+    for (uint32_t event : events) {
+      if (stopping_) return;
+      Line line = latest().second;
+      const auto now = Clock::now();
+      for (const auto& [property, r] : recent) {
+        const size_t i = index_of(property);
+        if (i < line.size() && now - r.when < std::chrono::seconds(1)) line[i] = r.value;
+      }
+      for (const Write& w : plan(event, line)) {
+        bool ok = false;
+        if (w.script.empty()) {
+          const nlohmann::json body = {{"value", w.value}};
+          const auto reply = client->Post(json_path(w.property), body.dump(), "application/json");
+          ok = reply && reply->status == 200;
+          // FlightGear's JSON interface writes only properties that exist;
+          // Nasal's setprop makes a new one (the path is the table's own).
+          if (reply && reply->status == 404)
+            ok = run_nasal(*client,
+                           "setprop(\"" + w.property + "\", " + nlohmann::json(w.value).dump() + ");");
+          if (ok) recent[w.property] = {w.value, Clock::now()};
+        } else {
+          ok = run_nasal(*client, w.script);
+        }
+        std::lock_guard lock(latest_mutex_);
+        ++(ok ? counters_.writes : counters_.write_failures);
+        if (!ok) client = connect(address_);
+      }
+    }
+  }
+}
+
+}  // namespace host::flightgear

@@ -1,0 +1,201 @@
+#include "panel_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace host {
+
+namespace {
+
+constexpr int kMargin = 16;  // pixels round what a layer drew when measured
+
+PixelBox join(const PixelBox& a, const PixelBox& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelBox meet(const PixelBox& a, const PixelBox& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// How a placed gauge's own pixels map to the panel's.
+void place(cairo_t* cr, const Placement& p, const Gauge& gauge) {
+  cairo_translate(cr, p.x, p.y);
+  if (p.width && p.height && gauge.width && gauge.height)
+    cairo_scale(cr, double(p.width) / gauge.width, double(p.height) / gauge.height);
+}
+
+// Whether the layer drew on one of its edges that is not the panel's own.
+bool touches_edge(cairo_surface_t* image, const PixelBox& box, const PixelBox& panel) {
+  cairo_surface_flush(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  auto at = [&](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
+  };
+  const bool left = box.x > panel.x, top = box.y > panel.y;
+  const bool right = box.x + box.width < panel.width, bottom = box.y + box.height < panel.height;
+  for (int x = 0; x < box.width; ++x) {
+    if ((top && at(x, 0) != 0) || (bottom && at(x, box.height - 1) != 0)) return true;
+  }
+  for (int y = 0; y < box.height; ++y) {
+    if ((left && at(0, y) != 0) || (right && at(box.width - 1, y) != 0)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PanelFrame::PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window, const std::string& file,
+                       std::vector<std::string>* problems)
+    : renderer_(renderer), window_(window) {
+  int right = 1, bottom = 1;
+  for (const Placement& p : window.gauges) {
+    Gauge* gauge = nullptr;
+    for (const auto& g : host.gauges()) {
+      if (g->name == p.module) gauge = g.get();
+    }
+    if (!gauge) continue;
+    try {
+      renderer.prepare(*gauge);
+    } catch (const RenderError& e) {
+      problems->push_back(file + ":" + std::to_string(p.line) + ": " + p.module + " left out: " + e.what());
+      continue;
+    }
+    layers_.push_back({&p, gauge, {}, nullptr});
+    right = std::max(right, p.x + (p.width ? p.width : gauge->width));
+    bottom = std::max(bottom, p.y + (p.height ? p.height : gauge->height));
+  }
+  const int w = window.width ? window.width : right;
+  const int h = window.height ? window.height : bottom;
+  surface_ =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::clamp(w, 1, 32767), std::clamp(h, 1, 32767));
+}
+
+PanelFrame::~PanelFrame() {
+  for (Layer& layer : layers_) {
+    if (layer.image) cairo_surface_destroy(layer.image);
+  }
+  cairo_surface_destroy(surface_);
+}
+
+// A layer is measured by drawing the gauge over the whole panel window:
+// elements may reach past a gauge's edges (a needle's tail, a slider's
+// travel). It keeps the pixels the gauge drew on, with a margin; a redraw
+// that reaches the margin's edge is measured again, so nothing is cut.
+void PanelFrame::draw_layer(Layer& layer) {
+  const PixelBox panel{0, 0, cairo_image_surface_get_width(surface_),
+                       cairo_image_surface_get_height(surface_)};
+  if (layer.image == nullptr) {
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, panel.width, panel.height);
+    cairo_t* cr = cairo_create(probe);
+    place(cr, *layer.placement, *layer.gauge);
+    renderer_.draw(cr, *layer.gauge);
+    cairo_destroy(cr);
+    cairo_surface_flush(probe);
+    // The drawn pixels' bounds, widened by the gauge's own rectangle so that
+    // moving parts have room (and checked again at every redraw).
+    const Placement& p = *layer.placement;
+    PixelBox box{p.x, p.y, p.width ? p.width : layer.gauge->width, p.height ? p.height : layer.gauge->height};
+    const unsigned char* data = cairo_image_surface_get_data(probe);
+    const int stride = cairo_image_surface_get_stride(probe);
+    int x0 = panel.width, y0 = panel.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < panel.height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+      for (int x = 0; x < panel.width; ++x) {
+        if (row[x] == 0) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    }
+    if (x1 >= 0) box = join(box, {x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+    // Room for a needle turning or a picture moving past what this cycle
+    // shows; a layer measured again keeps at least the room it had.
+    box = meet(panel, {box.x - kMargin, box.y - kMargin, box.width + 2 * kMargin, box.height + 2 * kMargin});
+    layer.box = join(box, layer.box);
+    layer.image =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, box.width), std::max(1, box.height));
+    cairo_t* copy = cairo_create(layer.image);
+    cairo_set_source_surface(copy, probe, -box.x, -box.y);
+    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(copy);
+    cairo_destroy(copy);
+    cairo_surface_destroy(probe);
+    return;
+  }
+  cairo_t* cr = cairo_create(layer.image);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_translate(cr, -layer.box.x, -layer.box.y);
+  place(cr, *layer.placement, *layer.gauge);
+  renderer_.draw(cr, *layer.gauge);
+  cairo_destroy(cr);
+  if (touches_edge(layer.image, layer.box, panel)) {
+    // Something reached the layer's edge and may go on past it: measured anew.
+    cairo_surface_destroy(layer.image);
+    layer.image = nullptr;
+    draw_layer(layer);
+  }
+}
+
+void PanelFrame::compose(const PixelBox& box) {
+  cairo_t* cr = cairo_create(surface_);
+  cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+  cairo_clip(cr);
+  cairo_set_source_rgb(cr, window_.background[0] / 255.0, window_.background[1] / 255.0,
+                       window_.background[2] / 255.0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  for (const Layer& layer : layers_) {
+    if (layer.image == nullptr || meet(layer.box, box).empty()) continue;
+    cairo_set_source_surface(cr, layer.image, layer.box.x, layer.box.y);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+}
+
+int PanelFrame::update(bool everything) {
+  damage_.clear();
+  int drawn = 0;
+  for (Layer& layer : layers_) {
+    if (!(everything || first_ || layer.gauge->changed || layer.image == nullptr)) continue;
+    const PixelBox before = layer.box;
+    try {
+      draw_layer(layer);
+    } catch (const RenderError&) {
+      continue;  // reported when the gauge was prepared; the rest still draws
+    }
+    ++drawn;
+    damage_.push_back(join(before, layer.box));
+  }
+  if (everything || first_) {
+    damage_ = {{0, 0, cairo_image_surface_get_width(surface_), cairo_image_surface_get_height(surface_)}};
+  } else {
+    // The changed boxes as rectangles that do not overlap, so that no pixel
+    // is composed twice and none outside them at all.
+    cairo_region_t* region = cairo_region_create();
+    for (const PixelBox& box : damage_) {
+      const cairo_rectangle_int_t r{box.x, box.y, box.width, box.height};
+      cairo_region_union_rectangle(region, &r);
+    }
+    damage_.clear();
+    for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(region, i, &r);
+      damage_.push_back({r.x, r.y, r.width, r.height});
+    }
+    cairo_region_destroy(region);
+  }
+  for (const PixelBox& box : damage_) compose(box);
+  cairo_surface_flush(surface_);
+  first_ = false;
+  return drawn;
+}
+
+}  // namespace host

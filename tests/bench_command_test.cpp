@@ -1,0 +1,92 @@
+// `panel bench` as a user runs it, in its shortest form: every gauge of the
+// panel gets its logic and drawing figures, each with a floor and a ratio,
+// and the viewer its frame cost, frame rate and CPU share;
+// bad arguments give one line and a non-zero exit. Its timings are never
+// checked here.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Output {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_and_remove(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  fs::remove(path);
+  return text.str();
+}
+
+Output panel(const std::string& args) {
+  const fs::path base = fs::temp_directory_path() / ("bench_command_" + std::to_string(::getpid()));
+  const std::string out = base.string() + ".out", err = base.string() + ".err";
+  const int status = std::system((std::string(PANEL_BINARY) + " " + args + " >" + out + " 2>" + err).c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_and_remove(out), read_and_remove(err)};
+}
+
+TEST(BenchCommand, GivesEveryGaugeItsFiguresBesideTheirFloors) {
+  const Output run = panel("bench --frames 1 --json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json result = nlohmann::json::parse(run.out);
+  EXPECT_EQ(result["frames"], 1);
+  EXPECT_GT(result["machine"]["cores"].get<int>(), 0);
+  std::set<std::string> logic, drawing;
+  std::set<std::string> groups;
+  for (const auto& figure : result["figures"]) {
+    const std::string group = figure["group"], name = figure["name"];
+    groups.insert(group);
+    EXPECT_GT(figure["seconds"].get<double>(), 0) << group << " " << name;
+    if (group == "logic") logic.insert(name);
+    if (group == "drawing") drawing.insert(name);
+    if (figure["floor_seconds"].get<double>() > 0) {
+      EXPECT_NEAR(figure["ratio"].get<double>(),
+                  figure["seconds"].get<double>() / figure["floor_seconds"].get<double>(), 1e-3);
+    }
+  }
+  EXPECT_EQ(groups, (std::set<std::string>{"formatting", "logic", "drawing"}));
+  // Every module the build holds is on the default panel, so each has both.
+  const int modules = result["modules"];
+  EXPECT_EQ(static_cast<int>(logic.size()), modules + 1);  // and the whole cycle
+  // The viewer ran the default flight and a loopback stream received frames.
+  const auto& viewer = result["viewer"];
+  EXPECT_EQ(viewer["rate"], 30);
+  EXPECT_GT(viewer["frame_seconds"].get<double>(), 0);
+  EXPECT_GT(viewer["fps"].get<double>(), 0);
+  EXPECT_GE(viewer["cpu_share"].get<double>(), 0);
+  EXPECT_TRUE(drawing.contains("full redraw of the panel"));
+  EXPECT_TRUE(drawing.contains("typical frame of the flight"));
+  for (const auto& entry : fs::directory_iterator(GAUGES_DIR)) {
+    if (entry.path().extension() != ".so") continue;
+    const std::string module = entry.path().stem().string();
+    EXPECT_TRUE(logic.contains(module)) << module;
+    EXPECT_TRUE(drawing.contains(module)) << module;
+  }
+}
+
+TEST(BenchCommand, BadArgumentsGiveOneLine) {
+  for (const char* args : {"bench --frames 0", "bench --frames x", "bench --frames", "bench --fast",
+                           "bench --panel /nonexistent.cfg"}) {
+    const Output run = panel(args);
+    EXPECT_EQ(run.status, 1) << args;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << args << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("panel: ", 0), 0U) << run.err;
+  }
+}
+
+}  // namespace

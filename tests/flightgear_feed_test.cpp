@@ -1,0 +1,473 @@
+// The FlightGear feed's tables and parser: token conversions, the binary-coded
+// radio words, malformed replies, the writes a key event makes, and the
+// network side against a small HTTP server that answers as FlightGear does
+// (and then with garbage, and then not at all).
+#include "flightgear_feed.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "host.h"
+#include "host_test_support.h"
+#include "layout.h"
+#include "live.h"
+
+namespace fg = host::flightgear;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+size_t index_of(const std::string& property) {
+  const auto& all = fg::properties();
+  const auto found = std::find(all.begin(), all.end(), property);
+  EXPECT_NE(found, all.end()) << property;
+  return size_t(found - all.begin());
+}
+
+// A line with every property missing, then the given ones set.
+fg::Line line_with(const std::map<std::string, double>& values) {
+  fg::Line line(fg::properties().size(), kNaN);
+  for (const auto& [property, value] : values) line[index_of(property)] = value;
+  return line;
+}
+
+std::map<uint32_t, double> tokens_of(const fg::Line& line) {
+  std::map<uint32_t, double> out;
+  for (const auto& [token, value] : fg::token_values(line)) out[token] = value;
+  return out;
+}
+
+// The JSON reply FlightGear gives for the mirror's line.
+std::string reply_of(const std::string& line) {
+  return nlohmann::json{
+      {"path", "/sim/panel-feed/line"}, {"name", "line"}, {"value", line}, {"type", "string"}}
+      .dump();
+}
+
+std::string line_text(double counter, const fg::Line& line) {
+  std::string text = std::to_string(int(counter));
+  for (double v : line) text += "\t" + (std::isnan(v) ? std::string("-") : std::to_string(v));
+  return text;
+}
+
+}  // namespace
+
+TEST(FlightGearTable, EveryTokenOnceAndEveryPropertyInTheLine) {
+  std::set<uint32_t> seen;
+  for (const fg::Reading& r : fg::readings()) {
+    EXPECT_TRUE(seen.insert(r.token).second) << "token " << r.token << " twice";
+    EXPECT_NE(r.token, 1u) << "the update counter is the feed's own";
+    EXPECT_NE(r.token, 769u) << "avionics power is the viewer's switch";
+  }
+  // Tokens the gauges read, each with a row (a property or a documented default).
+  for (uint32_t token :
+       {61u,  64u,  74u,  76u,  78u,  80u,  84u,  556u, 351u, 349u, 69u,  343u, 344u, 800u, 350u, 626u,
+        700u, 638u, 561u, 562u, 752u, 751u, 328u, 907u, 325u, 783u, 785u, 787u, 332u, 103u, 106u, 107u,
+        108u, 109u, 120u, 23u,  617u, 24u,  872u, 16u,  18u,  38u,  31u,  32u,  835u, 836u, 837u, 40u,
+        41u,  44u,  49u,  354u, 3u,   4u,   5u,   6u,   7u,   745u, 746u, 747u, 323u, 903u, 848u, 854u})
+    EXPECT_TRUE(seen.count(token)) << "token " << token << " has no row";
+  const std::set<std::string> unique(fg::properties().begin(), fg::properties().end());
+  EXPECT_EQ(unique.size(), fg::properties().size());
+  for (const fg::Command& c : fg::commands()) {
+    EXPECT_EQ(fg::find_command(c.event), &c);
+    for (const fg::Unanswered& u : fg::unanswered()) EXPECT_NE(u.event, c.event) << c.control;
+  }
+}
+
+TEST(FlightGearTable, ConversionsToTheTokensUnits) {
+  const auto tokens = tokens_of(line_with({
+      {"/orientation/roll-deg", -17.5},
+      {"/orientation/pitch-deg", 4.25},
+      {"/orientation/heading-magnetic-deg", 247.3},
+      {"/orientation/heading-deg", 237.6},
+      {"/instrumentation/airspeed-indicator/indicated-speed-kt", 101.3},
+      {"/instrumentation/altimeter/indicated-altitude-ft", 2895.5},
+      {"/velocities/mach", 0.15},
+      {"/velocities/groundspeed-kt", 100},
+      {"/velocities/vertical-speed-fps", -8.5},
+      {"/position/altitude-agl-ft", 1000},
+      {"/accelerations/pilot-g", 1.5},
+      {"/engines/engine[0]/oil-temperature-degf", 180},
+      {"/engines/engine[0]/oil-pressure-psi", 60},
+      {"/controls/gear/brake-parking", 1},
+      {"/controls/flight/elevator-trim", 0.5},
+      {"/environment/wind-from-heading-deg", 5},
+      {"/environment/magnetic-variation-deg", 10},
+      {"/instrumentation/nav[1]/heading-deg", 10},
+      {"/instrumentation/gps/indicated-track-magnetic-deg", 90},
+      {"/instrumentation/nav[0]/heading-needle-deflection-norm", -2},
+      {"/instrumentation/marker-beacon/outer", 0},
+      {"/instrumentation/marker-beacon/middle", 1},
+      {"/instrumentation/marker-beacon/inner", 0},
+      {"/sim/time/local-day-seconds", 9 * 3600 + 5 * 60 + 30.7},
+      {"/surface-positions/flap-pos-norm", 0.25},
+  }));
+  struct Case {
+    uint32_t token;
+    double expected;
+  };
+  const Case cases[] = {
+      {80, -17.5},             // bank, degrees
+      {78, 4.25},              // pitch, degrees
+      {84, 247.3},             // magnetic heading
+      {61, 101.3},             // knots
+      {74, 2895.5},            // feet
+      {64, 0.15 * 20480},      // Mach as the tape reads it (x 3.2 / 65536)
+      {832, 100 * 0.514444},   // ground speed, metres per second
+      {556, -8.5},             // feet per second
+      {614, 304.8},            // radar altitude, metres
+      {351, 1.5 * 624},        // load factor
+      {561, 180 + 459.67},     // Rankine
+      {562, 60 * 144.0},       // pounds per square foot
+      {323, 32767},            // parking brake set
+      {783, 0.5 * 0.35},       // elevator trim, radians
+      {344, 355},              // wind from 005 true with 10 east variation: 355 magnetic
+      {59, 10 - 237.6 + 360},  // NAV 2 bearing from the nose
+      {836, M_PI / 2},         // GPS track, radians
+      {40, -127},              // course deviation, limited to full scale
+      {354, 2},                // middle marker
+      {3, 9},
+      {4, 5},
+      {5, 30},  // local time
+      {328, 4096},
+      {907, 10},  // flaps a quarter out
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(tokens.count(c.token)) << c.token;
+    EXPECT_NEAR(tokens.at(c.token), c.expected, 1e-9) << "token " << c.token;
+  }
+}
+
+TEST(FlightGearTable, MissingPropertiesAndNoCounterpartKeepTheDocumentedDefault) {
+  const auto tokens = tokens_of(line_with({}));
+  for (const fg::Reading& r : fg::readings()) EXPECT_EQ(tokens.at(r.token), r.fallback) << r.role;
+  // A healthy aircraft: no caption for systems FlightGear does not model.
+  EXPECT_EQ(tokens.at(824), 1);  // HYDRAULICS lights below 1
+  EXPECT_EQ(tokens.at(566), 1);  // GEN OFF lights at 0
+  // A row with two properties falls back when either is missing.
+  const auto half = tokens_of(line_with({{"/environment/wind-from-heading-deg", 270}}));
+  EXPECT_EQ(half.at(344), 0);
+}
+
+TEST(FlightGearRadios, FrequenciesAndCodesAsTheRadioStackDecodesThem) {
+  EXPECT_EQ(fg::bcd_frequency(118.95), 0x1895u);
+  EXPECT_EQ(fg::bcd_frequency(118.0), 0x1800u);
+  EXPECT_EQ(fg::bcd_frequency(108.05), 0x0805u);
+  EXPECT_EQ(fg::bcd_frequency(136.975), 0x3697u);  // 25 kHz channel: the third decimal dropped
+  EXPECT_EQ(fg::bcd_frequency(117.95), 0x1795u);
+  EXPECT_EQ(fg::bcd_frequency(kNaN), 0u);
+  EXPECT_EQ(fg::bcd_frequency(99.0), 0u);
+  EXPECT_EQ(fg::bcd_code(1200), 0x1200u);
+  EXPECT_EQ(fg::bcd_code(7700), 0x7700u);
+  EXPECT_EQ(fg::bcd_code(kNaN), 0u);
+  EXPECT_EQ(fg::bcd_adf_main(1350.5), 0x0350u);
+  EXPECT_EQ(fg::bcd_adf_extension(1350.5), 0x0105u);
+  EXPECT_EQ(fg::bcd_adf_main(379), 0x0379u);
+  EXPECT_EQ(fg::bcd_adf_extension(379), 0u);
+  // Delivered through the host as 32-bit words.
+  const auto tokens = tokens_of(line_with({{"/instrumentation/comm[0]/frequencies/selected-mhz", 118.3},
+                                           {"/instrumentation/transponder/id-code", 1200}}));
+  EXPECT_TRUE(host::is_integer_token(23));
+  EXPECT_EQ(host::integer_token_word(tokens.at(23)), 0x1830);
+  EXPECT_EQ(host::integer_token_word(tokens.at(38)), 0x1200);
+}
+
+TEST(FlightGearReply, GoodLineParsesToOneValuePerProperty) {
+  fg::Line line = line_with({{"/orientation/roll-deg", -3.5}});
+  const auto parsed = fg::parse_reply(reply_of(line_text(42, line)));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->first, 42);
+  ASSERT_EQ(parsed->second.size(), fg::properties().size());
+  EXPECT_DOUBLE_EQ(parsed->second[index_of("/orientation/roll-deg")], -3.5);
+  EXPECT_TRUE(std::isnan(parsed->second[index_of("/orientation/pitch-deg")]));
+}
+
+TEST(FlightGearReply, MalformedRepliesAreRefused) {
+  const fg::Line line = line_with({});
+  const std::string good = line_text(7, line);
+  const std::string cases[] = {
+      "",
+      "not json",
+      "[1, 2]",
+      R"({"value": 12})",
+      R"({"path": "/sim/panel-feed/line"})",
+      reply_of("7"),                               // no fields
+      reply_of(good + "\t1"),                      // one field too many
+      reply_of(good.substr(0, good.rfind('\t'))),  // one too few
+      reply_of("-" + good.substr(1)),              // no counter
+      reply_of(good.substr(0, good.size() - 1) + "x"),
+      reply_of("7\tnan" + good.substr(good.find('\t', 2))),
+      reply_of("7\t1e999" + good.substr(good.find('\t', 2))),
+      reply_of(good + "\t"),
+  };
+  for (const std::string& body : cases) EXPECT_FALSE(fg::parse_reply(body)) << body.substr(0, 80);
+  EXPECT_TRUE(fg::parse_reply(reply_of(good)));
+}
+
+TEST(FlightGearWrites, KeyEventsBecomeThePilotsWrites) {
+  const fg::Line line = line_with({
+      {"/controls/gear/brake-parking", 0},
+      {"/controls/flight/elevator-trim", 0.999},
+      {"/instrumentation/comm[0]/frequencies/selected-mhz", 118.3},
+      {"/instrumentation/comm[0]/frequencies/standby-mhz", 136.975},
+      {"/instrumentation/nav[0]/frequencies/standby-mhz", 117.95},
+      {"/instrumentation/transponder/inputs/digit[3]", 7},
+      {"/instrumentation/adf/frequencies/selected-khz", 1379.5},
+      {"/autopilot/settings/heading-bug-deg", 359},
+      {"/environment/pressure-sea-level-inhg", 30.05},
+      {"/autopilot/KAP140/locks/roll-axis", 0},
+  });
+  struct Case {
+    uint32_t event;
+    std::string property;
+    double value;
+  };
+  const Case cases[] = {
+      {65752, "/controls/gear/brake-parking", 1},    // an aircraft without its own handle
+      {65615, "/controls/flight/elevator-trim", 1},  // limited at full trim
+      {65607, "/controls/flight/elevator-trim", 0.999 - 0.005 / 0.35},
+      {65637, "/instrumentation/comm[0]/frequencies/standby-mhz", 118.975},  // 136 wraps to 118
+      {65639, "/instrumentation/comm[0]/frequencies/standby-mhz", 136.0},    // .975 wraps to .000
+      {65641, "/instrumentation/nav[0]/frequencies/standby-mhz", 108.95},
+      {65643, "/instrumentation/nav[0]/frequencies/standby-mhz", 117.0},
+      {65642, "/instrumentation/nav[0]/frequencies/standby-mhz", 117.9},
+      {65651, "/instrumentation/transponder/inputs/digit[3]", 0},  // 7 wraps to 0
+      {65648, "/instrumentation/adf/frequencies/selected-khz", 1479.5},
+      {65650, "/instrumentation/adf/frequencies/selected-khz", 1370.5},  // 9 wraps to 0
+      {65879, "/autopilot/settings/heading-bug-deg", 0},
+      {65584, "/instrumentation/altimeter/setting-inhg", 30.05},
+      {65663, "/instrumentation/nav[0]/radials/selected-deg", 1},  // never set: FlightGear reads 0
+  };
+  for (const Case& c : cases) {
+    const auto writes = fg::plan(c.event, line);
+    ASSERT_EQ(writes.size(), 1u) << c.event;
+    EXPECT_EQ(writes[0].property, c.property) << c.event;
+    EXPECT_NEAR(writes[0].value, c.value, 1e-9) << c.event;
+  }
+  // The Cessna's handle, when the aircraft has one.
+  fg::Line cessna = line;
+  cessna[index_of("/sim/model/c172p/brake-parking")] = 1;
+  EXPECT_EQ(fg::plan(65752, cessna).at(0).property, "/sim/model/c172p/brake-parking");
+  EXPECT_EQ(fg::plan(65752, cessna).at(0).value, 0);
+  const auto swap = fg::plan(66372, line);
+  ASSERT_EQ(swap.size(), 2u);
+  EXPECT_EQ(swap[0].value, 136.975);
+  EXPECT_EQ(swap[1].value, 118.3);
+  // The autopilot's own button, pressed only when it changes something.
+  ASSERT_EQ(fg::plan(65792, line).size(), 1u);
+  EXPECT_EQ(fg::plan(65792, line)[0].script, "kap140.apButton();");
+  EXPECT_TRUE(fg::plan(65791, line).empty());
+  EXPECT_EQ(fg::plan(65798, line).at(0).script, "kap140.hdgButton();");
+  // Nothing for a property not known yet, nor for an event without a counterpart.
+  EXPECT_TRUE(fg::plan(66482, line).empty());
+  EXPECT_TRUE(fg::plan(66288, line).empty());
+}
+
+TEST(FlightGearAddress, FeedArgument) {
+  EXPECT_EQ(fg::parse_feed("flightgear").port, 5400);
+  const fg::Address a = fg::parse_feed("flightgear:10.0.0.2:5500");
+  EXPECT_EQ(a.host, "10.0.0.2");
+  EXPECT_EQ(a.port, 5500);
+  for (const char* bad : {"flightgearx", "xplane", "flightgear:", "flightgear:host", "flightgear::5400",
+                          "flightgear:h:0", "flightgear:h:70000", "flightgear:h:54x"})
+    EXPECT_THROW(fg::parse_feed(bad), std::runtime_error) << bad;
+}
+
+// A stand-in for FlightGear's HTTP interface: the mirror's line after the
+// program was posted, garbage while `garbage` is set, and writes recorded.
+class FakeFlightGear {
+ public:
+  explicit FakeFlightGear(int port = 0) {
+    server_.Get("/json/sim/panel-feed/line", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      if (!installed_) {
+        res.status = 404;
+        return;
+      }
+      if (garbage_) {
+        res.set_content("{\"value\": \"1\\tno\"}", "application/json");
+        return;
+      }
+      ++counter_;
+      res.set_content(reply_of(line_text(counter_, line_)), "application/json");
+    });
+    server_.Post("/run.cgi", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      const auto body = nlohmann::json::parse(req.body, nullptr, false);
+      const std::string script = body.is_discarded() ? "" : body["children"][0]["value"].get<std::string>();
+      if (script.find("maketimer") != std::string::npos) installed_ = true;
+      scripts_.push_back(script);
+      res.set_content("ok.", "text/plain");
+    });
+    server_.Post(R"(/json/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      const std::string property = "/" + std::string(req.matches[1]);
+      if (std::isnan(line_[index_of(property)])) {  // as FlightGear: only properties that exist
+        res.status = 404;
+        return;
+      }
+      const double value = nlohmann::json::parse(req.body)["value"].get<double>();
+      line_[index_of(property)] = value;
+      writes_[property] = value;
+      res.set_content("{}", "application/json");
+    });
+    port_ =
+        port ? (server_.bind_to_port("127.0.0.1", port) ? port : -1) : server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~FakeFlightGear() { stop(); }
+  void stop() {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  int port() const { return port_; }
+  void set(const std::string& property, double value) {
+    std::lock_guard lock(mutex_);
+    line_[index_of(property)] = value;
+  }
+  void set_garbage(bool on) {
+    std::lock_guard lock(mutex_);
+    garbage_ = on;
+  }
+  std::map<std::string, double> writes() {
+    std::lock_guard lock(mutex_);
+    return writes_;
+  }
+  std::vector<std::string> scripts() {
+    std::lock_guard lock(mutex_);
+    return scripts_;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  fg::Line line_ = line_with({});
+  int counter_ = 0;
+  bool installed_ = false;
+  bool garbage_ = false;
+  std::map<std::string, double> writes_;
+  std::vector<std::string> scripts_;
+};
+
+// Waits up to five seconds for `done`.
+template <typename F>
+bool eventually(F done) {
+  for (int i = 0; i < 250; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) {
+  auto flightgear = std::make_unique<FakeFlightGear>();
+  flightgear->set("/orientation/roll-deg", 12.5);
+  flightgear->set("/controls/gear/brake-parking", 0);  // an aircraft without the Cessna's handle
+  fg::Feed feed({"127.0.0.1", flightgear->port()}, 50, 0.5);
+  EXPECT_EQ(feed.state(), fg::State::kConnecting);
+  feed.start();
+  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
+  EXPECT_EQ(flightgear->scripts().at(0), fg::mirror_script());
+
+  host::Host host({.gauges_dir = GAUGES_DIR});
+  feed.write(host);
+  EXPECT_EQ(host.token(80), 12.5);
+  EXPECT_EQ(host.token(1), 1);
+  feed.write(host);
+  EXPECT_EQ(host.token(1), 2);  // the update counter, one per update
+
+  // A click: the parking brake handle.
+  EXPECT_STREQ(feed.send(65752, 0), "parking brake handle");
+  EXPECT_EQ(feed.send(66288, 0), nullptr);
+  ASSERT_TRUE(eventually([&] { return flightgear->writes().count("/controls/gear/brake-parking"); }));
+  EXPECT_EQ(flightgear->writes().at("/controls/gear/brake-parking"), 1);
+  ASSERT_TRUE(eventually([&] {
+    feed.write(host);
+    return host.token(323) == 32767;
+  }));
+
+  // A setting that does not exist yet is made through Nasal.
+  EXPECT_STREQ(feed.send(65879, 0), "heading knob right");
+  ASSERT_TRUE(eventually([&] {
+    const auto scripts = flightgear->scripts();
+    return std::find(scripts.begin(), scripts.end(),
+                     "setprop(\"/autopilot/settings/heading-bug-deg\", 1.0);") != scripts.end();
+  }));
+
+  // Garbage is counted and dropped; the last good values stay.
+  flightgear->set_garbage(true);
+  ASSERT_TRUE(eventually([&] { return feed.counters().malformed >= 3; }));
+  // Nothing good for longer than lost_after: lost.
+  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLost; }));
+  feed.write(host);
+  EXPECT_EQ(host.token(80), 12.5);
+
+  flightgear->set_garbage(false);
+  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
+
+  // FlightGear goes away: lost, the panel keeps the last values.
+  flightgear.reset();
+  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLost; }));
+  EXPECT_GT(feed.counters().failures, 0u);
+  feed.write(host);
+  EXPECT_EQ(host.token(80), 12.5);
+
+  // And comes back on the same port: the feed gives it the program again.
+  const int port = feed.address().port;
+  flightgear = std::make_unique<FakeFlightGear>(port);
+  ASSERT_EQ(flightgear->port(), port);
+  flightgear->set("/orientation/roll-deg", -4);
+  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
+  ASSERT_TRUE(eventually([&] {
+    feed.write(host);
+    return host.token(80) == -4;
+  }));
+  feed.stop();
+}
+
+// The live session fed by FlightGear: the tokens come from the feed, a click
+// goes to FlightGear as its write, and the snapshot carries the feed's state.
+TEST(FlightGearFeed, SessionTakesItsStateFromTheFeedAndSendsItTheClicks) {
+  FakeFlightGear flightgear;
+  flightgear.set("/orientation/roll-deg", -8);
+  flightgear.set("/controls/gear/brake-parking", 0);
+  auto feed = std::make_shared<fg::Feed>(fg::Address{"127.0.0.1", flightgear.port()}, 50);
+  host::live::Options options;
+  options.host = host_test::options(false);
+  options.layout =
+      host::parse_layout("[Window00]\nsize_mm=200,100\ngauge00=Veltrix_parkbrake, 10,10\n", "fg.cfg");
+  options.feed = feed;
+  host::live::Session session(std::move(options));
+  EXPECT_EQ(session.snapshot()->feed, "connecting");
+  feed->start();
+  ASSERT_TRUE(eventually([&] {
+    session.step();
+    return session.snapshot()->feed == "live" && session.snapshot()->tokens.count(80) &&
+           session.snapshot()->tokens.at(80) == -8;
+  }));
+  EXPECT_NE(session.snapshot()->phase.find("live"), std::string::npos);
+
+  const auto& brake = session.layers()[0].rects.at(0);
+  session.mouse(0, brake.x + 5, brake.y + 5, host::live::MouseAction::kPress, 1);
+  session.step();
+  ASSERT_EQ(session.snapshot()->events.size(), 1u);
+  EXPECT_EQ(session.snapshot()->events[0].id, 65752u);
+  EXPECT_EQ(session.snapshot()->events[0].role, "parking brake handle");
+  // The sim model stays off: only FlightGear's answer pulls the handle.
+  ASSERT_TRUE(eventually([&] {
+    session.step();
+    return session.snapshot()->tokens.at(323) == 32767;
+  }));
+  EXPECT_EQ(flightgear.writes().at("/controls/gear/brake-parking"), 1);
+  feed->stop();
+}
