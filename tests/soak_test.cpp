@@ -168,11 +168,15 @@ TEST(Soak, HundredThousandCyclesWithClicksAndRestartsStayFlat) {
 
   // After the first restart everything is warmed up; from then on nothing grows.
   constexpr size_t kHeapSlack = 64 * 1024;
+  // Large blocks are mappings of their own (the sanitizers' allocator maps
+  // more of them), so their number moves a little with what is in use; a
+  // library or mapping left behind at each restart or update goes far past.
+  constexpr size_t kMapsSlack = 16;
   for (size_t i = 2; i < samples.size(); ++i) {
     SCOPED_TRACE("restart " + std::to_string(i + 1));
     EXPECT_LE(samples[i].heap, samples[1].heap + kHeapSlack);
     EXPECT_EQ(samples[i].descriptors, samples[1].descriptors);
-    EXPECT_LE(samples[i].maps, samples[1].maps + 2);
+    EXPECT_LE(samples[i].maps, samples[1].maps + kMapsSlack);
   }
   RecordProperty("heap_first", static_cast<int>(samples[1].heap));
   RecordProperty("heap_last", static_cast<int>(samples.back().heap));
@@ -236,11 +240,15 @@ gauge03=Veltrix_utils, 0,120
   }
   EXPECT_GT(events_seen, static_cast<uint64_t>(kUpdates / 10));
   constexpr size_t kHeapSlack = 64 * 1024;
+  // Large blocks are mappings of their own (the sanitizers' allocator maps
+  // more of them), so their number moves a little with what is in use; a
+  // library or mapping left behind at each restart or update goes far past.
+  constexpr size_t kMapsSlack = 16;
   for (size_t i = 3; i < samples.size(); ++i) {
     SCOPED_TRACE("sample " + std::to_string(i + 1));
     EXPECT_LE(samples[i].heap, samples[2].heap + kHeapSlack);
     EXPECT_EQ(samples[i].descriptors, samples[2].descriptors);
-    EXPECT_LE(samples[i].maps, samples[2].maps + 2);
+    EXPECT_LE(samples[i].maps, samples[2].maps + kMapsSlack);
   }
 }
 
