@@ -73,6 +73,7 @@ void read_file(uint8_t kind, const std::string& text) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   temp_file = "/tmp/panel_fuzz_inputs_" + std::to_string(getpid());
+  std::atexit([] { std::remove(temp_file.c_str()); });
   return 0;
 }
 
