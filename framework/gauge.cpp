@@ -75,7 +75,10 @@ void take_sound_library() {
 }
 
 void initialise(const ModuleHooks& hooks) {
-  if (sound.library == nullptr) load_sound_library();
+  // A handle merely taken at an update is the loader's, not the module's: its
+  // holder may have released the library since, leaving the handle dangling.
+  // Only a reference of the module's own is kept; otherwise it loads anew.
+  if (sound.library == nullptr || !sound.referenced) load_sound_library();
   look_up_sound_entries();
   if (hooks.initialise != nullptr) hooks.initialise();
 }

@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "excerpt.h"
 #include "host.h"
+#include "json_message.h"
 
 namespace host::flight {
 
@@ -33,7 +35,7 @@ double token_value(const json& value, const std::string& where) {
     }
   }
   fail(where, "a token value is a number or one of the strings \"nan\", \"inf\", \"-inf\", \"0x…\", not " +
-                  value.dump());
+                  shown_json(value));
 }
 
 uint32_t token_number(const std::string& key, const std::string& where) {
@@ -42,7 +44,8 @@ uint32_t token_number(const std::string& key, const std::string& where) {
                       std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
   const unsigned long long number = digits ? std::stoull(key) : 0;
   if (!digits || number == 0 || number > 0xFFFFFFFFull)
-    fail(where, "token keys are decimal token numbers from 1 to 4294967295, not \"" + key + "\"");
+    fail(where,
+         "token keys are decimal token numbers from 1 to 4294967295, not \"" + art::excerpt(key) + "\"");
   token = static_cast<uint32_t>(number);
   return token;
 }
@@ -54,7 +57,7 @@ int time_of_day(const json& value, const std::string& where) {
   const std::string text = value.is_string() ? value.get<std::string>() : "";
   if (std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &h, &m, &s, &tail) != 3 || h < 0 || h > 23 || m < 0 ||
       m > 59 || s < 0 || s > 59)
-    fail(where, "a time of day is written \"HH:MM:SS\", not " + value.dump());
+    fail(where, "a time of day is written \"HH:MM:SS\", not " + shown_json(value));
   return h * 3600 + m * 60 + s;
 }
 
@@ -62,7 +65,7 @@ void check_keys(const json& object, const std::string& where, std::initializer_l
   for (const auto& item : object.items()) {
     const std::string& key = item.key();
     if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
-      fail(where, "unknown field \"" + key + "\"");
+      fail(where, "unknown field \"" + art::excerpt(key) + "\"");
   }
 }
 
@@ -70,7 +73,7 @@ double number_field(const json& object, const char* key, const std::string& wher
   const json& value = object.at(key);
   if (!value.is_number() || !(value.get<double>() >= low && value.get<double>() <= high))
     fail(where, std::string("\"") + key + "\" must be a number from " + json(low).dump() + " to " +
-                    json(high).dump() + ", not " + value.dump());
+                    json(high).dump() + ", not " + shown_json(value));
   return value.get<double>();
 }
 
@@ -87,7 +90,7 @@ Clock parse_clock(const json& value, const std::string& where) {
     using namespace std::chrono;
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 || y < 1 || y > 9999 ||
         !year_month_day(year(y), month(unsigned(m)), day(unsigned(d))).ok())
-      fail(where + ": date", "a date is written \"YYYY-MM-DD\", not " + value["date"].dump());
+      fail(where + ": date", "a date is written \"YYYY-MM-DD\", not " + shown_json(value["date"]));
     clock.year = y;
     clock.month = m;
     clock.day = d;
@@ -196,9 +199,7 @@ Flight parse(const std::string& json_text, const std::string& file_name) {
   try {
     doc = json::parse(json_text);
   } catch (const json::exception& e) {
-    std::string why = e.what();
-    if (const size_t at = why.find("] "); at != std::string::npos) why = why.substr(at + 2);
-    fail(file_name, "not valid JSON: " + why);
+    fail(file_name, "not valid JSON: " + json_parse_error(e));
   }
   if (!doc.is_object()) fail(file_name, "a flight is a JSON object with \"keyframes\"");
   check_keys(doc, file_name, {"description", "duration", "clock", "sea_level_pressure", "keyframes"});

@@ -1,6 +1,7 @@
 // Loading a gauge module: open the library, check its descriptor, read its
 // one gauge's definition and hand the module the service table.
 #include <dlfcn.h>
+#include <link.h>
 
 #include <filesystem>
 #include <unordered_set>
@@ -31,6 +32,12 @@ GaugeHeader* check_module(void* library, const std::string& path) {
   auto fail = [&](const std::string& reason) { return LoadError(path + ": not a gauge module: " + reason); };
   const auto* linkage = static_cast<const ModuleLinkage*>(dlsym(library, "Linkage"));
   if (linkage == nullptr) throw fail("it exports no Linkage");
+  Dl_info info{};
+  void* entry = nullptr;  // the symbol's table entry, which gives its size
+  if (dladdr1(linkage, &info, &entry, RTLD_DL_SYMENT) != 0 && entry != nullptr &&
+      static_cast<const ElfW(Sym)*>(entry)->st_size < sizeof(ModuleLinkage))
+    throw fail("its Linkage is " + std::to_string(static_cast<const ElfW(Sym)*>(entry)->st_size) +
+               " bytes, not a module descriptor");
   if (linkage->module_id != kModuleId)
     throw fail("module id " + hex(linkage->module_id) + ", expected " + hex(kModuleId));
   if (linkage->version != kModuleVersion)
@@ -43,6 +50,7 @@ GaugeHeader* check_module(void* library, const std::string& path) {
   if (header->header_version != kGaugeHeaderVersion)
     throw fail("gauge header version " + hex(header->header_version) + ", expected " +
                hex(kGaugeHeaderVersion));
+  if (header->service == nullptr) throw fail("its gauge has no service callback");
   const auto* imports = static_cast<const ImportEntry*>(dlsym(library, "ImportTable"));
   if (imports == nullptr) throw fail("it exports no ImportTable");
   if (imports[0].id != kImportServicesId)
@@ -61,6 +69,11 @@ std::vector<Element*> read_chain(const GaugeHeader* header, const std::string& p
     if (element->kind > kSprite)
       throw LoadError(path + ": not a gauge module: element " + std::to_string(chain.size() + 1) +
                       " has unknown kind " + std::to_string(element->kind));
+    // Other kinds show their own source token without a callback; a string
+    // has no text but what its callback writes.
+    if (element->kind == kString && element->string.callback == nullptr)
+      throw LoadError(path + ": not a gauge module: element " + std::to_string(chain.size() + 1) +
+                      " is a string without a callback");
     chain.push_back(element);
     element = element->next[0];
   }
@@ -73,6 +86,9 @@ void read_rects(Gauge& gauge) {
   for (size_t i = 0; rect[i].kind != kRectEnd; ++i) {
     if (i >= kMaxRecords)
       throw LoadError(gauge.path + ": not a gauge module: its mouse rectangle list does not end");
+    if (rect[i].kind == kRectChild && rect[i].handler == nullptr)
+      throw LoadError(gauge.path + ": not a gauge module: child rectangle " +
+                      std::to_string(gauge.children.size() + 1) + " has no click handler");
     if (rect[i].kind == kRectChild) gauge.children.push_back(&rect[i]);
     if (rect[i].kind == kRectTooltip && gauge.tooltip == nullptr) gauge.tooltip = rect[i].tooltip;
   }

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "excerpt.h"
+#include "json_message.h"
 
 namespace host {
 
@@ -58,8 +59,9 @@ struct Scenario {
   std::vector<Step> steps;
 };
 
-// A JSON value as a message shows it: its text, cut to a readable length.
-std::string shown(const json& value) { return art::excerpt(value.dump()); }
+// The most cycles one step runs: fifteen hours of the simulator's 18 updates
+// a second, where a mistyped count of two billion would run for days.
+constexpr int64_t kMaxCycles = 1000000;
 
 [[noreturn]] void fail(const std::string& where, const std::string& message) {
   throw UsageError(where + ": " + message);
@@ -71,7 +73,7 @@ int64_t integer(const json& value, const std::string& where, const std::string& 
   const double number = value.is_number() ? value.get<double>() : std::numeric_limits<double>::quiet_NaN();
   if (!(number == std::trunc(number) && number >= double(low) && number <= double(high)))
     fail(where, what + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                    ", not " + shown(value));
+                    ", not " + shown_json(value));
   if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<int64_t>();
   if (value.is_number_unsigned()) return static_cast<int64_t>(value.get<uint64_t>());
   return static_cast<int64_t>(number);
@@ -127,12 +129,13 @@ double token_value(uint32_t token, const json& value, const std::string& where) 
       fail(where, what + ": " + error.what());
     }
   } else {
-    fail(where, what + ": " + shown(value) + " is not a number or a string such as \"nan\" or \"0x1800\"");
+    fail(where,
+         what + ": " + shown_json(value) + " is not a number or a string such as \"nan\" or \"0x1800\"");
   }
   if (is_integer_token(token) &&
       !(number == std::trunc(number) && number >= -2147483648.0 && number <= 4294967295.0))
     fail(where,
-         what + ": it is a 32-bit integer token, and " + shown(value) + " is not a whole 32-bit number");
+         what + ": it is a 32-bit integer token, and " + shown_json(value) + " is not a whole 32-bit number");
   return number;
 }
 
@@ -159,8 +162,7 @@ Action parse_action(const std::string& kind, const json& body, const std::string
     return step;
   }
   if (kind == "cycle") {
-    return CycleStep{
-        static_cast<int>(integer(body, where, "the cycle count", 0, std::numeric_limits<int>::max()))};
+    return CycleStep{static_cast<int>(integer(body, where, "the cycle count", 0, kMaxCycles))};
   }
   if (kind == "click" || kind == "click_at" || kind == "service") {
     if (!body.is_object()) fail(where, "\"" + art::excerpt(kind) + "\" takes an object");
@@ -202,7 +204,7 @@ Scenario parse(const json& root) {
   if (!modules.is_array()) fail("scenario", "\"modules\" must be a list of module names");
   for (const json& module : modules) {
     if (!module.is_string())
-      fail("scenario", "\"modules\" must be a list of module names, not " + shown(module));
+      fail("scenario", "\"modules\" must be a list of module names, not " + shown_json(module));
     scenario.modules.push_back(module.get<std::string>());
   }
   for (const char* flag : {"sound", "sim"}) {
@@ -273,10 +275,7 @@ std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions&
   try {
     root = json::parse(json_text);
   } catch (const json::exception& error) {
-    // nlohmann's text after its "[json.exception...] " tag.
-    std::string reason = error.what();
-    if (auto tag = reason.find("] "); tag != std::string::npos) reason = reason.substr(tag + 2);
-    throw UsageError("malformed JSON: " + reason);
+    throw UsageError("malformed JSON: " + json_parse_error(error));
   }
   const Scenario scenario = parse(root);
 

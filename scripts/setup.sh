@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs to build, test and run,
-# and the browser tests' npm packages (tests/browser, from its lockfile).
+# and the browser tests' npm packages (tests/browser, from its lockfile);
+# with FUZZ=1 also clang and its sanitizer and libFuzzer runtimes (Debian's
+# default clang with its matching libclang-rt), for the fuzz build.
 # Nothing is installed (and the package lists are not updated) when every
 # package is present already. Run as root, or as a user with sudo.
 set -euo pipefail
@@ -24,6 +26,9 @@ packages=(
   clang-tidy
   chromium
 )
+if [ "${FUZZ:-0}" = 1 ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

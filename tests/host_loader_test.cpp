@@ -37,6 +37,10 @@ TEST(Loader, RefusesFilesThatAreNotGaugeModulesNamingTheFile) {
       {"Fixture_two_gauges", "not a gauge module: it holds 2 gauges, expected exactly one"},
       {"Fixture_wrong_header_version", "not a gauge module: gauge header version 0x300, expected 0x320"},
       {"Fixture_const_import_table", "not a gauge module: its ImportTable is read-only"},
+      {"Fixture_small_linkage", "not a gauge module: its Linkage is 4 bytes, not a module descriptor"},
+      {"Fixture_no_service", "not a gauge module: its gauge has no service callback"},
+      {"Fixture_string_without_callback", "not a gauge module: element 2 is a string without a callback"},
+      {"Fixture_rect_without_handler", "not a gauge module: child rectangle 1 has no click handler"},
       {"Fixture_not_a_library", "cannot be loaded: it is not a shared library (no ELF header)"},
   };
   Host host(options());

@@ -145,8 +145,31 @@ TEST(Scenario, BadInputIsRefusedBeforeAnythingRuns) {
   const std::string long_name = R"({"modules": [")" + std::string(100000, 'A') + R"("]})";
   const std::string long_value =
       R"({"modules": [], "steps": [{"set": {"769": ")" + std::string(4000000, '9') + R"("}}]})";
+  // Nesting a million deep, and text the parser stops in, which its
+  // message would echo whole (a 4 MB string, bytes that are not UTF-8).
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  const std::string deep_module = R"({"modules": [)" + deep + "]}";
+  const std::string deep_value = R"({"modules": [], "steps": [{"set": {"769": )" + deep + "}}]}";
+  const std::string deep_count = R"({"modules": [], "steps": [{"cycle": )" + deep + "}]}";
+  const std::string unterminated = R"({"modules": [")" + std::string(4000000, 'A');
   const Case cases[] = {
       {R"({"modules": ["Veltrix_parkbrake"], "steps": [{"cycle": 1},)", "malformed JSON: "},
+      {deep_module.c_str(), "scenario: \"modules\" must be a list of module names, not a nested list"},
+      {deep_value.c_str(), "step 1 (set): bad token value for token 769: a nested list is not a number"},
+      {deep_count.c_str(),
+       "step 1 (cycle): the cycle count must be a whole number from 0 to 1000000, not a nested"},
+      {unterminated.c_str(),
+       "malformed JSON: parse error at line 1, column 4000015: syntax error while parsing value - invalid "
+       "string: missing closing quote; last read: '\"AAAA"},
+      {"{\"modules\": [\"\xFF\xFE\"]}",
+       "malformed JSON: parse error at line 1, column 15: syntax error while "
+       "parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\\xFF'"},
+      {R"({"modules": [], "steps": [{"cycle": 1e400}]})", "malformed JSON: number overflow parsing '1e400'"},
+      {R"({"modules": [], "steps": [{"cycle": 1000001}]})",
+       "step 1 (cycle): the cycle count must be a whole number from 0 to 1000000, not 1000001"},
+      {R"({"modules": [], "steps": [{"cycle": 2147483647}]})", "step 1 (cycle): the cycle count must be"},
+      {R"({"modules": [], "steps": [{"set": {"769": 1e308}}, {"cycle": 1e308}]})",
+       "step 2 (cycle): the cycle count must be a whole number from 0 to 1000000, not 1e+308"},
       {R"({"modules": ["Veltrix_trimpanel"], "steps": [{"click": {"module": "Veltrix_trimpanel", "rect": 1, "repeats": 2147483647}}]})",
        "step 1 (click): \"repeats\" must be a whole number from 0 to 10000, not 2147483647"},
       {long_name.c_str(), "modules: bad module name \"AAAA"},

@@ -76,6 +76,33 @@ TEST_P(SoundTest, AbsentKillSkipsTerminateAndEveryUpdateTriesALoad) {
   EXPECT_EQ(host.sound_counts().terminate_calls, 2);
 }
 
+TEST_P(SoundTest, AHandleTakenAtAnUpdateIsNotUsedOnceItsHolderReleasedTheLibrary) {
+  // The update takes the host's loaded library without a reference; the
+  // host then drops it, so the library is unloaded and that handle dangles.
+  // A later initialise must not look entry points up through it.
+  Host host(options(false));
+  host::Gauge& gauge = host.load(GetParam());
+  host.start();
+  host.set_sound_available(true);
+  host.cycle();
+  host.set_sound_available(false);
+  EXPECT_FALSE(sound_library_loaded());
+  host.service(gauge, kServiceInitialise);
+  host.cycle();
+  host.kill();
+  EXPECT_EQ(host.sound_counts().terminate_calls, 0);
+
+  // With the library available again, initialise takes a reference of its
+  // own, which its kill releases.
+  host.set_sound_available(true);
+  host.cycle();
+  host.service(gauge, kServiceInitialise);
+  host.set_sound_available(false);
+  EXPECT_TRUE(sound_library_loaded());
+  host.kill();
+  EXPECT_FALSE(sound_library_loaded());
+}
+
 TEST(Sound, MissingLibraryFileBehavesAsAbsent) {
   host::HostOptions o = options(true);
   o.sound_library_path = std::string(PANEL_BUILD_DIR) + "/lib/NoSuchSound.so";

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -326,6 +327,66 @@ TEST_F(LiveServer, BadRequestsGetA4xxAndTheServerGoesOn) {
   EXPECT_EQ(post("/api/control", R"({"action": "pause"})"), 200);
   EXPECT_EQ(post("/api/mouse", R"({"window": 0, "x": 260, "y": 20, "action": "press", "pointer": 1})"), 200);
   EXPECT_EQ(status("/api/state"), 200);  // still serving
+}
+
+TEST_F(LiveServer, HostileRequestsGetA4xxOfOneLineAndTheServerGoesOn) {
+  auto post_raw = [](const std::string& body) {
+    return "POST /api/mouse HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  const std::string deep = std::string(8000, '[') + std::string(8000, ']');
+  const std::pair<std::string, const char*> cases[] = {
+      {"GET /api/state HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 400"},
+      {std::string("\x00\x01\xFF / HTTP/1.1\r\n\r\n", 19), "HTTP/1.1 400"},
+      {"GET /\r\n\r\n", "HTTP/1.1 400"},
+      {"POST /api/mouse HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+       "Transfer-Encoding: chunked\r\n\r\nZZZ\r\n{}\r\n0\r\n\r\n",
+       "HTTP/1.1 400"},
+      {"DELETE /api/state HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /api/stream?window=-1 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /api/stream?window=99999999999 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /window/99999 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /api/inspect?module=" + std::string(7000, 'A') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /api/inspect?module=Veltrix_parkbrake%00 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
+      {post_raw(deep), "HTTP/1.1 400"},
+      // Numbers far out reach no rectangle; an absurd pointer is still a pointer.
+      {post_raw(R"({"window": 0, "x": 1e308, "y": -1e308, "action": "press", "pointer": 1e300})"),
+       "HTTP/1.1 200"},
+      {post_raw(R"({"window": 0, "x": 1, "y": 1, "action": "press", "pointer": 99999999999999999999999})"),
+       "HTTP/1.1 200"},
+      {post_raw(R"({"window": 18446744073709551615, "x": 1, "y": 1, "action": "press"})"), "HTTP/1.1 404"},
+  };
+  for (const auto& [request, status] : cases)
+    EXPECT_EQ(raw(request).substr(0, 12), status) << request.substr(0, 80);
+  EXPECT_EQ(status("/api/state"), 200);  // still serving
+}
+
+TEST_F(LiveServer, AFloodOfClicksIsAnsweredAndLeavesTheSessionWorking) {
+  // Four pages pressing and releasing as fast as they can: every request is
+  // answered, the clicks beyond what one update takes are dropped, and the
+  // viewer still serves and updates with its event log bounded.
+  std::vector<std::thread> pages;
+  std::atomic<int> answered{0};
+  for (int page = 0; page < 4; ++page) {
+    pages.emplace_back([&, page] {
+      httplib::Client client("127.0.0.1", port_);
+      for (int i = 0; i < 300; ++i) {
+        const std::string body = R"({"window": 0, "x": 260, "y": 20, "action": ")" +
+                                 std::string(i % 2 ? "release" : "press") + R"(", "pointer": )" +
+                                 std::to_string(page) + "}";
+        auto res = client.Post("/api/mouse", body, "application/json");
+        if (res && res->status == 200) ++answered;
+      }
+    });
+  }
+  for (std::thread& page : pages) page.join();
+  EXPECT_EQ(answered, 1200);
+  const uint64_t frame = session_->snapshot()->frame;
+  const auto later = session_->wait_for_frame(frame, 2000);
+  EXPECT_GT(later->frame, frame);
+  EXPECT_LE(later->events.size(), 200u);
+  EXPECT_EQ(status("/api/state"), 200);
 }
 
 // --- The serve command -----------------------------------------------------------

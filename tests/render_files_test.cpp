@@ -78,8 +78,10 @@ TEST(Bmp, BadFilesGiveOneLineNamingTheFile) {
   TempDir dir;
   art::write_bmp(dir.file("good.bmp"), gradient(6, 4, 24));
   const std::vector<uint8_t> good = bytes_of(dir.file("good.bmp"));
-  auto patched = [&](size_t at, std::vector<uint8_t> with) {
-    std::vector<uint8_t> b = good;
+  art::write_bmp(dir.file("good8.bmp"), gradient(6, 4, 8));  // 24 palette entries
+  const std::vector<uint8_t> good8 = bytes_of(dir.file("good8.bmp"));
+  auto patched = [&](size_t at, std::vector<uint8_t> with, const std::vector<uint8_t>& from = {}) {
+    std::vector<uint8_t> b = from.empty() ? good : from;
     std::copy(with.begin(), with.end(), b.begin() + at);
     return b;
   };
@@ -96,6 +98,17 @@ TEST(Bmp, BadFilesGiveOneLineNamingTheFile) {
       {"32bit.bmp", patched(28, {32, 0}), "32-bit"},
       {"rle.bmp", patched(30, {1, 0, 0, 0}), "compressed"},
       {"size.bmp", patched(18, {0, 0, 0, 0}), "bad BMP size"},
+      // Headers that lie: enormous or negative sizes, data past the end, a
+      // palette too large or cut short, pixels beyond the palette.
+      {"enormous.bmp", patched(18, {0xA0, 0x86, 0x01, 0}), "bad BMP size 100000x4"},
+      {"negative.bmp", patched(18, {0xFA, 0xFF, 0xFF, 0xFF}), "bad BMP size -6x4"},
+      {"lowest.bmp", patched(22, {0, 0, 0, 0x80}), "bad BMP size 6x2147483648"},
+      {"tall.bmp", patched(22, {0, 0x40, 0, 0}), "truncated BMP pixel data"},
+      {"offset.bmp", patched(10, {0xFF, 0xFF, 0xFF, 0xFF}), "truncated BMP pixel data"},
+      {"info.bmp", patched(14, {0xF0, 0xFF, 0xFF, 0xFF}, good8), "truncated BMP palette"},
+      {"palette.bmp", patched(46, {0x2C, 0x01, 0, 0}, good8), "BMP palette of 300 colours"},
+      {"indices.bmp", patched(46, {2, 0, 0, 0}, good8), "uses palette entry"},
+      {"short8.bmp", std::vector<uint8_t>(good8.begin(), good8.begin() + 60), "truncated BMP palette"},
   };
   for (const auto& c : cases) {
     write_bytes(dir.file(c.name), c.bytes);
@@ -378,8 +391,9 @@ TEST(Layout, ReadsWindowsAndGaugesInNumberOrder) {
 
 TEST(Layout, BadLinesAreReportedAsFileAndLine) {
   const std::string long_value = "[Window00]\ngauge00=" + std::string(100000, 'A') + ", 1\n";
+  using namespace std::string_literals;
   const struct {
-    const char* text;
+    std::string text;
     const char* where;
     const char* reason;
   } cases[] = {
@@ -396,7 +410,14 @@ TEST(Layout, BadLinesAreReportedAsFileAndLine) {
       {"[Window00]\njust words\n", "bad.cfg:2: ", "key=value"},
       {"[Window00]\n[Window00]\n", "bad.cfg:2: ", "twice"},
       {"; nothing\n", "bad.cfg: ", "no [WindowNN]"},
-      {long_value.c_str(), "bad.cfg:2: ", "AAAA... (100003 bytes)\""},
+      {long_value, "bad.cfg:2: ", "AAAA... (100003 bytes)\""},
+      {"[Window00]\nsize_mm=-5,5\n", "bad.cfg:2: ", "width and a height in pixels, got \"-5,5\""},
+      {"[Window00]\nsize_mm=99999999999999999999,5\n", "bad.cfg:2: ", "width and a height"},
+      {"[Window00]\ngauge00=Veltrix_Clock, 1e9, 2\n", "bad.cfg:2: ", "whole pixels"},
+      {"[Window00]\ngauge00=Veltrix_Clock, 1, 2, 99999999, 5\n", "bad.cfg:2: ", "positive whole pixels"},
+      {"[Window00]\n\xFF\xFE\x01=1\n", "bad.cfg:2: ", "unknown key \"\\xFF\\xFE\\x01\""},
+      {"[Window00]\ngauge00=Veltrix_Clock\x00, 1, 2\n"s,
+       "bad.cfg:2: ", "bad module name \"Veltrix_Clock\\x00\""},
   };
   for (const auto& c : cases) {
     try {

@@ -204,7 +204,26 @@ TEST(Flight, ClockTokensFollowTheTimeOfDayAndTheCounterCountsUpdates) {
 }
 
 TEST(Flight, BadFilesGiveOneLineNamingThePlace) {
-  const std::pair<const char*, const char*> cases[] = {
+  // Nesting a million deep, and text a message would echo whole (a 4 MB
+  // string the parser stops in, a long field name, key or time).
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  const std::string deep_value = R"({"keyframes": [{"t": 0, "tokens": {"61": )" + deep + "}}]}";
+  const std::string deep_time = R"({"keyframes": [{"t": )" + deep + "}]}";
+  const std::string unterminated = R"({"keyframes": [")" + std::string(4000000, 'A');
+  const std::string long_field = R"({")" + std::string(1000000, 'k') + R"(": 1, "keyframes": [{"t": 1}]})";
+  const std::string long_key =
+      R"({"keyframes": [{"t": 0, "tokens": {")" + std::string(100000, '1') + R"(": 1}}]})";
+  const std::string long_time =
+      R"({"clock": {"local": ")" + std::string(4000000, '9') + R"("}, "keyframes": [{"t": 1}]})";
+  const std::pair<std::string, const char*> cases[] = {
+      {deep_value, "keyframe 1: token 61: a token value is a number or one of the strings"},
+      {deep_time, "keyframe 1: \"t\" must be a number from 0.0 to 86400.0, not a nested list"},
+      {unterminated,
+       "not valid JSON: parse error at line 1, column 4000017: syntax error while parsing value - "
+       "invalid string: missing closing quote; last read: '\"AAAA"},
+      {long_field, "unknown field \"kkkk"},
+      {long_key, "keyframe 1: token keys are decimal token numbers from 1 to 4294967295, not \"1111"},
+      {long_time, "clock: local: a time of day is written \"HH:MM:SS\", not \"9999"},
       {"{", "test.flight.json: not valid JSON"},
       {"[]", "test.flight.json: a flight is a JSON object"},
       {R"({"keyframes": []})", "\"keyframes\" must be a non-empty list"},
@@ -230,6 +249,7 @@ TEST(Flight, BadFilesGiveOneLineNamingThePlace) {
     } catch (const host::flight::FlightError& e) {
       EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
       EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+      EXPECT_LT(std::string(e.what()).size(), 300U) << e.what();
     }
   }
 }
