@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test; the output ends with
-# ctest's summary. PANEL_SANITIZE=1 runs them in the sanitizer build
-# (build-sanitize/), where the first sanitizer report fails the test.
+# Every test: installs what is missing, builds, and runs the test suite
+# (scripts/suite.sh), a very short run of the benchmark to show it still runs
+# and writes its JSON (its timings are for reading, never checked here), a
+# bounded fuzz run of every built module and of the file readers, and last
+# the whole suite again in the sanitizer build (the first AddressSanitizer
+# or UndefinedBehaviorSanitizer report fails it); the output ends with that
+# run's ctest summary.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-default_dir="$root/build"
-[ "${PANEL_SANITIZE:-0}" = 1 ] && default_dir="$root/build-sanitize"
-build_dir="${BUILD_DIR:-$default_dir}"
+cd "$root"
 
-bash "$root/scripts/setup.sh"
-# The FlightGear test's simulator (about 1.5 GB), installed here rather than
-# inside the test, whose time limit a first download could exceed.
-bash "$root/scripts/setup_flightgear.sh"
-BUILD_DIR="$build_dir" bash "$root/scripts/build.sh"
-ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-$(nproc)}"
+bash scripts/suite.sh
+bench="$(build/bin/panel bench --frames 2 --json)"
+case "$bench" in
+  '{"panel": '*'"figures": [{'*'}') echo "panel bench runs" ;;
+  *) echo "panel bench printed no figures: $bench" >&2; exit 1 ;;
+esac
+bash scripts/fuzz.sh 3
+PANEL_SANITIZE=1 bash scripts/suite.sh
