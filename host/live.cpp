@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gauge_layer.h"
 #include "json_text.h"
 #include "png_writer.h"
 #include "render.h"
@@ -28,25 +29,6 @@ constexpr double kHoldTimeoutSeconds = 1.5;
 constexpr double kReportWantedSeconds = 3;
 constexpr size_t kEventsKept = 200;
 
-uint64_t fnv(uint64_t hash, const void* data, size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-  return hash;
-}
-
-// What the picture of a gauge depends on: every element's values, flags and text.
-uint64_t signature(const Gauge& gauge) {
-  uint64_t hash = 1469598103934665603ull;
-  for (const ElementState& s : gauge.elements) {
-    const double values[4] = {s.value, s.x, s.y, s.rot};
-    const uint32_t flags = s.element->image_flags;
-    hash = fnv(hash, values, sizeof values);
-    hash = fnv(hash, &flags, sizeof flags);
-    hash = fnv(hash, s.text.data(), s.text.size());
-  }
-  return hash;
-}
-
 }  // namespace
 
 struct Session::Command {
@@ -69,17 +51,10 @@ struct Session::Hold {
 
 struct Session::Drawing {
   Renderer renderer;
-  std::vector<uint64_t> signatures;  // by layer id
-  std::vector<bool> drawn;
+  // By layer id: the picture each gauge is kept in from frame to frame, and
+  // what was handed out of it.
+  std::vector<std::unique_ptr<GaugeLayer>> pictures;
   std::vector<LayerImage> images;
-  // By layer id: the surface each picture is drawn into, kept from frame to
-  // frame.
-  std::vector<cairo_surface_t*> surfaces;
-  ~Drawing() {
-    for (cairo_surface_t* s : surfaces) {
-      if (s) cairo_surface_destroy(s);
-    }
-  }
 };
 
 Session::Session(Options options)
@@ -160,8 +135,7 @@ Session::Session(Options options)
     if (info.height == 0) info.height = bottom;
     windows_.push_back(std::move(info));
   }
-  drawing_->signatures.assign(layers_.size(), 0);
-  drawing_->drawn.assign(layers_.size(), false);
+  drawing_->pictures.resize(layers_.size());
   drawing_->images.assign(layers_.size(), {});
 
   if (feed_ == nullptr) {
@@ -303,24 +277,24 @@ void Session::repeat_holds() {
 
 namespace {
 
-// The parts where two pictures of one size differ: bands of changed rows
-// (a band ends where more than kBandGap rows in a row are the same), each
-// cut to the columns that changed in it. None when they are the same pixel
-// for pixel.
+// The parts where two pictures of one size differ, looked for in the rows
+// `from` to `to` (the rows drawn again): bands of changed rows (a band ends
+// where more than kBandGap rows in a row are the same), each cut to the
+// columns that changed in it. None when they are the same pixel for pixel.
 struct Changed {
   int x = 0, y = 0, width = 0, height = 0;
 };
 constexpr int kBandGap = 8;
 
 std::vector<Changed> changed_parts(const unsigned char* now, const unsigned char* before, int width,
-                                   int height, int stride) {
+                                   int stride, int from, int to) {
   std::vector<Changed> parts;
   int x0 = width, x1 = -1, y0 = -1, last = -1;
   auto close = [&] {
     if (y0 >= 0) parts.push_back({x0, y0, x1 - x0 + 1, last - y0 + 1});
     x0 = width, x1 = -1, y0 = -1;
   };
-  for (int y = 0; y < height; ++y) {
+  for (int y = from; y < to; ++y) {
     const auto* a = reinterpret_cast<const uint32_t*>(now + size_t(y) * size_t(stride));
     const auto* b = reinterpret_cast<const uint32_t*>(before + size_t(y) * size_t(stride));
     if (std::memcmp(a, b, size_t(width) * 4) == 0) continue;
@@ -370,34 +344,27 @@ const std::string& LayerPicture::png() const {
   return png_;
 }
 
-// Each changed gauge is drawn into its layer; a picture that came out the
-// same as the last one is not sent again, and one that changed in part
-// goes out as patches of the bands that changed (a page that has the
-// picture before draws them in place), the whole picture being encoded only for a page that
-// needs it.
+// Each gauge's picture is brought up to date (only where something in it
+// changed); a picture that came out the same as the last one is not sent
+// again, and one that changed in part goes out as patches of the bands that
+// changed (a page that has the picture before draws them in place), the
+// whole picture being encoded only for a page that needs it.
 void Session::draw_layers(Snapshot& next) {
   Drawing& d = *drawing_;
-  if (d.surfaces.size() < layers_.size()) d.surfaces.resize(layers_.size(), nullptr);
   for (const LayerInfo& layer : layers_) {
     const size_t id = size_t(layer.id);
     Gauge* gauge = layer_gauges_[id];
     if (gauge == nullptr) continue;
-    const uint64_t sig = signature(*gauge);
-    if (d.drawn[id] && sig == d.signatures[id]) continue;
     const Placement& p = placements_[id];
-    if (d.surfaces[id] == nullptr)
-      d.surfaces[id] = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, layer.width),
-                                                  std::max(1, layer.height));
-    cairo_surface_t* surface = d.surfaces[id];
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    if (p.width && p.height && gauge->width && gauge->height)
-      cairo_scale(cr, double(p.width) / gauge->width, double(p.height) / gauge->height);
+    const bool scaled = p.width && p.height && gauge->width && gauge->height;
+    if (d.pictures[id] == nullptr)
+      d.pictures[id] = std::make_unique<GaugeLayer>(d.renderer, *gauge, layer.width, layer.height, 0, 0,
+                                                    scaled ? double(p.width) / gauge->width : 1.0,
+                                                    scaled ? double(p.height) / gauge->height : 1.0);
     try {
-      d.renderer.draw(cr, *gauge);
-      cairo_surface_flush(surface);
+      const std::vector<PixelBox>& drawn = d.pictures[id]->update();
+      if (drawn.empty()) continue;
+      cairo_surface_t* surface = d.pictures[id]->image();
       unsigned char* pixels = cairo_image_surface_get_data(surface);
       const int width = cairo_image_surface_get_width(surface),
                 height = cairo_image_surface_get_height(surface);
@@ -407,24 +374,21 @@ void Session::draw_layers(Snapshot& next) {
       if (before == nullptr) {
         image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
                  nullptr};
-      } else {
-        const std::vector<Changed> parts =
-            changed_parts(pixels, before->pixels().data(), width, height, stride);
-        if (!parts.empty()) {
-          auto patches = std::make_shared<std::vector<LayerPatch>>();
-          for (const Changed& part : parts)
-            patches->push_back({encode_part(pixels, stride, part), part.x, part.y});
-          image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
-                   std::move(patches)};
-        }
+        continue;
       }
+      int from = height, to = 0;
+      for (const PixelBox& box : drawn) from = std::min(from, box.y), to = std::max(to, box.y + box.height);
+      const std::vector<Changed> parts =
+          changed_parts(pixels, before->pixels().data(), width, stride, from, to);
+      if (parts.empty()) continue;
+      auto patches = std::make_shared<std::vector<LayerPatch>>();
+      for (const Changed& part : parts) patches->push_back({encode_part(pixels, stride, part), part.x, part.y});
+      image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
+               std::move(patches)};
     } catch (const std::exception&) {
       // A gauge that drew at the start does not fail later; should it, its
       // last picture stays.
     }
-    cairo_destroy(cr);
-    d.signatures[id] = sig;
-    d.drawn[id] = true;
   }
   next.layers = d.images;
 }

@@ -77,70 +77,67 @@ PanelFrame::PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::clamp(w, 1, 32767), std::clamp(h, 1, 32767));
 }
 
-PanelFrame::~PanelFrame() {
-  for (Layer& layer : layers_) {
-    if (layer.image) cairo_surface_destroy(layer.image);
-  }
-  cairo_surface_destroy(surface_);
-}
+PanelFrame::~PanelFrame() { cairo_surface_destroy(surface_); }
 
 // A layer is measured by drawing the gauge over the whole panel window:
 // elements may reach past a gauge's edges (a needle's tail, a slider's
 // travel). It keeps the pixels the gauge drew on, with a margin; a redraw
 // that reaches the margin's edge is measured again, so nothing is cut.
-void PanelFrame::draw_layer(Layer& layer) {
+void PanelFrame::measure(Layer& layer) {
   const PixelBox panel{0, 0, cairo_image_surface_get_width(surface_),
                        cairo_image_surface_get_height(surface_)};
-  if (layer.image == nullptr) {
-    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, panel.width, panel.height);
-    cairo_t* cr = cairo_create(probe);
-    place(cr, *layer.placement, *layer.gauge);
-    renderer_.draw(cr, *layer.gauge);
-    cairo_destroy(cr);
-    cairo_surface_flush(probe);
-    // The drawn pixels' bounds, widened by the gauge's own rectangle so that
-    // moving parts have room (and checked again at every redraw).
-    const Placement& p = *layer.placement;
-    PixelBox box{p.x, p.y, p.width ? p.width : layer.gauge->width, p.height ? p.height : layer.gauge->height};
-    const unsigned char* data = cairo_image_surface_get_data(probe);
-    const int stride = cairo_image_surface_get_stride(probe);
-    int x0 = panel.width, y0 = panel.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < panel.height; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-      for (int x = 0; x < panel.width; ++x) {
-        if (row[x] == 0) continue;
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-      }
-    }
-    if (x1 >= 0) box = join(box, {x0, y0, x1 - x0 + 1, y1 - y0 + 1});
-    // Room for a needle turning or a picture moving past what this cycle
-    // shows; a layer measured again keeps at least the room it had.
-    box = meet(panel, {box.x - kMargin, box.y - kMargin, box.width + 2 * kMargin, box.height + 2 * kMargin});
-    layer.box = join(box, layer.box);
-    layer.image =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, box.width), std::max(1, box.height));
-    cairo_t* copy = cairo_create(layer.image);
-    cairo_set_source_surface(copy, probe, -box.x, -box.y);
-    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(copy);
-    cairo_destroy(copy);
-    cairo_surface_destroy(probe);
-    return;
-  }
-  cairo_t* cr = cairo_create(layer.image);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  cairo_translate(cr, -layer.box.x, -layer.box.y);
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, panel.width, panel.height);
+  cairo_t* cr = cairo_create(probe);
   place(cr, *layer.placement, *layer.gauge);
-  renderer_.draw(cr, *layer.gauge);
-  cairo_destroy(cr);
-  if (touches_edge(layer.image, layer.box, panel)) {
-    // Something reached the layer's edge and may go on past it: measured anew.
-    cairo_surface_destroy(layer.image);
-    layer.image = nullptr;
-    draw_layer(layer);
+  try {
+    renderer_.draw(cr, *layer.gauge);
+  } catch (...) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(probe);
+    throw;
   }
+  cairo_destroy(cr);
+  cairo_surface_flush(probe);
+  // The drawn pixels' bounds, widened by the gauge's own rectangle so that
+  // moving parts have room (and checked again at every redraw).
+  const Placement& p = *layer.placement;
+  PixelBox box{p.x, p.y, p.width ? p.width : layer.gauge->width, p.height ? p.height : layer.gauge->height};
+  const unsigned char* data = cairo_image_surface_get_data(probe);
+  const int stride = cairo_image_surface_get_stride(probe);
+  int x0 = panel.width, y0 = panel.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < panel.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < panel.width; ++x) {
+      if (row[x] == 0) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  }
+  cairo_surface_destroy(probe);
+  if (x1 >= 0) box = join(box, {x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+  // Room for a needle turning or a picture moving past what this cycle
+  // shows; a layer measured again keeps at least the room it had.
+  box = meet(panel, {box.x - kMargin, box.y - kMargin, box.width + 2 * kMargin, box.height + 2 * kMargin});
+  layer.box = join(box, layer.box);
+  const bool scaled = p.width && p.height && layer.gauge->width && layer.gauge->height;
+  layer.picture = std::make_unique<GaugeLayer>(renderer_, *layer.gauge, layer.box.width, layer.box.height,
+                                               p.x - layer.box.x, p.y - layer.box.y,
+                                               scaled ? double(p.width) / layer.gauge->width : 1.0,
+                                               scaled ? double(p.height) / layer.gauge->height : 1.0);
+}
+
+void PanelFrame::draw_layer(Layer& layer, bool everything, std::vector<PixelBox>* drawn) {
+  const PixelBox panel{0, 0, cairo_image_surface_get_width(surface_),
+                       cairo_image_surface_get_height(surface_)};
+  if (layer.picture == nullptr) measure(layer);
+  const std::vector<PixelBox>* boxes = &layer.picture->update(everything);
+  if (!boxes->empty() && touches_edge(layer.picture->image(), layer.box, panel)) {
+    // Something reached the layer's edge and may go on past it: measured anew.
+    measure(layer);
+    boxes = &layer.picture->update();
+  }
+  // A layer measured anew holds the box it had and draws all of it.
+  for (const PixelBox& box : *boxes)
+    drawn->push_back({box.x + layer.box.x, box.y + layer.box.y, box.width, box.height});
 }
 
 void PanelFrame::compose(const PixelBox& box) {
@@ -153,38 +150,36 @@ void PanelFrame::compose(const PixelBox& box) {
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   for (const Layer& layer : layers_) {
-    if (layer.image == nullptr || meet(layer.box, box).empty()) continue;
-    cairo_set_source_surface(cr, layer.image, layer.box.x, layer.box.y);
+    if (layer.picture == nullptr || meet(layer.box, box).empty()) continue;
+    cairo_set_source_surface(cr, layer.picture->image(), layer.box.x, layer.box.y);
     cairo_paint(cr);
   }
   cairo_destroy(cr);
 }
 
 int PanelFrame::update(bool everything) {
-  damage_.clear();
-  int drawn = 0;
+  std::vector<PixelBox> drawn;
+  int gauges = 0;
   for (Layer& layer : layers_) {
-    if (!(everything || first_ || layer.gauge->changed || layer.image == nullptr)) continue;
-    const PixelBox before = layer.box;
+    const size_t boxes = drawn.size();
     try {
-      draw_layer(layer);
+      draw_layer(layer, everything || first_, &drawn);
     } catch (const RenderError&) {
       continue;  // reported when the gauge was prepared; the rest still draws
     }
-    ++drawn;
-    damage_.push_back(join(before, layer.box));
+    if (drawn.size() > boxes) ++gauges;
   }
+  damage_.clear();
   if (everything || first_) {
     damage_ = {{0, 0, cairo_image_surface_get_width(surface_), cairo_image_surface_get_height(surface_)}};
   } else {
     // The changed boxes as rectangles that do not overlap, so that no pixel
     // is composed twice and none outside them at all.
     cairo_region_t* region = cairo_region_create();
-    for (const PixelBox& box : damage_) {
+    for (const PixelBox& box : drawn) {
       const cairo_rectangle_int_t r{box.x, box.y, box.width, box.height};
       cairo_region_union_rectangle(region, &r);
     }
-    damage_.clear();
     for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
       cairo_rectangle_int_t r;
       cairo_region_get_rectangle(region, i, &r);
@@ -195,7 +190,7 @@ int PanelFrame::update(bool everything) {
   for (const PixelBox& box : damage_) compose(box);
   cairo_surface_flush(surface_);
   first_ = false;
-  return drawn;
+  return gauges;
 }
 
 }  // namespace host

@@ -1,28 +1,21 @@
 // A panel window's picture kept up to date from cycle to cycle: each placed
-// gauge is drawn into a layer of its own and drawn again only when its last
-// cycle changed something (Gauge::changed); the window's picture is composed
-// again only where a layer changed, from the background colour and every
-// layer over that spot, in panel order. What it shows is what draw_panel
-// draws for the same cycle.
+// gauge is kept in a layer of its own (GaugeLayer), drawn again only where
+// one of its elements changed; the window's picture is composed again only
+// there, from the background colour and every layer over that spot, in
+// panel order. What it shows is what draw_panel draws for the same cycle.
 #pragma once
 
 #include <cairo.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gauge_layer.h"
 #include "layout.h"
 #include "render.h"
 
 namespace host {
-
-struct PixelBox {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool empty() const { return width <= 0 || height <= 0; }
-};
 
 class PanelFrame {
  public:
@@ -34,8 +27,9 @@ class PanelFrame {
   PanelFrame(const PanelFrame&) = delete;
   PanelFrame& operator=(const PanelFrame&) = delete;
 
-  // Brings the picture up to date with the last cycle: the gauges that
-  // changed (all of them with `everything`) are drawn again. Returns how many.
+  // Brings the picture up to date with the gauges as they stand: where they
+  // changed (all of every gauge with `everything`) they are drawn again.
+  // Returns how many gauges drew.
   int update(bool everything = false);
 
   cairo_surface_t* surface() const { return surface_; }
@@ -47,9 +41,11 @@ class PanelFrame {
     const Placement* placement;
     Gauge* gauge;
     PixelBox box;  // panel pixels the layer covers
-    cairo_surface_t* image = nullptr;
+    std::unique_ptr<GaugeLayer> picture;
   };
-  void draw_layer(Layer& layer);
+  // Brings the layer up to date; adds the panel pixels it drew again to `drawn`.
+  void draw_layer(Layer& layer, bool everything, std::vector<PixelBox>* drawn);
+  void measure(Layer& layer);
   void compose(const PixelBox& box);
 
   Renderer& renderer_;

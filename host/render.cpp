@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -167,7 +168,7 @@ std::string bitmap_folder(const Gauge& gauge) {
   return (module.parent_path() / gauge.name).string();
 }
 
-Renderer::Renderer() = default;
+Renderer::Renderer(Paths paths) : fast_(paths == Paths::kFast) {}
 Renderer::~Renderer() {
   if (scratch_) cairo_surface_destroy(scratch_);
 }
@@ -318,11 +319,15 @@ void Renderer::prepare(Gauge& gauge) {
 void Renderer::draw(cairo_t* cr, Gauge& gauge) {
   prepare(gauge);
   for (const ElementState& state : gauge.elements) {
-    if (state.hidden()) continue;
-    cairo_save(cr);
-    draw_element(cr, gauge, state);
-    cairo_restore(cr);
+    if (!state.hidden()) draw_element(cr, gauge, state);
   }
+}
+
+void Renderer::draw_element(cairo_t* cr, Gauge& gauge, const ElementState& state) {
+  prepare(gauge);
+  cairo_save(cr);
+  draw_one(cr, gauge, state);
+  cairo_restore(cr);
 }
 
 Size Renderer::drawn_size(Gauge& gauge) {
@@ -381,14 +386,16 @@ static void paint_at(cairo_t* cr, const Renderer::Picture& p, double x, double y
 
 // --- Turned pictures ------------------------------------------------------------
 //
-// A needle or sprite turned at whole pixels (the drawing's own matrix a
-// whole-pixel shift, the picture's a pure turn) is sampled here rather than
-// through Cairo's general path: bilinear, with the sample points and the
-// 8-bit weights of the image library's own bilinear filter, straight into a
-// scratch image that is then blended over the target in one fast pass, the
-// glass mask applied on the way. Most of a turned picture is flat colour:
-// where the four texels agree, their colour is the sample and no weighing
-// is needed.
+// A needle or sprite turned on an upright drawing (the drawing's own matrix
+// a shift and a scale, no turn) is sampled here rather than through Cairo's
+// general path wherever that path samples bilinearly (a texture shrunk by
+// less than a quarter, or grown): with the sample points and the 8-bit
+// weights of the image library's own bilinear filter, straight into a
+// scratch image that is then blended over the target in one fast pass. At
+// whole pixels the glass mask is applied on the way; at any other scale the
+// scratch image goes through the window's glass as the general path's
+// source would. Most of a turned picture is flat colour: where the four
+// texels agree, their colour is the sample and no weighing is needed.
 
 // Whether the drawing stands at whole pixels: no scale, no turn.
 static bool on_pixel_grid(cairo_t* cr) {
@@ -398,10 +405,18 @@ static bool on_pixel_grid(cairo_t* cr) {
          m.y0 == std::round(m.y0);
 }
 
-// Whether `m` turns without scaling (a texture scale of 1).
-static bool pure_turn(const cairo_matrix_t& m) {
-  const double det = m.xx * m.yy - m.xy * m.yx;
-  return std::fabs(det - 1) < 1e-9 && std::fabs(m.xx - m.yy) < 1e-9 && std::fabs(m.xy + m.yx) < 1e-9;
+// Whether the drawing stands upright: shifted and scaled, neither turned nor sheared.
+static bool upright(const cairo_matrix_t& m) { return m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0; }
+
+// Whether Cairo's smooth filter samples a picture bilinearly through the
+// pattern matrix `to_picture` (device pixels to picture pixels): it does
+// while no axis of a device pixel spans 4/3 of a picture pixel or more;
+// past that it averages boxes. Kept clear of that edge.
+static bool bilinear_through(const cairo_matrix_t& to_picture) {
+  const double x_axis = std::hypot(to_picture.xx, to_picture.yx);
+  const double y_axis = std::hypot(to_picture.xy, to_picture.yy);
+  const double area = std::fabs(to_picture.xx * to_picture.yy - to_picture.xy * to_picture.yx);
+  return x_axis > 0 && y_axis > 0 && std::max({x_axis, y_axis, area / x_axis, area / y_axis}) < 1.3;
 }
 
 // Two of a pixel's channels spread 32 bits apart, so that one 64-bit
@@ -424,11 +439,13 @@ static inline uint32_t blend4(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br
 }
 
 // Samples `picture` (premultiplied ARGB, transparent outside) at the pixel
-// centres of the box x0, y0, w, h of user space into `out`, `to_picture`
-// mapping user space to picture pixels; where a `mask` is given (A8 rows of
-// `ms` bytes, its first byte at x0, y0), only its lit pixels are kept.
+// centres of the box x0, y0, w, h of device space into `out`, `to_picture`
+// mapping device space to picture pixels; where a `mask` is given (A8 rows
+// of `ms` bytes, its first byte at x0, y0), only its lit pixels are kept.
+// Each row is stepped from column `origin` (the left of what the picture can
+// reach), so that a pixel comes out the same however much is drawn round it.
 static void sample_turned(cairo_surface_t* picture, const cairo_matrix_t& to_picture,
-                          const unsigned char* mask, int ms, int x0, int y0, int w, int h,
+                          const unsigned char* mask, int ms, int origin, int x0, int y0, int w, int h,
                           cairo_surface_t* out) {
   const int pw = cairo_image_surface_get_width(picture), ph = cairo_image_surface_get_height(picture);
   const int ps = cairo_image_surface_get_stride(picture);
@@ -445,10 +462,10 @@ static void sample_turned(cairo_surface_t* picture, const cairo_matrix_t& to_pic
   for (int j = 0; j < h; ++j) {
     auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(j) * ds);
     const unsigned char* mask_row = mask ? mask + static_cast<size_t>(j) * ms : nullptr;
-    const double ux = x0 + 0.5, uy = y0 + j + 0.5;
     // Less half a pixel: the top left of the four texels.
-    int64_t fx = fixed(to_picture.xx * ux + to_picture.xy * uy + to_picture.x0) - 32768;
-    int64_t fy = fixed(to_picture.yx * ux + to_picture.yy * uy + to_picture.y0) - 32768;
+    const double ux = origin + 0.5, uy = y0 + j + 0.5;
+    int64_t fx = fixed(to_picture.xx * ux + to_picture.xy * uy + to_picture.x0) - 32768 + step_x * (x0 - origin);
+    int64_t fy = fixed(to_picture.yx * ux + to_picture.yy * uy + to_picture.y0) - 32768 + step_y * (x0 - origin);
     for (int i = 0; i < w; ++i, fx += step_x, fy += step_y) {
       if (mask_row && mask_row[i] == 0) {
         row[i] = 0;
@@ -494,6 +511,36 @@ void Renderer::paint_scratch(cairo_t* cr, int x0, int y0, int w, int h) {
   cairo_fill(cr);
 }
 
+static PixelBox meet(const PixelBox& a, const PixelBox& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// The device pixels the clip leaves open, for an upright drawing.
+static PixelBox clip_box(cairo_t* cr) {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  auto pixel = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+  const int left = pixel(std::floor(x0)), top = pixel(std::floor(y0));
+  return {left, top, pixel(std::ceil(x1)) - left, pixel(std::ceil(y1)) - top};
+}
+
+// The placement `place` of user space followed down to device pixels, and
+// back: false unless the drawing is upright and the way back one Cairo's
+// smooth filter samples bilinearly.
+static bool to_device(cairo_t* cr, const cairo_matrix_t& place, cairo_matrix_t* on_device,
+                      cairo_matrix_t* to_picture) {
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  if (!upright(ctm)) return false;
+  cairo_matrix_multiply(on_device, &place, &ctm);
+  *to_picture = *on_device;
+  return cairo_matrix_invert(to_picture) == CAIRO_STATUS_SUCCESS && bilinear_through(*to_picture);
+}
+
 // The box of user space where the content of `p`, placed by `place`, can
 // land: its corners turned, widened a pixel for the filter. False when it
 // is empty or beyond any drawing.
@@ -516,46 +563,107 @@ static bool turned_bounds(const Renderer::Picture& p, const cairo_matrix_t& plac
   return *w > 0 && *h > 0;
 }
 
-// The turned picture through its window: true when drawn here.
+// The turned picture through its window (the clip already): true when drawn here.
 bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const Picture& window, double wx,
-                                     double wy, const cairo_matrix_t& to_picture) {
-  if (!on_pixel_grid(cr) || !pure_turn(to_picture) || wx != std::round(wx) || wy != std::round(wy))
-    return false;
+                                     double wy, const cairo_matrix_t& place) {
   if (window.width <= 0 || window.height <= 0 || window.width > 8192 || window.height > 8192) return false;
-  cairo_matrix_t place = to_picture;
-  if (cairo_matrix_invert(&place) != CAIRO_STATUS_SUCCESS) return false;
-  // Sampled only where the picture's content meets the window.
+  cairo_matrix_t on_device, to_picture;
+  if (!fast_ || !to_device(cr, place, &on_device, &to_picture)) return false;
+  // Sampled only where the picture's content meets the clip.
   int x0 = 0, y0 = 0, w = 0, h = 0;
-  if (!turned_bounds(moving, place, &x0, &y0, &w, &h)) return true;  // nothing to show
-  const int left = std::max(x0, int(wx)), top = std::max(y0, int(wy));
-  const int right = std::min(x0 + w, int(wx) + window.width),
-            bottom = std::min(y0 + h, int(wy) + window.height);
-  if (right <= left || bottom <= top) return true;
-  cairo_surface_t* out = scratch(right - left, bottom - top);
+  if (!turned_bounds(moving, on_device, &x0, &y0, &w, &h)) return true;  // nothing to show
+  if (w > 16384 || h > 16384) return false;
+  PixelBox box = meet({x0, y0, w, h}, clip_box(cr));
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  const bool whole_pixels = on_pixel_grid(cr) && wx == std::round(wx) && wy == std::round(wy);
+  const int left = int(ctm.x0 + wx), top = int(ctm.y0 + wy);  // the window's, at whole pixels
+  if (whole_pixels) box = meet(box, {left, top, window.width, window.height});
+  if (box.empty()) return true;
+  cairo_surface_t* out = scratch(box.width, box.height);
   cairo_surface_flush(moving.image);
-  cairo_surface_flush(window.glass);
-  const int ms = cairo_image_surface_get_stride(window.glass);
-  const unsigned char* mask = cairo_image_surface_get_data(window.glass) +
-                              size_t(top - int(wy)) * size_t(ms) + size_t(left - int(wx));
-  sample_turned(moving.image, to_picture, mask, ms, left, top, right - left, bottom - top, out);
-  paint_scratch(cr, left, top, right - left, bottom - top);
+  cairo_save(cr);
+  if (whole_pixels) {
+    cairo_surface_flush(window.glass);
+    const int ms = cairo_image_surface_get_stride(window.glass);
+    const unsigned char* mask = cairo_image_surface_get_data(window.glass) +
+                                size_t(box.y - top) * size_t(ms) + size_t(box.x - left);
+    sample_turned(moving.image, to_picture, mask, ms, x0, box.x, box.y, box.width, box.height, out);
+    cairo_identity_matrix(cr);
+    paint_scratch(cr, box.x, box.y, box.width, box.height);
+  } else {
+    sample_turned(moving.image, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height, out);
+    // Through the glass as the general path's source goes: the window's own
+    // pattern, placed and filtered as it would be.
+    cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
+    cairo_pattern_set_filter(glass, upright_filter(cr));
+    cairo_matrix_t to_window = ctm, at_window;
+    cairo_matrix_invert(&to_window);  // an upright matrix always inverts
+    cairo_matrix_init_translate(&at_window, -wx, -wy);
+    cairo_matrix_multiply(&to_window, &to_window, &at_window);
+    cairo_pattern_set_matrix(glass, &to_window);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, scratch_, box.x, box.y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_mask(cr, glass);
+    cairo_pattern_destroy(glass);
+  }
+  cairo_restore(cr);
   return true;
 }
 
 // A needle turned about its pivot: true when drawn here.
 bool Renderer::turned_needle(cairo_t* cr, const Picture& p, const cairo_matrix_t& place) {
-  cairo_matrix_t to_picture = place;
-  if (!on_pixel_grid(cr) || !pure_turn(place) || cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS)
-    return false;
+  cairo_matrix_t on_device, to_picture;
+  if (!fast_ || !to_device(cr, place, &on_device, &to_picture)) return false;
   int x0 = 0, y0 = 0, w = 0, h = 0;
-  if (!turned_bounds(p, place, &x0, &y0, &w, &h))
+  if (!turned_bounds(p, on_device, &x0, &y0, &w, &h))
     return p.content_width <= 0;  // an empty needle shows nothing
   if (w > 8192 || h > 8192) return false;
-  cairo_surface_t* out = scratch(w, h);
+  const PixelBox box = meet({x0, y0, w, h}, clip_box(cr));
+  if (box.empty()) return true;
+  cairo_surface_t* out = scratch(box.width, box.height);
   cairo_surface_flush(p.image);
-  sample_turned(p.image, to_picture, nullptr, 0, x0, y0, w, h, out);
-  paint_scratch(cr, x0, y0, w, h);
+  sample_turned(p.image, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height, out);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  paint_scratch(cr, box.x, box.y, box.width, box.height);
+  cairo_restore(cr);
   return true;
+}
+
+// Where a needle's bitmap lies at `angle`: its pivot pixel on the gauge's
+// pivot pixel, turned about it.
+static cairo_matrix_t needle_place(const Element& e, double angle) {
+  cairo_matrix_t place;
+  cairo_matrix_init_translate(&place, e.position.x + 0.5, e.position.y + 0.5);
+  cairo_matrix_rotate(&place, angle * kPi / 180.0);
+  cairo_matrix_translate(&place, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
+  return place;
+}
+
+// Where a sprite's texture lies. Its centre lies on the texture-centre point
+// (position plus offset); the texture is shifted from there by the x and y
+// values and the whole is turned about that fixed point, so the shift runs
+// along the turned texture's own axes. Positive rotation is anticlockwise
+// on the screen.
+static cairo_matrix_t sprite_place(const ElementState& state, const Renderer::Picture& texture) {
+  const Element& e = *state.element;
+  const SpriteParams& s = e.sprite;
+  const double shift_x = finite(finite(state.x) * s.scale_x);
+  const double shift_y = finite(finite(state.y) * s.scale_y);
+  const double turn = std::fmod(finite(state.rot, 1e12) * s.scale_rot, 360.0);
+  cairo_matrix_t place;
+  cairo_matrix_init_translate(&place, e.position.x + e.offset.x + 0.5, e.position.y + e.offset.y + 0.5);
+  cairo_matrix_rotate(&place, -(std::isfinite(turn) ? turn : 0.0) * kPi / 180.0);
+  cairo_matrix_translate(&place, shift_x, shift_y);
+  // The texture scale (1 in every definition) stretches the texture about its centre.
+  auto stretch = [](float f) { return std::isfinite(f) && f > 0.0F && f <= 64.0F ? double(f) : 1.0; };
+  cairo_matrix_scale(&place, stretch(s.texture_scale_x), stretch(s.texture_scale_y));
+  cairo_matrix_translate(&place, -texture.width / 2.0, -texture.height / 2.0);
+  return place;
 }
 
 void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state,
@@ -575,7 +683,7 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
   cairo_restore(cr);
   cairo_matrix_t to_picture = place;
   if (cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS) return;  // a texture squeezed to nothing
-  if (!(smooth && turned_through_window(cr, moving, window, wx, wy, to_picture))) {
+  if (!(smooth && turned_through_window(cr, moving, window, wx, wy, place))) {
     cairo_pattern_t* picture_source = cairo_pattern_create_for_surface(moving.image);
     cairo_pattern_set_matrix(picture_source, &to_picture);
     cairo_pattern_set_filter(picture_source, filter);
@@ -594,7 +702,7 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
   cairo_paint(cr);
 }
 
-void Renderer::draw_element(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
+void Renderer::draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
   const Element& e = *state.element;
   const double x = e.position.x, y = e.position.y;
   switch (e.kind) {
@@ -614,12 +722,7 @@ void Renderer::draw_element(cairo_t* cr, const Gauge& gauge, const ElementState&
     case kNeedle: {
       const Picture& p = picture(gauge, e.bitmap);
       const double angle = needle_scale(e).angle(state.value);
-      // The pivot pixel of the bitmap lies on the pivot pixel of the gauge.
-      cairo_matrix_t place;
-      cairo_matrix_init_translate(&place, x + 0.5, y + 0.5);
-      cairo_matrix_rotate(&place, angle * kPi / 180.0);
-      cairo_matrix_translate(&place, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
-      if (std::isfinite(angle) && turned_needle(cr, p, place)) break;
+      if (std::isfinite(angle) && turned_needle(cr, p, needle_place(e, angle))) break;
       cairo_translate(cr, x + 0.5, y + 0.5);
       cairo_rotate(cr, angle * kPi / 180.0);
       cairo_set_source_surface(cr, p.image, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
@@ -641,29 +744,93 @@ void Renderer::draw_element(cairo_t* cr, const Gauge& gauge, const ElementState&
       break;
     }
     case kSprite: {
-      const Picture& texture = picture(gauge, e.bitmap);
-      const SpriteParams& s = e.sprite;
-      // The texture's centre lies on the texture-centre point (position plus
-      // offset); the texture is shifted from there by the x and y values and
-      // the whole is turned about that fixed point, so the shift runs along
-      // the turned texture's own axes. Positive rotation is anticlockwise on
-      // the screen.
-      const double shift_x = finite(finite(state.x) * s.scale_x);
-      const double shift_y = finite(finite(state.y) * s.scale_y);
-      const double turn = std::fmod(finite(state.rot, 1e12) * s.scale_rot, 360.0);
-      cairo_matrix_t place;
-      cairo_matrix_init_translate(&place, x + e.offset.x + 0.5, y + e.offset.y + 0.5);
-      cairo_matrix_rotate(&place, -(std::isfinite(turn) ? turn : 0.0) * kPi / 180.0);
-      cairo_matrix_translate(&place, shift_x, shift_y);
-      // The texture scale (1 in every definition) stretches the texture about its centre.
-      auto stretch = [](float f) { return std::isfinite(f) && f > 0.0F && f <= 64.0F ? double(f) : 1.0; };
-      cairo_matrix_scale(&place, stretch(s.texture_scale_x), stretch(s.texture_scale_y));
-      cairo_matrix_translate(&place, -texture.width / 2.0, -texture.height / 2.0);
+      cairo_matrix_t place = sprite_place(state, picture(gauge, e.bitmap));
       draw_through_window(cr, gauge, state, place, true);
       break;
     }
     case kString: draw_string_cached(cr, gauge, state); break;
   }
+}
+
+// Filters reach past a picture's edges (bilinear by a pixel, box filters
+// of a shrunk picture by up to two); elements are measured this much wider.
+constexpr int kFilterMargin = 3;
+
+PixelBox Renderer::element_box(cairo_t* cr, Gauge& gauge, const ElementState& state, bool moving_part) {
+  prepare(gauge);
+  const Element& e = *state.element;
+  const double x = e.position.x, y = e.position.y;
+  cairo_surface_t* target = cairo_get_target(cr);
+  const PixelBox everything{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+  double left = 0, top = 0, right = 0, bottom = 0;  // user space
+  auto at = [&](double px, double py, double width, double height) {
+    left = px, top = py, right = px + width, bottom = py + height;
+  };
+  auto turned = [&](const Picture& p, const cairo_matrix_t& place) {
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    if (!turned_bounds(p, place, &bx, &by, &bw, &bh)) return false;
+    at(bx, by, bw, bh);
+    return true;
+  };
+  switch (e.kind) {
+    case kStaticImage: {
+      const Picture& p = picture(gauge, e.bitmap);
+      at(x, y, p.width, p.height);
+      break;
+    }
+    case kSlider: {
+      const Picture& p = picture(gauge, e.bitmap);
+      at(x + art::whole_pixels(finite(state.x) * e.slider.scale_x),
+         y + art::whole_pixels(finite(state.y) * e.slider.scale_y), p.width, p.height);
+      break;
+    }
+    case kIcon: {
+      const uint32_t frame = art::icon_frame(state.value, std::max<uint32_t>(1, e.icon.frames));
+      const Picture* p = frame == 0 ? &picture(gauge, e.bitmap) : optional_frame(gauge, e.bitmap + frame);
+      if (p == nullptr) return {};
+      at(x, y, p->width, p->height);
+      break;
+    }
+    case kNeedle: {
+      const double angle = needle_scale(e).angle(state.value);
+      if (!std::isfinite(angle)) return everything;
+      if (!turned(picture(gauge, e.bitmap), needle_place(e, angle))) return {};
+      break;
+    }
+    case kMovingImage: {
+      const Picture& window = picture(gauge, e.bitmap + 1);
+      at(x, y, window.width, window.height);
+      break;
+    }
+    case kSprite: {
+      const Picture& window = picture(gauge, e.bitmap + 1);
+      at(x, y, window.width, window.height);
+      if (!moving_part) break;
+      // Only where the turned texture's content meets the window.
+      const double wl = left, wt = top, wr = right, wb = bottom;
+      if (!turned(picture(gauge, e.bitmap), sprite_place(state, picture(gauge, e.bitmap)))) return {};
+      left = std::max(left, wl), top = std::max(top, wt), right = std::min(right, wr),
+      bottom = std::min(bottom, wb);
+      if (right <= left || bottom <= top) return {};
+      break;
+    }
+    case kString: at(x, y, std::max(0, e.string.box.width), std::max(0, e.string.box.height)); break;
+  }
+  if (right <= left || bottom <= top) return {};
+  double x_min = 1e300, y_min = 1e300, x_max = -1e300, y_max = -1e300;
+  const double corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+  for (const auto& corner : corners) {
+    double cx = corner[0], cy = corner[1];
+    cairo_user_to_device(cr, &cx, &cy);
+    x_min = std::min(x_min, cx), x_max = std::max(x_max, cx);
+    y_min = std::min(y_min, cy), y_max = std::max(y_max, cy);
+  }
+  if (!(x_min > -1e6 && y_min > -1e6 && x_max < 1e6 && y_max < 1e6)) return everything;
+  const int x0 = static_cast<int>(std::floor(x_min)) - kFilterMargin;
+  const int y0 = static_cast<int>(std::floor(y_min)) - kFilterMargin;
+  const int x1 = static_cast<int>(std::ceil(x_max)) + kFilterMargin;
+  const int y1 = static_cast<int>(std::ceil(y_max)) + kFilterMargin;
+  return meet({x0, y0, x1 - x0, y1 - y0}, everything);
 }
 
 void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
@@ -704,7 +871,7 @@ void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const Element
   const bool on_grid = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && whole(m.x0) && whole(m.y0);
   Prepared* p = prepared(gauge);
   const auto at = static_cast<size_t>(state.index - 1);
-  TextBox* box = p != nullptr && on_grid && at < p->texts.size() ? p->texts[at].get() : nullptr;
+  TextBox* box = fast_ && p != nullptr && on_grid && at < p->texts.size() ? p->texts[at].get() : nullptr;
   const StringParams& s = state.element->string;
   if (box == nullptr || s.box.width <= 0 || s.box.height <= 0 || s.box.width > 4096 || s.box.height > 4096) {
     draw_string(cr, gauge, state);

@@ -54,6 +54,15 @@ struct RenderError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A box of whole pixels of an image.
+struct PixelBox {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+};
+
 // One bitmap an element chain draws, and what for.
 struct BitmapUse {
   uint32_t id;
@@ -73,7 +82,11 @@ std::string bitmap_folder(const Gauge& gauge);
 
 class Renderer {
  public:
-  Renderer();
+  // How turned pictures and strings are drawn: through the renderer's own
+  // faster paths where they apply, or always through Cairo's general path
+  // (the reference those paths are held to).
+  enum class Paths { kFast, kGeneral };
+  explicit Renderer(Paths paths = Paths::kFast);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -87,6 +100,16 @@ class Renderer {
   // Draws the gauge with its background's top left corner at the current
   // origin of `cr`, one unit per gauge pixel.
   void draw(cairo_t* cr, Gauge& gauge);
+
+  // Draws one element of a prepared gauge as draw does in its turn, hidden
+  // or not.
+  void draw_element(cairo_t* cr, Gauge& gauge, const ElementState& state);
+
+  // Which pixels of `cr`'s target an element of a prepared gauge can touch
+  // under `cr`'s current matrix, as it stands (a margin included for the
+  // filters), cut to the target. `moving_part`: only what its values move
+  // (a sprite's texture, not its window's marks); the whole element else.
+  PixelBox element_box(cairo_t* cr, Gauge& gauge, const ElementState& state, bool moving_part = false);
 
   // A new image of the gauge alone at `scale`: its background, extended
   // right and down to take in upright bitmaps placed past its edges (static
@@ -105,7 +128,7 @@ class Renderer {
   // An icon frame past the first, or null when the module left it out.
   const Picture* optional_frame(const Gauge& gauge, uint32_t id);
   const art::BitmapList* bitmap_list(const Gauge& gauge, const std::string& folder);
-  void draw_element(cairo_t* cr, const Gauge& gauge, const ElementState& state);
+  void draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state, cairo_matrix_t& place,
                            bool smooth);
@@ -118,9 +141,10 @@ class Renderer {
   cairo_surface_t* scratch(int width, int height);
   void paint_scratch(cairo_t* cr, int x, int y, int width, int height);
   bool turned_through_window(cairo_t* cr, const Picture& moving, const Picture& window, double wx, double wy,
-                             const cairo_matrix_t& to_picture);
+                             const cairo_matrix_t& place);
   bool turned_needle(cairo_t* cr, const Picture& p, const cairo_matrix_t& place);
   cairo_surface_t* scratch_ = nullptr;  // kept from frame to frame
+  bool fast_;
 
   std::map<std::string, std::unique_ptr<Picture>> pictures_;     // by file path
   std::map<std::string, std::optional<art::BitmapList>> lists_;  // by folder; none: no list there

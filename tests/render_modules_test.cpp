@@ -224,10 +224,11 @@ TEST(DefaultPanel, GaugesOverlapOnlyInsideTransparentAreas) {
   }
 }
 
-// Turned textures and needles at whole pixels take the renderer's own
-// sampler, and strings their kept box images; drawn a hair off the pixel
-// grid, the same gauges go through Cairo's general path. Both must show the
-// same picture, to the rounding of a blended pixel.
+// Turned textures and needles on an upright drawing take the renderer's own
+// sampler, and strings at whole pixels their kept box images; a renderer
+// held to Cairo's general path draws the same gauges the long way. Both must
+// show the same picture, to the rounding of a blended pixel, at whole pixels
+// and at the scales a panel places gauges at (the HSI's own among them).
 TEST(FastPaths, DrawWhatCairosGeneralPathDraws) {
   host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
   for (const char* module : {"Veltrix_Attitude", "Veltrix_HSI", "Veltrix_EICAS"}) host.load(module);
@@ -237,38 +238,45 @@ TEST(FastPaths, DrawWhatCairosGeneralPathDraws) {
   for (const auto& [token, value] : state) host.set_token(token, value);
   host.start();
   host.cycle(2);
-  host::Renderer renderer;
-  for (const auto& gauge : host.gauges()) {
-    renderer.prepare(*gauge);
-    cairo_surface_t* fast = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gauge->width, gauge->height);
-    cairo_surface_t* general = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gauge->width, gauge->height);
-    cairo_t* cr = cairo_create(fast);
-    renderer.draw(cr, *gauge);
-    cairo_destroy(cr);
-    cr = cairo_create(general);
-    cairo_translate(cr, 1e-9, 0);
-    renderer.draw(cr, *gauge);
-    cairo_destroy(cr);
-    cairo_surface_flush(fast);
-    cairo_surface_flush(general);
-    int worst = 0;
-    size_t differing = 0;
-    for (int y = 0; y < gauge->height; ++y) {
-      const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(fast) +
-                                                        size_t(y) * cairo_image_surface_get_stride(fast));
-      const auto* b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(general) +
-                                                        size_t(y) * cairo_image_surface_get_stride(general));
-      for (int x = 0; x < gauge->width; ++x) {
-        if (a[x] == b[x]) continue;
-        ++differing;
-        for (int shift : {0, 8, 16, 24})
-          worst = std::max(worst, std::abs(int((a[x] >> shift) & 0xFF) - int((b[x] >> shift) & 0xFF)));
+  host::Renderer renderer, reference(host::Renderer::Paths::kGeneral);
+  struct Scale {
+    double x, y;
+  };
+  for (const Scale scale : {Scale{1, 1}, Scale{0.86, 0.861}, Scale{1.5, 1.5}}) {
+    for (const auto& gauge : host.gauges()) {
+      renderer.prepare(*gauge);
+      const int width = int(std::ceil(gauge->width * scale.x)), height = int(std::ceil(gauge->height * scale.y));
+      cairo_surface_t* fast = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+      cairo_surface_t* general = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+      cairo_t* cr = cairo_create(fast);
+      cairo_scale(cr, scale.x, scale.y);
+      renderer.draw(cr, *gauge);
+      cairo_destroy(cr);
+      cr = cairo_create(general);
+      cairo_scale(cr, scale.x, scale.y);
+      reference.draw(cr, *gauge);
+      cairo_destroy(cr);
+      cairo_surface_flush(fast);
+      cairo_surface_flush(general);
+      int worst = 0;
+      size_t differing = 0;
+      for (int y = 0; y < height; ++y) {
+        const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(fast) +
+                                                          size_t(y) * cairo_image_surface_get_stride(fast));
+        const auto* b = reinterpret_cast<const uint32_t*>(
+            cairo_image_surface_get_data(general) + size_t(y) * cairo_image_surface_get_stride(general));
+        for (int x = 0; x < width; ++x) {
+          if (a[x] == b[x]) continue;
+          ++differing;
+          for (int shift : {0, 8, 16, 24})
+            worst = std::max(worst, std::abs(int((a[x] >> shift) & 0xFF) - int((b[x] >> shift) & 0xFF)));
+        }
       }
+      EXPECT_LE(worst, 4) << gauge->name << " at " << scale.x << ": " << differing << " pixels differ";
+      EXPECT_LT(differing, size_t(width) * height / 20) << gauge->name << " at " << scale.x;
+      cairo_surface_destroy(fast);
+      cairo_surface_destroy(general);
     }
-    EXPECT_LE(worst, 4) << gauge->name << ": " << differing << " pixels differ";
-    EXPECT_LT(differing, size_t(gauge->width) * gauge->height / 20) << gauge->name;
-    cairo_surface_destroy(fast);
-    cairo_surface_destroy(general);
   }
   host.kill();
 }

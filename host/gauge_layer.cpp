@@ -1,0 +1,132 @@
+#include "gauge_layer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace host {
+
+namespace {
+
+// Exact comparison: a NaN that stays a NaN is no change, -0 after 0 is one.
+bool same_number(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool meets(const PixelBox& a, const PixelBox& b) {
+  return !a.empty() && !b.empty() && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+         b.y < a.y + a.height;
+}
+
+struct ContextDeleter {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+
+}  // namespace
+
+GaugeLayer::GaugeLayer(Renderer& renderer, Gauge& gauge, int width, int height, double x, double y,
+                       double scale_x, double scale_y)
+    : renderer_(renderer),
+      gauge_(gauge),
+      x_(x),
+      y_(y),
+      scale_x_(scale_x),
+      scale_y_(scale_y),
+      image_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height))),
+      drawn_(gauge.elements.size()) {}
+
+GaugeLayer::~GaugeLayer() { cairo_surface_destroy(image_); }
+
+cairo_t* GaugeLayer::begin() {
+  cairo_t* cr = cairo_create(image_);
+  cairo_translate(cr, x_, y_);
+  if (scale_x_ != 1 || scale_y_ != 1) cairo_scale(cr, scale_x_, scale_y_);
+  return cr;
+}
+
+void GaugeLayer::keep(cairo_t* cr, const ElementState& state, Drawn& drawn) {
+  drawn.value = state.value;
+  drawn.x = state.x;
+  drawn.y = state.y;
+  drawn.rot = state.rot;
+  drawn.flags = state.element->image_flags;
+  drawn.text = state.text;
+  drawn.shown = !state.hidden();
+  drawn.whole = renderer_.element_box(cr, gauge_, state);
+  drawn.moving = state.element->kind == kSprite ? renderer_.element_box(cr, gauge_, state, true) : drawn.whole;
+}
+
+void GaugeLayer::draw_all() {
+  const Context cr(begin());
+  cairo_save(cr.get());
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr.get());
+  cairo_restore(cr.get());
+  for (size_t i = 0; i < gauge_.elements.size(); ++i) {
+    const ElementState& state = gauge_.elements[i];
+    if (!state.hidden()) renderer_.draw_element(cr.get(), gauge_, state);
+    keep(cr.get(), state, drawn_[i]);
+  }
+  cairo_surface_flush(image_);
+  damage_ = {{0, 0, cairo_image_surface_get_width(image_), cairo_image_surface_get_height(image_)}};
+}
+
+const std::vector<PixelBox>& GaugeLayer::update(bool everything) {
+  damage_.clear();
+  if (first_ || everything) {
+    first_ = true;
+    draw_all();  // should it fail, the next update draws everything again
+    first_ = false;
+    return damage_;
+  }
+  const Context cr(begin());
+  cairo_region_t* region = cairo_region_create();
+  auto add = [&](const PixelBox& box) {
+    if (box.empty()) return;
+    const cairo_rectangle_int_t r{box.x, box.y, box.width, box.height};
+    cairo_region_union_rectangle(region, &r);
+  };
+  for (size_t i = 0; i < gauge_.elements.size(); ++i) {
+    const ElementState& state = gauge_.elements[i];
+    Drawn& drawn = drawn_[i];
+    if (same_number(state.value, drawn.value) && same_number(state.x, drawn.x) &&
+        same_number(state.y, drawn.y) && same_number(state.rot, drawn.rot) &&
+        state.element->image_flags == drawn.flags && state.text == drawn.text)
+      continue;
+    // Shown or hidden: all it drew and draws; moved: where it was and is.
+    const bool shown = !state.hidden(), appears = shown != drawn.shown;
+    if (drawn.shown) add(appears ? drawn.whole : drawn.moving);
+    keep(cr.get(), state, drawn);
+    if (shown) add(appears ? drawn.whole : drawn.moving);
+  }
+  for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, i, &r);
+    damage_.push_back({r.x, r.y, r.width, r.height});
+  }
+  cairo_region_destroy(region);
+  if (damage_.empty()) return damage_;
+
+  // Cleared and clipped in image pixels, then drawn at the placement.
+  cairo_matrix_t placement;
+  cairo_get_matrix(cr.get(), &placement);
+  cairo_identity_matrix(cr.get());
+  for (const PixelBox& box : damage_) cairo_rectangle(cr.get(), box.x, box.y, box.width, box.height);
+  cairo_clip(cr.get());
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr.get());
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+  cairo_set_matrix(cr.get(), &placement);
+  first_ = true;  // should a draw fail, the next update draws everything again
+  for (size_t i = 0; i < gauge_.elements.size(); ++i) {
+    const ElementState& state = gauge_.elements[i];
+    if (state.hidden()) continue;
+    const bool reaches = std::any_of(damage_.begin(), damage_.end(),
+                                     [&](const PixelBox& box) { return meets(box, drawn_[i].whole); });
+    if (reaches) renderer_.draw_element(cr.get(), gauge_, state);
+  }
+  first_ = false;
+  cairo_surface_flush(image_);
+  return damage_;
+}
+
+}  // namespace host
