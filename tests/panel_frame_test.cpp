@@ -1,14 +1,18 @@
-// The panel kept up to date layer by layer shows what drawing the whole
-// panel afresh shows, cycle after cycle, while only changed gauges are drawn.
+// The panel kept up to date layer by layer, and each gauge kept in its own
+// layer, show what drawing afresh shows, cycle after cycle, while only what
+// changed is drawn.
 #include "panel_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "flight.h"
+#include "gauge_layer.h"
 #include "host.h"
 #include "layout.h"
 #include "render.h"
@@ -89,6 +93,69 @@ TEST(PanelFrame, ShowsWhatTheWholePanelDrawnAfreshShows) {
   EXPECT_EQ(frame.update(true), static_cast<int>(host.gauges().size()));
   ASSERT_EQ(frame.damage().size(), 1U);
   EXPECT_EQ(frame.damage()[0].width, cairo_image_surface_get_width(frame.surface()));
+  host.kill();
+}
+
+// Every gauge of the panel, at whole pixels and at a placed scale, through
+// the default flight and a power cut: after each cycle the kept layer is the
+// gauge drawn afresh, though most updates draw only part of it.
+TEST(GaugeLayer, DrawsOnlyWhatChangedAndShowsWhatAFreshDrawingShows) {
+  const host::Layout layout = host::read_layout(DEFAULT_PANEL);
+  host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
+  std::vector<std::string> problems;
+  host::load_window(host, layout, layout.windows.front(), &problems);
+  ASSERT_FALSE(host.gauges().empty());
+  host::flight::Player player(host::flight::default_flight());
+  player.restart(host);
+  player.write(host);
+  host.set_token(769, 1);
+  host.set_token(773, 1);
+  host.start();
+  host.cycle();
+
+  struct Kept {
+    host::Gauge* gauge;
+    double scale_x, scale_y;
+    std::unique_ptr<host::GaugeLayer> layer;
+    size_t partial = 0;  // updates that drew part of the layer
+  };
+  host::Renderer renderer;
+  std::vector<Kept> kept;
+  for (const auto& gauge : host.gauges()) {
+    renderer.prepare(*gauge);
+    for (const auto& [sx, sy] : {std::pair{1.0, 1.0}, std::pair{0.86, 0.861}}) {
+      const int w = int(std::ceil(gauge->width * sx)), h = int(std::ceil(gauge->height * sy));
+      kept.push_back({gauge.get(), sx, sy, std::make_unique<host::GaugeLayer>(renderer, *gauge, w, h, 0, 0, sx, sy)});
+    }
+  }
+  for (int step = 0; step < 48; ++step) {
+    // Along the flight, a little faster than it flies, then the avionics off.
+    player.advance(host, 1.7);
+    player.write(host);
+    host.set_token(769, step < 44 ? 1 : 0);
+    host.cycle();
+    for (Kept& k : kept) {
+      const int w = cairo_image_surface_get_width(k.layer->image());
+      const int h = cairo_image_surface_get_height(k.layer->image());
+      size_t area = 0;
+      for (const host::PixelBox& box : k.layer->update()) area += size_t(box.width) * size_t(box.height);
+      if (area > 0 && area < size_t(w) * size_t(h)) ++k.partial;
+      cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+      cairo_t* cr = cairo_create(fresh);
+      cairo_scale(cr, k.scale_x, k.scale_y);
+      renderer.draw(cr, *k.gauge);
+      cairo_destroy(cr);
+      const Difference d = compare(k.layer->image(), fresh);
+      // A part left behind or cut short differs far more than a blended
+      // pixel's rounding.
+      EXPECT_LE(d.largest, 4) << k.gauge->name << " at " << k.scale_x << ", step " << step << ": " << d.pixels
+                              << " pixels differ";
+      cairo_surface_destroy(fresh);
+    }
+  }
+  size_t partial = 0;
+  for (const Kept& k : kept) partial += k.partial;
+  EXPECT_GT(partial, kept.size() * 4) << "layers drawn in part too seldom to show the partial drawing works";
   host.kill();
 }
 
