@@ -55,6 +55,7 @@ struct Session::Drawing {
   // what was handed out of it.
   std::vector<std::unique_ptr<GaugeLayer>> pictures;
   std::vector<LayerImage> images;
+  std::vector<unsigned char> room;  // where patches are packed
 };
 
 Session::Session(Options options)
@@ -278,36 +279,47 @@ void Session::repeat_holds() {
 namespace {
 
 // The parts where two pictures of one size differ, looked for in the rows
-// `from` to `to` (the rows drawn again): bands of changed rows (a band ends
-// where more than kBandGap rows in a row are the same), each cut to the
-// columns that changed in it. None when they are the same pixel for pixel.
+// `from` to `to` (the rows drawn again): strips of kStripRows rows, each cut
+// to the rows that changed in it and into runs of the columns that changed
+// (runs closer than kRunGap columns join). Changes are mostly thin (a
+// pointer's edge, a digit), so the pieces hold far fewer pixels than the
+// box round them.
 struct Changed {
   int x = 0, y = 0, width = 0, height = 0;
 };
-constexpr int kBandGap = 8;
+constexpr int kStripRows = 8;
+constexpr int kRunGap = 8;
 
 std::vector<Changed> changed_parts(const unsigned char* now, const unsigned char* before, int width,
                                    int stride, int from, int to) {
   std::vector<Changed> parts;
-  int x0 = width, x1 = -1, y0 = -1, last = -1;
-  auto close = [&] {
-    if (y0 >= 0) parts.push_back({x0, y0, x1 - x0 + 1, last - y0 + 1});
-    x0 = width, x1 = -1, y0 = -1;
-  };
-  for (int y = from; y < to; ++y) {
-    const auto* a = reinterpret_cast<const uint32_t*>(now + size_t(y) * size_t(stride));
-    const auto* b = reinterpret_cast<const uint32_t*>(before + size_t(y) * size_t(stride));
-    if (std::memcmp(a, b, size_t(width) * 4) == 0) continue;
-    if (y0 >= 0 && y - last > kBandGap) close();
-    if (y0 < 0) y0 = y;
-    last = y;
-    int left = 0, right = width - 1;
-    while (a[left] == b[left]) ++left;
-    while (a[right] == b[right]) --right;
-    x0 = std::min(x0, left);
-    x1 = std::max(x1, right);
+  std::vector<char> column(size_t(std::max(0, width)));
+  for (int strip = from; strip < to; strip += kStripRows) {
+    const int end = std::min(strip + kStripRows, to);
+    int first = -1, last = -1;
+    std::fill(column.begin(), column.end(), 0);
+    for (int y = strip; y < end; ++y) {
+      const auto* a = reinterpret_cast<const uint32_t*>(now + size_t(y) * size_t(stride));
+      const auto* b = reinterpret_cast<const uint32_t*>(before + size_t(y) * size_t(stride));
+      if (std::memcmp(a, b, size_t(width) * 4) == 0) continue;
+      if (first < 0) first = y;
+      last = y;
+      for (int x = 0; x < width; ++x) column[size_t(x)] |= char(a[x] != b[x]);
+    }
+    if (first < 0) continue;
+    for (int x = 0; x < width;) {
+      if (!column[size_t(x)]) {
+        ++x;
+        continue;
+      }
+      int right = x;
+      for (int c = x + 1; c < width && c - right <= kRunGap; ++c) {
+        if (column[size_t(c)]) right = c;
+      }
+      parts.push_back({x, first, right - x + 1, last - first + 1});
+      x = right + 1;
+    }
   }
-  close();
   return parts;
 }
 
@@ -324,6 +336,35 @@ std::string encode_part(unsigned char* pixels, int stride, const Changed& part) 
     cairo_surface_destroy(view);
     throw;
   }
+}
+
+// The changed parts packed left to right in rows, into one picture at
+// least kPackedWidth wide, and its PNG. `room` is scratch space kept from
+// call to call.
+constexpr int kPackedWidth = 256;
+
+LayerPatch pack(const unsigned char* pixels, int stride, const std::vector<Changed>& parts,
+                std::vector<unsigned char>* room) {
+  LayerPatch patch;
+  int width = kPackedWidth;
+  for (const Changed& part : parts) width = std::max(width, part.width);
+  int x = 0, y = 0, row_height = 0;
+  for (const Changed& part : parts) {
+    if (x + part.width > width) y += row_height, x = 0, row_height = 0;
+    patch.pieces.push_back({part.x, part.y, part.width, part.height, x, y});
+    x += part.width;
+    row_height = std::max(row_height, part.height);
+  }
+  const int height = y + row_height;
+  const int packed_stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  room->assign(size_t(packed_stride) * size_t(height), 0);
+  for (const LayerPatch::Piece& piece : patch.pieces) {
+    for (int row = 0; row < piece.height; ++row)
+      std::memcpy(room->data() + size_t(piece.from_y + row) * size_t(packed_stride) + size_t(piece.from_x) * 4,
+                  pixels + size_t(piece.y + row) * size_t(stride) + size_t(piece.x) * 4, size_t(piece.width) * 4);
+  }
+  patch.png = encode_part(room->data(), packed_stride, {0, 0, width, height});
+  return patch;
 }
 
 }  // namespace
@@ -346,9 +387,9 @@ const std::string& LayerPicture::png() const {
 
 // Each gauge's picture is brought up to date (only where something in it
 // changed); a picture that came out the same as the last one is not sent
-// again, and one that changed in part goes out as patches of the bands that
-// changed (a page that has the picture before draws them in place), the
-// whole picture being encoded only for a page that needs it.
+// again, and one that changed in part goes out as a patch of the pieces
+// that changed (a page that has the picture before draws them in place),
+// the whole picture being encoded only for a page that needs it.
 void Session::draw_layers(Snapshot& next) {
   Drawing& d = *drawing_;
   for (const LayerInfo& layer : layers_) {
@@ -381,10 +422,8 @@ void Session::draw_layers(Snapshot& next) {
       const std::vector<Changed> parts =
           changed_parts(pixels, before->pixels().data(), width, stride, from, to);
       if (parts.empty()) continue;
-      auto patches = std::make_shared<std::vector<LayerPatch>>();
-      for (const Changed& part : parts) patches->push_back({encode_part(pixels, stride, part), part.x, part.y});
       image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
-               std::move(patches)};
+               std::make_shared<const LayerPatch>(pack(pixels, stride, parts, &d.room))};
     } catch (const std::exception&) {
       // A gauge that drew at the start does not fail later; should it, its
       // last picture stays.

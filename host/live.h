@@ -90,18 +90,25 @@ class LayerPicture {
   mutable std::string png_;
 };
 
-// A part of a layer's picture: its PNG and where it lies in the layer.
+// What changed in a layer's picture: the changed pieces (short runs of
+// rows, each cut to the columns that changed in it) packed side by side into
+// one small picture, its PNG, and where each piece lies in both.
 struct LayerPatch {
+  struct Piece {
+    int x = 0, y = 0;  // in the layer
+    int width = 0, height = 0;
+    int from_x = 0, from_y = 0;  // in the packed picture
+  };
   std::string png;
-  int x = 0, y = 0;
+  std::vector<Piece> pieces;
 };
 
 struct LayerImage {
   uint64_t version = 0;                     // changes when the picture changes
   std::shared_ptr<const LayerPicture> png;  // the whole picture
-  // What changed since version - 1 when that is a part of the picture: the
-  // changed bands of rows, each a patch. Null for a whole new picture.
-  std::shared_ptr<const std::vector<LayerPatch>> patches;
+  // What changed since version - 1 when that is a part of the picture. Null
+  // for a whole new picture.
+  std::shared_ptr<const LayerPatch> patch;
 };
 
 // What the cycle thread hands out after each update.

@@ -239,23 +239,22 @@ struct Server::Impl {
             uint64_t& has = client->versions[size_t(id)];
             if (!image.png || image.version == has) continue;
             // A page that has the picture before takes only what changed.
-            const bool patch = image.patches && has + 1 == image.version;
+            const bool patch = image.patch && has + 1 == image.version;
             has = image.version;
-            auto entry = [&](const std::string& png, const LayerPatch* part) {
-              message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) +
-                         ", \"png\": \"" + base64(png) + "\"";
-              if (part)
-                message += ", \"patch\": true, \"x\": " + std::to_string(part->x) +
-                           ", \"y\": " + std::to_string(part->y);
+            try {
+              message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"png\": \"" +
+                         base64(patch ? image.patch->png : image.png->png()) + "\"";
+              if (patch) {
+                // Each piece as x, y, width, height in the layer, then x, y in the patch's picture.
+                message += ", \"pieces\": [";
+                for (const LayerPatch::Piece& p : image.patch->pieces) {
+                  for (const int n : {p.x, p.y, p.width, p.height, p.from_x, p.from_y})
+                    message += std::to_string(n) + ",";
+                }
+                message.back() = ']';
+              }
               message += "}";
               first = false;
-            };
-            try {
-              if (patch) {
-                for (const LayerPatch& part : *image.patches) entry(part.png, &part);
-              } else {
-                entry(image.png->png(), nullptr);
-              }
             } catch (const std::exception&) {
               continue;  // not encodable: the page keeps what it has
             }

@@ -92,7 +92,7 @@ bool alike(uint32_t a, uint32_t b) {
   return true;
 }
 
-TEST(LiveSession, PartOfALayerChangedGoesOutAsPatchesThatMakeTheNewPicture) {
+TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
   host::live::Options options = session_options();
   // The parking brake is pulled a moment after the start.
   options.flight = host::flight::parse(
@@ -102,35 +102,44 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsPatchesThatMakeTheNewPicture) {
   session.step();
   const host::live::LayerImage before = session.snapshot()->layers[1];
   ASSERT_TRUE(before.png);
-  EXPECT_FALSE(before.patches);  // the first picture is whole
+  EXPECT_FALSE(before.patch);  // the first picture is whole
   for (int i = 0; i < 10 && session.snapshot()->layers[1].version == before.version; ++i) session.step();
   const host::live::LayerImage after = session.snapshot()->layers[1];
   ASSERT_EQ(after.version, before.version + 1);
-  ASSERT_TRUE(after.patches);
-  ASSERT_FALSE(after.patches->empty());
+  ASSERT_TRUE(after.patch);
+  ASSERT_FALSE(after.patch->pieces.empty());
   const host::live::LayerPicture& old_picture = *before.png;
   const host::live::LayerPicture& new_picture = *after.png;
   const int stride = new_picture.stride();
-  // The old picture with each patch drawn in place, in order, is the new one.
+  // The old picture with each piece of the patch put in place is the new one.
   std::vector<unsigned char> patched = old_picture.pixels();
   std::vector<bool> inside(size_t(new_picture.width()) * size_t(new_picture.height()), false);
-  for (const host::live::LayerPatch& part : *after.patches) {
-    cairo_surface_t* patch = decode(part.png);
-    ASSERT_EQ(cairo_surface_status(patch), CAIRO_STATUS_SUCCESS);
-    const int pw = cairo_image_surface_get_width(patch), ph = cairo_image_surface_get_height(patch);
-    ASSERT_GE(part.x, 0);
-    ASSERT_GE(part.y, 0);
-    ASSERT_LE(part.x + pw, new_picture.width());
-    ASSERT_LE(part.y + ph, new_picture.height());
-    for (int y = 0; y < ph; ++y) {
-      for (int x = 0; x < pw; ++x) {
-        reinterpret_cast<uint32_t*>(patched.data() + size_t(part.y + y) * size_t(stride))[part.x + x] =
-            pixel(cairo_image_surface_get_data(patch), cairo_image_surface_get_stride(patch), x, y);
-        inside[size_t(part.y + y) * size_t(new_picture.width()) + size_t(part.x + x)] = true;
+  cairo_surface_t* packed = decode(after.patch->png);
+  ASSERT_EQ(cairo_surface_status(packed), CAIRO_STATUS_SUCCESS);
+  const int packed_width = cairo_image_surface_get_width(packed), packed_height = cairo_image_surface_get_height(packed);
+  size_t piece_pixels = 0;
+  for (const host::live::LayerPatch::Piece& piece : after.patch->pieces) {
+    ASSERT_GE(piece.x, 0);
+    ASSERT_GE(piece.y, 0);
+    ASSERT_LE(piece.x + piece.width, new_picture.width());
+    ASSERT_LE(piece.y + piece.height, new_picture.height());
+    ASSERT_GE(piece.from_x, 0);
+    ASSERT_GE(piece.from_y, 0);
+    ASSERT_LE(piece.from_x + piece.width, packed_width);
+    ASSERT_LE(piece.from_y + piece.height, packed_height);
+    piece_pixels += size_t(piece.width) * size_t(piece.height);
+    for (int y = 0; y < piece.height; ++y) {
+      for (int x = 0; x < piece.width; ++x) {
+        reinterpret_cast<uint32_t*>(patched.data() + size_t(piece.y + y) * size_t(stride))[piece.x + x] =
+            pixel(cairo_image_surface_get_data(packed), cairo_image_surface_get_stride(packed),
+                  piece.from_x + x, piece.from_y + y);
+        inside[size_t(piece.y + y) * size_t(new_picture.width()) + size_t(piece.x + x)] = true;
       }
     }
-    cairo_surface_destroy(patch);
   }
+  cairo_surface_destroy(packed);
+  // Only what changed goes out, not the whole handle's box.
+  EXPECT_LT(piece_pixels, size_t(new_picture.width()) * size_t(new_picture.height()));
   int differing = 0;
   for (int y = 0; y < new_picture.height(); ++y) {
     for (int x = 0; x < new_picture.width(); ++x) {

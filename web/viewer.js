@@ -38,7 +38,7 @@
   let inspected = '';
   let inspectTimer = 0;
   const events = [];
-  const viewer = { frames: 0, layersDrawn: 0, ready: false, events, state: null };
+  const viewer = { frames: 0, layersDrawn: 0, patchesDrawn: 0, ready: false, events, state: null };
   window.viewer = viewer;  // read by the browser tests
 
   // --- Requests ------------------------------------------------------------------
@@ -149,7 +149,9 @@
   }
 
   // Pictures and patches of one layer are drawn in the order they came: a
-  // patch (the part that changed, at its place) builds on the picture before.
+  // patch builds on the picture before. Its picture holds the pieces that
+  // changed side by side; each piece (x, y, width, height in the layer, then
+  // x, y in the patch's picture) replaces the pixels at its place.
   function drawLayer(id, layer) {
     const canvas = canvases.get(id);
     if (!canvas) return;
@@ -158,10 +160,18 @@
     const previous = drawn.get(id) || Promise.resolve();
     drawn.set(id, previous.then(() => decoding).then((bitmap) => {
       const g = canvas.getContext('2d');
-      const x = layer.patch ? layer.x : 0, y = layer.patch ? layer.y : 0;
-      if (layer.patch) g.clearRect(x, y, bitmap.width, bitmap.height);
-      else g.clearRect(0, 0, canvas.width, canvas.height);
-      g.drawImage(bitmap, x, y);
+      const pieces = layer.pieces;
+      if (pieces) {
+        for (let i = 0; i + 5 < pieces.length; i += 6) {
+          const [x, y, w, h, fromX, fromY] = pieces.slice(i, i + 6);
+          g.clearRect(x, y, w, h);
+          g.drawImage(bitmap, fromX, fromY, w, h, x, y, w, h);
+        }
+        viewer.patchesDrawn++;
+      } else {
+        g.clearRect(0, 0, canvas.width, canvas.height);
+        g.drawImage(bitmap, 0, 0);
+      }
       bitmap.close();
       viewer.layersDrawn++;
     }).catch(() => {}));

@@ -127,6 +127,30 @@ test('the page loads and the panel picture changes over time', async () => {
   assert.ok(fps >= 15, `at least 15 frames a second, got ${fps}`);
 });
 
+// Every layer's digest on a page.
+function digests(on) {
+  return on.evaluate(() =>
+    [...document.querySelectorAll('canvas.layer')].map((canvas) => {
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let hash = 2166136261;
+      for (let i = 0; i < data.length; ++i) hash = Math.imul(hash ^ data[i], 16777619);
+      return `${canvas.dataset.module} ${hash >>> 0}`;
+    }).join('\n'));
+}
+
+test('a page kept up to date by patches shows what a page opened afresh shows', async () => {
+  await control({ action: 'resume' });
+  const patched = await page.evaluate(() => window.viewer.patchesDrawn);
+  await waitFor(async () => (await page.evaluate(() => window.viewer.patchesDrawn)) > patched + 30, 'patches');
+  await control({ action: 'pause' });
+  const fresh = await browser.newPage({ viewport: { width: 1600, height: 900 } });
+  await fresh.goto(base);
+  await fresh.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.frames > 3);
+  await waitFor(async () => (await digests(page)) === (await digests(fresh)), 'both pages to show the same panel');
+  await fresh.close();
+  await control({ action: 'resume' });
+});
+
 test('clicking the parking brake changes its frame', async () => {
   await control({ action: 'pause' });  // the flight moves no switch while paused
   const brake = layerOf('Veltrix_parkbrake');
