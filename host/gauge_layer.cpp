@@ -1,7 +1,8 @@
 #include "gauge_layer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <memory>
 
 namespace host {
@@ -9,7 +10,7 @@ namespace host {
 namespace {
 
 // Exact comparison: a NaN that stays a NaN is no change, -0 after 0 is one.
-bool same_number(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_number(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 bool meets(const PixelBox& a, const PixelBox& b) {
   return !a.empty() && !b.empty() && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
@@ -52,7 +53,8 @@ void GaugeLayer::keep(cairo_t* cr, const ElementState& state, Drawn& drawn) {
   drawn.text = state.text;
   drawn.shown = !state.hidden();
   drawn.whole = renderer_.element_box(cr, gauge_, state);
-  drawn.moving = state.element->kind == kSprite ? renderer_.element_box(cr, gauge_, state, true) : drawn.whole;
+  drawn.moving =
+      state.element->kind == kSprite ? renderer_.element_box(cr, gauge_, state, true) : drawn.whole;
 }
 
 void GaugeLayer::draw_all() {

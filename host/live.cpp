@@ -360,8 +360,9 @@ LayerPatch pack(const unsigned char* pixels, int stride, const std::vector<Chang
   room->assign(size_t(packed_stride) * size_t(height), 0);
   for (const LayerPatch::Piece& piece : patch.pieces) {
     for (int row = 0; row < piece.height; ++row)
-      std::memcpy(room->data() + size_t(piece.from_y + row) * size_t(packed_stride) + size_t(piece.from_x) * 4,
-                  pixels + size_t(piece.y + row) * size_t(stride) + size_t(piece.x) * 4, size_t(piece.width) * 4);
+      std::memcpy(
+          room->data() + size_t(piece.from_y + row) * size_t(packed_stride) + size_t(piece.from_x) * 4,
+          pixels + size_t(piece.y + row) * size_t(stride) + size_t(piece.x) * 4, size_t(piece.width) * 4);
   }
   patch.png = encode_part(room->data(), packed_stride, {0, 0, width, height});
   return patch;

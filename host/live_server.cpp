@@ -242,8 +242,8 @@ struct Server::Impl {
             const bool patch = image.patch && has + 1 == image.version;
             has = image.version;
             try {
-              message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"png\": \"" +
-                         base64(patch ? image.patch->png : image.png->png()) + "\"";
+              message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) +
+                         ", \"png\": \"" + base64(patch ? image.patch->png : image.png->png()) + "\"";
               if (patch) {
                 // Each piece as x, y, width, height in the layer, then x, y in the patch's picture.
                 message += ", \"pieces\": [";

@@ -464,8 +464,10 @@ static void sample_turned(cairo_surface_t* picture, const cairo_matrix_t& to_pic
     const unsigned char* mask_row = mask ? mask + static_cast<size_t>(j) * ms : nullptr;
     // Less half a pixel: the top left of the four texels.
     const double ux = origin + 0.5, uy = y0 + j + 0.5;
-    int64_t fx = fixed(to_picture.xx * ux + to_picture.xy * uy + to_picture.x0) - 32768 + step_x * (x0 - origin);
-    int64_t fy = fixed(to_picture.yx * ux + to_picture.yy * uy + to_picture.y0) - 32768 + step_y * (x0 - origin);
+    int64_t fx =
+        fixed(to_picture.xx * ux + to_picture.xy * uy + to_picture.x0) - 32768 + step_x * (x0 - origin);
+    int64_t fy =
+        fixed(to_picture.yx * ux + to_picture.yy * uy + to_picture.y0) - 32768 + step_y * (x0 - origin);
     for (int i = 0; i < w; ++i, fx += step_x, fy += step_y) {
       if (mask_row && mask_row[i] == 0) {
         row[i] = 0;
@@ -586,8 +588,8 @@ bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const P
   if (whole_pixels) {
     cairo_surface_flush(window.glass);
     const int ms = cairo_image_surface_get_stride(window.glass);
-    const unsigned char* mask = cairo_image_surface_get_data(window.glass) +
-                                size_t(box.y - top) * size_t(ms) + size_t(box.x - left);
+    const unsigned char* mask =
+        cairo_image_surface_get_data(window.glass) + size_t(box.y - top) * size_t(ms) + size_t(box.x - left);
     sample_turned(moving.image, to_picture, mask, ms, x0, box.x, box.y, box.width, box.height, out);
     cairo_identity_matrix(cr);
     paint_scratch(cr, box.x, box.y, box.width, box.height);
@@ -761,7 +763,8 @@ PixelBox Renderer::element_box(cairo_t* cr, Gauge& gauge, const ElementState& st
   const Element& e = *state.element;
   const double x = e.position.x, y = e.position.y;
   cairo_surface_t* target = cairo_get_target(cr);
-  const PixelBox everything{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+  const PixelBox everything{0, 0, cairo_image_surface_get_width(target),
+                            cairo_image_surface_get_height(target)};
   double left = 0, top = 0, right = 0, bottom = 0;  // user space
   auto at = [&](double px, double py, double width, double height) {
     left = px, top = py, right = px + width, bottom = py + height;

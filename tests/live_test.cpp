@@ -116,7 +116,8 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
   std::vector<bool> inside(size_t(new_picture.width()) * size_t(new_picture.height()), false);
   cairo_surface_t* packed = decode(after.patch->png);
   ASSERT_EQ(cairo_surface_status(packed), CAIRO_STATUS_SUCCESS);
-  const int packed_width = cairo_image_surface_get_width(packed), packed_height = cairo_image_surface_get_height(packed);
+  const int packed_width = cairo_image_surface_get_width(packed),
+            packed_height = cairo_image_surface_get_height(packed);
   size_t piece_pixels = 0;
   for (const host::live::LayerPatch::Piece& piece : after.patch->pieces) {
     ASSERT_GE(piece.x, 0);

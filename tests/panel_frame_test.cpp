@@ -125,7 +125,8 @@ TEST(GaugeLayer, DrawsOnlyWhatChangedAndShowsWhatAFreshDrawingShows) {
     renderer.prepare(*gauge);
     for (const auto& [sx, sy] : {std::pair{1.0, 1.0}, std::pair{0.86, 0.861}}) {
       const int w = int(std::ceil(gauge->width * sx)), h = int(std::ceil(gauge->height * sy));
-      kept.push_back({gauge.get(), sx, sy, std::make_unique<host::GaugeLayer>(renderer, *gauge, w, h, 0, 0, sx, sy)});
+      kept.push_back(
+          {gauge.get(), sx, sy, std::make_unique<host::GaugeLayer>(renderer, *gauge, w, h, 0, 0, sx, sy)});
     }
   }
   for (int step = 0; step < 48; ++step) {
