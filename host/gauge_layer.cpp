@@ -12,11 +12,6 @@ namespace {
 // Exact comparison: a NaN that stays a NaN is no change, -0 after 0 is one.
 bool same_number(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
-bool meets(const PixelBox& a, const PixelBox& b) {
-  return !a.empty() && !b.empty() && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
-         b.y < a.y + a.height;
-}
-
 struct ContextDeleter {
   void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
@@ -122,8 +117,9 @@ const std::vector<PixelBox>& GaugeLayer::update(bool everything) {
   for (size_t i = 0; i < gauge_.elements.size(); ++i) {
     const ElementState& state = gauge_.elements[i];
     if (state.hidden()) continue;
-    const bool reaches = std::any_of(damage_.begin(), damage_.end(),
-                                     [&](const PixelBox& box) { return meets(box, drawn_[i].whole); });
+    const bool reaches = std::any_of(damage_.begin(), damage_.end(), [&](const PixelBox& box) {
+      return !meet(box, drawn_[i].whole).empty();
+    });
     if (reaches) renderer_.draw_element(cr.get(), gauge_, state);
   }
   first_ = false;

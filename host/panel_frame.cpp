@@ -9,20 +9,6 @@ namespace {
 
 constexpr int kMargin = 16;  // pixels round what a layer drew when measured
 
-PixelBox join(const PixelBox& a, const PixelBox& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-PixelBox meet(const PixelBox& a, const PixelBox& b) {
-  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
-  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
-
 // How a placed gauge's own pixels map to the panel's.
 void place(cairo_t* cr, const Placement& p, const Gauge& gauge) {
   cairo_translate(cr, p.x, p.y);

@@ -131,6 +131,20 @@ constexpr double kGlassPerBoxPixel = 0.5;
 
 }  // namespace
 
+PixelBox meet(const PixelBox& a, const PixelBox& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+PixelBox join(const PixelBox& a, const PixelBox& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 double font_size_for(const std::string& font, int box_height) {
   const double h = std::max(1, box_height);
   return font == "Quartz" ? h * kQuartzPerBoxPixel : h * kGlassPerBoxPixel;
@@ -511,12 +525,6 @@ void Renderer::paint_scratch(cairo_t* cr, int x0, int y0, int w, int h) {
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_rectangle(cr, x0, y0, w, h);
   cairo_fill(cr);
-}
-
-static PixelBox meet(const PixelBox& a, const PixelBox& b) {
-  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
-  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
 // The device pixels the clip leaves open, for an upright drawing.

@@ -63,6 +63,11 @@ struct PixelBox {
   bool empty() const { return width <= 0 || height <= 0; }
 };
 
+// The pixels both boxes hold (empty when none), and the smallest box holding
+// both (an empty box adds nothing).
+PixelBox meet(const PixelBox& a, const PixelBox& b);
+PixelBox join(const PixelBox& a, const PixelBox& b);
+
 // One bitmap an element chain draws, and what for.
 struct BitmapUse {
   uint32_t id;
