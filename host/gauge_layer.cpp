@@ -69,19 +69,16 @@ void GaugeLayer::draw_all() {
 
 const std::vector<PixelBox>& GaugeLayer::update(bool everything) {
   damage_.clear();
-  if (first_ || everything) {
-    first_ = true;
-    draw_all();  // should it fail, the next update draws everything again
+  // Until this update is through, a failure leaves the next to draw it all.
+  const bool whole = first_ || everything;
+  first_ = true;
+  if (whole) {
+    draw_all();
     first_ = false;
     return damage_;
   }
   const Context cr(begin());
-  cairo_region_t* region = cairo_region_create();
-  auto add = [&](const PixelBox& box) {
-    if (box.empty()) return;
-    const cairo_rectangle_int_t r{box.x, box.y, box.width, box.height};
-    cairo_region_union_rectangle(region, &r);
-  };
+  changed_.clear();
   for (size_t i = 0; i < gauge_.elements.size(); ++i) {
     const ElementState& state = gauge_.elements[i];
     Drawn& drawn = drawn_[i];
@@ -91,40 +88,37 @@ const std::vector<PixelBox>& GaugeLayer::update(bool everything) {
       continue;
     // Shown or hidden: all it drew and draws; moved: where it was and is.
     const bool shown = !state.hidden(), appears = shown != drawn.shown;
-    if (drawn.shown) add(appears ? drawn.whole : drawn.moving);
+    if (drawn.shown) changed_.push_back(appears ? drawn.whole : drawn.moving);
     keep(cr.get(), state, drawn);
-    if (shown) add(appears ? drawn.whole : drawn.moving);
+    if (shown) changed_.push_back(appears ? drawn.whole : drawn.moving);
   }
-  for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
-    cairo_rectangle_int_t r;
-    cairo_region_get_rectangle(region, i, &r);
-    damage_.push_back({r.x, r.y, r.width, r.height});
-  }
-  cairo_region_destroy(region);
-  if (damage_.empty()) return damage_;
+  disjoint(changed_, &damage_);
+  if (!damage_.empty()) redraw(cr.get());
+  first_ = false;
+  return damage_;
+}
 
-  // Cleared and clipped in image pixels, then drawn at the placement.
+// Clears the damaged boxes and draws every shown element that reaches them,
+// clipped to them, in chain order.
+void GaugeLayer::redraw(cairo_t* cr) {
   cairo_matrix_t placement;
-  cairo_get_matrix(cr.get(), &placement);
-  cairo_identity_matrix(cr.get());
-  for (const PixelBox& box : damage_) cairo_rectangle(cr.get(), box.x, box.y, box.width, box.height);
-  cairo_clip(cr.get());
-  cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr.get());
-  cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-  cairo_set_matrix(cr.get(), &placement);
-  first_ = true;  // should a draw fail, the next update draws everything again
+  cairo_get_matrix(cr, &placement);
+  cairo_identity_matrix(cr);  // the boxes are image pixels
+  for (const PixelBox& box : damage_) cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_matrix(cr, &placement);
   for (size_t i = 0; i < gauge_.elements.size(); ++i) {
     const ElementState& state = gauge_.elements[i];
     if (state.hidden()) continue;
     const bool reaches = std::any_of(damage_.begin(), damage_.end(), [&](const PixelBox& box) {
       return !meet(box, drawn_[i].whole).empty();
     });
-    if (reaches) renderer_.draw_element(cr.get(), gauge_, state);
+    if (reaches) renderer_.draw_element(cr, gauge_, state);
   }
-  first_ = false;
   cairo_surface_flush(image_);
-  return damage_;
 }
 
 }  // namespace host

@@ -48,6 +48,7 @@ class GaugeLayer {
   };
   cairo_t* begin();  // a context on the image, at the gauge's placement
   void draw_all();
+  void redraw(cairo_t* cr);
   void keep(cairo_t* cr, const ElementState& state, Drawn& drawn);
 
   Renderer& renderer_;
@@ -56,6 +57,7 @@ class GaugeLayer {
   cairo_surface_t* image_ = nullptr;
   std::vector<Drawn> drawn_;  // by chain position - 1
   bool first_ = true;
+  std::vector<PixelBox> changed_;  // where elements were and are, overlapping
   std::vector<PixelBox> damage_;
 };
 

@@ -159,19 +159,7 @@ int PanelFrame::update(bool everything) {
   if (everything || first_) {
     damage_ = {{0, 0, cairo_image_surface_get_width(surface_), cairo_image_surface_get_height(surface_)}};
   } else {
-    // The changed boxes as rectangles that do not overlap, so that no pixel
-    // is composed twice and none outside them at all.
-    cairo_region_t* region = cairo_region_create();
-    for (const PixelBox& box : drawn) {
-      const cairo_rectangle_int_t r{box.x, box.y, box.width, box.height};
-      cairo_region_union_rectangle(region, &r);
-    }
-    for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
-      cairo_rectangle_int_t r;
-      cairo_region_get_rectangle(region, i, &r);
-      damage_.push_back({r.x, r.y, r.width, r.height});
-    }
-    cairo_region_destroy(region);
+    disjoint(drawn, &damage_);  // no pixel composed twice, none outside them
   }
   for (const PixelBox& box : damage_) compose(box);
   cairo_surface_flush(surface_);

@@ -145,6 +145,21 @@ PixelBox join(const PixelBox& a, const PixelBox& b) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+void disjoint(const std::vector<PixelBox>& boxes, std::vector<PixelBox>* out) {
+  cairo_region_t* region = cairo_region_create();
+  for (const PixelBox& box : boxes) {
+    if (box.empty()) continue;
+    const cairo_rectangle_int_t r{box.x, box.y, box.width, box.height};
+    cairo_region_union_rectangle(region, &r);
+  }
+  for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, i, &r);
+    out->push_back({r.x, r.y, r.width, r.height});
+  }
+  cairo_region_destroy(region);
+}
+
 double font_size_for(const std::string& font, int box_height) {
   const double h = std::max(1, box_height);
   return font == "Quartz" ? h * kQuartzPerBoxPixel : h * kGlassPerBoxPixel;

@@ -67,6 +67,9 @@ struct PixelBox {
 // both (an empty box adds nothing).
 PixelBox meet(const PixelBox& a, const PixelBox& b);
 PixelBox join(const PixelBox& a, const PixelBox& b);
+// The pixels the boxes hold, as boxes that do not overlap (so that none is
+// drawn twice), appended to `out`.
+void disjoint(const std::vector<PixelBox>& boxes, std::vector<PixelBox>* out);
 
 // One bitmap an element chain draws, and what for.
 struct BitmapUse {
