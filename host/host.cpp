@@ -2,7 +2,6 @@
 // key-event log.
 #include "host.h"
 
-#include <bit>
 #include <cstring>
 
 #include "services.h"
@@ -25,14 +24,6 @@ double source_value(const ModuleVar& var) {
 
 double value_of(ElementCallback callback, Element* element, const ModuleVar& source) {
   return callback != nullptr ? callback(element) : source_value(source);
-}
-
-// Stores a value an element shows; true when it differs from the one kept
-// (by its bits, so that a NaN that stays NaN is no change).
-bool keep(double& kept, double value) {
-  if (std::bit_cast<uint64_t>(kept) == std::bit_cast<uint64_t>(value)) return false;
-  kept = value;
-  return true;
 }
 
 }  // namespace
@@ -88,13 +79,11 @@ void Host::cycle(int count) {
 void Host::cycle_gauge(Gauge& gauge) {
   Calling calling(*this, gauge);
   service(gauge, kServiceUpdate);
-  bool changed = false;
   for (ElementState& state : gauge.elements) {
     refresh_sources(state);
-    changed |= run_callbacks(state);
+    run_callbacks(state);
   }
   service(gauge, kServiceDraw);
-  gauge.changed = changed;
 }
 
 void Host::kill() {
@@ -138,43 +127,36 @@ void Host::refresh_sources(ElementState& state) {
   }
 }
 
-bool Host::run_callbacks(ElementState& state) {
+void Host::run_callbacks(ElementState& state) {
   ActiveHost active(this);
   Element* e = state.element;
-  bool changed = false;
   switch (e->kind) {
-    case kNeedle: changed = keep(state.value, value_of(e->needle.callback, e, e->needle.source)); break;
+    case kNeedle: state.value = value_of(e->needle.callback, e, e->needle.source); break;
     case kString: {
       if (e->string.callback != nullptr) e->string.callback(e);
       // The text is copied only when it changed; most hold still.
       const size_t length = strnlen(e->string.text, e->string.text_size);
-      if (state.text.size() != length || std::memcmp(state.text.data(), e->string.text, length) != 0) {
+      if (state.text.size() != length || std::memcmp(state.text.data(), e->string.text, length) != 0)
         state.text.assign(e->string.text, length);
-        changed = true;
-      }
       break;
     }
     case kSlider:
-      changed = keep(state.x, value_of(e->slider.callback_x, e, e->slider.source_x));
-      changed |= keep(state.y, value_of(e->slider.callback_y, e, e->slider.source_y));
+      state.x = value_of(e->slider.callback_x, e, e->slider.source_x);
+      state.y = value_of(e->slider.callback_y, e, e->slider.source_y);
       break;
-    case kIcon: changed = keep(state.value, value_of(e->icon.callback, e, e->icon.source)); break;
+    case kIcon: state.value = value_of(e->icon.callback, e, e->icon.source); break;
     case kMovingImage:
-      changed = keep(state.x, value_of(e->moving.callback_x, e, e->moving.source_x));
-      changed |= keep(state.y, value_of(e->moving.callback_y, e, e->moving.source_y));
+      state.x = value_of(e->moving.callback_x, e, e->moving.source_x);
+      state.y = value_of(e->moving.callback_y, e, e->moving.source_y);
       break;
     case kSprite:
-      changed = keep(state.x, value_of(e->sprite.callback_x, e, e->sprite.source_x));
-      changed |= keep(state.y, value_of(e->sprite.callback_y, e, e->sprite.source_y));
-      changed |= keep(state.rot, value_of(e->sprite.callback_rot, e, e->sprite.source_rot));
+      state.x = value_of(e->sprite.callback_x, e, e->sprite.source_x);
+      state.y = value_of(e->sprite.callback_y, e, e->sprite.source_y);
+      state.rot = value_of(e->sprite.callback_rot, e, e->sprite.source_rot);
       break;
     case kStaticImage: break;
   }
-  if (state.flags != e->image_flags) {
-    state.flags = e->image_flags;
-    changed = true;
-  }
-  return changed;
+  state.flags = e->image_flags;
 }
 
 // --- Simulator state ---------------------------------------------------------

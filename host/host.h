@@ -69,11 +69,6 @@ struct Gauge {
   int width = 0;
   int height = 0;
 
-  // Whether the last cycle changed anything drawn: a value, an image flag or
-  // a text of any element (true until the first cycle). Drawing can skip a
-  // gauge whose picture would come out the same.
-  bool changed = true;
-
   // For the viewer's inspector: the module variable records the gauge
   // refreshed at its last update, in order, and the last key events it sent
   // (from a click, a callback or a service), oldest first.
@@ -207,7 +202,7 @@ class Host {
   };
 
   void refresh_sources(ElementState& state);
-  bool run_callbacks(ElementState& state);  // true when what it shows changed
+  void run_callbacks(ElementState& state);
   void call_handler(const MouseRect& rect, Point position, int calls);
   NamedVariable* find_named(const std::string& name);
   void release_sound_library();
