@@ -192,6 +192,11 @@ Layout read_layout(const std::string& path) {
   return parse_layout(text.str(), path);
 }
 
+PlacedScale placed_scale(const Placement& p, const Gauge& gauge) {
+  if (!(p.width > 0 && p.height > 0 && gauge.width > 0 && gauge.height > 0)) return {};
+  return {double(p.width) / gauge.width, double(p.height) / gauge.height};
+}
+
 bool panel_to_gauge(const Placement& p, const Gauge& gauge, double x, double y, int* gx, int* gy) {
   const bool scaled = p.width > 0 && p.height > 0 && gauge.width > 0 && gauge.height > 0;
   const double u = std::floor((x - p.x) * (scaled ? double(gauge.width) / p.width : 1.0));

@@ -80,11 +80,19 @@ struct PanelHit {
   int y = 0;
 };
 
-// The gauge pixel under panel point (x, y) for a gauge placed by `p`. A
-// placement with a size scales the gauge to it, as the renderer draws it,
-// when the gauge's own size is known (set when the renderer prepares the
-// gauge); otherwise the gauge stands at its own size. False for a point
-// that is no number or too far out to be any gauge pixel.
+// How much a placement scales its gauge across and down. A placement with a
+// size scales the gauge to it when the gauge's own size is known (set when
+// the renderer prepares the gauge); otherwise the gauge stands at its own
+// size.
+struct PlacedScale {
+  double x = 1, y = 1;
+};
+PlacedScale placed_scale(const Placement& p, const Gauge& gauge);
+
+// The gauge pixel under panel point (x, y) for a gauge placed by `p`, scaled
+// as placed_scale says and the renderer draws it (the way back, by the
+// gauge's size over the placed one). False for a point that is no number or
+// too far out to be any gauge pixel.
 bool panel_to_gauge(const Placement& p, const Gauge& gauge, double x, double y, int* gx, int* gy);
 
 // The child rectangle a click at panel point (x, y) of `window` reaches.

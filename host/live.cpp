@@ -108,15 +108,15 @@ Session::Session(Options options)
       } else {
         try {
           const Size size = drawing_->renderer.drawn_size(*gauge);
-          const double sx = p.width && gauge->width ? double(p.width) / gauge->width : 1.0;
-          const double sy = p.height && gauge->height ? double(p.height) / gauge->height : 1.0;
-          layer.width = int(std::ceil(size.width * sx));
-          layer.height = int(std::ceil(size.height * sy));
+          const PlacedScale scale = placed_scale(p, *gauge);
+          layer.width = int(std::ceil(size.width * scale.x));
+          layer.height = int(std::ceil(size.height * scale.y));
           if (gauge->tooltip) layer.tooltip = cp1252_to_utf8(gauge->tooltip);
           for (const MouseRect* r : gauge->children) {
-            layer.rects.push_back({int(std::lround(p.x + r->box.x * sx)),
-                                   int(std::lround(p.y + r->box.y * sy)), int(std::lround(r->box.width * sx)),
-                                   int(std::lround(r->box.height * sy)), r->cursor, r->mouse_flags});
+            layer.rects.push_back({int(std::lround(p.x + r->box.x * scale.x)),
+                                   int(std::lround(p.y + r->box.y * scale.y)),
+                                   int(std::lround(r->box.width * scale.x)),
+                                   int(std::lround(r->box.height * scale.y)), r->cursor, r->mouse_flags});
           }
         } catch (const RenderError& e) {
           layer.problem = std::string("cannot be drawn: ") + e.what();
@@ -397,12 +397,11 @@ void Session::draw_layers(Snapshot& next) {
     const size_t id = size_t(layer.id);
     Gauge* gauge = layer_gauges_[id];
     if (gauge == nullptr) continue;
-    const Placement& p = placements_[id];
-    const bool scaled = p.width && p.height && gauge->width && gauge->height;
-    if (d.pictures[id] == nullptr)
-      d.pictures[id] = std::make_unique<GaugeLayer>(d.renderer, *gauge, layer.width, layer.height, 0, 0,
-                                                    scaled ? double(p.width) / gauge->width : 1.0,
-                                                    scaled ? double(p.height) / gauge->height : 1.0);
+    if (d.pictures[id] == nullptr) {
+      const PlacedScale scale = placed_scale(placements_[id], *gauge);
+      d.pictures[id] =
+          std::make_unique<GaugeLayer>(d.renderer, *gauge, layer.width, layer.height, 0, 0, scale.x, scale.y);
+    }
     try {
       const std::vector<PixelBox>& drawn = d.pictures[id]->update();
       if (drawn.empty()) continue;

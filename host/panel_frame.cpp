@@ -11,9 +11,9 @@ constexpr int kMargin = 16;  // pixels round what a layer drew when measured
 
 // How a placed gauge's own pixels map to the panel's.
 void place(cairo_t* cr, const Placement& p, const Gauge& gauge) {
+  const PlacedScale scale = placed_scale(p, gauge);
   cairo_translate(cr, p.x, p.y);
-  if (p.width && p.height && gauge.width && gauge.height)
-    cairo_scale(cr, double(p.width) / gauge.width, double(p.height) / gauge.height);
+  cairo_scale(cr, scale.x, scale.y);
 }
 
 // Whether the layer drew on one of its edges that is not the panel's own.
@@ -104,11 +104,9 @@ void PanelFrame::measure(Layer& layer) {
   // shows; a layer measured again keeps at least the room it had.
   box = meet(panel, {box.x - kMargin, box.y - kMargin, box.width + 2 * kMargin, box.height + 2 * kMargin});
   layer.box = join(box, layer.box);
-  const bool scaled = p.width && p.height && layer.gauge->width && layer.gauge->height;
+  const PlacedScale scale = placed_scale(p, *layer.gauge);
   layer.picture = std::make_unique<GaugeLayer>(renderer_, *layer.gauge, layer.box.width, layer.box.height,
-                                               p.x - layer.box.x, p.y - layer.box.y,
-                                               scaled ? double(p.width) / layer.gauge->width : 1.0,
-                                               scaled ? double(p.height) / layer.gauge->height : 1.0);
+                                               p.x - layer.box.x, p.y - layer.box.y, scale.x, scale.y);
 }
 
 void PanelFrame::draw_layer(Layer& layer, bool everything, std::vector<PixelBox>* drawn) {

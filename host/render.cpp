@@ -597,7 +597,7 @@ bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const P
   // Sampled only where the picture's content meets the clip.
   int x0 = 0, y0 = 0, w = 0, h = 0;
   if (!turned_bounds(moving, on_device, &x0, &y0, &w, &h)) return true;  // nothing to show
-  if (w > 16384 || h > 16384) return false;
+  if (w > 8192 || h > 8192) return false;
   PixelBox box = meet({x0, y0, w, h}, clip_box(cr));
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
@@ -968,9 +968,9 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
   for (const Placed& item : placed) {
     const Placement& p = *item.placement;
     cairo_save(cr);
+    const PlacedScale scale = placed_scale(p, *item.gauge);
     cairo_translate(cr, p.x, p.y);
-    if (p.width && p.height && item.gauge->width && item.gauge->height)
-      cairo_scale(cr, double(p.width) / item.gauge->width, double(p.height) / item.gauge->height);
+    cairo_scale(cr, scale.x, scale.y);
     try {
       renderer.draw(cr, *item.gauge);
     } catch (const RenderError& e) {
