@@ -485,7 +485,7 @@ int bench_command(const Invocation& invocation) {
   // Both redraws follow the flight: a full redraw draws every gauge again
   // after an update, with what the renderer keeps from frame to frame (the
   // bitmaps, the prepared gauges, the texts that did not change); a typical
-  // frame draws the gauges that update changed.
+  // frame draws each gauge again only where that update changed it.
   std::vector<double> copies, full, typical;
   for (int f = 0; f < frames; ++f) {
     Clock::time_point start = Clock::now();
