@@ -348,7 +348,10 @@ void Renderer::prepare(Gauge& gauge) {
 void Renderer::draw(cairo_t* cr, Gauge& gauge) {
   prepare(gauge);
   for (const ElementState& state : gauge.elements) {
-    if (!state.hidden()) draw_element(cr, gauge, state);
+    if (state.hidden()) continue;
+    cairo_save(cr);
+    draw_one(cr, gauge, state);
+    cairo_restore(cr);
   }
 }
 
