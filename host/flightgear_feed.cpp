@@ -48,11 +48,11 @@ double reversed_deflection_to_127(const double* v) { return -deflection_to_127(v
 // 1.6.
 double ball_to_127(const double* v) { return std::clamp(v[0] / 1.6, -1.0, 1.0) * 127.0; }
 
-// Trim positions, normalised -1 … 1 in FlightGear, as radians of trim travel:
-// elevator ±20, rudder ±15, aileron ±10 degrees at full trim.
-double elevator_trim_radians(const double* v) { return v[0] * 0.35; }
-double rudder_trim_radians(const double* v) { return v[0] * 0.26; }
-double aileron_trim_radians(const double* v) { return v[0] * 0.17; }
+// Trim positions, normalised -1 … 1 in FlightGear, as radians of the trims'
+// full travel.
+double elevator_trim_radians(const double* v) { return v[0] * token::kElevatorTrimTravel; }
+double rudder_trim_radians(const double* v) { return v[0] * token::kRudderTrimTravel; }
+double aileron_trim_radians(const double* v) { return v[0] * token::kAileronTrimTravel; }
 
 double wrap_degrees(double degrees) {
   const double wrapped = std::fmod(degrees, 360.0);
@@ -273,9 +273,9 @@ constexpr const char* kApEngaged = "/autopilot/KAP140/locks/roll-axis";
 
 // Trim steps per event (a held switch repeats at the host's rate), as a
 // fraction of full trim travel: the same 0.005 rad as the built-in model.
-constexpr double kElevatorTrimStep = 0.005 / 0.35;
-constexpr double kRudderTrimStep = 0.005 / 0.26;
-constexpr double kAileronTrimStep = 0.005 / 0.17;
+constexpr double kElevatorTrimStep = 0.005 / token::kElevatorTrimTravel;
+constexpr double kRudderTrimStep = 0.005 / token::kRudderTrimTravel;
+constexpr double kAileronTrimStep = 0.005 / token::kAileronTrimTravel;
 
 constexpr const char* kCom1Standby = "/instrumentation/comm[0]/frequencies/standby-mhz";
 constexpr const char* kCom2Standby = "/instrumentation/comm[1]/frequencies/standby-mhz";
