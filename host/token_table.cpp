@@ -118,7 +118,7 @@ constexpr Meaning kTable[] = {
     {kGeneratorAmps, "generator current", "A", "", kNumber, 0, 300},
     {kAvionicsPower, "avionics power", "1 on", "", kFlag, 0, 1},
     {kNavigationPower, "navigation power", "not 0: on", "", kFlag, 0, 1},
-    {kElevatorTrim, "elevator trim", "rad", "nose up", kNumber, -kElevatorTrimTravel, kElevatorTrimTravel},
+    {kElevatorTrim, "elevator trim", "rad", "nose down (the trim switch's upper half)", kNumber, -kElevatorTrimTravel, kElevatorTrimTravel},
     {kAileronTrim, "aileron trim", "rad", "right wing down", kNumber, -kAileronTrimTravel, kAileronTrimTravel},
     {kRudderTrim, "rudder trim", "rad", "nose right", kNumber, -kRudderTrimTravel, kRudderTrimTravel},
     {kFuelQuantity, "fuel quantity", "lb", "", kNumber, 0, 3000},
