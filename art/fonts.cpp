@@ -25,10 +25,6 @@ FaceSpec spec_for(Family family, int weight) {
       if (weight <= 350) return {"DSEG7 Classic", "Light", "fonts-dseg"};
       if (weight >= 600) return {"DSEG7 Classic", "Bold", "fonts-dseg"};
       return {"DSEG7 Classic", "Regular", "fonts-dseg"};
-    case Family::kSegment14:
-      if (weight <= 350) return {"DSEG14 Classic", "Light", "fonts-dseg"};
-      if (weight >= 600) return {"DSEG14 Classic", "Bold", "fonts-dseg"};
-      return {"DSEG14 Classic", "Regular", "fonts-dseg"};
     case Family::kSansMono:
       if (weight >= 600) return {"B612 Mono", "Bold", "fonts-b612"};
       return {"B612 Mono", "Regular", "fonts-b612"};
@@ -95,56 +91,116 @@ constexpr char32_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 
 
 struct Run {
   Family family;
+  double size;  // pixels per em
   std::vector<cairo_glyph_t> glyphs;
 };
 
-cairo_scaled_font_t* scaled(const Font& font, Family family) {
-  cairo_font_face_t* face = font_face(family, font.weight);
-  cairo_matrix_t size, identity;
-  cairo_matrix_init_scale(&size, font.size, font.size);
+cairo_scaled_font_t* scaled(Family family, int weight, double size) {
+  cairo_font_face_t* face = font_face(family, weight);
+  cairo_matrix_t matrix, identity;
+  cairo_matrix_init_scale(&matrix, size, size);
   cairo_matrix_init_identity(&identity);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_scaled_font_t* result = cairo_scaled_font_create(face, &size, &identity, options);
+  cairo_scaled_font_t* result = cairo_scaled_font_create(face, &matrix, &identity, options);
   cairo_font_options_destroy(options);
   return result;
 }
 
 bool is_letter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
 
-// Lays `text` out from x = 0 on the baseline. Letters in seven-segment text
-// come from the fourteen-segment face (same cell width), and glyphs a face
-// lacks from B612.
+// The scaled fonts of one layout, made once each.
+class ScaledFonts {
+ public:
+  explicit ScaledFonts(int weight) : weight_(weight) {}
+  ~ScaledFonts() {
+    for (auto& [key, f] : fonts_) cairo_scaled_font_destroy(f);
+  }
+  ScaledFonts(const ScaledFonts&) = delete;
+  ScaledFonts& operator=(const ScaledFonts&) = delete;
+
+  cairo_scaled_font_t* get(Family family, double size) {
+    cairo_scaled_font_t*& f = fonts_[{family, size}];
+    if (!f) f = scaled(family, weight_, size);
+    return f;
+  }
+  unsigned long index(Family family, double size, char32_t c) {
+    cairo_scaled_font_t* f = get(family, size);
+    FT_Face ft = cairo_ft_scaled_font_lock_face(f);
+    const unsigned long result = ft ? FT_Get_Char_Index(ft, c) : 0;
+    cairo_ft_scaled_font_unlock_face(f);
+    return result;
+  }
+  cairo_text_extents_t extents(Family family, double size, char32_t c) {
+    cairo_glyph_t glyph{index(family, size, c), 0, 0};
+    cairo_text_extents_t e;
+    cairo_scaled_font_glyph_extents(get(family, size), &glyph, 1, &e);
+    return e;
+  }
+
+ private:
+  int weight_;
+  std::map<std::pair<Family, double>, cairo_scaled_font_t*> fonts_;
+};
+
+// A segment display is a row of cells as wide as a digit. Letters of a
+// segment face read as other letters at the panel's sizes ("V" as "I/",
+// "D" as "J"), so a segment text takes its letters from B612 Mono, as tall
+// as kLetterHeight of a digit and centred in their cells. The one narrow
+// digit, '1', is centred in its cell too, so that "118" reads as one number
+// and not as "1 18". A colon gets kColonCells of a cell, its dots centred:
+// the clock's fields, a colon and two digits every 39 pixels, then stand
+// evenly spaced. A space is one blank cell: the segment face's own blank of
+// that width is '!' (its space is a narrow gap), so a run of spaces keeps
+// its width in digits.
+constexpr double kLetterHeight = 0.9;
+constexpr double kColonCells = 0.84;
+
+struct Placed {
+  Family family;
+  double size;
+  unsigned long index;
+  double x;        // of the glyph's origin, from the cell's left edge
+  double advance;  // to the next cell
+};
+
+Placed place_segment(ScaledFonts& fonts, const Font& font, char32_t c) {
+  const double cell = fonts.extents(font.family, font.size, U'0').x_advance;
+  auto centred = [&](Family family, double size, char32_t ch, double advance) {
+    const cairo_text_extents_t e = fonts.extents(family, size, ch);
+    return Placed{family, size, fonts.index(family, size, ch), (advance - e.width) / 2 - e.x_bearing, advance};
+  };
+  if (is_letter(c)) {
+    const double digit = fonts.extents(font.family, font.size, U'8').height;
+    const double capital = fonts.extents(Family::kSansMono, font.size, U'H').height;
+    return centred(Family::kSansMono, font.size * kLetterHeight * digit / capital, c, cell);
+  }
+  if (c == U'1') return centred(font.family, font.size, c, cell);
+  if (c == U':') return centred(font.family, font.size, c, kColonCells * cell);
+  if (c == U' ') c = U'!';
+  const Family family = fonts.index(font.family, font.size, c) != 0 ? font.family : Family::kSans;
+  return {family, font.size, fonts.index(family, font.size, c), 0, fonts.extents(family, font.size, c).x_advance};
+}
+
+Placed place_sans(ScaledFonts& fonts, const Font& font, char32_t c) {
+  const Family family = fonts.index(font.family, font.size, c) != 0 ? font.family : Family::kSans;
+  return {family, font.size, fonts.index(family, font.size, c), 0, fonts.extents(family, font.size, c).x_advance};
+}
+
+// Lays `text` out from x = 0 on the baseline; glyphs a face lacks come from
+// B612.
 std::vector<Run> layout(const Font& font, const std::u32string& text, double* advance) {
   std::vector<Run> runs;
-  std::map<Family, cairo_scaled_font_t*> fonts;
-  auto font_of = [&](Family family) {
-    auto& f = fonts[family];
-    if (!f) f = scaled(font, family);
-    return f;
-  };
+  ScaledFonts fonts(font.weight);
   double x = 0;
   for (char32_t c : text) {
-    // A segment display shows a space as one blank cell, as wide as a digit:
-    // the segment faces' own blank of that width is '!' (their space is a
-    // narrow gap), so a run of spaces keeps its width in digits.
-    if ((font.family == Family::kSegment7 || font.family == Family::kSegment14) && c == U' ') c = U'!';
-    Family family = font.family;
-    if (family == Family::kSegment7 && is_letter(c)) family = Family::kSegment14;
-    if (FT_Get_Char_Index(load(family, font.weight).ft, c) == 0) family = Family::kSans;
-    cairo_scaled_font_t* sf = font_of(family);
-    FT_Face ft = cairo_ft_scaled_font_lock_face(sf);
-    const unsigned long index = ft ? FT_Get_Char_Index(ft, c) : 0;
-    cairo_ft_scaled_font_unlock_face(sf);
-    cairo_glyph_t glyph{index, x, 0};
-    cairo_text_extents_t e;
-    cairo_scaled_font_glyph_extents(sf, &glyph, 1, &e);
-    if (runs.empty() || runs.back().family != family) runs.push_back({family, {}});
-    runs.back().glyphs.push_back(glyph);
-    x += e.x_advance;
+    const Placed p = font.family == Family::kSegment7 ? place_segment(fonts, font, c) : place_sans(fonts, font, c);
+    if (runs.empty() || runs.back().family != p.family || runs.back().size != p.size)
+      runs.push_back({p.family, p.size, {}});
+    runs.back().glyphs.push_back({p.index, x + p.x, 0});
+    x += p.advance;
   }
-  for (auto& [family, f] : fonts) cairo_scaled_font_destroy(f);
   *advance = x;
   return runs;
 }
@@ -199,7 +255,7 @@ TextExtents measure_text(const Font& font, const std::u32string& text) {
   std::vector<Run> runs = layout(font, text, &advance);
   TextExtents result;
   result.advance = advance;
-  cairo_scaled_font_t* primary = scaled(font, font.family);
+  cairo_scaled_font_t* primary = scaled(font.family, font.weight, font.size);
   cairo_font_extents_t fe;
   cairo_scaled_font_extents(primary, &fe);
   result.ascent = fe.ascent;
@@ -207,7 +263,7 @@ TextExtents measure_text(const Font& font, const std::u32string& text) {
   cairo_scaled_font_destroy(primary);
   bool first = true;
   for (const Run& run : runs) {
-    cairo_scaled_font_t* sf = scaled(font, run.family);
+    cairo_scaled_font_t* sf = scaled(run.family, font.weight, run.size);
     cairo_text_extents_t e;
     cairo_scaled_font_glyph_extents(sf, run.glyphs.data(), static_cast<int>(run.glyphs.size()), &e);
     cairo_scaled_font_destroy(sf);
@@ -229,7 +285,7 @@ void show_text(cairo_t* cr, const Font& font, double x, double y, const std::u32
       g.x += x;
       g.y += y;
     }
-    cairo_scaled_font_t* sf = scaled(font, run.family);
+    cairo_scaled_font_t* sf = scaled(run.family, font.weight, run.size);
     cairo_set_scaled_font(cr, sf);
     cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
     cairo_scaled_font_destroy(sf);

@@ -1,7 +1,8 @@
 // The fonts the panel draws with, found through fontconfig and cached once
 // per process. The simulator's font names map to Debian packages:
-//   "Quartz"      -> DSEG7 Classic, its letters from DSEG14 Classic (the
-//                    same cell; a space is a blank cell), package fonts-dseg
+//   "Quartz"      -> DSEG7 Classic, package fonts-dseg; its letters from
+//                    B612 Mono in the same cells (a segment face's letters
+//                    do not read as themselves), a space a blank cell
 //   "Glass Gauge" -> B612, package fonts-b612
 // Glyphs a face lacks (the degree sign in a segment font, say) are drawn
 // from B612, so a text never shows empty boxes.
@@ -21,10 +22,9 @@ struct FontError : std::runtime_error {
 };
 
 enum class Family {
-  kSegment7,   // seven-segment digits; letters drawn from kSegment14
-  kSegment14,  // fourteen-segment digits and letters
-  kSans,       // B612, the cockpit sans
-  kSansMono,   // B612 Mono
+  kSegment7,  // seven-segment digits; letters drawn from kSansMono
+  kSans,      // B612, the cockpit sans
+  kSansMono,  // B612 Mono
 };
 
 // Weights as the gauge definitions give them (100 light, 400 regular, 500,

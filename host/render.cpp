@@ -333,7 +333,7 @@ void Renderer::prepare(Gauge& gauge) {
     try {
       if (std::string(font) == "Quartz") {
         art::font_face(art::Family::kSegment7, weight);
-        art::font_face(art::Family::kSegment14, weight);
+        art::font_face(art::Family::kSansMono, weight);
       }
       art::font_face(art::Family::kSans, weight);
     } catch (const art::FontError& e) {
