@@ -165,6 +165,13 @@ struct Placed {
   double advance;  // to the next cell
 };
 
+// A glyph at its own advance, from B612 where the face of `font` lacks it.
+Placed place_natural(ScaledFonts& fonts, const Font& font, char32_t c) {
+  const Family family = fonts.index(font.family, font.size, c) != 0 ? font.family : Family::kSans;
+  return {family, font.size, fonts.index(family, font.size, c), 0,
+          fonts.extents(family, font.size, c).x_advance};
+}
+
 Placed place_segment(ScaledFonts& fonts, const Font& font, char32_t c) {
   const double cell = fonts.extents(font.family, font.size, U'0').x_advance;
   auto centred = [&](Family family, double size, char32_t ch, double advance) {
@@ -178,14 +185,7 @@ Placed place_segment(ScaledFonts& fonts, const Font& font, char32_t c) {
   }
   if (c == U'1') return centred(font.family, font.size, c, cell);
   if (c == U':') return centred(font.family, font.size, c, kColonCells * cell);
-  if (c == U' ') c = U'!';
-  const Family family = fonts.index(font.family, font.size, c) != 0 ? font.family : Family::kSans;
-  return {family, font.size, fonts.index(family, font.size, c), 0, fonts.extents(family, font.size, c).x_advance};
-}
-
-Placed place_sans(ScaledFonts& fonts, const Font& font, char32_t c) {
-  const Family family = fonts.index(font.family, font.size, c) != 0 ? font.family : Family::kSans;
-  return {family, font.size, fonts.index(family, font.size, c), 0, fonts.extents(family, font.size, c).x_advance};
+  return place_natural(fonts, font, c == U' ' ? U'!' : c);
 }
 
 // Lays `text` out from x = 0 on the baseline; glyphs a face lacks come from
@@ -195,7 +195,8 @@ std::vector<Run> layout(const Font& font, const std::u32string& text, double* ad
   ScaledFonts fonts(font.weight);
   double x = 0;
   for (char32_t c : text) {
-    const Placed p = font.family == Family::kSegment7 ? place_segment(fonts, font, c) : place_sans(fonts, font, c);
+    const Placed p =
+        font.family == Family::kSegment7 ? place_segment(fonts, font, c) : place_natural(fonts, font, c);
     if (runs.empty() || runs.back().family != p.family || runs.back().size != p.size)
       runs.push_back({p.family, p.size, {}});
     runs.back().glyphs.push_back({p.index, x + p.x, 0});
