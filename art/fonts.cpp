@@ -147,7 +147,9 @@ class ScaledFonts {
 // A segment display is a row of cells as wide as a digit. Letters of a
 // segment face read as other letters at the panel's sizes ("V" as "I/",
 // "D" as "J"), so a segment text takes its letters from B612 Mono, as tall
-// as kLetterHeight of a digit and centred in their cells. The one narrow
+// as kLetterHeight of a digit and centred in their cells; the plus sign
+// too, which the seven-segment face lacks, so that "+05.7" stands over
+// "-05.7" cell for cell. The one narrow
 // digit, '1', is centred in its cell too, so that "118" reads as one number
 // and not as "1 18". A colon gets kColonCells of a cell, its dots centred:
 // the clock's fields, a colon and two digits every 39 pixels, then stand
@@ -178,7 +180,7 @@ Placed place_segment(ScaledFonts& fonts, const Font& font, char32_t c) {
     const cairo_text_extents_t e = fonts.extents(family, size, ch);
     return Placed{family, size, fonts.index(family, size, ch), (advance - e.width) / 2 - e.x_bearing, advance};
   };
-  if (is_letter(c)) {
+  if (is_letter(c) || c == U'+') {
     const double digit = fonts.extents(font.family, font.size, U'8').height;
     const double capital = fonts.extents(Family::kSansMono, font.size, U'H').height;
     return centred(Family::kSansMono, font.size * kLetterHeight * digit / capital, c, cell);
