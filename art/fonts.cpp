@@ -51,11 +51,22 @@ std::string find_file(const FaceSpec& spec) {
   FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(spec.style));
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_FAMILY, FC_STYLE, nullptr);
   FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  // A font matches by any of its names: B612 Mono is also listed as a
+  // "B612", and its bold as a "Regular" too, in whatever order fontconfig
+  // lists them. Take the file whose own first family and style are the
+  // ones asked for.
+  auto first_is = [](FcPattern* font, const char* object, const char* want) {
+    FcChar8* value = nullptr;
+    return FcPatternGetString(font, object, 0, &value) == FcResultMatch &&
+           std::string(reinterpret_cast<char*>(value)) == want;
+  };
   std::string file;
   if (set) {
     for (int i = 0; i < set->nfont && file.empty(); ++i) {
+      FcPattern* font = set->fonts[i];
       FcChar8* path = nullptr;
-      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &path) == FcResultMatch)
+      if (first_is(font, FC_FAMILY, spec.family) && first_is(font, FC_STYLE, spec.style) &&
+          FcPatternGetString(font, FC_FILE, 0, &path) == FcResultMatch)
         file = reinterpret_cast<char*>(path);
     }
     FcFontSetDestroy(set);

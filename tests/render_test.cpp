@@ -583,6 +583,18 @@ TEST(RenderString, SideBySideQuartzFieldsReadAsOneLine) {
       << "both colons stand as far from the digits before them: 09:05:30, not 09:05 :30";
 }
 
+// "Glass Gauge" is the proportional B612, not B612 Mono (which fontconfig
+// also lists as a "B612"): an I is narrower than an M.
+TEST(RenderString, GlassGaugeIsProportional) {
+  auto width_of = [](const std::string& text) {
+    TextGauge g;
+    g.text("Glass Gauge", {0, 10}, {120, 32}, 0x00FFFFFF, text);
+    const Ink k = ink(draw(g.renderer, g.gauge));
+    return k.right - k.left;
+  };
+  EXPECT_LT(width_of("IIII"), width_of("MMMM") / 2);
+}
+
 // Quartz letters come from a face whose letters read as themselves (a
 // segment "V" reads as "I/"), each centred in its digit cell like the
 // narrow "1", as tall as about a digit.
