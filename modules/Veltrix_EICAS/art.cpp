@@ -47,7 +47,7 @@ struct Numbers {
   const char* legend;
 };
 
-constexpr double kNumberRadius = 31;
+constexpr double kNumberEdge = 38;  // 3 pixels inside the long ticks
 constexpr double kLegendBelowHub = 17;
 constexpr art::Rgb kLegendGrey{170, 172, 176};
 
@@ -61,8 +61,8 @@ void dial_arc(cairo_t* cr, const art::NeedleScale& scale, double full, double mi
   art::ticks(cr, scale, 0, full, major, kMajorTickInner, kTickOuter, 2, art::kWhite);
   const art::Font font = art::sans(11, true);
   for (double value = 0; value <= numbers.last; value += numbers.step)
-    art::dial_label(cr, scale, value, kNumberRadius, std::to_string(std::lround(value / numbers.unit)), font,
-                    art::kWhite);
+    art::dial_number(cr, scale, value, kNumberEdge, std::to_string(std::lround(value / numbers.unit)), font,
+                     art::kWhite);
   if (numbers.legend)
     art::text_centred(cr, art::sans(8, true), kLegendGrey, scale.pivot_x, scale.pivot_y + kLegendBelowHub,
                       numbers.legend);
