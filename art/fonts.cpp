@@ -29,6 +29,7 @@ FaceSpec spec_for(Family family, int weight) {
       if (weight >= 600) return {"B612 Mono", "Bold", "fonts-b612"};
       return {"B612 Mono", "Regular", "fonts-b612"};
     case Family::kSans:
+    case Family::kCaption:
     default:
       if (weight >= 600) return {"B612", "Bold", "fonts-b612"};
       return {"B612", "Regular", "fonts-b612"};
@@ -42,7 +43,7 @@ struct LoadedFace {
 
 std::mutex mutex;
 FT_Library library = nullptr;
-std::map<std::pair<Family, std::string>, LoadedFace> faces;
+std::map<std::pair<std::string, std::string>, LoadedFace> faces;  // by family and style
 
 std::string find_file(const FaceSpec& spec) {
   FcInit();
@@ -78,7 +79,7 @@ std::string find_file(const FaceSpec& spec) {
 
 const LoadedFace& load(Family family, int weight) {
   const FaceSpec spec = spec_for(family, weight);
-  const auto key = std::make_pair(family, std::string(spec.style));
+  const auto key = std::make_pair(std::string(spec.family), std::string(spec.style));
   std::lock_guard lock(mutex);
   auto found = faces.find(key);
   if (found != faces.end()) return found->second;
@@ -208,8 +209,15 @@ std::vector<Run> layout(const Font& font, const std::u32string& text, double* ad
   ScaledFonts fonts(font.weight);
   double x = 0;
   for (char32_t c : text) {
-    const Placed p =
-        font.family == Family::kSegment7 ? place_segment(fonts, font, c) : place_natural(fonts, font, c);
+    Placed p;
+    if (font.family == Family::kSegment7) {
+      p = place_segment(fonts, font, c);
+    } else if (font.family == Family::kCaption && c == U' ') {
+      p = place_natural(fonts, font, c);
+      p.advance = fonts.extents(font.family, font.size, U'0').x_advance;
+    } else {
+      p = place_natural(fonts, font, c);
+    }
     if (runs.empty() || runs.back().family != p.family || runs.back().size != p.size)
       runs.push_back({p.family, p.size, {}});
     runs.back().glyphs.push_back({p.index, x + p.x, 0});
@@ -262,7 +270,7 @@ std::string to_utf8(const std::u32string& text) {
   return out;
 }
 
-Family family_for(const std::string& name) { return name == "Quartz" ? Family::kSegment7 : Family::kSans; }
+Family family_for(const std::string& name) { return name == "Quartz" ? Family::kSegment7 : Family::kCaption; }
 
 TextExtents measure_text(const Font& font, const std::u32string& text) {
   double advance = 0;

@@ -880,7 +880,8 @@ void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& 
   art::Font font{art::family_for(font_name), font_size_for(font_name, s.box.height), s.weight};
   // Centre on the height of a digit (segment fonts) or a capital, so that
   // fields of one line share a baseline whatever their texts.
-  const art::TextExtents reference = art::measure_text(font, font.family == art::Family::kSans ? U"H" : U"8");
+  const art::TextExtents reference =
+      art::measure_text(font, font.family == art::Family::kSegment7 ? U"8" : U"H");
   const double baseline = y + h / 2 - reference.ink_top / 2;
   art::set_colour(cr, art::from_word(s.foreground));
   try {

@@ -584,15 +584,21 @@ TEST(RenderString, SideBySideQuartzFieldsReadAsOneLine) {
 }
 
 // "Glass Gauge" is the proportional B612, not B612 Mono (which fontconfig
-// also lists as a "B612"): an I is narrower than an M.
-TEST(RenderString, GlassGaugeIsProportional) {
-  auto width_of = [](const std::string& text) {
+// also lists as a "B612"): an I is narrower than an M. Its space is as wide
+// as a digit, so a caption's run of spaces pushes its number out of the
+// box (the annunciator's "OIL PRESS", 94 spaces and "0" in 632 pixels).
+TEST(RenderString, GlassGaugeIsProportionalWithSpacesAsWideAsDigits) {
+  auto ink_of = [](const std::string& text, Size box) {
     TextGauge g;
-    g.text("Glass Gauge", {0, 10}, {120, 32}, 0x00FFFFFF, text);
-    const Ink k = ink(draw(g.renderer, g.gauge));
-    return k.right - k.left;
+    g.bitmap(0x100, picture(640, 40, art::kBlack));
+    g.text("Glass Gauge", {0, 4}, box, 0x00FFFFFF, text);
+    return ink(draw(g.renderer, g.gauge));
   };
-  EXPECT_LT(width_of("IIII"), width_of("MMMM") / 2);
+  const Ink ii = ink_of("IIII", {120, 32}), mm = ink_of("MMMM", {120, 32});
+  EXPECT_LT(ii.right - ii.left, (mm.right - mm.left) / 2);
+  EXPECT_EQ(ink_of("8 8", {120, 32}).right, ink_of("888", {120, 32}).right);
+  EXPECT_EQ(ink_of("OIL PRESS" + std::string(94, ' ') + "0", {632, 32}).right,
+            ink_of("OIL PRESS", {632, 32}).right);
 }
 
 // Quartz letters come from a face whose letters read as themselves (a
