@@ -170,6 +170,11 @@ class ScaledFonts {
 // its width in digits.
 constexpr double kLetterHeight = 0.9;
 constexpr double kColonCells = 0.84;
+// The face's decimal point takes no width and hangs between two digits,
+// too close to them and too small to see at 1:1 ("28.2" reads "282"): it
+// gets a narrow cell of its own and a larger dot.
+constexpr double kPointCells = 0.35;
+constexpr double kPointScale = 1.4;
 
 struct Placed {
   Family family;
@@ -199,6 +204,7 @@ Placed place_segment(ScaledFonts& fonts, const Font& font, char32_t c) {
   }
   if (c == U'1') return centred(font.family, font.size, c, cell);
   if (c == U':') return centred(font.family, font.size, c, kColonCells * cell);
+  if (c == U'.') return centred(font.family, font.size * kPointScale, c, kPointCells * cell);
   return place_natural(fonts, font, c == U' ' ? U'!' : c);
 }
 

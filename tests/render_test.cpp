@@ -603,8 +603,8 @@ TEST(RenderString, GlassGaugeIsProportionalWithSpacesAsWideAsDigits) {
 
 // Quartz letters come from a face whose letters read as themselves (a
 // segment "V" reads as "I/"), each centred in its digit cell like the
-// narrow "1", as tall as about a digit.
-TEST(RenderString, QuartzLettersAndTheOneStandCentredInTheirCells) {
+// narrow "1", as tall as about a digit; the decimal point has room of its own.
+TEST(RenderString, QuartzLettersTheOneAndThePointReadAtOneToOne) {
   auto drawn_text = [](const std::string& text) {
     TextGauge g;
     g.text("Quartz", {10, 10}, {100, 36}, 0x00FFFFFF, text);
@@ -633,6 +633,24 @@ TEST(RenderString, QuartzLettersAndTheOneStandCentredInTheirCells) {
   EXPECT_EQ(bottom_left, 0);
   ASSERT_GT(bottom_lit, 0);
   EXPECT_NEAR(static_cast<double>(bottom_sum) / bottom_lit, cell_centre, 1.5);
+
+  // The decimal point stands apart from the digits on either side, large
+  // enough to see: "8.8" is three runs of lit columns with clear gaps.
+  const Drawn point = drawn_text("8.8");
+  std::vector<std::pair<int, int>> runs;  // first and last column of each run
+  for (int x = 0; x < point.width; ++x) {
+    bool lit = false;
+    for (int y = 0; y < point.height && !lit; ++y) lit = point.lit(x, y);
+    if (!lit) continue;
+    if (runs.empty() || runs.back().second != x - 1)
+      runs.push_back({x, x});
+    else
+      runs.back().second = x;
+  }
+  ASSERT_EQ(runs.size(), 3U) << "8, the point, 8";
+  EXPECT_GE(runs[1].first - runs[0].second, 3) << "gap before the point";
+  EXPECT_GE(runs[2].first - runs[1].second, 3) << "gap after the point";
+  EXPECT_GE(runs[1].second - runs[1].first + 1, 2) << "the point's width";
 }
 
 // Quartz is fixed-pitch and a space is a blank cell: "8 8" is as wide as
