@@ -137,18 +137,20 @@ class ScaledFonts {
     if (!f) f = scaled(family, weight_, size);
     return f;
   }
-  unsigned long index(Family family, double size, char32_t c) {
+  // The glyph of `c` in `family` (index 0 when the face lacks it) and its
+  // extents at `size`.
+  struct Glyph {
+    unsigned long index;
+    cairo_text_extents_t extents;
+  };
+  Glyph glyph(Family family, double size, char32_t c) {
     cairo_scaled_font_t* f = get(family, size);
     FT_Face ft = cairo_ft_scaled_font_lock_face(f);
-    const unsigned long result = ft ? FT_Get_Char_Index(ft, c) : 0;
+    Glyph g{ft ? FT_Get_Char_Index(ft, c) : 0, {}};
     cairo_ft_scaled_font_unlock_face(f);
-    return result;
-  }
-  cairo_text_extents_t extents(Family family, double size, char32_t c) {
-    cairo_glyph_t glyph{index(family, size, c), 0, 0};
-    cairo_text_extents_t e;
-    cairo_scaled_font_glyph_extents(get(family, size), &glyph, 1, &e);
-    return e;
+    const cairo_glyph_t at{g.index, 0, 0};
+    cairo_scaled_font_glyph_extents(f, &at, 1, &g.extents);
+    return g;
   }
 
  private:
@@ -186,25 +188,39 @@ struct Placed {
 
 // A glyph at its own advance, from B612 where the face of `font` lacks it.
 Placed place_natural(ScaledFonts& fonts, const Font& font, char32_t c) {
-  const Family family = fonts.index(font.family, font.size, c) != 0 ? font.family : Family::kSans;
-  return {family, font.size, fonts.index(family, font.size, c), 0,
-          fonts.extents(family, font.size, c).x_advance};
+  Family family = font.family;
+  ScaledFonts::Glyph g = fonts.glyph(family, font.size, c);
+  if (g.index == 0) g = fonts.glyph(family = Family::kSans, font.size, c);
+  return {family, font.size, g.index, 0, g.extents.x_advance};
 }
 
-Placed place_segment(ScaledFonts& fonts, const Font& font, char32_t c) {
-  const double cell = fonts.extents(font.family, font.size, U'0').x_advance;
-  auto centred = [&](Family family, double size, char32_t ch, double advance) {
-    const cairo_text_extents_t e = fonts.extents(family, size, ch);
-    return Placed{family, size, fonts.index(family, size, ch), (advance - e.width) / 2 - e.x_bearing, advance};
-  };
-  if (is_letter(c) || c == U'+') {
-    const double digit = fonts.extents(font.family, font.size, U'8').height;
-    const double capital = fonts.extents(Family::kSansMono, font.size, U'H').height;
-    return centred(Family::kSansMono, font.size * kLetterHeight * digit / capital, c, cell);
+// The cells of a fixed-pitch text: a digit's advance, and the size at which
+// B612 Mono letters stand as tall as kLetterHeight of a digit.
+struct Cells {
+  double width = 0;
+  double letter_size = 0;
+};
+
+Cells cells_of(ScaledFonts& fonts, const Font& font) {
+  Cells cells;
+  cells.width = fonts.glyph(font.family, font.size, U'0').extents.x_advance;
+  if (font.family == Family::kSegment7) {
+    const double digit = fonts.glyph(font.family, font.size, U'8').extents.height;
+    const double capital = fonts.glyph(Family::kSansMono, font.size, U'H').extents.height;
+    cells.letter_size = font.size * kLetterHeight * digit / capital;
   }
-  if (c == U'1') return centred(font.family, font.size, c, cell);
-  if (c == U':') return centred(font.family, font.size, c, kColonCells * cell);
-  if (c == U'.') return centred(font.family, font.size * kPointScale, c, kPointCells * cell);
+  return cells;
+}
+
+Placed place_segment(ScaledFonts& fonts, const Font& font, const Cells& cells, char32_t c) {
+  auto centred = [&](Family family, double size, char32_t ch, double advance) {
+    const ScaledFonts::Glyph g = fonts.glyph(family, size, ch);
+    return Placed{family, size, g.index, (advance - g.extents.width) / 2 - g.extents.x_bearing, advance};
+  };
+  if (is_letter(c) || c == U'+') return centred(Family::kSansMono, cells.letter_size, c, cells.width);
+  if (c == U'1') return centred(font.family, font.size, c, cells.width);
+  if (c == U':') return centred(font.family, font.size, c, kColonCells * cells.width);
+  if (c == U'.') return centred(font.family, font.size * kPointScale, c, kPointCells * cells.width);
   return place_natural(fonts, font, c == U' ' ? U'!' : c);
 }
 
@@ -213,16 +229,16 @@ Placed place_segment(ScaledFonts& fonts, const Font& font, char32_t c) {
 std::vector<Run> layout(const Font& font, const std::u32string& text, double* advance) {
   std::vector<Run> runs;
   ScaledFonts fonts(font.weight);
+  const bool fixed_pitch = font.family == Family::kSegment7 || font.family == Family::kCaption;
+  const Cells cells = fixed_pitch ? cells_of(fonts, font) : Cells{};
   double x = 0;
   for (char32_t c : text) {
     Placed p;
     if (font.family == Family::kSegment7) {
-      p = place_segment(fonts, font, c);
-    } else if (font.family == Family::kCaption && c == U' ') {
-      p = place_natural(fonts, font, c);
-      p.advance = fonts.extents(font.family, font.size, U'0').x_advance;
+      p = place_segment(fonts, font, cells, c);
     } else {
       p = place_natural(fonts, font, c);
+      if (font.family == Family::kCaption && c == U' ') p.advance = cells.width;
     }
     if (runs.empty() || runs.back().family != p.family || runs.back().size != p.size)
       runs.push_back({p.family, p.size, {}});
