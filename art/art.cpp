@@ -208,6 +208,18 @@ void dial_label(cairo_t* cr, const NeedleScale& scale, double value, double radi
   text_centred(cr, font, c, x, y, label);
 }
 
+void dial_number(cairo_t* cr, const NeedleScale& scale, double value, double edge, const std::string& label,
+                 const Font& font, Rgb c) {
+  const double half_width = text_width(font, label) / 2;
+  const double half_height = -measure_text(font, U"H").ink_top / 2;
+  const double a = radians(scale.angle(value));
+  // How far the box reaches out along the direction from its centre.
+  const double reach = std::abs(std::cos(a)) * half_width + std::abs(std::sin(a)) * half_height;
+  double x, y;
+  scale.point(value, edge - reach, &x, &y);
+  text_centred(cr, font, c, x, y, label);
+}
+
 void needle_shape(cairo_t* cr, double px, double py, double length, double tail, double width, Rgb c) {
   set_colour(cr, c);
   cairo_move_to(cr, px - tail, py - width / 4);

@@ -166,6 +166,11 @@ void ticks(cairo_t* cr, const NeedleScale& scale, double from, double to, double
 // A label centred on the point `radius` from the pivot in the direction of `value`.
 void dial_label(cairo_t* cr, const NeedleScale& scale, double value, double radius, const std::string& label,
                 const Font& font, Rgb c);
+// A scale number inside the ticks: centred on the direction of `value`, as
+// far out as its box stays within `edge` of the pivot, so that a wide "+10"
+// keeps the same gap to its tick as a narrow "2".
+void dial_number(cairo_t* cr, const NeedleScale& scale, double value, double edge, const std::string& label,
+                 const Font& font, Rgb c);
 
 // A needle bitmap's shape: from `tail` pixels behind the pivot to `length`
 // pixels ahead of it along +x, `width` wide at the pivot, tapering to a point.

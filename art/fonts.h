@@ -1,8 +1,9 @@
 // The fonts the panel draws with, found through fontconfig and cached once
 // per process. The simulator's font names map to Debian packages:
-//   "Quartz"      -> DSEG7 Classic, its letters from DSEG14 Classic (the
-//                    same cell; a space is a blank cell), package fonts-dseg
-//   "Glass Gauge" -> B612, package fonts-b612
+//   "Quartz"      -> DSEG7 Classic, package fonts-dseg; its letters from
+//                    B612 Mono in the same cells (a segment face's letters
+//                    do not read as themselves), a space a blank cell
+//   "Glass Gauge" -> B612, package fonts-b612; a space as wide as a digit
 // Glyphs a face lacks (the degree sign in a segment font, say) are drawn
 // from B612, so a text never shows empty boxes.
 #pragma once
@@ -21,10 +22,10 @@ struct FontError : std::runtime_error {
 };
 
 enum class Family {
-  kSegment7,   // seven-segment digits; letters drawn from kSegment14
-  kSegment14,  // fourteen-segment digits and letters
-  kSans,       // B612, the cockpit sans
-  kSansMono,   // B612 Mono
+  kSegment7,  // seven-segment digits; letters drawn from kSansMono
+  kSans,      // B612, the cockpit sans
+  kSansMono,  // B612 Mono
+  kCaption,   // B612 with a space as wide as a digit: "Glass Gauge"
 };
 
 // Weights as the gauge definitions give them (100 light, 400 regular, 500,
@@ -47,7 +48,9 @@ std::u32string decode_cp1252(const std::string& bytes);
 std::string to_utf8(const std::u32string& text);
 
 // The family that draws the simulator font `name`: "Quartz" the segment
-// font, "Glass Gauge" and any unknown name B612.
+// font, "Glass Gauge" and any unknown name B612 as kCaption. The gauges'
+// captions carry a number that a run of spaces pushes out of the box, so
+// a caption's space takes a digit's width, as a Quartz space takes a cell.
 Family family_for(const std::string& name);
 
 // Text metrics and drawing with glyph fallback to B612. `x`, `y` is the

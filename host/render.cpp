@@ -333,7 +333,7 @@ void Renderer::prepare(Gauge& gauge) {
     try {
       if (std::string(font) == "Quartz") {
         art::font_face(art::Family::kSegment7, weight);
-        art::font_face(art::Family::kSegment14, weight);
+        art::font_face(art::Family::kSansMono, weight);
       }
       art::font_face(art::Family::kSans, weight);
     } catch (const art::FontError& e) {
@@ -883,7 +883,8 @@ void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& 
   art::Font font{art::family_for(font_name), font_size_for(font_name, s.box.height), s.weight};
   // Centre on the height of a digit (segment fonts) or a capital, so that
   // fields of one line share a baseline whatever their texts.
-  const art::TextExtents reference = art::measure_text(font, font.family == art::Family::kSans ? U"H" : U"8");
+  const art::TextExtents reference =
+      art::measure_text(font, font.family == art::Family::kSegment7 ? U"8" : U"H");
   const double baseline = y + h / 2 - reference.ink_top / 2;
   art::set_colour(cr, art::from_word(s.foreground));
   try {

@@ -576,6 +576,81 @@ TEST(RenderString, SideBySideQuartzFieldsReadAsOneLine) {
   EXPECT_EQ(hours.bottom, minutes.bottom) << "the fields share a baseline";
   EXPECT_LE(minutes.bottom - minutes.top, 26) << "lines 26 pixels apart do not run into each other";
   EXPECT_GE(minutes.bottom - minutes.top, 16);
+  g.at(3).element->image_flags |= kImageHidden;
+  g.text("Quartz", {265, 22}, {78, 42}, 0x000000FF, ":30");
+  const Ink seconds = ink(draw(g.renderer, g.gauge));
+  EXPECT_NEAR(seconds.left - minutes.right, minutes.left - hours.right, 2)
+      << "both colons stand as far from the digits before them: 09:05:30, not 09:05 :30";
+}
+
+// "Glass Gauge" is the proportional B612, not B612 Mono (which fontconfig
+// also lists as a "B612"): an I is narrower than an M. Its space is as wide
+// as a digit, so a caption's run of spaces pushes its number out of the
+// box (the annunciator's "OIL PRESS", 94 spaces and "0" in 632 pixels).
+TEST(RenderString, GlassGaugeIsProportionalWithSpacesAsWideAsDigits) {
+  auto ink_of = [](const std::string& text, Size box) {
+    TextGauge g;
+    g.bitmap(0x100, picture(640, 40, art::kBlack));
+    g.text("Glass Gauge", {0, 4}, box, 0x00FFFFFF, text);
+    return ink(draw(g.renderer, g.gauge));
+  };
+  const Ink ii = ink_of("IIII", {120, 32}), mm = ink_of("MMMM", {120, 32});
+  EXPECT_LT(ii.right - ii.left, (mm.right - mm.left) / 2);
+  EXPECT_EQ(ink_of("8 8", {120, 32}).right, ink_of("888", {120, 32}).right);
+  EXPECT_EQ(ink_of("OIL PRESS" + std::string(94, ' ') + "0", {632, 32}).right,
+            ink_of("OIL PRESS", {632, 32}).right);
+}
+
+// Quartz letters come from a face whose letters read as themselves (a
+// segment "V" reads as "I/"), each centred in its digit cell like the
+// narrow "1", as tall as about a digit; the decimal point has room of its own.
+TEST(RenderString, QuartzLettersTheOneAndThePointReadAtOneToOne) {
+  auto drawn_text = [](const std::string& text) {
+    TextGauge g;
+    g.text("Quartz", {10, 10}, {100, 36}, 0x00FFFFFF, text);
+    return draw(g.renderer, g.gauge);
+  };
+  const Ink eight = ink(drawn_text("8"));
+  const double cell_centre = (eight.left + eight.right) / 2.0;
+  for (const char* glyph : {"1", "V", "H", "D"}) {
+    const Ink k = ink(drawn_text(glyph));
+    EXPECT_NEAR((k.left + k.right) / 2.0, cell_centre, 1.0) << glyph;
+    EXPECT_GE(k.bottom - k.top, 0.8 * (eight.bottom - eight.top)) << glyph;
+    EXPECT_LE(k.bottom - k.top, eight.bottom - eight.top + 1) << glyph;
+  }
+  // A V meets in one point at the bottom of its cell: no stroke runs down
+  // the cell's left side.
+  const Drawn drawn = drawn_text("V");
+  const Ink v = ink(drawn);
+  int bottom_left = 0, bottom_lit = 0, bottom_sum = 0;
+  for (int y = v.bottom - 2; y <= v.bottom; ++y) {
+    for (int x = v.left; x <= v.right; ++x) {
+      if (!drawn.lit(x, y)) continue;
+      ++bottom_lit, bottom_sum += x;
+      if (x < v.left + (v.right - v.left) / 4) ++bottom_left;
+    }
+  }
+  EXPECT_EQ(bottom_left, 0);
+  ASSERT_GT(bottom_lit, 0);
+  EXPECT_NEAR(static_cast<double>(bottom_sum) / bottom_lit, cell_centre, 1.5);
+
+  // The decimal point stands apart from the digits on either side, large
+  // enough to see: "8.8" is three runs of lit columns with clear gaps.
+  const Drawn point = drawn_text("8.8");
+  std::vector<std::pair<int, int>> runs;  // first and last column of each run
+  for (int x = 0; x < point.width; ++x) {
+    bool lit = false;
+    for (int y = 0; y < point.height && !lit; ++y) lit = point.lit(x, y);
+    if (!lit) continue;
+    if (runs.empty() || runs.back().second != x - 1)
+      runs.push_back({x, x});
+    else
+      runs.back().second = x;
+  }
+  ASSERT_EQ(runs.size(), 3U) << "8, the point, 8";
+  EXPECT_GE(runs[1].first - runs[0].second, 3) << "gap before the point";
+  EXPECT_GE(runs[2].first - runs[1].second, 3) << "gap after the point";
+  EXPECT_GE(runs[1].second - runs[1].first + 1, 2) << "the point's width";
 }
 
 // Quartz is fixed-pitch and a space is a blank cell: "8 8" is as wide as

@@ -97,10 +97,11 @@ void tape(art::Sheet& sheet) {
 constexpr int kBoxBitmapX = 1;   // the bitmap's gauge column
 constexpr double kBoxLeft = 15;  // gauge columns
 constexpr double kBoxRight = 86;
-// Rows 134 to 176 with the outline just outside them: the host centres the
-// readout's digits on its box (rows 138 to 187), so they reach row 176.
-constexpr double kBoxTop = 132;
-constexpr double kBoxBottom = 179;  // exclusive
+// Round the readout's digits, which the host centres on the readout's box
+// (rows 138 to 187), as the altimeter's box is; the pointer on its right
+// side stays on the pointer row, above the box's middle.
+constexpr double kBoxTop = 139;
+constexpr double kBoxBottom = 188;  // exclusive
 constexpr double kPointerTip = 90;  // the ticks show right of the pointer's tip
 
 void speed_box(art::Sheet& sheet) {

@@ -49,15 +49,15 @@ void art::draw(Sheet& sheet) {
   cairo_rectangle(cr, kAreaX, kAreaY, kAreaW, kAreaH);
   cairo_fill(cr);
 
-  // Soft keys under the display: square keys with their legends on the
-  // frame above them. CDI is the navigation-source key; the panel places
-  // the HSI so that its navigation-source click area covers exactly this key.
+  // Soft keys under the display. Only the CDI key, the eighth, carries a
+  // legend: the panel places the HSI so that its navigation-source click
+  // area covers exactly this key, and no other key has a function.
   const Font legend_font = sans(9, true);
-  const char* keys[] = {"", "INSET", "", "PFD", "OBS", "DME", "XPDR", "CDI", "IDENT", "TMR/REF", "NRST", ""};
+  constexpr int kCdiKey = 7;
   for (int i = 0; i < 12; ++i) {
     const double x = kKeysX + i * kKeyPitch;
     button(cr, x, kKeysY, kKeyW, kKeyH, "", legend_font, false);
-    text(cr, legend_font, kGrey, x + kKeyW / 2, kKeysY - 6, keys[i], Align::kCentre);
+    if (i == kCdiKey) text(cr, legend_font, kGrey, x + kKeyW / 2, kKeysY - 6, "CDI", Align::kCentre);
   }
   text(cr, sans(11, true), kGrey, kWidth / 2.0, 26, "VELTRIX", Align::kCentre);
 

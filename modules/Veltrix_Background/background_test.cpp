@@ -2,6 +2,9 @@
 // switches, and the service skeleton still runs.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "bmp.h"
 #include "host.h"
 
 namespace {
@@ -22,6 +25,29 @@ TEST(Background, IsOneStaticImageWithoutSwitchesOrTooltip) {
   EXPECT_FALSE(host.click_at(gauge, 10, 10));
   host.kill();
   EXPECT_TRUE(host.events().empty());
+}
+
+// The bezel's soft keys do nothing but the CDI key, the eighth of the
+// twelve, which the HSI's navigation-source area covers: only that key has
+// a legend above it.
+TEST(Background, OnlyTheCdiKeyCarriesALegend) {
+  const art::Image bezel = art::read_bmp(std::string(GAUGES_DIR) + "/Veltrix_Background/0x1400.bmp");
+  constexpr int kFirstKeyX = 69, kKeyPitch = 52, kKeyWidth = 26, kKeyTop = 727;
+  for (int key = 0; key < 12; ++key) {
+    int legend = 0;
+    for (int y = kKeyTop - 16; y < kKeyTop - 1; ++y) {
+      for (int x = kFirstKeyX + key * kKeyPitch - 12; x < kFirstKeyX + key * kKeyPitch + kKeyWidth + 12;
+           ++x) {
+        const art::Rgb c = bezel.at(x, y);
+        legend += c.r > 120 && c.g > 120 && c.b > 120;
+      }
+    }
+    if (key == 7) {
+      EXPECT_GT(legend, 10) << "the CDI key's legend";
+    } else {
+      EXPECT_EQ(legend, 0) << "key " << key + 1 << " has no function and no legend";
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // the boxed words of the gear and water-rudder boxes.
 #include "art.h"
 
+#include <cmath>
+#include <string>
+
 #include "display_art.h"
 
 namespace {
@@ -32,13 +35,37 @@ struct Band {
   art::Rgb colour;
 };
 
-// Ticks every `minor`, longer every `major`, and the coloured bands.
+// The scale numbers of a dial: one every `step` up to `last`, showing the
+// value in `unit`s (the ITT's 800 as "8"), with the unit's legend under the
+// hub. The numbers stop a step short of full scale: the top of each dial
+// lies just left of its digital value, where "25" would read as part of
+// "25 1900".
+struct Numbers {
+  double step;
+  double last;
+  double unit;
+  const char* legend;
+};
+
+constexpr double kNumberEdge = 38;  // 3 pixels inside the long ticks
+constexpr double kLegendBelowHub = 17;
+constexpr art::Rgb kLegendGrey{170, 172, 176};
+
+// Ticks every `minor`, longer every `major`, the coloured bands and the
+// numbers inside the ticks.
 void dial_arc(cairo_t* cr, const art::NeedleScale& scale, double full, double minor, double major,
-              std::initializer_list<Band> bands) {
+              std::initializer_list<Band> bands, Numbers numbers) {
   for (const Band& band : bands)
     art::arc_band(cr, scale, band.from, band.to, kBandInner, kBandOuter, band.colour);
   art::ticks(cr, scale, 0, full, minor, kMinorTickInner, kTickOuter, 1.5, art::kWhite);
   art::ticks(cr, scale, 0, full, major, kMajorTickInner, kTickOuter, 2, art::kWhite);
+  const art::Font font = art::sans(11, true);
+  for (double value = 0; value <= numbers.last; value += numbers.step)
+    art::dial_number(cr, scale, value, kNumberEdge, std::to_string(std::lround(value / numbers.unit)), font,
+                     art::kWhite);
+  if (numbers.legend)
+    art::text_centred(cr, art::sans(8, true), kLegendGrey, scale.pivot_x, scale.pivot_y + kLegendBelowHub,
+                      numbers.legend);
 }
 
 // The bar windows on the face and where a value stands in them: a bar that
@@ -100,12 +127,15 @@ void tank_scale(cairo_t* cr, const BarPlace& bar, int side) {
 
 void scale_face(cairo_t* cr) {
   dial_arc(cr, dial(74, 77, 128, 101, 74, 22, 120), 120, 10, 20,
-           {{60, 100, art::kGreen}, {100, 105, art::kYellow}, {105, 120, art::kRed}});
+           {{60, 100, art::kGreen}, {100, 105, art::kYellow}, {105, 120, art::kRed}}, {20, 100, 10, "×10"});
   dial_arc(cr, dial(203, 77, 257, 100, 203, 22, 1200), 1200, 100, 200,
-           {{600, 850, art::kGreen}, {850, 900, art::kYellow}, {900, 1200, art::kRed}});
+           {{600, 850, art::kGreen}, {850, 900, art::kYellow}, {900, 1200, art::kRed}},
+           {200, 1000, 100, "×100"});
   dial_arc(cr, dial(74, 216, 128, 242, 74, 165, 2500), 2500, 250, 500,
-           {{1450, 1975, art::kGreen}, {1975, 2225, art::kYellow}, {2225, 2500, art::kRed}});
-  dial_arc(cr, dial(202, 216, 257, 246, 202, 164, 8000), 8000, 500, 1000, {{7200, 8000, art::kRed}});
+           {{1450, 1975, art::kGreen}, {1975, 2225, art::kYellow}, {2225, 2500, art::kRed}},
+           {500, 2000, 100, "×100"});
+  dial_arc(cr, dial(202, 216, 257, 246, 202, 164, 8000), 8000, 500, 1000, {{7200, 8000, art::kRed}},
+           {2000, 6000, 1000, "×1000"});
 
   fuel_flow_scale(cr);
   tank_scale(cr, kLeftTankBar, -1);

@@ -514,15 +514,17 @@ Hue hue(art::Rgb c) {
   return Hue::kNone;
 }
 
+// A dial as the host reads its needle's table: the needle's pivot pixel
+// lies on the gauge's pivot pixel and the table's pixels are read at their
+// centres likewise.
+art::NeedleScale dial(double px, double py, double zx, double zy, double fx, double fy, double full) {
+  return art::NeedleScale{px + 0.5, py + 0.5, {{zx + 0.5, zy + 0.5, 0}, {fx + 0.5, fy + 0.5, full}}};
+}
+
 // The band colour under a needle's direction for a value, read on the face
 // along the host's own reading of the needle table.
 TEST(EicasBitmaps, DialBandsLieWhereTheNeedlesPointForTheirValues) {
   const art::Image face = bitmap(0x4900);
-  // Pixel centres: the host puts the needle's pivot pixel on the gauge's
-  // pivot pixel and reads the table's pixels likewise.
-  auto dial = [](double px, double py, double zx, double zy, double fx, double fy, double full) {
-    return art::NeedleScale{px + 0.5, py + 0.5, {{zx + 0.5, zy + 0.5, 0}, {fx + 0.5, fy + 0.5, full}}};
-  };
   const struct {
     art::NeedleScale scale;
     std::initializer_list<std::pair<double, Hue>> samples;
@@ -558,6 +560,40 @@ TEST(EicasBitmaps, DialBandsLieWhereTheNeedlesPointForTheirValues) {
       d.scale.point(value, 53, &x, &y);
       EXPECT_EQ(hue(face.at(static_cast<int>(x), static_cast<int>(y))), want)
           << "dial at (" << d.scale.pivot_x << "," << d.scale.pivot_y << "), value " << value;
+    }
+  }
+}
+
+// The scale numbers stand inside the ticks where the needle points for
+// their values, and nothing is written halfway between two of them.
+TEST(EicasBitmaps, DialNumbersStandWhereTheNeedlesPointForTheirValues) {
+  const art::Image face = bitmap(0x4900);
+  auto written_near = [&face](const art::NeedleScale& scale, double value) {
+    double x, y;
+    scale.point(value, 31, &x, &y);
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        const art::Rgb c = face.at(static_cast<int>(x) + dx, static_cast<int>(y) + dy);
+        if (c.r > 200 && c.g > 200 && c.b > 200) return true;
+      }
+    }
+    return false;
+  };
+  const struct {
+    art::NeedleScale scale;
+    double step;
+    double last;
+  } dials[] = {
+      {dial(74, 77, 128, 101, 74, 22, 120), 20, 100},
+      {dial(203, 77, 257, 100, 203, 22, 1200), 200, 1000},
+      {dial(74, 216, 128, 242, 74, 165, 2500), 500, 2000},
+      {dial(202, 216, 257, 246, 202, 164, 8000), 2000, 6000},
+  };
+  for (const auto& d : dials) {
+    for (double value = 0; value <= d.last; value += d.step) {
+      EXPECT_TRUE(written_near(d.scale, value)) << "pivot x " << d.scale.pivot_x << ", number " << value;
+      EXPECT_FALSE(written_near(d.scale, value + d.step / 2))
+          << "pivot x " << d.scale.pivot_x << ", between " << value << " and " << value + d.step;
     }
   }
 }

@@ -33,12 +33,12 @@ const art::NeedleScale kWind = scale(90, 239, {{91, 185, 0}, {90, 185, 360}});
 
 // Radii of a dial, from its pivot: the scale line with the ticks inside it
 // (the pointers are 59 pixels long and reach into them), the red arcs
-// outside it, the labels further in.
+// outside it, the labels inside the ticks.
 constexpr double kScaleRadius = 58;
 constexpr double kMinorTick = 52;
 constexpr double kMajorTick = 48;
 constexpr double kRedOuter = 62;
-constexpr double kLabelRadius = 38;
+constexpr double kLabelEdge = 45;  // 3 pixels inside the long ticks
 
 art::Font label_font() { return art::sans(12, true); }
 
@@ -54,7 +54,7 @@ void dial(cairo_t* cr, const art::NeedleScale& s, double low, double high, doubl
   art::ticks(cr, s, low, high, minor, kMinorTick, kScaleRadius, 1.5, art::kWhite);
   art::ticks(cr, s, low, high, major, kMajorTick, kScaleRadius, 2, art::kWhite);
   for (const Label& label : labels)
-    art::dial_label(cr, s, label.value, kLabelRadius, label.text, label_font(), art::kWhite);
+    art::dial_number(cr, s, label.value, kLabelEdge, label.text, label_font(), art::kWhite);
   art::fill_circle(cr, s.pivot_x, s.pivot_y, 5, kHub);
   art::fill_circle(cr, s.pivot_x, s.pivot_y, 2, art::kGrey);
 }

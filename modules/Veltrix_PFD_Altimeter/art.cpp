@@ -72,7 +72,7 @@ void altitude_tape(art::Sheet& sheet) {
 // The altitude box that the readout's digits sit in (the readout's box runs
 // from x 30, rows 138 to 188, digits centred on row 163), with the white
 // pointer on its left whose tip points at the tape marks on the centre row.
-constexpr double kBoxLeft = 22;
+constexpr double kBoxLeft = 26;
 constexpr double kBoxTop = 139;
 constexpr double kBoxBottom = 188;
 constexpr double kBoxRight = kTapeWindowWidth;
@@ -95,6 +95,7 @@ void tape_window(art::Sheet& sheet) {
   art::fill_rect(cr, kBoxLeft, kBoxTop, kBoxRight - kBoxLeft, 2, kBoxBlue);
   art::fill_rect(cr, kBoxLeft, kBoxBottom - 2, kBoxRight - kBoxLeft, 2, kBoxBlue);
   art::fill_rect(cr, kBoxLeft, kBoxTop, 2, kBoxBottom - kBoxTop, kBoxBlue);
+  art::fill_rect(cr, kBoxRight - 2, kBoxTop, 2, kBoxBottom - kBoxTop, kBoxBlue);
   const double tip = kPointerRow + 0.5;
   art::triangle(cr, kPointerTip, tip, kBoxLeft + 1, tip - 6, kBoxLeft + 1, tip + 6, art::kWhite);
 }
@@ -159,13 +160,10 @@ constexpr int kScaleHeight = 275;
 constexpr int kScaleCentreRow = 155;
 constexpr double kScaleBarLeft = 21;
 constexpr double kBarPixelsPerThousand = 110.0 / 3;
-// The scale's face runs from column 4; at the rows of the altitude
-// readout's digits it starts at column 12, leaving room for the readout's
-// last digit where it runs past the tape window.
+// The scale's face runs from column 4. The altitude box closes inside the
+// tape window: the six columns between the window and this scale belong
+// to no bitmap, so a box reaching over them would show a gap.
 constexpr double kScaleLeft = 4;
-constexpr double kNotchLeft = 12;
-constexpr double kNotchTop = 146;
-constexpr double kNotchBottom = 181;
 constexpr double kScaleLabelRight = 12.5;
 
 double scale_row(double thousands) { return kScaleCentreRow + 0.5 - thousands * kBarPixelsPerThousand; }
@@ -176,10 +174,6 @@ void scale_face(cairo_t* cr) {
   cairo_line_to(cr, right, top);
   cairo_line_to(cr, right, bottom);
   cairo_line_to(cr, kScaleLeft, bottom);
-  cairo_line_to(cr, kScaleLeft, kNotchBottom);
-  cairo_line_to(cr, kNotchLeft, kNotchBottom);
-  cairo_line_to(cr, kNotchLeft, kNotchTop);
-  cairo_line_to(cr, kScaleLeft, kNotchTop);
   cairo_line_to(cr, kScaleLeft, top + r);
   cairo_close_path(cr);
   art::set_colour(cr, kScaleBlue);
@@ -203,10 +197,7 @@ void vertical_speed_scale(art::Sheet& sheet) {
     }
   }
   // The centre mark across the bars' slot.
-  art::line(cr, kNotchLeft + 1, scale_row(0), kScaleWidth - 1, scale_row(0), 1, art::kWhite);
-  art::fill_rect(cr, 0, 139, 12, 2, kBoxBlue);
-  art::fill_rect(cr, 0, 186, 12, 2, kBoxBlue);
-  art::fill_rect(cr, 10, 139, 2, 49, kBoxBlue);
+  art::line(cr, kScaleLabelRight + 0.5, scale_row(0), kScaleWidth - 1, scale_row(0), 1, art::kWhite);
   sheet.add(0x1601, 3, 3);  // the blank frame while unpowered
 }
 

@@ -81,13 +81,14 @@ void spoiler_and_flap_scales(cairo_t* cr, const Column& column) {
     art::text_centred(cr, font, art::kWhite, (left_edge + right_edge) / 2, row, number(s));
   }
 
-  // Flap detents d: the pointer's tip stands d x 1.825 pixels down.
+  // Flap detents d: the pointer's tip stands d x 1.825 pixels down. The
+  // numbers keep clear of their marks, or "-10" reads as minus ten.
   const double flap_edge = column.flap_bar.x + kBarWidth + 1;
+  const art::TextExtents capital = art::measure_text(font, U"H");
   for (int d = 0; d <= 40; d += 10) {
     const double row = column.flap_pointer_y + kPointerTip + kFlapScale * d;
     art::line(cr, flap_edge, row, flap_edge + 4, row, 1, art::kWhite);
-    const art::TextExtents capital = art::measure_text(font, U"H");
-    art::text(cr, font, art::kWhite, flap_edge + 6, row - capital.ink_top / 2, number(d));
+    art::text(cr, font, art::kWhite, flap_edge + 8, row - capital.ink_top / 2, number(d));
   }
 }
 
