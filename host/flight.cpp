@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "air_data.h"
 #include "excerpt.h"
 #include "host.h"
 #include "json_message.h"
@@ -136,19 +137,23 @@ double full_turn(uint32_t token) {
   }
 }
 
+void prepare(Track& track) {
+  // Headings are unwrapped so that each step turns the short way round.
+  if (const double turn = full_turn(track.token); turn > 0) {
+    for (size_t i = 1; i < track.keys.size(); ++i) {
+      double step = std::remainder(track.keys[i].value - track.keys[i - 1].value, turn);
+      if (!std::isfinite(step)) step = 0;
+      track.keys[i].value = track.keys[i - 1].value + step;
+    }
+  }
+  if (!is_integer_token(track.token)) compute_slopes(track);
+}
+
 void prepare(Flight& flight) {
   for (Track& track : flight.tracks) {
     std::stable_sort(track.keys.begin(), track.keys.end(),
                      [](const Key& a, const Key& b) { return a.time < b.time; });
-    // Headings are unwrapped so that each step turns the short way round.
-    if (const double turn = full_turn(track.token); turn > 0) {
-      for (size_t i = 1; i < track.keys.size(); ++i) {
-        double step = std::remainder(track.keys[i].value - track.keys[i - 1].value, turn);
-        if (!std::isfinite(step)) step = 0;
-        track.keys[i].value = track.keys[i - 1].value + step;
-      }
-    }
-    if (!is_integer_token(track.token)) compute_slopes(track);
+    prepare(track);
   }
   std::stable_sort(flight.selections.begin(), flight.selections.end(),
                    [](const Selection& a, const Selection& b) { return a.time < b.time; });
@@ -310,7 +315,13 @@ void Player::advance(Host& host, double seconds) {
 }
 
 void Player::write(Host& host) {
-  for (const Track& track : flight_.tracks) host.set_token(track.token, value_at(track, time_));
+  for (const Track& track : flight_.tracks) {
+    const double value = value_at(track, time_);
+    if (track.token == 74)
+      host.set_token(74, air::altimeter_reading(value, host.token(76), flight_.sea_level_pressure));
+    else
+      host.set_token(track.token, value);
+  }
   // The clock: time of day and date follow the flight.
   const auto elapsed = static_cast<long long>(std::floor(time_));
   const long long local = flight_.clock.local_seconds + elapsed;
