@@ -47,6 +47,7 @@
 #include "options.h"
 #include "panel_frame.h"
 #include "render.h"
+#include "token_table.h"
 #include "values.h"
 
 namespace cli {
@@ -316,8 +317,8 @@ class Flying {
   // power on as the viewer has them.
   void again() {
     player_.write(host_);
-    host_.set_token(769, 1);
-    host_.set_token(773, 1);
+    host_.set_token(host::token::kAvionicsPower, 1);
+    host_.set_token(host::token::kNavigationPower, 1);
   }
 
  private:

@@ -12,6 +12,7 @@
 #include "excerpt.h"
 #include "host.h"
 #include "json_message.h"
+#include "token_table.h"
 
 namespace host::flight {
 
@@ -19,7 +20,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kLongestFlight = 24 * 3600.0;
 
 [[noreturn]] void fail(const std::string& where, const std::string& why) {
@@ -125,16 +125,8 @@ void compute_slopes(Track& track) {
 }  // namespace
 
 double full_turn(uint32_t token) {
-  switch (token) {
-    case 84:   // heading
-    case 344:  // wind direction
-    case 39:   // ADF bearing
-    case 59:   // NAV 2 bearing
-      return 360.0;
-    case 836:  // GPS ground track, radians
-      return 2 * kPi;
-    default: return 0.0;
-  }
+  const host::token::Meaning* meaning = host::token::find(token);
+  return meaning != nullptr ? meaning->full_turn : 0.0;
 }
 
 void prepare(Track& track) {
@@ -326,22 +318,22 @@ void Player::write(Host& host) {
   const auto elapsed = static_cast<long long>(std::floor(time_));
   const long long local = flight_.clock.local_seconds + elapsed;
   const long long utc = flight_.clock.utc_seconds + elapsed;
-  host.set_token(3, double(local / 3600 % 24));
-  host.set_token(4, double(local / 60 % 60));
-  host.set_token(5, double(local % 60));
-  host.set_token(6, double(utc / 3600 % 24));
-  host.set_token(7, double(utc / 60 % 60));
+  host.set_token(token::kLocalHours, double(local / 3600 % 24));
+  host.set_token(token::kLocalMinutes, double(local / 60 % 60));
+  host.set_token(token::kSeconds, double(local % 60));
+  host.set_token(token::kZuluHours, double(utc / 3600 % 24));
+  host.set_token(token::kZuluMinutes, double(utc / 60 % 60));
   using namespace std::chrono;
   const sys_days start{year_month_day(year(flight_.clock.year), month(unsigned(flight_.clock.month)),
                                       day(unsigned(flight_.clock.day)))};
   const year_month_day date{start + days(local / 86400)};
-  host.set_token(745, double(unsigned(date.day())));
-  host.set_token(746, double(unsigned(date.month())));
-  host.set_token(747, double(int(date.year())));
+  host.set_token(token::kDay, double(unsigned(date.day())));
+  host.set_token(token::kMonth, double(unsigned(date.month())));
+  host.set_token(token::kYear, double(int(date.year())));
   // The simulator's update counter: one per update, whole numbers only, so
   // that a count some updates ahead is met exactly.
   counter_ += 1;
-  host.set_token(1, counter_);
+  host.set_token(token::kUpdateCounter, counter_);
 }
 
 }  // namespace host::flight

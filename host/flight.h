@@ -18,8 +18,9 @@
 // "tokens" are the aircraft's state, written at every update: each token is
 // interpolated smoothly (monotone cubic, no overshoot) between the keyframes
 // that name it and holds its first and last values outside them; headings
-// (tokens 84, 344, 39, 59 in degrees, 836 in radians) turn the short way
-// round; integer tokens (binary-coded radios) step. "set" entries are the
+// and bearings (the angles the token table gives a full turn: 84, 344, 39,
+// 59, 107, 854 in degrees, 836 in radians) turn the short way round;
+// integer tokens (binary-coded radios) step. "set" entries are the
 // pilot's selections (switches, targets, frequencies): written once when
 // the flight reaches the keyframe, so that clicks can change them after.
 // Values are numbers or the strings "nan", "inf", "-inf" and "0x…" hex.

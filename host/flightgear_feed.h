@@ -40,14 +40,14 @@ namespace flightgear {
 // One token and where FlightGear keeps it. `properties` holds up to three
 // property paths (null after the last); a row without any has no counterpart
 // in FlightGear and the token keeps `fallback`. `convert` gets the
-// properties' values in order, each already a number (booleans 0 or 1).
+// properties' values in order, each already a number (booleans 0 or 1), and
+// returns the value in the token's unit and sign (token_table.h).
 // When FlightGear lacks one of the row's properties (an aircraft without that
 // system), the token also keeps `fallback`.
 struct Reading {
-  uint32_t token;
-  const char* role;  // what the gauges show with it
+  uint32_t token;  // what it means: token::find(token)
   std::array<const char*, 3> properties;
-  const char* unit;  // FlightGear's unit, then the token's, for readers of the table
+  const char* unit;  // FlightGear's unit and sign, then the token's, for readers of the table
   double (*convert)(const double* values);
   double fallback;
 };

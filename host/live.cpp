@@ -10,6 +10,7 @@
 #include "png_writer.h"
 #include "render.h"
 #include "sim.h"
+#include "token_table.h"
 
 namespace host::live {
 
@@ -143,8 +144,8 @@ Session::Session(Options options)
     player_->restart(*host_);
     player_->write(*host_);
   }
-  host_->set_token(769, 1);
-  host_->set_token(773, 1);
+  host_->set_token(token::kAvionicsPower, 1);
+  host_->set_token(token::kNavigationPower, 1);
   host_->start();
   step();
 }
@@ -190,8 +191,8 @@ void Session::step() {
     if (!paused_) player_->advance(*host_, speed_ / rate_);
     player_->write(*host_);
   }
-  host_->set_token(769, power_ ? 1 : 0);
-  host_->set_token(773, power_ ? 1 : 0);
+  host_->set_token(token::kAvionicsPower, power_ ? 1 : 0);
+  host_->set_token(token::kNavigationPower, power_ ? 1 : 0);
   host_->cycle();
   ++frame_;
   for (const KeyEvent& e : host_->take_events()) {

@@ -675,8 +675,11 @@ static cairo_matrix_t needle_place(const Element& e, double angle) {
 // Where a sprite's texture lies. Its centre lies on the texture-centre point
 // (position plus offset); the texture is shifted from there by the x and y
 // values and the whole is turned about that fixed point, so the shift runs
-// along the turned texture's own axes. Positive rotation is anticlockwise
-// on the screen.
+// along the turned texture's own axes. Sprites live in one y-up frame: a
+// positive y shift moves the picture up and a positive rotation turns it
+// anticlockwise on the screen (the screen's y runs down, hence the sign of
+// the y shift). Only this frame lays the HSI's bar along its course arrow
+// on every course and moves it to the side the localizer pointer moves to.
 static cairo_matrix_t sprite_place(const ElementState& state, const Renderer::Picture& texture) {
   const Element& e = *state.element;
   const SpriteParams& s = e.sprite;
@@ -686,7 +689,7 @@ static cairo_matrix_t sprite_place(const ElementState& state, const Renderer::Pi
   cairo_matrix_t place;
   cairo_matrix_init_translate(&place, e.position.x + e.offset.x + 0.5, e.position.y + e.offset.y + 0.5);
   cairo_matrix_rotate(&place, -(std::isfinite(turn) ? turn : 0.0) * kPi / 180.0);
-  cairo_matrix_translate(&place, shift_x, shift_y);
+  cairo_matrix_translate(&place, shift_x, -shift_y);
   // The texture scale (1 in every definition) stretches the texture about its centre.
   auto stretch = [](float f) { return std::isfinite(f) && f > 0.0F && f <= 64.0F ? double(f) : 1.0; };
   cairo_matrix_scale(&place, stretch(s.texture_scale_x), stretch(s.texture_scale_y));

@@ -6,26 +6,14 @@
 
 #include "excerpt.h"
 #include "host.h"
+#include "token_table.h"
 
 namespace host {
 
 bool is_integer_token(uint32_t token) {
   // The binary-coded radio frequencies and codes, delivered as 32-bit words.
-  switch (token) {
-    case 16:   // ADF frequency
-    case 18:   // ADF frequency extension
-    case 23:   // COM 1 active
-    case 24:   // NAV 1 active
-    case 27:   // NAV 2 active
-    case 38:   // transponder code
-    case 617:  // COM 1 standby
-    case 870:  // COM 2 active
-    case 871:  // COM 2 standby
-    case 872:  // NAV 1 standby
-    case 873:  // NAV 2 standby
-      return true;
-    default: return false;
-  }
+  const host::token::Meaning* meaning = host::token::find(token);
+  return meaning != nullptr && meaning->form == host::token::Form::kWord;
 }
 
 int32_t integer_token_word(double value) {

@@ -18,6 +18,7 @@
 #include "host_test_support.h"
 #include "layout.h"
 #include "live.h"
+#include "token_table.h"
 
 namespace fg = host::flightgear;
 
@@ -60,20 +61,19 @@ std::string line_text(double counter, const fg::Line& line) {
 
 }  // namespace
 
-TEST(FlightGearTable, EveryTokenOnceAndEveryPropertyInTheLine) {
+TEST(FlightGearTable, EveryTokenOfTheTokenTableOnceAndEveryPropertyInTheLine) {
+  namespace token = host::token;
   std::set<uint32_t> seen;
   for (const fg::Reading& r : fg::readings()) {
     EXPECT_TRUE(seen.insert(r.token).second) << "token " << r.token << " twice";
-    EXPECT_NE(r.token, 1u) << "the update counter is the feed's own";
-    EXPECT_NE(r.token, 769u) << "avionics power is the viewer's switch";
+    EXPECT_NE(token::find(r.token), nullptr) << "token " << r.token << " is not in the token table";
   }
-  // Tokens the gauges read, each with a row (a property or a documented default).
-  for (uint32_t token :
-       {61u,  64u,  74u,  76u,  78u,  80u,  84u,  556u, 351u, 349u, 69u,  343u, 344u, 800u, 350u, 626u,
-        700u, 638u, 561u, 562u, 752u, 751u, 328u, 907u, 325u, 783u, 785u, 787u, 332u, 103u, 106u, 107u,
-        108u, 109u, 120u, 23u,  617u, 24u,  872u, 16u,  18u,  38u,  31u,  32u,  835u, 836u, 837u, 40u,
-        41u,  44u,  49u,  354u, 3u,   4u,   5u,   6u,   7u,   745u, 746u, 747u, 323u, 903u, 848u, 854u})
-    EXPECT_TRUE(seen.count(token)) << "token " << token << " has no row";
+  // Every token the gauges read has a row (a property or a documented
+  // default), except the host's own.
+  const std::set<uint32_t> hosts_own = {token::kUpdateCounter, token::kAvionicsPower,
+                                        token::kNavigationPower};
+  for (const token::Meaning& m : token::table())
+    EXPECT_NE(seen.count(m.id), hosts_own.count(m.id)) << "token " << m.id << " (" << m.name << ")";
   const std::set<std::string> unique(fg::properties().begin(), fg::properties().end());
   EXPECT_EQ(unique.size(), fg::properties().size());
   for (const fg::Command& c : fg::commands()) {
@@ -82,10 +82,13 @@ TEST(FlightGearTable, EveryTokenOnceAndEveryPropertyInTheLine) {
   }
 }
 
-TEST(FlightGearTable, ConversionsToTheTokensUnits) {
+TEST(FlightGearTable, ConversionsToTheTokensUnitsAndSigns) {
+  namespace token = host::token;
   const auto tokens = tokens_of(line_with({
       {"/orientation/roll-deg", -17.5},
       {"/orientation/pitch-deg", 4.25},
+      {"/instrumentation/nav[0]/gs-needle-deflection-norm", 0.5},
+      {"/instrumentation/gps/wp/wp[1]/course-error-nm", 0.5},
       {"/orientation/heading-magnetic-deg", 247.3},
       {"/orientation/heading-deg", 237.6},
       {"/instrumentation/airspeed-indicator/indicated-speed-kt", 101.3},
@@ -115,30 +118,34 @@ TEST(FlightGearTable, ConversionsToTheTokensUnits) {
     double expected;
   };
   const Case cases[] = {
-      {80, -17.5},             // bank, degrees
-      {78, 4.25},              // pitch, degrees
-      {84, 247.3},             // magnetic heading
-      {61, 101.3},             // knots
-      {74, 2895.5},            // feet
-      {64, 0.15 * 20480},      // Mach as the tape reads it (x 3.2 / 65536)
-      {832, 100 * 0.514444},   // ground speed, metres per second
-      {556, -8.5},             // feet per second
-      {614, 304.8},            // radar altitude, metres
-      {351, 1.5 * 624},        // load factor
-      {561, 180 + 459.67},     // Rankine
-      {562, 60 * 144.0},       // pounds per square foot
-      {323, 32767},            // parking brake set
-      {783, 0.5 * 0.35},       // elevator trim, radians
-      {344, 355},              // wind from 005 true with 10 east variation: 355 magnetic
-      {59, 10 - 237.6 + 360},  // NAV 2 bearing from the nose
-      {836, M_PI / 2},         // GPS track, radians
-      {40, -127},              // course deviation, limited to full scale
-      {354, 2},                // middle marker
-      {3, 9},
-      {4, 5},
-      {5, 30},  // local time
-      {328, 4096},
-      {907, 10},  // flaps a quarter out
+      // FlightGear's roll is right wing down positive, its pitch nose up
+      // positive: the tokens' signs are the other way round.
+      {token::kBank, 17.5},                     // FlightGear's -17.5 is left wing down
+      {token::kPitch, -4.25},                   // pitch: nose up is negative
+      {token::kGlideslopeDeviation, -63.5},     // glide path above the aircraft: the pointer rises
+      {token::kGpsCrossTrack, 926},             // GPS course to the right: positive, metres
+      {token::kHeading, 247.3},                 // magnetic heading
+      {token::kIndicatedAirspeed, 101.3},       // knots
+      {token::kIndicatedAltitude, 2895.5},      // feet
+      {token::kMach, 0.15 * 20480},             // Mach as the tape reads it (x 3.2 / 65536)
+      {token::kGroundSpeed, 100 * 0.514444},    // ground speed, metres per second
+      {token::kVerticalSpeed, -8.5},            // feet per second
+      {token::kRadarAltitude, 304.8},           // radar altitude, metres
+      {token::kLoadFactor, 1.5 * 624},          // load factor
+      {token::kOilTemperature, 180 + 459.67},   // Rankine
+      {token::kOilPressure, 60 * 144.0},        // pounds per square foot
+      {token::kParkingBrake, 32767},            // parking brake set
+      {token::kElevatorTrim, 0.5 * 0.35},       // elevator trim, radians
+      {token::kWindFrom, 355},                  // wind from 005 true with 10 east variation: 355 magnetic
+      {token::kNav2Bearing, 10 - 237.6 + 360},  // NAV 2 bearing from the nose
+      {token::kGpsTrack, M_PI / 2},             // GPS track, radians
+      {token::kNav1Deviation, -127},            // course deviation, limited to full scale
+      {token::kMarkerBeacon, 2},                // middle marker
+      {token::kLocalHours, 9},
+      {token::kLocalMinutes, 5},
+      {token::kSeconds, 30},  // local time
+      {token::kFlaps, 4096},
+      {token::kFlapBar, 10},  // flaps a quarter out
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(tokens.count(c.token)) << c.token;
@@ -148,7 +155,8 @@ TEST(FlightGearTable, ConversionsToTheTokensUnits) {
 
 TEST(FlightGearTable, MissingPropertiesAndNoCounterpartKeepTheDocumentedDefault) {
   const auto tokens = tokens_of(line_with({}));
-  for (const fg::Reading& r : fg::readings()) EXPECT_EQ(tokens.at(r.token), r.fallback) << r.role;
+  for (const fg::Reading& r : fg::readings())
+    EXPECT_EQ(tokens.at(r.token), r.fallback) << host::token::find(r.token)->name;
   // A healthy aircraft: no caption for systems FlightGear does not model.
   EXPECT_EQ(tokens.at(824), 1);  // HYDRAULICS lights below 1
   EXPECT_EQ(tokens.at(566), 1);  // GEN OFF lights at 0
@@ -371,7 +379,7 @@ bool eventually(F done) {
 
 TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) {
   auto flightgear = std::make_unique<FakeFlightGear>();
-  flightgear->set("/orientation/roll-deg", 12.5);
+  flightgear->set("/orientation/roll-deg", 12.5);      // right wing down: bank -12.5
   flightgear->set("/controls/gear/brake-parking", 0);  // an aircraft without the Cessna's handle
   fg::Feed feed({"127.0.0.1", flightgear->port()}, 50, 0.5);
   EXPECT_EQ(feed.state(), fg::State::kConnecting);
@@ -381,7 +389,7 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
 
   host::Host host({.gauges_dir = GAUGES_DIR});
   feed.write(host);
-  EXPECT_EQ(host.token(80), 12.5);
+  EXPECT_EQ(host.token(80), -12.5);
   EXPECT_EQ(host.token(1), 1);
   feed.write(host);
   EXPECT_EQ(host.token(1), 2);  // the update counter, one per update
@@ -410,7 +418,7 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
   // Nothing good for longer than lost_after: lost.
   ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLost; }));
   feed.write(host);
-  EXPECT_EQ(host.token(80), 12.5);
+  EXPECT_EQ(host.token(80), -12.5);
 
   flightgear->set_garbage(false);
   ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
@@ -420,7 +428,7 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
   ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLost; }));
   EXPECT_GT(feed.counters().failures, 0u);
   feed.write(host);
-  EXPECT_EQ(host.token(80), 12.5);
+  EXPECT_EQ(host.token(80), -12.5);
 
   // And comes back on the same port: the feed gives it the program again.
   const int port = feed.address().port;
@@ -430,7 +438,7 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
   ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
   ASSERT_TRUE(eventually([&] {
     feed.write(host);
-    return host.token(80) == -4;
+    return host.token(80) == 4;
   }));
   feed.stop();
 }
@@ -453,7 +461,7 @@ TEST(FlightGearFeed, SessionTakesItsStateFromTheFeedAndSendsItTheClicks) {
   ASSERT_TRUE(eventually([&] {
     session.step();
     return session.snapshot()->feed == "live" && session.snapshot()->tokens.count(80) &&
-           session.snapshot()->tokens.at(80) == -8;
+           session.snapshot()->tokens.at(80) == 8;
   }));
   EXPECT_NE(session.snapshot()->phase.find("live"), std::string::npos);
 

@@ -334,15 +334,15 @@ TEST(RenderSprite, ShiftedAlongItsOwnAxesAndTurnedAboutTheTextureCentre) {
     int off_x, off_y;  // one it does not
   } cases[] = {
       {-1, 0, 0, 0, 45, 30, 30, 45},    // at rest: the bar runs right from the centre
-      {-1, 0, 3, 0, 45, 36, 45, 30},    // y shift 3 x scale 2 = 6 pixels down
+      {-1, 0, 3, 0, 45, 24, 45, 30},    // y shift 3 x scale 2 = 6 pixels up (sprites are y-up)
       {-1, 5, 0, 0, 50, 30, 32, 30},    // x shift 5 pixels right
       {-1, 0, 0, -90, 30, 15, 30, 45},  // rotation -90 x scale -1 = 90 degrees anticlockwise: pointing up
       {-1, 0, 0, 90, 30, 45, 30, 15},   // -90: clockwise, pointing down
       {-1, 0, 0, -45, 37, 23, 37, 37},  // 45 degrees anticlockwise: up and right
       {2, 0, 0, 45, 30, 15, 45, 30},    // 45 x scale 2 = 90 degrees anticlockwise
-      // Shifted 6 pixels down the texture, then the whole turned a quarter
-      // anticlockwise about (30,30): the bar starts 6 pixels right of it.
-      {-1, 0, 3, -90, 36, 20, 30, 20},
+      // Shifted 6 pixels up the texture, then the whole turned a quarter
+      // anticlockwise about (30,30): the bar starts 6 pixels left of it.
+      {-1, 0, 3, -90, 24, 20, 30, 20},
       // Shifted 5 pixels along the bar, then turned: 5 pixels up from (30,30).
       {-1, 5, 0, -90, 30, 12, 35, 30},
   };

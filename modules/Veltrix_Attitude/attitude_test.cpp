@@ -488,13 +488,14 @@ bool sky_blue(art::Rgb c) { return c.b > 150 && c.r < 60; }
 bool brown(art::Rgb c) { return c.r > 90 && c.b < 60 && c.g < c.r; }
 
 // At pitch 0 the horizon line lies on the texture centre's row 153, and it
-// moves 5.2 px per degree of pitch (down for a positive value), seen both
-// beside the ladder (the horizon picture) and through the ladder's window.
+// moves 5.2 px per degree of pitch (up for a positive value: nose down, the
+// ground fills more of the picture), seen both beside the ladder (the
+// horizon picture) and through the ladder's window.
 TEST_F(DrawnAttitude, HorizonLiesOnTheCentreRowAndMovesFivePointTwoPixelsPerDegree) {
   for (double pitch : {0.0, 2.5, 5.0, 15.0, 20.0, -2.5, -10.0, -20.0}) {
     show({{kPower, 1}, {kPitch, pitch}, {kBank, 0}});
     const Drawn d = draw();
-    const int row = static_cast<int>(std::lround(153 + 5.2 * pitch));
+    const int row = static_cast<int>(std::lround(153 - 5.2 * pitch));
     // Beside the ladder, and through the ladder's window inside the bank scale.
     for (int x : {20, 330, std::fabs(pitch) <= 15 ? 100 : 20}) {
       EXPECT_TRUE(white(d.at(x, row))) << "pitch " << pitch << ", column " << x << ", row " << row;
@@ -502,23 +503,24 @@ TEST_F(DrawnAttitude, HorizonLiesOnTheCentreRowAndMovesFivePointTwoPixelsPerDegr
       EXPECT_TRUE(brown(d.at(x, row + 1))) << "pitch " << pitch << ", column " << x;
     }
   }
-  // Between whole pixels the line is shared by its two rows: at 1 degree,
-  // 5.2 px, mostly on row 158.
-  show({{kPitch, 1}});
+  // Between whole pixels the line is shared by its two rows: at -1 degree,
+  // 5.2 px down, mostly on row 158.
+  show({{kPitch, -1}});
   const Drawn d = draw();
   const art::Rgb on = d.at(20, 158), next = d.at(20, 159);
   EXPECT_GT(on.r, next.r);
   EXPECT_GT(next.r, 125) << "a fifth of the line on row 159 over the ground";
 }
 
-// The ladder's marks move with the horizon: at pitch 5 the 10-degree mark
-// lies 26 px above the centre row, the -10 mark 78 px below it.
+// The ladder's marks move with the horizon: at pitch 5 (nose down) the
+// centre reads -5, the 10-degree mark lies 78 px above the centre row, the
+// -10 mark 26 px below it.
 TEST_F(DrawnAttitude, LadderMarksAreFivePointTwoPixelsPerDegree) {
   for (double pitch : {0.0, 5.0}) {
     show({{kPower, 1}, {kPitch, pitch}});
     const Drawn d = draw();
-    for (double mark : {10.0, 20.0, -10.0}) {
-      const int row = static_cast<int>(std::lround(153 + 5.2 * (pitch - mark)));
+    for (double mark : {10.0, -10.0, -20.0}) {
+      const int row = static_cast<int>(std::lround(153 - 5.2 * (pitch + mark)));
       EXPECT_TRUE(white(d.at(140, row))) << "pitch " << pitch << ", mark " << mark << ", row " << row;
       EXPECT_FALSE(white(d.at(140, row - 2))) << "pitch " << pitch << ", mark " << mark;
     }
