@@ -17,6 +17,7 @@
 
 #include "air_data.h"
 #include "flight.h"
+#include "token_table.h"
 
 namespace host::flight {
 
@@ -47,21 +48,21 @@ struct Engine {
 };
 
 void add_engine(Values& v, const Engine& e) {
-  v[626] = e.n1;
-  v[627] = e.n1 > 1 ? std::min(104.0, e.n1 + 3) : 0;  // N2
-  v[128] = e.n1 > 80 ? 15500 : e.n1 * 150;            // N1 marker
-  v[631] = rankine(e.itt);
-  v[567] = rankine(e.itt > 100 ? e.itt - 70 : e.itt);  // EGT
-  v[700] = e.rpm;
-  v[404] = e.torque;
-  v[638] = e.flow;
-  v[561] = rankine(e.oil_c);
-  v[562] = psf(e.oil_psi);
-  v[761] = e.gen_v;
-  v[762] = e.gen_a;
-  v[752] = e.batt_v;
-  v[751] = e.load_a;
-  v[732] = psf(e.hyd_psi);
+  v[token::kN1] = e.n1;
+  v[token::kN2] = e.n1 > 1 ? std::min(104.0, e.n1 + 3) : 0;  // N2
+  v[token::kN1Marker] = e.n1 > 80 ? 15500 : e.n1 * 150;            // N1 marker
+  v[token::kItt] = rankine(e.itt);
+  v[token::kEgt] = rankine(e.itt > 100 ? e.itt - 70 : e.itt);  // EGT
+  v[token::kRpm] = e.rpm;
+  v[token::kTorque] = e.torque;
+  v[token::kFuelFlow] = e.flow;
+  v[token::kOilTemperature] = rankine(e.oil_c);
+  v[token::kOilPressure] = psf(e.oil_psi);
+  v[token::kGeneratorVolts] = e.gen_v;
+  v[token::kGeneratorAmps] = e.gen_a;
+  v[token::kBatteryVolts] = e.batt_v;
+  v[token::kBatteryAmps] = e.load_a;
+  v[token::kHydraulicPressure] = psf(e.hyd_psi);
 }
 
 constexpr Engine kOff{0, 15, 0, 0, 0, 15, 0, 0, 0, 24.2, -4, 0};
@@ -166,6 +167,7 @@ constexpr double kInterceptPerMile = 60;
 constexpr double kInterceptLimit = 30;
 constexpr double kRollRate = 5;           // degrees per second
 constexpr double kClimbChange = 400;      // ft/min per second
+constexpr double kClimbLag = 1.5;         // seconds for the aircraft to follow the commanded climb
 constexpr double kAltitudeCapture = 12;   // seconds: vertical speed = altitude to go / this
 constexpr double kWaterTurnRate = 3;      // degrees per second, steering on the water
 constexpr double kFlareHeight = 40;       // feet
@@ -177,6 +179,7 @@ struct State {
   double vs = 0;        // feet per minute
   double heading = 350;
   double bank = 0;  // degrees, right wing down positive
+  double vs_command = 0;  // feet per minute, what the guidance asks for: the aircraft follows it
   bool on_water = true;
   bool landed = false;
 };
@@ -241,7 +244,7 @@ class Model {
     m.bank_command = s_.on_water ? 0 : bank_command(g, m);
     m.on_glide_path = !s_.on_water && g.vertical == Vertical::kGlidePath &&
                       glide_path_height(along_line_to(s_.at, kTouchdown, kLandingCourse)) < g.altitude;
-    m.vs_command = s_.on_water ? 0 : vs_command(g, m);
+    m.vs_command = s_.vs_command;
     const double air_path = feet_per_minute(std::max(m.tas, 1.0));
     m.pitch = m.alpha + degrees(std::atan2(s_.vs, air_path));
     m.pitch_command = m.alpha + degrees(std::atan2(m.vs_command, air_path));
@@ -263,11 +266,13 @@ class Model {
       s_.heading += turn_rate(s_.bank, m.tas) * dt;
     }
     s_.heading = heading_in_turn(s_.heading);
-    s_.vs += std::clamp(m.vs_command - s_.vs, -kClimbChange * dt, kClimbChange * dt);
+    const double asked = s_.on_water ? 0 : vs_command(g, m);
+    s_.vs_command += std::clamp(asked - s_.vs_command, -kClimbChange * dt, kClimbChange * dt);
+    s_.vs += (s_.vs_command - s_.vs) * dt / kClimbLag;
     if (!s_.on_water) s_.altitude += s_.vs / 60 * dt;
     if (!s_.on_water && s_.altitude <= 0 && t > kLiftOff + 10) {
       s_.on_water = s_.landed = true;
-      s_.altitude = s_.vs = 0;
+      s_.altitude = s_.vs = s_.vs_command = 0;
       touchdown_ = t;
     }
     s_.at = moved(s_.at, m.ground.track_deg, m.ground.speed_kt * dt / 3600);
@@ -341,44 +346,44 @@ double deviation(double off_course_deg, double full_scale) {
 // commands likewise), course deviation positive with the course to the right.
 void add_state(Values& v, double t, const State& s, const Moment& m) {
   const double oat = outside_air_celsius(s.altitude);
-  v[61] = m.ias;
-  v[64] = m.tas / speed_of_sound(oat) * kMachScale;
-  v[832] = m.ground.speed_kt * kMetresPerSecondPerKnot;
-  v[836] = radians(m.ground.track_deg);
-  v[74] = s.altitude;                           // above the sea: the player applies the setting
-  v[614] = (s.altitude + 8) / kFeetPerMetre;    // radar altitude, metres: reads 0 ft on the water
-  v[556] = s.vs / 60;                           // feet per second
-  v[84] = s.heading;
-  v[78] = -m.pitch;
-  v[80] = -s.bank;
-  v[793] = -m.pitch_command;
-  v[794] = -m.bank_command;
-  v[69] = s.bank * 0.15;                        // a little slip: the ball toward the low wing
-  v[351] = 624 / std::cos(radians(s.bank));     // load factor x 624
-  v[349] = (1 - m.aoa / 100) * 32767;           // angle of attack
-  v[800] = oat;
-  v[350] = (oat + m.tas * m.tas / 10000) / 256;  // total air temperature / 256
-  v[343] = wind_speed(s.altitude);
-  v[344] = kWindFrom;
+  v[token::kIndicatedAirspeed] = m.ias;
+  v[token::kMach] = m.tas / speed_of_sound(oat) * kMachScale;
+  v[token::kGroundSpeed] = m.ground.speed_kt * kMetresPerSecondPerKnot;
+  v[token::kGpsTrack] = radians(m.ground.track_deg);
+  v[token::kIndicatedAltitude] = s.altitude;                           // above the sea: the player applies the setting
+  v[token::kRadarAltitude] = (s.altitude + 8) / kFeetPerMetre;    // radar altitude, metres: reads 0 ft on the water
+  v[token::kVerticalSpeed] = s.vs / 60;                           // feet per second
+  v[token::kHeading] = s.heading;
+  v[token::kPitch] = -m.pitch;
+  v[token::kBank] = -s.bank;
+  v[token::kDirectorPitch] = -m.pitch_command;
+  v[token::kDirectorBank] = -m.bank_command;
+  v[token::kSlipBall] = s.bank * 0.15;                        // a little slip: the ball toward the low wing
+  v[token::kLoadFactor] = 624 / std::cos(radians(s.bank));     // load factor x 624
+  v[token::kAngleOfAttack] = (1 - m.aoa / 100) * 32767;           // angle of attack
+  v[token::kOutsideAirTemperature] = oat;
+  v[token::kTotalAirTemperature] = (oat + m.tas * m.tas / 10000) / 256;  // total air temperature / 256
+  v[token::kWindSpeed] = wind_speed(s.altitude);
+  v[token::kWindFrom] = kWindFrom;
 
   // NAV 1: the VOR/DME on its inbound course, then the ILS of the landing lane.
   const bool ils = t >= kIlsTuned;
   const Range nav1 = range(s, m.ground, ils ? kTouchdown : kVorDme);
-  v[31] = nav1.miles;
-  v[32] = nav1.knots;
-  v[40] = ils ? deviation(turn_between(kLandingCourse, bearing(s.at, kLocalizer)), kLocalizerFullScale)
+  v[token::kNav1DmeDistance] = nav1.miles;
+  v[token::kNav1DmeSpeed] = nav1.knots;
+  v[token::kNav1Deviation] = ils ? deviation(turn_between(kLandingCourse, bearing(s.at, kLocalizer)), kLocalizerFullScale)
               : deviation(turn_between(kVorCourse, bearing(s.at, kVorDme)), kVorFullScale);
   const double to_touchdown = along_line_to(s.at, kTouchdown, kLandingCourse) * kFeetPerNauticalMile;
   const double above_path = degrees(std::atan2(s.altitude, std::max(to_touchdown, 1.0))) - kGlidePath;
-  v[41] = ils ? deviation(above_path, kGlidePathFullScale) : 0;
+  v[token::kGlideslopeDeviation] = ils ? deviation(above_path, kGlidePathFullScale) : 0;
   const Range nav2 = range(s, m.ground, kNav2Station);
-  v[35] = nav2.miles;
-  v[36] = nav2.knots;
-  v[59] = heading_in_turn(bearing(s.at, kNav2Station) - s.heading);  // relative to the nose
-  v[39] = heading_in_turn(bearing(s.at, kBeacon) - s.heading);
+  v[token::kNav2Distance] = nav2.miles;
+  v[token::kNav2DmeSpeed] = nav2.knots;
+  v[token::kNav2Bearing] = heading_in_turn(bearing(s.at, kNav2Station) - s.heading);  // relative to the nose
+  v[token::kAdfBearing] = heading_in_turn(bearing(s.at, kBeacon) - s.heading);
   // GPS: the waypoint is the touchdown point, on the landing course.
-  v[835] = distance(s.at, kTouchdown) * kFeetPerNauticalMile / kFeetPerMetre;
-  v[837] = std::clamp(off_line(s.at, kTouchdown, kLandingCourse) * kFeetPerNauticalMile / kFeetPerMetre, -9999.0,
+  v[token::kGpsDistance] = distance(s.at, kTouchdown) * kFeetPerNauticalMile / kFeetPerMetre;
+  v[token::kGpsCrossTrack] = std::clamp(off_line(s.at, kTouchdown, kLandingCourse) * kFeetPerNauticalMile / kFeetPerMetre, -9999.0,
                       9999.0);
 }
 
@@ -463,11 +468,11 @@ double fly(const std::vector<Guidance>& guidance, const Controls& controls, doub
     }
     if (flight) {
       if (const int now = marker(model.state()); now != shown_marker) {
-        flight->selections.push_back({t, 354, double(now)});
+        flight->selections.push_back({t, token::kMarkerBeacon, double(now)});
         shown_marker = now;
       }
       if (!glide_path && model.moment(t).on_glide_path) {
-        flight->selections.push_back({t, 108, 0});  // glideslope captured: altitude hold off
+        flight->selections.push_back({t, token::kAltitudeHold, 0});  // glideslope captured: altitude hold off
         glide_path = true;
       }
     }

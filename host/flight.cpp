@@ -309,8 +309,9 @@ void Player::advance(Host& host, double seconds) {
 void Player::write(Host& host) {
   for (const Track& track : flight_.tracks) {
     const double value = value_at(track, time_);
-    if (track.token == 74)
-      host.set_token(74, air::altimeter_reading(value, host.token(76), flight_.sea_level_pressure));
+    if (track.token == token::kIndicatedAltitude)
+      host.set_token(track.token,
+                     air::altimeter_reading(value, host.token(token::kBaroSetting), flight_.sea_level_pressure));
     else
       host.set_token(track.token, value);
   }
