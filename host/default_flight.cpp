@@ -89,12 +89,30 @@ Point moved(Point p, double course, double miles) {
   return {p.east + miles * std::sin(radians(course)), p.north + miles * std::cos(radians(course))};
 }
 
+// Signed distance of `p` from the line through `through` on `course`:
+// positive when the line lies to the right of the aircraft.
+double off_line(Point p, Point through, double course) {
+  const double east = p.east - through.east, north = p.north - through.north;
+  return north * std::sin(radians(course)) - east * std::cos(radians(course));
+}
+// Distance still to fly along the line to `through`.
+double along_line_to(Point p, Point through, double course) {
+  const double east = through.east - p.east, north = through.north - p.north;
+  return east * std::sin(radians(course)) + north * std::cos(radians(course));
+}
+
+double feet_per_minute(double knots) { return knots * kFeetPerNauticalMile / 60; }
+
 // The landing lane on the water, course 080: the glide path's touchdown
 // point, the ILS's DME and the GPS waypoint; its localizer at the far end.
 constexpr Point kTouchdown{11.65, 8.51};
 constexpr double kLandingCourse = 80;
 constexpr double kGlidePath = 3;  // degrees
 const Point kLocalizer = moved(kTouchdown, kLandingCourse, 0.6);
+double glide_path_height(double miles_to_touchdown) {
+  return miles_to_touchdown * kFeetPerNauticalMile * std::tan(radians(kGlidePath));
+}
+
 constexpr Point kVorDme{10.9, 15.4};   // NAV 1 en route (113.00), flown inbound on course 045
 constexpr double kVorCourse = 45;
 constexpr Point kNav2Station{-6, 14};  // NAV 2 (115.00), a VOR/DME
@@ -171,6 +189,17 @@ constexpr double kClimbLag = 1.5;         // seconds for the aircraft to follow 
 constexpr double kAltitudeCapture = 12;   // seconds: vertical speed = altitude to go / this
 constexpr double kWaterTurnRate = 3;      // degrees per second, steering on the water
 constexpr double kFlareHeight = 40;       // feet
+constexpr double kNeedleRate = 40;        // deviation units per second: a third of full scale
+
+// A course needle: the station's bearing off the course, full scale 127.
+double deviation(double off_course_deg, double full_scale) {
+  return std::clamp(off_course_deg / full_scale * 127, -127.0, 127.0);
+}
+
+struct Needles {
+  double course = 0;  // NAV 1 course deviation
+  double glide = 0;   // glideslope deviation
+};
 
 // The aircraft's state, integrated step by step.
 struct State {
@@ -182,7 +211,19 @@ struct State {
   double vs_command = 0;  // feet per minute, what the guidance asks for: the aircraft follows it
   bool on_water = true;
   bool landed = false;
+  Needles needles;  // as the NAV 1 needles show them, swinging toward the receiver's
 };
+
+// What the NAV 1 receiver's needles point at: the VOR/DME's inbound course,
+// then, tuned to the ILS, the localizer and the glide path of the landing
+// lane. Positive with the course to the right and the glide path below.
+Needles receiver(double t, Point at, double altitude) {
+  if (t < kIlsTuned) return {deviation(turn_between(kVorCourse, bearing(at, kVorDme)), kVorFullScale), 0};
+  const double to_touchdown = along_line_to(at, kTouchdown, kLandingCourse) * kFeetPerNauticalMile;
+  const double above_path = degrees(std::atan2(altitude, std::max(to_touchdown, 1.0))) - kGlidePath;
+  return {deviation(turn_between(kLandingCourse, bearing(at, kLocalizer)), kLocalizerFullScale),
+          deviation(above_path, kGlidePathFullScale)};
+}
 
 // What the aircraft does at one moment, in pilot units.
 struct Moment {
@@ -209,28 +250,12 @@ struct Controls {
   }
 };
 
-// Signed distance of `p` from the line through `through` on `course`:
-// positive when the line lies to the right of the aircraft.
-double off_line(Point p, Point through, double course) {
-  const double east = p.east - through.east, north = p.north - through.north;
-  return north * std::sin(radians(course)) - east * std::cos(radians(course));
-}
-// Distance still to fly along the line to `through`.
-double along_line_to(Point p, Point through, double course) {
-  const double east = through.east - p.east, north = through.north - p.north;
-  return east * std::sin(radians(course)) + north * std::cos(radians(course));
-}
-
-double glide_path_height(double miles_to_touchdown) {
-  return miles_to_touchdown * kFeetPerNauticalMile * std::tan(radians(kGlidePath));
-}
-
-double feet_per_minute(double knots) { return knots * kFeetPerNauticalMile / 60; }
-
 class Model {
  public:
   Model(const std::vector<Guidance>& guidance, const Controls& controls)
-      : guidance_(guidance), controls_(controls) {}
+      : guidance_(guidance), controls_(controls) {
+    s_.needles = receiver(0, s_.at, s_.altitude);
+  }
 
   // The aircraft at time `t` before the step.
   Moment moment(double t) const {
@@ -276,6 +301,9 @@ class Model {
       touchdown_ = t;
     }
     s_.at = moved(s_.at, m.ground.track_deg, m.ground.speed_kt * dt / 3600);
+    const Needles aim = receiver(t + dt, s_.at, s_.altitude);
+    s_.needles.course += std::clamp(aim.course - s_.needles.course, -kNeedleRate * dt, kNeedleRate * dt);
+    s_.needles.glide += std::clamp(aim.glide - s_.needles.glide, -kNeedleRate * dt, kNeedleRate * dt);
   }
 
   const State& state() const { return s_; }
@@ -336,11 +364,6 @@ Range range(const State& s, const GroundVector& ground, Point station) {
   return {slant, slant > 0 ? std::fabs(-closing * across + climbing * up) / slant : 0};
 }
 
-// A course needle: the station's bearing off the course, full scale 127.
-double deviation(double off_course_deg, double full_scale) {
-  return std::clamp(off_course_deg / full_scale * 127, -127.0, 127.0);
-}
-
 // The tokens of one moment. Signs as the host's tokens mean them: pitch
 // positive nose down, bank positive left wing down (the flight director's
 // commands likewise), course deviation positive with the course to the right.
@@ -371,11 +394,8 @@ void add_state(Values& v, double t, const State& s, const Moment& m) {
   const Range nav1 = range(s, m.ground, ils ? kTouchdown : kVorDme);
   v[token::kNav1DmeDistance] = nav1.miles;
   v[token::kNav1DmeSpeed] = nav1.knots;
-  v[token::kNav1Deviation] = ils ? deviation(turn_between(kLandingCourse, bearing(s.at, kLocalizer)), kLocalizerFullScale)
-              : deviation(turn_between(kVorCourse, bearing(s.at, kVorDme)), kVorFullScale);
-  const double to_touchdown = along_line_to(s.at, kTouchdown, kLandingCourse) * kFeetPerNauticalMile;
-  const double above_path = degrees(std::atan2(s.altitude, std::max(to_touchdown, 1.0))) - kGlidePath;
-  v[token::kGlideslopeDeviation] = ils ? deviation(above_path, kGlidePathFullScale) : 0;
+  v[token::kNav1Deviation] = s.needles.course;
+  v[token::kGlideslopeDeviation] = s.needles.glide;
   const Range nav2 = range(s, m.ground, kNav2Station);
   v[token::kNav2Distance] = nav2.miles;
   v[token::kNav2DmeSpeed] = nav2.knots;
