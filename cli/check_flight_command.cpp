@@ -21,14 +21,16 @@ int check_flight_command(const Invocation& invocation) {
     std::snprintf(time, sizeof time, "%7.1f s", b.time);
     std::cout << time << "  " << b.relation << ": " << b.detail << "\n";
   }
-  char length[32];
-  std::snprintf(length, sizeof length, "%.0f s", flight.duration);
+  const std::string name = invocation.args.empty() ? "the built-in flight" : flight.name;
+  char summary[64];
   if (broken.empty()) {
-    std::cout << flight.name << ": consistent over its " << length << "\n";
+    std::snprintf(summary, sizeof summary, ": consistent over its %.0f s", flight.duration);
+    std::cout << name << summary << "\n";
     return 0;
   }
-  std::cout << flight.name << ": " << broken.size() << (broken.size() == 1 ? " relation" : " relations")
-            << " broken over its " << length << "\n";
+  std::snprintf(summary, sizeof summary, ": %zu finding%s over its %.0f s", broken.size(),
+                broken.size() == 1 ? "" : "s", flight.duration);
+  std::cout << name << summary << "\n";
   return 1;
 }
 

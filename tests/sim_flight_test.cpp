@@ -328,9 +328,12 @@ std::string findings(const std::vector<host::flight::Broken>& broken) {
   return text;
 }
 
-TEST(DefaultFlight, IsConsistentWithItself) {
-  const auto broken = host::flight::check(host::flight::default_flight());
-  EXPECT_TRUE(broken.empty()) << findings(broken);
+TEST(DefaultFlight, IsConsistentWithItselfAndSoIsTheSampleFile) {
+  for (const auto& flight :
+       {host::flight::default_flight(), host::flight::load(PROJECT_DIR "/scenarios/bay_hop.flight.json")}) {
+    const auto broken = host::flight::check(flight);
+    EXPECT_TRUE(broken.empty()) << flight.name << ":\n" << findings(broken);
+  }
 }
 
 // A small flight in level flight, 120 kt true (Mach 0.1814 at 15 °C) east
