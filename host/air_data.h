@@ -8,7 +8,7 @@
 namespace host::air {
 
 inline constexpr double kPi = 3.14159265358979323846;
-inline constexpr double kGravity = 9.80665;                   // metres per second squared
+inline constexpr double kGravity = 9.80665;                      // metres per second squared
 inline constexpr double kMetresPerSecondPerKnot = 1 / 1.943844;  // as the gauges convert
 inline constexpr double kFeetPerNauticalMile = 6076.12;
 inline constexpr double kFeetPerMetre = 3.28084;
@@ -58,7 +58,8 @@ inline GroundVector over_ground(double tas_kt, double heading_deg, double wind_k
   const double east = tas_kt * std::sin(radians(heading_deg)) - wind_kt * std::sin(radians(wind_from_deg));
   const double north = tas_kt * std::cos(radians(heading_deg)) - wind_kt * std::cos(radians(wind_from_deg));
   const double speed = std::hypot(east, north);
-  return {speed, speed > 0 ? heading_in_turn(degrees(std::atan2(east, north))) : heading_in_turn(heading_deg)};
+  return {speed,
+          speed > 0 ? heading_in_turn(degrees(std::atan2(east, north))) : heading_in_turn(heading_deg)};
 }
 
 // What the altimeter reads at `setting` inches of mercury for an aircraft

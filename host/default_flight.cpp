@@ -50,7 +50,7 @@ struct Engine {
 void add_engine(Values& v, const Engine& e) {
   v[token::kN1] = e.n1;
   v[token::kN2] = e.n1 > 1 ? std::min(104.0, e.n1 + 3) : 0;  // N2
-  v[token::kN1Marker] = e.n1 > 80 ? 15500 : e.n1 * 150;            // N1 marker
+  v[token::kN1Marker] = e.n1 > 80 ? 15500 : e.n1 * 150;      // N1 marker
   v[token::kItt] = rankine(e.itt);
   v[token::kEgt] = rankine(e.itt > 100 ? e.itt - 70 : e.itt);  // EGT
   v[token::kRpm] = e.rpm;
@@ -84,7 +84,9 @@ struct Point {
 
 double distance(Point a, Point b) { return std::hypot(b.east - a.east, b.north - a.north); }
 // The bearing from `a` to `b`, degrees.
-double bearing(Point a, Point b) { return heading_in_turn(degrees(std::atan2(b.east - a.east, b.north - a.north))); }
+double bearing(Point a, Point b) {
+  return heading_in_turn(degrees(std::atan2(b.east - a.east, b.north - a.north)));
+}
 Point moved(Point p, double course, double miles) {
   return {p.east + miles * std::sin(radians(course)), p.north + miles * std::cos(radians(course))};
 }
@@ -113,10 +115,10 @@ double glide_path_height(double miles_to_touchdown) {
   return miles_to_touchdown * kFeetPerNauticalMile * std::tan(radians(kGlidePath));
 }
 
-constexpr Point kVorDme{10.9, 15.4};   // NAV 1 en route (113.00), flown inbound on course 045
+constexpr Point kVorDme{10.9, 15.4};  // NAV 1 en route (113.00), flown inbound on course 045
 constexpr double kVorCourse = 45;
-constexpr Point kNav2Station{-6, 14};  // NAV 2 (115.00), a VOR/DME
-constexpr Point kBeacon{4, 2};        // the ADF's beacon (345 kHz)
+constexpr Point kNav2Station{-6, 14};  // NAV 2 (111.50), a VOR/DME
+constexpr Point kBeacon{4, 2};         // the ADF's beacon (345 kHz)
 
 // Full-scale deviations of the NAV 1 needle (127): a VOR's 10 degrees, a
 // localizer's 2.5, the glide path's 0.7.
@@ -183,13 +185,13 @@ constexpr double kBankPerDegree = 2.5;
 constexpr double kBankLimit = 25;
 constexpr double kInterceptPerMile = 60;
 constexpr double kInterceptLimit = 30;
-constexpr double kRollRate = 5;           // degrees per second
-constexpr double kClimbChange = 400;      // ft/min per second
-constexpr double kClimbLag = 1.5;         // seconds for the aircraft to follow the commanded climb
-constexpr double kAltitudeCapture = 12;   // seconds: vertical speed = altitude to go / this
-constexpr double kWaterTurnRate = 3;      // degrees per second, steering on the water
-constexpr double kFlareHeight = 40;       // feet
-constexpr double kNeedleRate = 40;        // deviation units per second: a third of full scale
+constexpr double kRollRate = 5;          // degrees per second
+constexpr double kClimbChange = 400;     // ft/min per second
+constexpr double kClimbLag = 1.5;        // seconds for the aircraft to follow the commanded climb
+constexpr double kAltitudeCapture = 12;  // seconds: vertical speed = altitude to go / this
+constexpr double kWaterTurnRate = 3;     // degrees per second, steering on the water
+constexpr double kFlareHeight = 40;      // feet
+constexpr double kNeedleRate = 40;       // deviation units per second: a third of full scale
 
 // A course needle: the station's bearing off the course, full scale 127.
 double deviation(double off_course_deg, double full_scale) {
@@ -207,7 +209,7 @@ struct State {
   double altitude = 0;  // feet above the water
   double vs = 0;        // feet per minute
   double heading = 350;
-  double bank = 0;  // degrees, right wing down positive
+  double bank = 0;        // degrees, right wing down positive
   double vs_command = 0;  // feet per minute, what the guidance asks for: the aircraft follows it
   bool on_water = true;
   bool landed = false;
@@ -286,7 +288,8 @@ class Model {
     const Moment m = moment(t);
     s_.bank += std::clamp(m.bank_command - s_.bank, -kRollRate * dt, kRollRate * dt);
     if (s_.on_water) {
-      s_.heading += std::clamp(0.5 * turn_between(s_.heading, g.course), -kWaterTurnRate, kWaterTurnRate) * dt;
+      s_.heading +=
+          std::clamp(0.5 * turn_between(s_.heading, g.course), -kWaterTurnRate, kWaterTurnRate) * dt;
     } else {
       s_.heading += turn_rate(s_.bank, m.tas) * dt;
     }
@@ -321,8 +324,8 @@ class Model {
     const double limit = std::min(kBankLimit, bank_for_rate(3, m.tas));  // a standard-rate turn
     double to_go = turn_between(s_.heading, g.course);
     if (g.lateral == Lateral::kCourse) {
-      const double intercept =
-          std::clamp(off_line(s_.at, g.through, g.course) * kInterceptPerMile, -kInterceptLimit, kInterceptLimit);
+      const double intercept = std::clamp(off_line(s_.at, g.through, g.course) * kInterceptPerMile,
+                                          -kInterceptLimit, kInterceptLimit);
       to_go = turn_between(m.ground.track_deg, g.course + intercept);
     }
     return std::clamp(kBankPerDegree * to_go, -limit, limit);
@@ -373,17 +376,18 @@ void add_state(Values& v, double t, const State& s, const Moment& m) {
   v[token::kMach] = m.tas / speed_of_sound(oat) * kMachScale;
   v[token::kGroundSpeed] = m.ground.speed_kt * kMetresPerSecondPerKnot;
   v[token::kGpsTrack] = radians(m.ground.track_deg);
-  v[token::kIndicatedAltitude] = s.altitude;                           // above the sea: the player applies the setting
-  v[token::kRadarAltitude] = (s.altitude + 8) / kFeetPerMetre;    // radar altitude, metres: reads 0 ft on the water
-  v[token::kVerticalSpeed] = s.vs / 60;                           // feet per second
+  v[token::kIndicatedAltitude] = s.altitude;  // above the sea: the player applies the setting
+  v[token::kRadarAltitude] =
+      (s.altitude + 8) / kFeetPerMetre;  // radar altitude, metres: reads 0 ft on the water
+  v[token::kVerticalSpeed] = s.vs / 60;  // feet per second
   v[token::kHeading] = s.heading;
   v[token::kPitch] = -m.pitch;
   v[token::kBank] = -s.bank;
   v[token::kDirectorPitch] = -m.pitch_command;
   v[token::kDirectorBank] = -m.bank_command;
-  v[token::kSlipBall] = s.bank * 0.15;                        // a little slip: the ball toward the low wing
-  v[token::kLoadFactor] = 624 / std::cos(radians(s.bank));     // load factor x 624
-  v[token::kAngleOfAttack] = (1 - m.aoa / 100) * 32767;           // angle of attack
+  v[token::kSlipBall] = s.bank * 0.15;                      // a little slip: the ball toward the low wing
+  v[token::kLoadFactor] = 624 / std::cos(radians(s.bank));  // load factor x 624
+  v[token::kAngleOfAttack] = (1 - m.aoa / 100) * 32767;     // angle of attack
   v[token::kOutsideAirTemperature] = oat;
   v[token::kTotalAirTemperature] = (oat + m.tas * m.tas / 10000) / 256;  // total air temperature / 256
   v[token::kWindSpeed] = wind_speed(s.altitude);
@@ -403,8 +407,8 @@ void add_state(Values& v, double t, const State& s, const Moment& m) {
   v[token::kAdfBearing] = heading_in_turn(bearing(s.at, kBeacon) - s.heading);
   // GPS: the waypoint is the touchdown point, on the landing course.
   v[token::kGpsDistance] = distance(s.at, kTouchdown) * kFeetPerNauticalMile / kFeetPerMetre;
-  v[token::kGpsCrossTrack] = std::clamp(off_line(s.at, kTouchdown, kLandingCourse) * kFeetPerNauticalMile / kFeetPerMetre, -9999.0,
-                      9999.0);
+  v[token::kGpsCrossTrack] = std::clamp(
+      off_line(s.at, kTouchdown, kLandingCourse) * kFeetPerNauticalMile / kFeetPerMetre, -9999.0, 9999.0);
 }
 
 // The marker beacon over which the aircraft flies, 0 for none.
@@ -463,8 +467,8 @@ void set(Frame& f, std::initializer_list<std::pair<const uint32_t, double>> valu
   for (const auto& [token, value] : values) f.set[token] = value;
 }
 
-constexpr double kStep = 0.05;    // seconds of one integration step
-constexpr double kSample = 0.5;   // seconds between the keys of the flown tokens
+constexpr double kStep = 0.05;   // seconds of one integration step
+constexpr double kSample = 0.5;  // seconds between the keys of the flown tokens
 
 // Flies the model from 0 to `end` (or to the touchdown when `end` is 0) and
 // returns the touchdown time; with `flight`, adds the flown tokens as tracks

@@ -310,8 +310,8 @@ void Player::write(Host& host) {
   for (const Track& track : flight_.tracks) {
     const double value = value_at(track, time_);
     if (track.token == token::kIndicatedAltitude)
-      host.set_token(track.token,
-                     air::altimeter_reading(value, host.token(token::kBaroSetting), flight_.sea_level_pressure));
+      host.set_token(track.token, air::altimeter_reading(value, host.token(token::kBaroSetting),
+                                                         flight_.sea_level_pressure));
     else
       host.set_token(track.token, value);
   }

@@ -15,28 +15,45 @@ namespace {
 
 using namespace host::air;
 
-constexpr double kSample = 0.5;           // seconds between the moments checked
-constexpr int kDirectorLead = 12;         // samples: the 6 s the aircraft has to follow the bars
-constexpr double kRetuneKnots = 600;      // a DME distance moving faster than this was retuned
-constexpr double kNearStation = 1;        // nautical miles
+constexpr double kSample = 0.5;       // seconds between the moments checked
+constexpr int kDirectorLead = 12;     // samples: the 6 s the aircraft has to follow the bars
+constexpr double kRetuneKnots = 600;  // a DME distance moving faster than this was retuned
+constexpr double kNearStation = 1;    // nautical miles
 constexpr double kGroundSpeedKnots = 4;
 constexpr double kTrackDegrees = 3;
-constexpr double kTurnRate = 0.3;         // degrees per second
-constexpr double kVerticalSpeed = 2;      // feet per second
+constexpr double kTurnRate = 0.3;     // degrees per second
+constexpr double kVerticalSpeed = 2;  // feet per second
 constexpr double kAltimeterFeet = 20;
 constexpr double kRadarFeet = 5;
 constexpr double kDirectorBank = 3;
 constexpr double kDirectorPitch = 2;
 constexpr double kDmeKnots = 5;
-constexpr double kCrossTrackRate = 3;     // metres per second
+constexpr double kCrossTrackRate = 3;  // metres per second
 
-constexpr uint32_t kRead[] = {
-    token::kGroundSpeed,      token::kGpsTrack,        token::kMach,          token::kOutsideAirTemperature,
-    token::kHeading,          token::kWindSpeed,       token::kWindFrom,      token::kBank,
-    token::kPitch,            token::kVerticalSpeed,   token::kIndicatedAltitude, token::kBaroSetting,
-    token::kRadarAltitude,    token::kOnGround,        token::kDirectorShown, token::kDirectorBank,
-    token::kDirectorPitch,    token::kNav1DmeDistance, token::kNav1DmeSpeed,  token::kNav2Distance,
-    token::kNav2DmeSpeed,     token::kVor1Gps,         token::kGpsCrossTrack, token::kCourse};
+constexpr uint32_t kRead[] = {token::kGroundSpeed,
+                              token::kGpsTrack,
+                              token::kMach,
+                              token::kOutsideAirTemperature,
+                              token::kHeading,
+                              token::kWindSpeed,
+                              token::kWindFrom,
+                              token::kBank,
+                              token::kPitch,
+                              token::kVerticalSpeed,
+                              token::kIndicatedAltitude,
+                              token::kBaroSetting,
+                              token::kRadarAltitude,
+                              token::kOnGround,
+                              token::kDirectorShown,
+                              token::kDirectorBank,
+                              token::kDirectorPitch,
+                              token::kNav1DmeDistance,
+                              token::kNav1DmeSpeed,
+                              token::kNav2Distance,
+                              token::kNav2DmeSpeed,
+                              token::kVor1Gps,
+                              token::kGpsCrossTrack,
+                              token::kCourse};
 
 using Moment = std::map<uint32_t, double>;
 
@@ -48,8 +65,7 @@ std::string text(const char* format, double a, double b) {
 
 class Checker {
  public:
-  Checker(const Flight& flight, std::vector<Moment> moments)
-      : flight_(flight), m_(std::move(moments)) {}
+  Checker(const Flight& flight, std::vector<Moment> moments) : flight_(flight), m_(std::move(moments)) {}
 
   std::vector<Broken> run() {
     for (size_t i = 1; i + 1 < m_.size(); ++i) {
@@ -123,8 +139,9 @@ class Checker {
       return text("on the water the altimeter reads %.0f ft, the setting gives %.0f ft",
                   m.at(token::kIndicatedAltitude), expected);
     const double radar = m.at(token::kRadarAltitude) * kFeetPerMetre - 8;
-    if (std::fabs(radar) > kRadarFeet) return text("on the water the radar altitude reads %.0f ft (%.0f m)", radar,
-                                                   m.at(token::kRadarAltitude));
+    if (std::fabs(radar) > kRadarFeet)
+      return text("on the water the radar altitude reads %.0f ft (%.0f m)", radar,
+                  m.at(token::kRadarAltitude));
     return std::nullopt;
   }
 
@@ -136,8 +153,8 @@ class Checker {
       return false;
     };
     if (!follows(token::kBank, token::kDirectorBank, kDirectorBank))
-      return text("the bars command %.1f degrees of bank, the aircraft holds %.1f", m_[i].at(token::kDirectorBank),
-                  m_[i].at(token::kBank));
+      return text("the bars command %.1f degrees of bank, the aircraft holds %.1f",
+                  m_[i].at(token::kDirectorBank), m_[i].at(token::kBank));
     if (!follows(token::kPitch, token::kDirectorPitch, kDirectorPitch))
       return text("the bars command %.1f degrees of pitch, the aircraft holds %.1f",
                   m_[i].at(token::kDirectorPitch), m_[i].at(token::kPitch));

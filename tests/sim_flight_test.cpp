@@ -343,7 +343,8 @@ std::string small_flight(const std::string& start, const std::string& end, const
       {"t": 0, "tokens": {"61": 120, "64": 3715.5, "800": 15, "832": 61.733, "836": 1.5708, "84": 90,
                           "74": 1000, "556": 0, "31": 10, "32": 0)" +
          start + R"(}, "set": {"76": 29.92, "60": 0)" + set + R"(}},
-      {"t": 20, "tokens": {"84": 90)" + end + "}}]}";
+      {"t": 20, "tokens": {"84": 90)" +
+         end + "}}]}";
 }
 
 TEST(FlightCheck, ReportsEachBrokenRelationWithItsTime) {
@@ -361,11 +362,11 @@ TEST(FlightCheck, ReportsEachBrokenRelationWithItsTime) {
       {"vertical speed while level", small_flight(R"(, "556": 10)", ""), "vertical speed"},
       {"climbing at no vertical speed", small_flight("", R"(, "74": 1200)"), "vertical speed"},
       {"the altimeter at 1000 ft on the water", small_flight("", "", R"(, "60": 1)"), "altimeter"},
-      {"bars banked, aircraft level", small_flight(R"(, "794": -20)", "", R"(, "792": 1)"), "flight director"},
+      {"bars banked, aircraft level", small_flight(R"(, "794": -20)", "", R"(, "792": 1)"),
+       "flight director"},
       {"DME closing with no DME speed", small_flight("", R"(, "31": 9)"), "NAV 1 DME speed"},
-      {"cross-track drifting on the desired track", small_flight(R"(, "837": 0)", R"(, "837": 500)",
-                                                                 R"(, "848": 1, "854": 90)"),
-       "GPS cross-track"},
+      {"cross-track drifting on the desired track",
+       small_flight(R"(, "837": 0)", R"(, "837": 500)", R"(, "848": 1, "854": 90)"), "GPS cross-track"},
   };
   for (const auto& c : cases) {
     const auto broken = host::flight::check(parse(c.flight));

@@ -4,9 +4,9 @@
 // the trim pairs, the gear and water-rudder boxes and the electrical values.
 // It shows nothing but black while the avionics are unpowered: the face
 // overlay switches to its blank frame and every other element hides.
-#include <cmath>
-
 #include "gauge.h"
+
+#include <cmath>
 
 #include "engine_display.h"
 
