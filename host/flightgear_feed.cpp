@@ -43,16 +43,19 @@ double norm_to_32767(const double* v) { return v[0] * 32767.0; }
 double norm_to_40(const double* v) { return v[0] * 40.0; }
 double deflection_to_127(const double* v) { return std::clamp(v[0], -1.0, 1.0) * 127.0; }
 double reversed_deflection_to_127(const double* v) { return -deflection_to_127(v); }
-// The slip/skid ball: FlightGear's indicated slip (-(lateral / vertical
-// acceleration) x 10) reaches the end of a turn coordinator's tube at about
-// 1.6.
-double ball_to_127(const double* v) { return std::clamp(v[0] / 1.6, -1.0, 1.0) * 127.0; }
+// The slip/skid ball: FlightGear's indicated slip (the lateral over the
+// vertical specific force at the pilot, x 10) is positive with the force to
+// the right, which puts the ball left (FlightGear's own turn coordinator
+// swings its ball clockwise, to the left, for a positive value); it reaches
+// the end of the tube at about 1.6. The token is positive with the ball
+// right of centre.
+double ball_to_127(const double* v) { return -std::clamp(v[0] / 1.6, -1.0, 1.0) * 127.0; }
 
-// Trim positions, normalised -1 … 1 in FlightGear, as radians of trim travel:
-// elevator ±20, rudder ±15, aileron ±10 degrees at full trim.
-double elevator_trim_radians(const double* v) { return v[0] * 0.35; }
-double rudder_trim_radians(const double* v) { return v[0] * 0.26; }
-double aileron_trim_radians(const double* v) { return v[0] * 0.17; }
+// Trim positions, normalised -1 … 1 in FlightGear, as radians of the trims'
+// full travel.
+double elevator_trim_radians(const double* v) { return v[0] * token::kElevatorTrimTravel; }
+double rudder_trim_radians(const double* v) { return v[0] * token::kRudderTrimTravel; }
+double aileron_trim_radians(const double* v) { return v[0] * token::kAileronTrimTravel; }
 
 double wrap_degrees(double degrees) {
   const double wrapped = std::fmod(degrees, 360.0);
@@ -145,7 +148,7 @@ constexpr Reading kReadings[] = {
     {token::kStallCaption, {"/sim/alarms/stall-warning"}, "0/1", flag, 0},
     {token::kOverspeedCaption, {"/sim/alarms/overspeed-alarm"}, "0/1", flag, 0},
     {token::kSlipBall, {"/instrumentation/slip-skid-ball/indicated-slip-skid"},
-     "-1.6..1.6 -> -127..127", ball_to_127, 0},
+     "-1.6..1.6, ball left -> -127..127, ball right", ball_to_127, 0},
     {token::kIndicatedAltitude, {"/instrumentation/altimeter/indicated-altitude-ft"}, "ft", same, 0},
     {token::kBaroSetting, {"/instrumentation/altimeter/setting-inhg"}, "inHg", same, 29.92},
     {token::kPitch, {"/orientation/pitch-deg"}, "deg nose up -> deg nose down", reversed, 0},
@@ -273,9 +276,9 @@ constexpr const char* kApEngaged = "/autopilot/KAP140/locks/roll-axis";
 
 // Trim steps per event (a held switch repeats at the host's rate), as a
 // fraction of full trim travel: the same 0.005 rad as the built-in model.
-constexpr double kElevatorTrimStep = 0.005 / 0.35;
-constexpr double kRudderTrimStep = 0.005 / 0.26;
-constexpr double kAileronTrimStep = 0.005 / 0.17;
+constexpr double kElevatorTrimStep = 0.005 / token::kElevatorTrimTravel;
+constexpr double kRudderTrimStep = 0.005 / token::kRudderTrimTravel;
+constexpr double kAileronTrimStep = 0.005 / token::kAileronTrimTravel;
 
 constexpr const char* kCom1Standby = "/instrumentation/comm[0]/frequencies/standby-mhz";
 constexpr const char* kCom2Standby = "/instrumentation/comm[1]/frequencies/standby-mhz";

@@ -14,12 +14,11 @@ using enum Effect;
 
 // Trim steps in radians per event (a held switch repeats at the host's rate):
 // 0.005 rad is 0.29 degrees, so holding a trim switch for a second moves the
-// surface by about 2.6 degrees. Limits: elevator ±20, rudder ±15, aileron ±10
-// degrees.
+// surface by about 2.6 degrees, up to the trims' full travel.
 constexpr double kTrimStep = 0.005;
-constexpr double kElevatorTrimLimit = 0.35;
-constexpr double kRudderTrimLimit = 0.26;
-constexpr double kAileronTrimLimit = 0.17;
+constexpr double kElevatorTrimLimit = token::kElevatorTrimTravel;
+constexpr double kRudderTrimLimit = token::kRudderTrimTravel;
+constexpr double kAileronTrimLimit = token::kAileronTrimTravel;
 
 // The simulator's answer to every key event with a role, by event number.
 // Ranges: airspeed target 60 … 250 kt, Mach target 0.10 … 0.60, altitude

@@ -159,6 +159,12 @@ inline constexpr uint32_t kBrakes = 322;
 inline constexpr uint32_t kParkingBrake = 323;
 inline constexpr uint32_t kWaterRudder = 903;
 
+// Full travel of the trims either way, in radians: elevator 20, rudder 15
+// and aileron 10 degrees.
+inline constexpr double kElevatorTrimTravel = 0.35;
+inline constexpr double kRudderTrimTravel = 0.26;
+inline constexpr double kAileronTrimTravel = 0.17;
+
 // Annunciator captions of their own.
 inline constexpr uint32_t kStructureDeIceCaption = 13;
 inline constexpr uint32_t kVacuumCaption = 378;

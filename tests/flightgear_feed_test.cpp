@@ -88,6 +88,7 @@ TEST(FlightGearTable, ConversionsToTheTokensUnitsAndSigns) {
       {"/orientation/roll-deg", -17.5},
       {"/orientation/pitch-deg", 4.25},
       {"/instrumentation/nav[0]/gs-needle-deflection-norm", 0.5},
+      {"/instrumentation/slip-skid-ball/indicated-slip-skid", 0.4},
       {"/instrumentation/gps/wp/wp[1]/course-error-nm", 0.5},
       {"/orientation/heading-magnetic-deg", 247.3},
       {"/orientation/heading-deg", 237.6},
@@ -123,6 +124,7 @@ TEST(FlightGearTable, ConversionsToTheTokensUnitsAndSigns) {
       {token::kBank, 17.5},                     // FlightGear's -17.5 is left wing down
       {token::kPitch, -4.25},                   // pitch: nose up is negative
       {token::kGlideslopeDeviation, -63.5},     // glide path above the aircraft: the pointer rises
+      {token::kSlipBall, -31.75},               // FlightGear's ball left of centre
       {token::kGpsCrossTrack, 926},             // GPS course to the right: positive, metres
       {token::kHeading, 247.3},                 // magnetic heading
       {token::kIndicatedAirspeed, 101.3},       // knots

@@ -177,10 +177,12 @@ test('attitude, heading, airspeed and altitude follow FlightGear after the conve
   // Nasal timers, the feed's included, run on), so the tokens must match them.
   await setProperty('/sim/speed-up', 0);
   try {
-    // Each token as FlightGear's property times the conversion's factor.
+    // Each token as FlightGear's property times the conversion's factor:
+    // FlightGear's roll is right wing down positive and its pitch nose up
+    // positive, the tokens' bank left wing down and pitch nose down.
     const rows = [
-      [80, '/orientation/roll-deg', 1],
-      [78, '/orientation/pitch-deg', 1],
+      [80, '/orientation/roll-deg', -1],
+      [78, '/orientation/pitch-deg', -1],
       [84, '/orientation/heading-magnetic-deg', 1],
       [61, '/instrumentation/airspeed-indicator/indicated-speed-kt', 1],
       [74, '/instrumentation/altimeter/indicated-altitude-ft', 1],
