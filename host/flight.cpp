@@ -286,6 +286,13 @@ void Player::write_selections(Host& host, double from, double to, bool include_f
 
 void Player::restart(Host& host) {
   time_ = 0;
+  // A flight that leaves the altimeter alone flies it set to the sea-level
+  // pressure, where it reads the altitude the flight gives.
+  const bool selects_baro = std::any_of(flight_.selections.begin(), flight_.selections.end(),
+                                        [](const Selection& s) { return s.token == token::kBaroSetting; });
+  const bool flies_baro = std::any_of(flight_.tracks.begin(), flight_.tracks.end(),
+                                      [](const Track& t) { return t.token == token::kBaroSetting; });
+  if (!selects_baro && !flies_baro) host.set_token(token::kBaroSetting, flight_.sea_level_pressure);
   write_selections(host, 0, 0, true);
 }
 

@@ -393,6 +393,15 @@ TEST(Flight, AltimeterFollowsTheBarometricSetting) {
   player.write(host);
   EXPECT_NEAR(host.token(host::token::kBaroSetting), 30.05, 1e-9);
   EXPECT_NEAR(host.token(host::token::kIndicatedAltitude), 3000, 1e-6);
+
+  // A flight that never sets the altimeter flies it at the sea-level pressure.
+  Host unset(options);
+  host::flight::Player plain(
+      parse(R"({"sea_level_pressure": 29.5, "keyframes": [{"t": 0, "tokens": {"74": 1200}}, {"t": 5}]})"));
+  plain.restart(unset);
+  plain.write(unset);
+  EXPECT_EQ(unset.token(host::token::kBaroSetting), 29.5);
+  EXPECT_NEAR(unset.token(host::token::kIndicatedAltitude), 1200, 1e-6);
 }
 
 // The marker beacons light in order over the final course, each where the
