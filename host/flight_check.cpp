@@ -1,5 +1,7 @@
 #include "flight_check.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -55,7 +57,13 @@ constexpr uint32_t kRead[] = {token::kGroundSpeed,
                               token::kGpsCrossTrack,
                               token::kCourse};
 
-using Moment = std::map<uint32_t, double>;
+// The tokens read at one moment, in the order of kRead.
+struct Moment {
+  std::array<double, std::size(kRead)> values{};
+  double at(uint32_t token) const {
+    return values.at(size_t(std::find(std::begin(kRead), std::end(kRead), token) - std::begin(kRead)));
+  }
+};
 
 std::string text(const char* format, double a, double b) {
   char buffer[160];
@@ -138,8 +146,9 @@ class Checker {
     if (std::fabs(m.at(token::kIndicatedAltitude) - expected) > kAltimeterFeet)
       return text("on the water the altimeter reads %.0f ft, the setting gives %.0f ft",
                   m.at(token::kIndicatedAltitude), expected);
+    // The altimeter shows 3.28084 x 614 - 8 ft, 0 ft for anything down to 0 m.
     const double radar = m.at(token::kRadarAltitude) * kFeetPerMetre - 8;
-    if (std::fabs(radar) > kRadarFeet)
+    if (radar > kRadarFeet || m.at(token::kRadarAltitude) < 0)
       return text("on the water the radar altitude reads %.0f ft (%.0f m)", radar,
                   m.at(token::kRadarAltitude));
     return std::nullopt;
@@ -204,12 +213,13 @@ std::vector<Broken> check(const Flight& flight) {
   Player player(flight);
   player.restart(host);
   std::vector<Moment> moments;
+  moments.reserve(size_t(flight.duration / kSample) + 1);
   for (double t = 0; t < flight.duration; t += kSample) {
     if (t > 0) player.advance(host, kSample);
     player.write(host);
     Moment m;
-    for (uint32_t token : kRead) m[token] = host.token(token);
-    moments.push_back(std::move(m));
+    for (size_t i = 0; i < std::size(kRead); ++i) m.values[i] = host.token(kRead[i]);
+    moments.push_back(m);
   }
   return Checker(flight, std::move(moments)).run();
 }

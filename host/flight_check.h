@@ -11,7 +11,8 @@
 //   vertical speed   556 is the rate of change of the altitude, within 2 ft/s
 //   altimeter        on the water (60 = 1), the altimeter (74) reads what the
 //                    setting (76) gives at sea level, within 20 ft, and the
-//                    radar altitude reads 0 ft, within 5 ft
+//                    radar altitude 0 ft, up to 5 ft (the altimeter shows
+//                    3.28084 x 614 - 8 ft, and 0 ft down to 614 = 0)
 //   flight director  while shown (792), the aircraft's bank and pitch reach
 //                    the bars' within 6 s (3 and 2 degrees)
 //   NAV 1/2 DME speed  the DME speed (32, 36) is the rate of change
