@@ -555,139 +555,203 @@ Flight default_flight() {
   {
     Frame& f = s.at(0, "On the water, engine off");
     engine(f, kOff);
-    tokens(f, {{907, 0},
-               {304, 160},
-               {303, 155},
-               {791, 1400},
-               {63, 175 * 128.0},
-               {325, 0},
-               {326, 0},
-               {327, 0},
-               {332, 0},
-               {333, 0},
-               {334, 0},
-               {641, 0},
-               {322, 0}});
-    set(f, {{323, 32767},  {903, 1},      {868, 1},      {563, 0},     {566, 0},      {824, 0},
-            {60, 1},       {848, 0},      {76, 29.92},   {328, 0},     {783, 0.02},   {787, 0},
-            {785, 0},      {792, 0},      {103, 0},      {104, 0},     {105, 0},      {106, 0},
-            {108, 0},      {112, 0},      {113, 0},      {114, 0},     {115, 0},      {117, 0},
-            {107, 350},    {109, 3000},   {116, 160},    {118, 0.30},  {120, 0},      {854, 45},
-            {49, 1},       {44, 0},       {58, 1},       {20, 1},      {354, 0},      {23, 0x2280},
-            {617, 0x1895}, {870, 0x2345}, {871, 0x2110}, {24, 0x1130}, {872, 0x1090}, {27, 0x1150},
-            {873, 0x0950}, {38, 0x1200},  {16, 0x0345},  {18, 0},      {874, 1},      {875, 0},
-            {876, 0},      {877, 1},      {878, 0},      {879, 0},     {880, 0},      {881, 1},
-            {887, 0},      {564, 0},      {382, 0},      {378, 0},     {904, 0},      {13, 0},
-            {67, 0},       {68, 0}});
+    tokens(f, {{token::kFlapBar, 0},
+               {token::kLeftTank, 160},
+               {token::kRightTank, 155},
+               {token::kFuelQuantity, 1400},
+               {token::kOverspeedLimit, 175 * 128.0},
+               {token::kSpoilerPointers, 0},
+               {token::kLeftSpoiler, 0},
+               {token::kRightSpoiler, 0},
+               {token::kNoseGear, 0},
+               {token::kLeftGear, 0},
+               {token::kRightGear, 0},
+               {token::kReverserCaption, 0},
+               {token::kBrakes, 0}});
+    set(f, {{token::kParkingBrake, 32767},
+            {token::kWaterRudder, 1},
+            {token::kDoorCaption, 1},
+            {token::kStarterCaption, 0},
+            {token::kGeneratorOn, 0},
+            {token::kHydraulics, 0},
+            {token::kOnGround, 1},
+            {token::kVor1Gps, 0},
+            {token::kBaroSetting, 29.92},
+            {token::kFlaps, 0},
+            {token::kElevatorTrim, 0.02},
+            {token::kRudderTrim, 0},
+            {token::kAileronTrim, 0},
+            {token::kDirectorShown, 0},
+            {token::kAutopilotEngaged, 0},
+            {token::kWingsLevelMode, 0},
+            {token::kNavMode, 0},
+            {token::kHeadingHold, 0},
+            {token::kAltitudeHold, 0},
+            {token::kApproachMode, 0},
+            {token::kBackCourseMode, 0},
+            {token::kYawDamper, 0},
+            {token::kAirspeedHold, 0},
+            {token::kMachHold, 0},
+            {token::kHeadingBug, 350},
+            {token::kAltitudeTarget, 3000},
+            {token::kAirspeedTarget, 160},
+            {token::kMachTarget, 0.30},
+            {token::kVerticalSpeedTarget, 0},
+            {token::kCourse, 45},
+            {token::kNav1Signal, 1},
+            {token::kGlideslopeFlag, 0},
+            {token::kNav2Signal, 1},
+            {token::kAdfReception, 1},
+            {token::kMarkerBeacon, 0},
+            {token::kCom1Active, 0x2280},
+            {token::kCom1Standby, 0x1895},
+            {token::kCom2Active, 0x2345},
+            {token::kCom2Standby, 0x2110},
+            {token::kNav1Active, 0x1130},
+            {token::kNav1Standby, 0x1090},
+            {token::kNav2Active, 0x1150},
+            {token::kNav2Standby, 0x0950},
+            {token::kTransponderCode, 0x1200},
+            {token::kAdfFrequency, 0x0345},
+            {token::kAdfFrequencyExtension, 0},
+            {token::kAudioCom1, 1},
+            {token::kAudioCom2, 0},
+            {token::kAudioBoth, 0},
+            {token::kAudioNav1, 1},
+            {token::kAudioNav2, 0},
+            {token::kAudioDme, 0},
+            {token::kAudioAdf, 0},
+            {token::kAudioMarker, 1},
+            {token::kFireCaption, 0},
+            {token::kFailureCaption, 0},
+            {token::kVoltsCaption, 0},
+            {token::kVacuumCaption, 0},
+            {token::kPropDeIceCaption, 0},
+            {token::kStructureDeIceCaption, 0},
+            {token::kStallCaption, 0},
+            {token::kOverspeedCaption, 0}});
   }
-  set(s.at(5), {{868, 0}});  // door closed
+  set(s.at(5), {{token::kDoorCaption, 0}});  // door closed
   {
     Frame& f = s.at(8, "Engine start");
     engine(f, kOff);
-    set(f, {{563, 1}});
+    set(f, {{token::kStarterCaption, 1}});
   }
   engine(s.at(14), {22, 380, 250, 150, 90, 16, 18, 0, 0, 22.8, -160, 900});
-  engine(s.at(20), {44, 745, 700, 400, 150, 20, 40, 0, 0, 23.0, -120, 2200});
-  set(s.at(22), {{824, 1}});
+  engine(s.at(20), {token::kGlideslopeFlag, 745, 700, 400, 150, 20, 40, 0, 0, 23.0, -120, 2200});
+  set(s.at(22), {{token::kHydraulics, 1}});
   {
     Frame& f = s.at(28);
     engine(f, {52, 600, 1000, 600, 180, 26, 55, 28.2, 90, 27.6, 25, 2900});
-    set(f, {{563, 0}, {566, 1}});
+    set(f, {{token::kStarterCaption, 0}, {token::kGeneratorOn, 1}});
   }
   {
     Frame& f = s.at(34, "Taxi on the water");
     engine(f, kIdle);
-    set(f, {{323, 0}, {792, 1}});
+    set(f, {{token::kParkingBrake, 0}, {token::kDirectorShown, 1}});
   }
   {
     Frame& f = s.at(50);
     engine(f, kTaxi);
-    set(f, {{328, 4096}});  // flaps 10
+    set(f, {{token::kFlaps, 4096}});  // flaps 10
   }
-  tokens(s.at(51), {{907, 0}});
-  tokens(s.at(56), {{907, 10}});
+  tokens(s.at(51), {{token::kFlapBar, 0}});
+  tokens(s.at(56), {{token::kFlapBar, 10}});
   {
     Frame& f = s.at(58, "Take-off run");
     engine(f, kTakeOff);
-    set(f, {{903, 0}});  // water rudder up
+    set(f, {{token::kWaterRudder, 0}});  // water rudder up
   }
-  set(s.at(kLiftOff, "Lift-off and climb"), {{60, 0}});
+  set(s.at(kLiftOff, "Lift-off and climb"), {{token::kOnGround, 0}});
   {
     Frame& f = s.at(104);
     engine(f, kTakeOff);
-    set(f, {{328, 0}});  // flaps up
+    set(f, {{token::kFlaps, 0}});  // flaps up
   }
-  tokens(s.at(105), {{907, 10}});
-  tokens(s.at(111), {{907, 0}});
+  tokens(s.at(105), {{token::kFlapBar, 10}});
+  tokens(s.at(111), {{token::kFlapBar, 0}});
   {
     Frame& f = s.at(115, "Autopilot on, HDG");
     engine(f, kClimb);
-    set(f, {{103, 1}, {106, 1}, {107, 20}, {108, 0}});
+    set(f, {{token::kAutopilotEngaged, 1},
+            {token::kHeadingHold, 1},
+            {token::kHeadingBug, 20},
+            {token::kAltitudeHold, 0}});
   }
-  set(s.at(196, "Cruise: HDG and ALT"), {{108, 1}});  // altitude captured
+  set(s.at(196, "Cruise: HDG and ALT"), {{token::kAltitudeHold, 1}});  // altitude captured
   {
     Frame& f = s.at(200);
     engine(f, kCruise);
-    set(f, {{116, 165}, {115, 1}});  // airspeed hold at 165 kt
+    set(f, {{token::kAirspeedTarget, 165}, {token::kAirspeedHold, 1}});  // airspeed hold at 165 kt
   }
-  set(s.at(236, "VOR/DME leg: NAV 1, course 045"), {{105, 1}, {106, 0}, {854, 45}, {107, 45}});
-  set(s.at(316, "GPS leg: desired track 080, descent"),
-      {{848, 1}, {854, 80}, {105, 1}, {106, 0}, {109, 1000}, {107, 80}});
+  set(s.at(236, "VOR/DME leg: NAV 1, course 045"),
+      {{token::kNavMode, 1}, {token::kHeadingHold, 0}, {token::kCourse, 45}, {token::kHeadingBug, 45}});
+  set(s.at(316, "GPS leg: desired track 080, descent"), {{token::kVor1Gps, 1},
+                                                         {token::kCourse, 80},
+                                                         {token::kNavMode, 1},
+                                                         {token::kHeadingHold, 0},
+                                                         {token::kAltitudeTarget, 1000},
+                                                         {token::kHeadingBug, 80}});
   {
     Frame& f = s.at(330);
     engine(f, kDescent);
-    set(f, {{108, 0}, {120, -1300}, {116, 150}});
+    set(f, {{token::kAltitudeHold, 0}, {token::kVerticalSpeedTarget, -1300}, {token::kAirspeedTarget, 150}});
   }
   {
     Frame& f = s.at(kIlsTuned, "ILS approach: localizer and glideslope");
     engine(f, kApproach);
-    set(f, {{848, 0},
-            {24, 0x1090},
-            {872, 0x1130},
-            {854, 80},
-            {105, 0},
-            {112, 1},
-            {108, 1},
-            {120, 0},
-            {44, 1},
-            {328, 8192},
-            {116, 110}});  // NAV 1 on the ILS, approach mode, flaps 20
-    tokens(f, {{907, 10}});
+    set(f, {{token::kVor1Gps, 0},
+            {token::kNav1Active, 0x1090},
+            {token::kNav1Standby, 0x1130},
+            {token::kCourse, 80},
+            {token::kNavMode, 0},
+            {token::kApproachMode, 1},
+            {token::kAltitudeHold, 1},
+            {token::kVerticalSpeedTarget, 0},
+            {token::kGlideslopeFlag, 1},
+            {token::kFlaps, 8192},
+            {token::kAirspeedTarget, 110}});  // NAV 1 on the ILS, approach mode, flaps 20
+    tokens(f, {{token::kFlapBar, 10}});
   }
-  tokens(s.at(kIlsTuned + 6), {{907, 20}});
+  tokens(s.at(kIlsTuned + 6), {{token::kFlapBar, 20}});
   {
     Frame& f = s.at(td - 40);
-    tokens(f, {{907, 20}});
-    set(f, {{328, 12288}});  // flaps 30
+    tokens(f, {{token::kFlapBar, 20}});
+    set(f, {{token::kFlaps, 12288}});  // flaps 30
   }
-  tokens(s.at(td - 34), {{907, 30}});
-  set(s.at(td - 20), {{103, 0}, {112, 0}, {115, 0}});  // autopilot off for the landing
+  tokens(s.at(td - 34), {{token::kFlapBar, 30}});
+  set(s.at(td - 20), {{token::kAutopilotEngaged, 0},
+                      {token::kApproachMode, 0},
+                      {token::kAirspeedHold, 0}});  // autopilot off for the landing
   engine(s.at(td - 6), kApproach);
   {
     Frame& f = s.at(td, "Landing on the water");
     engine(f, kIdle);
-    tokens(f, {{641, 0}});
-    set(f, {{60, 1}, {44, 0}});
+    tokens(f, {{token::kReverserCaption, 0}});
+    set(f, {{token::kOnGround, 1}, {token::kGlideslopeFlag, 0}});
   }
-  tokens(s.at(td + 5), {{641, 0.6}});  // propeller in reverse
+  tokens(s.at(td + 5), {{token::kReverserCaption, 0.6}});  // propeller in reverse
   {
     Frame& f = s.at(td + 15);
-    tokens(f, {{641, 0}, {907, 30}});
-    set(f, {{903, 1}, {328, 0}});  // water rudder down, flaps up
+    tokens(f, {{token::kReverserCaption, 0}, {token::kFlapBar, 30}});
+    set(f, {{token::kWaterRudder, 1}, {token::kFlaps, 0}});  // water rudder down, flaps up
   }
-  tokens(s.at(td + 21), {{907, 0}});
+  tokens(s.at(td + 21), {{token::kFlapBar, 0}});
   engine(s.at(td + 25, "Taxi back"), kTaxi);
   {
     Frame& f = s.at(td + 47, "Engine shut-down");
     engine(f, kIdle);
-    tokens(f, {{304, 150}, {303, 146}, {791, 1335}});
-    set(f, {{323, 32767}, {24, 0x1130}, {872, 0x1090}, {792, 0}});
+    tokens(f, {{token::kLeftTank, 150}, {token::kRightTank, 146}, {token::kFuelQuantity, 1335}});
+    set(f, {{token::kParkingBrake, 32767},
+            {token::kNav1Active, 0x1130},
+            {token::kNav1Standby, 0x1090},
+            {token::kDirectorShown, 0}});
   }
-  set(s.at(td + 51), {{566, 0}});
+  set(s.at(td + 51), {{token::kGeneratorOn, 0}});
   {
     Frame& f = s.at(td + 65);
     engine(f, kOff);
-    tokens(f, {{304, 150}, {303, 146}, {791, 1335}});
+    tokens(f, {{token::kLeftTank, 150}, {token::kRightTank, 146}, {token::kFuelQuantity, 1335}});
   }
   Flight flight = s.build(td + 70);
   fly(guidance, c, flight.duration, &flight);
