@@ -22,6 +22,7 @@ int describe_command(const Invocation& invocation);
 int render_command(const Invocation& invocation);
 int bench_command(const Invocation& invocation);
 int serve_command(const Invocation& invocation);
+int check_flight_command(const Invocation& invocation);
 
 struct Command {
   std::string_view name;
@@ -37,6 +38,8 @@ inline constexpr Command kCommands[] = {
     {"bench", "[--panel F] [--frames N] [--json]", "time the per-frame work against floors", bench_command},
     {"serve", "[--panel F] [--flight F] [--bind A] [--port N]", "show the live panel in the browser",
      serve_command},
+    {"check-flight", "[FLIGHT.json]", "check that a flight (default: the built-in one) agrees with itself",
+     check_flight_command},
 };
 
 }  // namespace cli

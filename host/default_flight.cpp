@@ -1,21 +1,29 @@
-// The built-in flight of the live viewer: nine and a half minutes from a
-// cold engine on the water to a landing back on it, looping. Keyframes are
-// written in the units a pilot reads (knots, feet, degrees Celsius, psi) and
-// turned into the tokens the gauges read by the helpers below, so that
-// related tokens (airspeed, Mach, ground speed; altitude, radar altitude,
-// air temperature) always agree.
+// The built-in flight of the live viewer: eleven minutes from a cold engine on
+// the water to a landing back on it, looping. The engine, the systems and
+// the pilot's selections are keyframes written in the units a pilot reads
+// (knots, feet, degrees Celsius, psi). The aircraft's path is flown, not
+// drawn: a small kinematic model integrates position, heading and altitude
+// from the airspeed and the guidance of each leg (a heading, a course line,
+// an altitude, the glide path), banking and climbing as a pilot or the
+// autopilot would, and every token the instruments read is derived from that
+// state: ground speed and track from the wind, turn rate from the bank, the
+// flight director from the guidance's commands, the navigation receivers from
+// where the aircraft is against the stations of the bay.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <map>
 #include <utility>
 
+#include "air_data.h"
 #include "flight.h"
+#include "token_table.h"
 
 namespace host::flight {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using namespace host::air;
 
 using Values = std::map<uint32_t, double>;
 
@@ -23,38 +31,6 @@ using Values = std::map<uint32_t, double>;
 constexpr double rankine(double celsius) { return celsius / 0.5556 + 32.0 + 459.7; }
 // Pounds per square inch as delivered (pounds per square foot).
 constexpr double psf(double psi) { return psi / 0.00694; }
-
-// The aircraft in the air or on the water.
-struct Air {
-  double ias;        // knots
-  double altitude;   // feet above the water
-  double vs;         // feet per minute
-  double heading;    // degrees
-  double pitch = 0;  // degrees, nose up positive
-  double bank = 0;   // degrees, right wing down positive
-  double aoa = 0;    // angle-of-attack dial, 0 … 100
-};
-
-void add_air(Values& v, const Air& a) {
-  const double tas = a.ias * (1 + 0.02 * a.altitude / 1000);
-  const double oat = 15 - 2 * a.altitude / 1000;
-  v[61] = a.ias;
-  v[64] = tas / 661.5 * 20480;  // Mach, scaled by 20480
-  v[832] = tas / 1.943844;      // ground speed, metres per second (the wind is light)
-  v[74] = a.altitude;
-  v[614] = (a.altitude + 8) / 3.28084;  // radar altitude, metres: reads 0 ft on the water
-  v[556] = a.vs / 60;                   // feet per second
-  v[84] = a.heading;
-  v[78] = a.pitch;
-  v[80] = a.bank;
-  v[69] = -a.bank * 0.15;                       // a little slip in turns
-  v[351] = 624 / std::cos(a.bank * kPi / 180);  // load factor x 624
-  v[349] = (1 - a.aoa / 100) * 32767;           // angle of attack
-  v[800] = oat;                                 // outside air, Celsius
-  v[350] = (oat + tas * tas / 10000) / 256;     // total air temperature / 256
-  v[343] = a.altitude > 500 ? 18 : 12;          // wind speed, knots
-  v[344] = a.altitude > 500 ? 260 : 240;        // wind from
-}
 
 struct Engine {
   double n1;       // percent
@@ -72,21 +48,21 @@ struct Engine {
 };
 
 void add_engine(Values& v, const Engine& e) {
-  v[626] = e.n1;
-  v[627] = e.n1 > 1 ? std::min(104.0, e.n1 + 3) : 0;  // N2
-  v[128] = e.n1 > 80 ? 15500 : e.n1 * 150;            // N1 marker
-  v[631] = rankine(e.itt);
-  v[567] = rankine(e.itt > 100 ? e.itt - 70 : e.itt);  // EGT
-  v[700] = e.rpm;
-  v[404] = e.torque;
-  v[638] = e.flow;
-  v[561] = rankine(e.oil_c);
-  v[562] = psf(e.oil_psi);
-  v[761] = e.gen_v;
-  v[762] = e.gen_a;
-  v[752] = e.batt_v;
-  v[751] = e.load_a;
-  v[732] = psf(e.hyd_psi);
+  v[token::kN1] = e.n1;
+  v[token::kN2] = e.n1 > 1 ? std::min(104.0, e.n1 + 3) : 0;  // N2
+  v[token::kN1Marker] = e.n1 > 80 ? 15500 : e.n1 * 150;      // N1 marker
+  v[token::kItt] = rankine(e.itt);
+  v[token::kEgt] = rankine(e.itt > 100 ? e.itt - 70 : e.itt);  // EGT
+  v[token::kRpm] = e.rpm;
+  v[token::kTorque] = e.torque;
+  v[token::kFuelFlow] = e.flow;
+  v[token::kOilTemperature] = rankine(e.oil_c);
+  v[token::kOilPressure] = psf(e.oil_psi);
+  v[token::kGeneratorVolts] = e.gen_v;
+  v[token::kGeneratorAmps] = e.gen_a;
+  v[token::kBatteryVolts] = e.batt_v;
+  v[token::kBatteryAmps] = e.load_a;
+  v[token::kHydraulicPressure] = psf(e.hyd_psi);
 }
 
 constexpr Engine kOff{0, 15, 0, 0, 0, 15, 0, 0, 0, 24.2, -4, 0};
@@ -97,6 +73,352 @@ constexpr Engine kClimb{94, 740, 1950, 6000, 480, 55, 60, 28.2, 40, 28.0, 3, 290
 constexpr Engine kCruise{90, 705, 1900, 5200, 380, 56, 58, 28.2, 38, 28.0, 2, 2900};
 constexpr Engine kDescent{78, 620, 1900, 3200, 280, 55, 56, 28.2, 38, 28.0, 2, 2900};
 constexpr Engine kApproach{82, 650, 2000, 3800, 310, 55, 57, 28.2, 40, 28.0, 2, 2900};
+
+// --- The bay -------------------------------------------------------------------
+
+// Positions in nautical miles east and north of where the flight starts.
+struct Point {
+  double east;
+  double north;
+};
+
+double distance(Point a, Point b) { return std::hypot(b.east - a.east, b.north - a.north); }
+// The bearing from `a` to `b`, degrees.
+double bearing(Point a, Point b) {
+  return heading_in_turn(degrees(std::atan2(b.east - a.east, b.north - a.north)));
+}
+Point moved(Point p, double course, double miles) {
+  return {p.east + miles * std::sin(radians(course)), p.north + miles * std::cos(radians(course))};
+}
+
+// Signed distance of `p` from the line through `through` on `course`:
+// positive when the line lies to the right of the aircraft.
+double off_line(Point p, Point through, double course) {
+  const double east = p.east - through.east, north = p.north - through.north;
+  return north * std::sin(radians(course)) - east * std::cos(radians(course));
+}
+// Distance still to fly along the line to `through`.
+double along_line_to(Point p, Point through, double course) {
+  const double east = through.east - p.east, north = through.north - p.north;
+  return east * std::sin(radians(course)) + north * std::cos(radians(course));
+}
+
+double feet_per_minute(double knots) { return knots * kFeetPerNauticalMile / 60; }
+
+// The landing lane on the water, course 080: the glide path's touchdown
+// point, the ILS's DME and the GPS waypoint; its localizer at the far end.
+constexpr Point kTouchdown{11.65, 8.51};
+constexpr double kLandingCourse = 80;
+constexpr double kGlidePath = 3;  // degrees
+const Point kLocalizer = moved(kTouchdown, kLandingCourse, 0.6);
+double glide_path_height(double miles_to_touchdown) {
+  return miles_to_touchdown * kFeetPerNauticalMile * std::tan(radians(kGlidePath));
+}
+
+constexpr Point kVorDme{10.9, 15.4};  // NAV 1 en route (113.00), flown inbound on course 045
+constexpr double kVorCourse = 45;
+constexpr Point kNav2Station{-6, 14};  // NAV 2 (111.50), a VOR/DME
+constexpr Point kBeacon{4, 2};         // the ADF's beacon (345 kHz)
+
+// Full-scale deviations of the NAV 1 needle (127): a VOR's 10 degrees, a
+// localizer's 2.5, the glide path's 0.7.
+constexpr double kVorFullScale = 10;
+constexpr double kLocalizerFullScale = 2.5;
+constexpr double kGlidePathFullScale = 0.7;
+
+// The marker beacons on the final course, by distance before touchdown:
+// state 1 outer, 2 middle, 3 inner; each lights within half_width of it.
+struct Marker {
+  double miles;
+  double half_width;
+  int state;
+};
+constexpr Marker kMarkers[] = {{3.3, 0.2, 1}, {0.55, 0.08, 2}, {0.15, 0.03, 3}};
+
+// The wind: calm on the water, growing to 18 kt from 100 at 1000 ft and above.
+constexpr double kWindFrom = 100;
+double wind_speed(double altitude) { return 18 * std::clamp(altitude / 1000, 0.0, 1.0); }
+
+// --- Guidance: what the pilot, then the autopilot, flies from each time on -------
+
+enum class Lateral {
+  kHeading,  // hold `course` as the heading (on the water: steer to it)
+  kCourse,   // fly the line through `through` on `course`, intercepting it
+};
+enum class Vertical {
+  kWater,      // on the water
+  kAltitude,   // climb or descend to `altitude` at `climb` or `descent` ft/min
+  kGlidePath,  // hold `altitude` until the glide path comes down to it, then follow it to the water
+};
+
+struct Guidance {
+  double from;  // seconds
+  Lateral lateral;
+  double course;
+  Point through;
+  Vertical vertical;
+  double altitude = 0;
+  double climb = 0;
+  double descent = 0;
+};
+
+constexpr double kLiftOff = 88;
+constexpr double kIlsTuned = 392;  // NAV 1 from the VOR/DME to the ILS
+
+// clang-format off
+constexpr Guidance kToTheWater[] = {
+    // from  lateral            course  through     vertical              altitude  climb  descent
+    {0,      Lateral::kHeading, 350,    {},         Vertical::kWater},
+    {kLiftOff, Lateral::kHeading, 350,  {},         Vertical::kAltitude,  3000,     1700},
+    {115,    Lateral::kHeading, 20,     {},         Vertical::kAltitude,  3000,     1700},
+    {236,    Lateral::kCourse,  kVorCourse, kVorDme, Vertical::kAltitude, 3000,     1700},
+    {316,    Lateral::kCourse,  kLandingCourse, kTouchdown, Vertical::kAltitude, 3000, 1700},
+    {330,    Lateral::kCourse,  kLandingCourse, kTouchdown, Vertical::kAltitude, 1000, 0, 1300},
+    {kIlsTuned, Lateral::kCourse, kLandingCourse, kTouchdown, Vertical::kGlidePath, 1000, 0, 1300},
+};
+// clang-format on
+
+// Gains of the guidance: degrees of bank per degree of heading or track to
+// go, degrees of intercept per mile off the line, and how fast the aircraft
+// rolls and changes its climb.
+constexpr double kBankPerDegree = 2.5;
+constexpr double kBankLimit = 25;
+constexpr double kInterceptPerMile = 60;
+constexpr double kInterceptLimit = 30;
+constexpr double kRollRate = 5;          // degrees per second
+constexpr double kClimbChange = 400;     // ft/min per second
+constexpr double kClimbLag = 1.5;        // seconds for the aircraft to follow the commanded climb
+constexpr double kAltitudeCapture = 12;  // seconds: vertical speed = altitude to go / this
+constexpr double kWaterTurnRate = 3;     // degrees per second, steering on the water
+constexpr double kFlareHeight = 40;      // feet
+constexpr double kNeedleRate = 40;       // deviation units per second: a third of full scale
+
+// A course needle: the station's bearing off the course, full scale 127.
+double deviation(double off_course_deg, double full_scale) {
+  return std::clamp(off_course_deg / full_scale * 127, -127.0, 127.0);
+}
+
+struct Needles {
+  double course = 0;  // NAV 1 course deviation
+  double glide = 0;   // glideslope deviation
+};
+
+// The aircraft's state, integrated step by step.
+struct State {
+  Point at{0, 0};
+  double altitude = 0;  // feet above the water
+  double vs = 0;        // feet per minute
+  double heading = 350;
+  double bank = 0;        // degrees, right wing down positive
+  double vs_command = 0;  // feet per minute, what the guidance asks for: the aircraft follows it
+  bool on_water = true;
+  bool landed = false;
+  Needles needles;  // as the NAV 1 needles show them, swinging toward the receiver's
+};
+
+// What the NAV 1 receiver's needles point at: the VOR/DME's inbound course,
+// then, tuned to the ILS, the localizer and the glide path of the landing
+// lane. Positive with the course to the right and the glide path below.
+Needles receiver(double t, Point at, double altitude) {
+  if (t < kIlsTuned) return {deviation(turn_between(kVorCourse, bearing(at, kVorDme)), kVorFullScale), 0};
+  const double to_touchdown = along_line_to(at, kTouchdown, kLandingCourse) * kFeetPerNauticalMile;
+  const double above_path = degrees(std::atan2(altitude, std::max(to_touchdown, 1.0))) - kGlidePath;
+  return {deviation(turn_between(kLandingCourse, bearing(at, kLocalizer)), kLocalizerFullScale),
+          deviation(above_path, kGlidePathFullScale)};
+}
+
+// What the aircraft does at one moment, in pilot units.
+struct Moment {
+  double ias, tas, alpha, aoa;
+  GroundVector ground;
+  double bank_command, pitch, pitch_command, vs_command;
+  bool on_glide_path;  // the glide path has come down to the aircraft
+};
+
+// Keyframed in pilot units: indicated airspeed (on the water, the speed
+// through it), the attitude above the flight path (alpha, degrees) and the
+// angle-of-attack dial (0 … 100).
+struct Controls {
+  Track ias{0, {}, {}};
+  Track alpha{0, {}, {}};
+  Track aoa{0, {}, {}};
+  void at(double t, double ias_kt, double alpha_deg, double aoa_dial) {
+    ias.keys.push_back({t, ias_kt});
+    alpha.keys.push_back({t, alpha_deg});
+    aoa.keys.push_back({t, aoa_dial});
+  }
+  void prepare_all() {
+    for (Track* track : {&ias, &alpha, &aoa}) prepare(*track);
+  }
+};
+
+class Model {
+ public:
+  Model(const std::vector<Guidance>& guidance, const Controls& controls)
+      : guidance_(guidance), controls_(controls) {
+    s_.needles = receiver(0, s_.at, s_.altitude);
+  }
+
+  // The aircraft at time `t` before the step.
+  Moment moment(double t) const {
+    const Guidance& g = leg(t);
+    Moment m{};
+    m.ias = std::max(0.0, value_at(controls_.ias, t));
+    m.alpha = value_at(controls_.alpha, t);
+    m.aoa = value_at(controls_.aoa, t);
+    m.tas = true_airspeed(m.ias, s_.altitude);
+    m.ground = over_ground(m.tas, s_.heading, wind_speed(s_.altitude), kWindFrom);
+    m.bank_command = s_.on_water ? 0 : bank_command(g, m);
+    m.on_glide_path = !s_.on_water && g.vertical == Vertical::kGlidePath &&
+                      glide_path_height(along_line_to(s_.at, kTouchdown, kLandingCourse)) < g.altitude;
+    m.vs_command = s_.vs_command;
+    const double air_path = feet_per_minute(std::max(m.tas, 1.0));
+    m.pitch = m.alpha + degrees(std::atan2(s_.vs, air_path));
+    m.pitch_command = m.alpha + degrees(std::atan2(m.vs_command, air_path));
+    return m;
+  }
+
+  void step(double t, double dt) {
+    const Guidance& g = leg(t);
+    if (g.vertical == Vertical::kWater) {
+      s_.on_water = true;
+    } else if (s_.on_water && !s_.landed) {
+      s_.on_water = false;  // lift-off
+    }
+    const Moment m = moment(t);
+    s_.bank += std::clamp(m.bank_command - s_.bank, -kRollRate * dt, kRollRate * dt);
+    if (s_.on_water) {
+      s_.heading +=
+          std::clamp(0.5 * turn_between(s_.heading, g.course), -kWaterTurnRate, kWaterTurnRate) * dt;
+    } else {
+      s_.heading += turn_rate(s_.bank, m.tas) * dt;
+    }
+    s_.heading = heading_in_turn(s_.heading);
+    const double asked = s_.on_water ? 0 : vs_command(g, m);
+    s_.vs_command += std::clamp(asked - s_.vs_command, -kClimbChange * dt, kClimbChange * dt);
+    s_.vs += (s_.vs_command - s_.vs) * dt / kClimbLag;
+    if (!s_.on_water) s_.altitude += s_.vs / 60 * dt;
+    if (!s_.on_water && s_.altitude <= 0 && t > kLiftOff + 10) {
+      s_.on_water = s_.landed = true;
+      s_.altitude = s_.vs = s_.vs_command = 0;
+      touchdown_ = t;
+    }
+    s_.at = moved(s_.at, m.ground.track_deg, m.ground.speed_kt * dt / 3600);
+    const Needles aim = receiver(t + dt, s_.at, s_.altitude);
+    s_.needles.course += std::clamp(aim.course - s_.needles.course, -kNeedleRate * dt, kNeedleRate * dt);
+    s_.needles.glide += std::clamp(aim.glide - s_.needles.glide, -kNeedleRate * dt, kNeedleRate * dt);
+  }
+
+  const State& state() const { return s_; }
+  double touchdown() const { return touchdown_; }
+
+ private:
+  const Guidance& leg(double t) const {
+    const Guidance* current = &guidance_.front();
+    for (const Guidance& g : guidance_)
+      if (g.from <= t) current = &g;
+    return *current;
+  }
+
+  double bank_command(const Guidance& g, const Moment& m) const {
+    const double limit = std::min(kBankLimit, bank_for_rate(3, m.tas));  // a standard-rate turn
+    double to_go = turn_between(s_.heading, g.course);
+    if (g.lateral == Lateral::kCourse) {
+      const double intercept = std::clamp(off_line(s_.at, g.through, g.course) * kInterceptPerMile,
+                                          -kInterceptLimit, kInterceptLimit);
+      to_go = turn_between(m.ground.track_deg, g.course + intercept);
+    }
+    return std::clamp(kBankPerDegree * to_go, -limit, limit);
+  }
+
+  double vs_command(const Guidance& g, const Moment& m) const {
+    double target = g.altitude, ahead = 0;
+    if (g.vertical == Vertical::kGlidePath) {
+      const double path = glide_path_height(along_line_to(s_.at, kTouchdown, kLandingCourse));
+      if (s_.altitude < kFlareHeight && path < kFlareHeight) return -(100 + 10 * s_.altitude);  // the flare
+      if (m.on_glide_path) {
+        target = path;
+        ahead = -feet_per_minute(m.ground.speed_kt) * std::tan(radians(kGlidePath));
+      }
+    }
+    // The glide path may ask for more than the leg's own rates.
+    const double descent = g.descent > 0 ? g.descent : 1500, climb = g.climb > 0 ? g.climb : 500;
+    return std::clamp(ahead + (target - s_.altitude) * 60 / kAltitudeCapture, -descent, climb);
+  }
+
+  const std::vector<Guidance>& guidance_;
+  const Controls& controls_;
+  State s_;
+  double touchdown_ = 0;
+};
+
+// A navigation receiver's distance (slant, nautical miles) to a station and
+// how fast it changes (knots: the DME's ground speed).
+struct Range {
+  double miles;
+  double knots;
+};
+Range range(const State& s, const GroundVector& ground, Point station) {
+  const double across = distance(s.at, station);
+  const double up = s.altitude / kFeetPerNauticalMile;
+  const double slant = std::hypot(across, up);
+  const double closing = ground.speed_kt * std::cos(radians(ground.track_deg - bearing(s.at, station)));
+  const double climbing = s.vs * 60 / kFeetPerNauticalMile;
+  return {slant, slant > 0 ? std::fabs(-closing * across + climbing * up) / slant : 0};
+}
+
+// The tokens of one moment. Signs as the host's tokens mean them: pitch
+// positive nose down, bank positive left wing down (the flight director's
+// commands likewise), course deviation positive with the course to the right.
+void add_state(Values& v, double t, const State& s, const Moment& m) {
+  const double oat = outside_air_celsius(s.altitude);
+  v[token::kIndicatedAirspeed] = m.ias;
+  v[token::kMach] = m.tas / speed_of_sound(oat) * kMachScale;
+  v[token::kGroundSpeed] = m.ground.speed_kt * kMetresPerSecondPerKnot;
+  v[token::kGpsTrack] = radians(m.ground.track_deg);
+  v[token::kIndicatedAltitude] = s.altitude;  // above the sea: the player applies the setting
+  v[token::kRadarAltitude] =
+      (s.altitude + 8) / kFeetPerMetre;  // radar altitude, metres: reads 0 ft on the water
+  v[token::kVerticalSpeed] = s.vs / 60;  // feet per second
+  v[token::kHeading] = s.heading;
+  v[token::kPitch] = -m.pitch;
+  v[token::kBank] = -s.bank;
+  v[token::kDirectorPitch] = -m.pitch_command;
+  v[token::kDirectorBank] = -m.bank_command;
+  v[token::kSlipBall] = s.bank * 0.15;                      // a little slip: the ball toward the low wing
+  v[token::kLoadFactor] = 624 / std::cos(radians(s.bank));  // load factor x 624
+  v[token::kAngleOfAttack] = (1 - m.aoa / 100) * 32767;     // angle of attack
+  v[token::kOutsideAirTemperature] = oat;
+  v[token::kTotalAirTemperature] = (oat + m.tas * m.tas / 10000) / 256;  // total air temperature / 256
+  v[token::kWindSpeed] = wind_speed(s.altitude);
+  v[token::kWindFrom] = kWindFrom;
+
+  // NAV 1: the VOR/DME on its inbound course, then the ILS of the landing lane.
+  const bool ils = t >= kIlsTuned;
+  const Range nav1 = range(s, m.ground, ils ? kTouchdown : kVorDme);
+  v[token::kNav1DmeDistance] = nav1.miles;
+  v[token::kNav1DmeSpeed] = nav1.knots;
+  v[token::kNav1Deviation] = s.needles.course;
+  v[token::kGlideslopeDeviation] = s.needles.glide;
+  const Range nav2 = range(s, m.ground, kNav2Station);
+  v[token::kNav2Distance] = nav2.miles;
+  v[token::kNav2DmeSpeed] = nav2.knots;
+  v[token::kNav2Bearing] = heading_in_turn(bearing(s.at, kNav2Station) - s.heading);  // relative to the nose
+  v[token::kAdfBearing] = heading_in_turn(bearing(s.at, kBeacon) - s.heading);
+  // GPS: the waypoint is the touchdown point, on the landing course.
+  v[token::kGpsDistance] = distance(s.at, kTouchdown) * kFeetPerNauticalMile / kFeetPerMetre;
+  v[token::kGpsCrossTrack] = std::clamp(
+      off_line(s.at, kTouchdown, kLandingCourse) * kFeetPerNauticalMile / kFeetPerMetre, -9999.0, 9999.0);
+}
+
+// The marker beacon over which the aircraft flies, 0 for none.
+int marker(const State& s) {
+  if (s.on_water || std::fabs(off_line(s.at, kTouchdown, kLandingCourse)) > 0.5) return 0;
+  const double to_go = along_line_to(s.at, kTouchdown, kLandingCourse);
+  for (const Marker& beacon : kMarkers)
+    if (std::fabs(to_go - beacon.miles) <= beacon.half_width) return beacon.state;
+  return 0;
+}
 
 // Keyframe builder: tokens and selections at one time.
 struct Frame {
@@ -112,7 +434,7 @@ class Script {
     frames_.push_back(Frame{t, phase, {}, {}});
     return frames_.back();
   }
-  Flight build(double duration) {
+  Flight build(double duration) const {
     Flight flight;
     flight.name = "default";
     flight.description =
@@ -130,7 +452,6 @@ class Script {
       for (const auto& [token, value] : f.set) flight.selections.push_back({f.t, token, value});
     }
     for (auto& [token, track] : tracks) flight.tracks.push_back(std::move(track));
-    prepare(flight);
     return flight;
   }
 
@@ -139,7 +460,6 @@ class Script {
 };
 
 void engine(Frame& f, const Engine& e) { add_engine(f.tokens, e); }
-void air(Frame& f, const Air& a) { add_air(f.tokens, a); }
 void tokens(Frame& f, std::initializer_list<std::pair<const uint32_t, double>> values) {
   for (const auto& [token, value] : values) f.tokens[token] = value;
 }
@@ -147,320 +467,296 @@ void set(Frame& f, std::initializer_list<std::pair<const uint32_t, double>> valu
   for (const auto& [token, value] : values) f.set[token] = value;
 }
 
-// Navigation receivers: NAV 1 (course deviation, DME), NAV 2 and the ADF.
-struct Nav {
-  double cdi;        // localizer or VOR deviation, -127 … 127
-  double dme;        // nautical miles
-  double dme_speed;  // knots
-  double nav2_dme;
-  double nav2_bearing;  // relative to the nose
-  double adf_bearing;
-};
+constexpr double kStep = 0.05;   // seconds of one integration step
+constexpr double kSample = 0.5;  // seconds between the keys of the flown tokens
 
-void nav(Frame& f, const Nav& n) {
-  tokens(f, {{40, n.cdi},
-             {31, n.dme},
-             {32, n.dme_speed},
-             {35, n.nav2_dme},
-             {36, n.dme_speed - 5},
-             {59, n.nav2_bearing},
-             {39, n.adf_bearing}});
-}
-
-// GPS: distance to the waypoint in nautical miles, track in degrees, cross-track deviation.
-void gps(Frame& f, double miles, double track, double cross_track) {
-  tokens(f, {{835, miles / 0.0005399568}, {836, track * kPi / 180}, {837, cross_track}});
+// Flies the model from 0 to `end` (or to the touchdown when `end` is 0) and
+// returns the touchdown time; with `flight`, adds the flown tokens as tracks
+// and the marker beacons as selections.
+double fly(const std::vector<Guidance>& guidance, const Controls& controls, double end, Flight* flight) {
+  Model model(guidance, controls);
+  std::map<uint32_t, Track> tracks;
+  int shown_marker = 0;
+  bool glide_path = false;
+  const int samples_per_key = int(std::lround(kSample / kStep));
+  for (int i = 0;; ++i) {
+    const double t = i * kStep;
+    if (end > 0 ? t > end : model.touchdown() > 0) break;
+    if (flight && i % samples_per_key == 0) {
+      Values v;
+      add_state(v, t, model.state(), model.moment(t));
+      for (const auto& [token, value] : v) {
+        tracks[token].token = token;
+        tracks[token].keys.push_back({t, value});
+      }
+    }
+    if (flight) {
+      if (const int now = marker(model.state()); now != shown_marker) {
+        flight->selections.push_back({t, token::kMarkerBeacon, double(now)});
+        shown_marker = now;
+      }
+      if (!glide_path && model.moment(t).on_glide_path) {
+        flight->selections.push_back({t, token::kAltitudeHold, 0});  // glideslope captured: altitude hold off
+        glide_path = true;
+      }
+    }
+    model.step(t, kStep);
+    if (end == 0 && t > 900) break;  // never reached the water
+  }
+  if (flight)
+    for (auto& [token, track] : tracks) flight->tracks.push_back(std::move(track));
+  return model.touchdown();
 }
 
 }  // namespace
 
 Flight default_flight() {
+  // The path: airspeed and attitude keyframes, and the guidance of each leg.
+  Controls c;
+  c.at(0, 0, 0, 0);
+  c.at(34, 0, 0, 0);
+  c.at(50, 7, 1, 0);
+  c.at(58, 12, 3, 10);
+  c.at(72, 50, 4, 25);  // on the step
+  c.at(84, 82, 7, 55);
+  c.at(kLiftOff, 86, 6, 60);
+  c.at(96, 100, 3.5, 45);
+  c.at(104, 112, 3, 40);
+  c.at(115, 118, 3, 38);
+  c.at(170, 121, 3, 38);
+  c.at(192, 150, 1.5, 30);
+  c.at(240, 165, 1.5, 28);
+  c.at(336, 165, 1.5, 28);
+  c.at(350, 160, 2, 28);
+  c.at(380, 150, 2.5, 30);
+  c.at(kIlsTuned + 4, 140, 3, 36);
+  c.at(412, 125, 3.5, 40);
+  c.at(440, 110, 4, 44);
+  c.at(480, 100, 4.5, 50);
+  c.at(520, 90, 5, 58);
+  c.prepare_all();
+  std::vector<Guidance> guidance(std::begin(kToTheWater), std::end(kToTheWater));
+  const double td = fly(guidance, c, 0, nullptr);
+
+  // On the water again: slowing down, then taxiing back. The key at the
+  // touchdown holds the approach's values up to it.
+  c.at(td, value_at(c.ias, td), value_at(c.alpha, td), value_at(c.aoa, td));
+  c.at(td + 15, 20, 1, 8);
+  c.at(td + 25, 6, 0, 0);
+  c.at(td + 47, 3, 0, 0);
+  c.at(td + 65, 0, 0, 0);
+  c.prepare_all();
+  guidance.push_back({td, Lateral::kHeading, kLandingCourse, {}, Vertical::kWater});
+  guidance.push_back({td + 25, Lateral::kHeading, 350, {}, Vertical::kWater});
+
   Script s;
   // The panel at the start of every loop: engine cold, parking brake set,
   // water rudder down, the door open, radios tuned for the trip.
   {
     Frame& f = s.at(0, "On the water, engine off");
     engine(f, kOff);
-    air(f, {0, 0, 0, 350});
-    nav(f, {-90, 22.0, 0, 14.0, 300, 40});
-    gps(f, 25, 350, 0);
-    tokens(f, {{907, 0},
-               {304, 160},
-               {303, 155},
-               {791, 1400},
-               {63, 175 * 128.0},
-               {793, 0},
-               {794, 0},
-               {325, 0},
-               {326, 0},
-               {327, 0},
-               {332, 0},
-               {333, 0},
-               {334, 0},
-               {641, 0},
-               {322, 0}});
-    set(f, {{323, 32767},  {903, 1},      {868, 1},      {563, 0},     {566, 0},      {824, 0},
-            {60, 1},       {848, 0},      {76, 29.92},   {328, 0},     {783, 0.02},   {787, 0},
-            {785, 0},      {792, 0},      {103, 0},      {104, 0},     {105, 0},      {106, 0},
-            {108, 0},      {112, 0},      {113, 0},      {114, 0},     {115, 0},      {117, 0},
-            {107, 350},    {109, 3000},   {116, 160},    {118, 0.30},  {120, 0},      {854, 45},
-            {49, 1},       {44, 0},       {58, 1},       {20, 1},      {354, 0},      {23, 0x2280},
-            {617, 0x1895}, {870, 0x2345}, {871, 0x2110}, {24, 0x1130}, {872, 0x1090}, {27, 0x1150},
-            {873, 0x0950}, {38, 0x1200},  {16, 0x0345},  {18, 0},      {874, 1},      {875, 0},
-            {876, 0},      {877, 1},      {878, 0},      {879, 0},     {880, 0},      {881, 1},
-            {887, 0},      {564, 0},      {382, 0},      {378, 0},     {904, 0},      {13, 0},
-            {67, 0},       {68, 0}});
+    tokens(f, {{token::kFlapBar, 0},
+               {token::kLeftTank, 160},
+               {token::kRightTank, 155},
+               {token::kFuelQuantity, 1400},
+               {token::kOverspeedLimit, 175 * 128.0},
+               {token::kSpoilerPointers, 0},
+               {token::kLeftSpoiler, 0},
+               {token::kRightSpoiler, 0},
+               {token::kNoseGear, 0},
+               {token::kLeftGear, 0},
+               {token::kRightGear, 0},
+               {token::kReverserCaption, 0},
+               {token::kBrakes, 0}});
+    set(f, {{token::kParkingBrake, 32767},
+            {token::kWaterRudder, 1},
+            {token::kDoorCaption, 1},
+            {token::kStarterCaption, 0},
+            {token::kGeneratorOn, 0},
+            {token::kHydraulics, 0},
+            {token::kOnGround, 1},
+            {token::kVor1Gps, 0},
+            {token::kBaroSetting, 29.92},
+            {token::kFlaps, 0},
+            {token::kElevatorTrim, 0.02},
+            {token::kRudderTrim, 0},
+            {token::kAileronTrim, 0},
+            {token::kDirectorShown, 0},
+            {token::kAutopilotEngaged, 0},
+            {token::kWingsLevelMode, 0},
+            {token::kNavMode, 0},
+            {token::kHeadingHold, 0},
+            {token::kAltitudeHold, 0},
+            {token::kApproachMode, 0},
+            {token::kBackCourseMode, 0},
+            {token::kYawDamper, 0},
+            {token::kAirspeedHold, 0},
+            {token::kMachHold, 0},
+            {token::kHeadingBug, 350},
+            {token::kAltitudeTarget, 3000},
+            {token::kAirspeedTarget, 160},
+            {token::kMachTarget, 0.30},
+            {token::kVerticalSpeedTarget, 0},
+            {token::kCourse, 45},
+            {token::kNav1Signal, 1},
+            {token::kGlideslopeFlag, 0},
+            {token::kNav2Signal, 1},
+            {token::kAdfReception, 1},
+            {token::kMarkerBeacon, 0},
+            {token::kCom1Active, 0x2280},
+            {token::kCom1Standby, 0x1895},
+            {token::kCom2Active, 0x2345},
+            {token::kCom2Standby, 0x2110},
+            {token::kNav1Active, 0x1130},
+            {token::kNav1Standby, 0x1090},
+            {token::kNav2Active, 0x1150},
+            {token::kNav2Standby, 0x0950},
+            {token::kTransponderCode, 0x1200},
+            {token::kAdfFrequency, 0x0345},
+            {token::kAdfFrequencyExtension, 0},
+            {token::kAudioCom1, 1},
+            {token::kAudioCom2, 0},
+            {token::kAudioBoth, 0},
+            {token::kAudioNav1, 1},
+            {token::kAudioNav2, 0},
+            {token::kAudioDme, 0},
+            {token::kAudioAdf, 0},
+            {token::kAudioMarker, 1},
+            {token::kFireCaption, 0},
+            {token::kFailureCaption, 0},
+            {token::kVoltsCaption, 0},
+            {token::kVacuumCaption, 0},
+            {token::kPropDeIceCaption, 0},
+            {token::kStructureDeIceCaption, 0},
+            {token::kStallCaption, 0},
+            {token::kOverspeedCaption, 0}});
   }
-  set(s.at(5), {{868, 0}});  // door closed
+  set(s.at(5), {{token::kDoorCaption, 0}});  // door closed
   {
     Frame& f = s.at(8, "Engine start");
     engine(f, kOff);
-    set(f, {{563, 1}});
+    set(f, {{token::kStarterCaption, 1}});
   }
   engine(s.at(14), {22, 380, 250, 150, 90, 16, 18, 0, 0, 22.8, -160, 900});
-  engine(s.at(20), {44, 745, 700, 400, 150, 20, 40, 0, 0, 23.0, -120, 2200});
-  set(s.at(22), {{824, 1}});
+  engine(s.at(20), {token::kGlideslopeFlag, 745, 700, 400, 150, 20, 40, 0, 0, 23.0, -120, 2200});
+  set(s.at(22), {{token::kHydraulics, 1}});
   {
     Frame& f = s.at(28);
     engine(f, {52, 600, 1000, 600, 180, 26, 55, 28.2, 90, 27.6, 25, 2900});
-    set(f, {{563, 0}, {566, 1}});
+    set(f, {{token::kStarterCaption, 0}, {token::kGeneratorOn, 1}});
   }
   {
     Frame& f = s.at(34, "Taxi on the water");
     engine(f, kIdle);
-    air(f, {0, 0, 0, 350});
-    set(f, {{323, 0}, {792, 1}});
+    set(f, {{token::kParkingBrake, 0}, {token::kDirectorShown, 1}});
   }
   {
     Frame& f = s.at(50);
     engine(f, kTaxi);
-    air(f, {7, 0, 0, 350, 1, 0, 0});
-    set(f, {{328, 4096}});  // flaps 10
+    set(f, {{token::kFlaps, 4096}});  // flaps 10
   }
-  tokens(s.at(51), {{907, 0}});
-  tokens(s.at(56), {{907, 10}});
+  tokens(s.at(51), {{token::kFlapBar, 0}});
+  tokens(s.at(56), {{token::kFlapBar, 10}});
   {
     Frame& f = s.at(58, "Take-off run");
     engine(f, kTakeOff);
-    air(f, {12, 0, 0, 350, 3, 0, 10});
-    set(f, {{903, 0}});  // water rudder up
+    set(f, {{token::kWaterRudder, 0}});  // water rudder up
   }
-  air(s.at(72), {50, 0, 0, 350, 4, 0, 25});  // on the step
-  air(s.at(84), {82, 0, 0, 350, 7, 0, 55});
-  {
-    Frame& f = s.at(88, "Lift-off and climb");
-    air(f, {86, 0, 0, 350, 8, 0, 60});
-    tokens(f, {{793, 0}, {794, 0}});
-    set(f, {{60, 0}});
-  }
-  {
-    Frame& f = s.at(96);
-    air(f, {100, 200, 1700, 350, 9, 0, 45});
-    engine(f, kTakeOff);
-    tokens(f, {{793, 3}});
-  }
+  set(s.at(kLiftOff, "Lift-off and climb"), {{token::kOnGround, 0}});
   {
     Frame& f = s.at(104);
-    air(f, {112, 420, 1700, 350, 8, 0, 40});
-    set(f, {{328, 0}});  // flaps up
+    engine(f, kTakeOff);
+    set(f, {{token::kFlaps, 0}});  // flaps up
   }
-  tokens(s.at(105), {{907, 10}});
-  tokens(s.at(111), {{907, 0}});
+  tokens(s.at(105), {{token::kFlapBar, 10}});
+  tokens(s.at(111), {{token::kFlapBar, 0}});
   {
     Frame& f = s.at(115, "Autopilot on, HDG");
     engine(f, kClimb);
-    air(f, {118, 740, 1700, 350, 8, 0, 38});
-    tokens(f, {{794, 0}});
-    set(f, {{103, 1}, {106, 1}, {107, 20}, {108, 0}});
+    set(f, {{token::kAutopilotEngaged, 1},
+            {token::kHeadingHold, 1},
+            {token::kHeadingBug, 20},
+            {token::kAltitudeHold, 0}});
   }
+  set(s.at(196, "Cruise: HDG and ALT"), {{token::kAltitudeHold, 1}});  // altitude captured
   {
-    Frame& f = s.at(122);
-    air(f, {119, 940, 1700, 358, 8, 18, 38});
-    tokens(f, {{794, 18}});
-  }
-  {
-    Frame& f = s.at(134);
-    air(f, {120, 1280, 1700, 16, 8, 16, 38});
-    tokens(f, {{794, 4}});
-  }
-  {
-    Frame& f = s.at(140);
-    air(f, {120, 1450, 1700, 20, 8, 0, 38});
-    tokens(f, {{794, 0}});
-  }
-  {
-    Frame& f = s.at(170);
-    air(f, {121, 2300, 1700, 20, 8, 0, 38});
-    tokens(f, {{793, 3}});
-  }
-  {
-    Frame& f = s.at(182, "Cruise: HDG and ALT");
-    air(f, {135, 2880, 600, 20, 4, 0, 34});
-    tokens(f, {{793, 0}});
-    set(f, {{108, 1}});  // altitude captured
-  }
-  {
-    Frame& f = s.at(192);
-    air(f, {150, 3000, 0, 20, 1.5, 0, 30});
+    Frame& f = s.at(200);
     engine(f, kCruise);
-    set(f, {{116, 165}, {115, 1}});  // airspeed hold at 165 kt
+    set(f, {{token::kAirspeedTarget, 165}, {token::kAirspeedHold, 1}});  // airspeed hold at 165 kt
   }
+  set(s.at(236, "VOR/DME leg: NAV 1, course 045"),
+      {{token::kNavMode, 1}, {token::kHeadingHold, 0}, {token::kCourse, 45}, {token::kHeadingBug, 45}});
+  set(s.at(316, "GPS leg: desired track 080, descent"), {{token::kVor1Gps, 1},
+                                                         {token::kCourse, 80},
+                                                         {token::kNavMode, 1},
+                                                         {token::kHeadingHold, 0},
+                                                         {token::kAltitudeTarget, 1000},
+                                                         {token::kHeadingBug, 80}});
   {
-    Frame& f = s.at(240);
-    air(f, {165, 3000, 0, 20, 1.5, 0, 28});
-    nav(f, {-70, 14.5, 160, 10.5, 295, 28});
-    gps(f, 21, 20, 0);
-  }
-  {
-    Frame& f = s.at(244, "VOR/DME leg: NAV 1, course 045");
-    air(f, {165, 3000, 0, 20, 1.5, 0, 28});
-    tokens(f, {{794, 0}});
-    set(f, {{105, 1}, {106, 0}, {854, 45}, {107, 45}});
-  }
-  {
-    Frame& f = s.at(250);
-    air(f, {165, 3000, 0, 28, 1.5, 20, 28});
-    tokens(f, {{794, 20}});
-  }
-  {
-    Frame& f = s.at(262);
-    air(f, {165, 3000, 0, 44, 1.5, 12, 28});
-    nav(f, {-20, 13.9, 165, 9.8, 280, 16});
-    tokens(f, {{794, 2}});
-  }
-  {
-    Frame& f = s.at(270);
-    air(f, {165, 3000, 0, 45, 1.5, 0, 28});
-    nav(f, {0, 13.5, 165, 9.5, 276, 12});
-    tokens(f, {{794, 0}});
-  }
-  {
-    Frame& f = s.at(320);
-    air(f, {165, 3000, 0, 45, 1.5, 0, 28});
-    nav(f, {2, 11.2, 165, 7.6, 262, 6});
-    gps(f, 17.5, 45, -300);
-  }
-  {
-    Frame& f = s.at(326, "GPS leg: desired track 080, descent");
-    air(f, {165, 3000, 0, 45, 1.5, 0, 28});
-    set(f, {{848, 1}, {854, 80}, {105, 1}, {106, 0}, {109, 1800}, {107, 80}});
-    gps(f, 17.2, 46, -300);
-  }
-  {
-    Frame& f = s.at(332);
-    air(f, {165, 3000, 0, 55, 1.5, 22, 28});
-    tokens(f, {{794, 22}});
-  }
-  {
-    Frame& f = s.at(342);
-    air(f, {164, 2950, -900, 76, -1, 10, 26});
+    Frame& f = s.at(330);
     engine(f, kDescent);
-    tokens(f, {{794, 3}});
-    gps(f, 16.5, 78, -120);
-    set(f, {{108, 0}, {120, -1300}, {116, 150}});
+    set(f, {{token::kAltitudeHold, 0}, {token::kVerticalSpeedTarget, -1300}, {token::kAirspeedTarget, 150}});
   }
   {
-    Frame& f = s.at(348);
-    air(f, {163, 2820, -1300, 80, -2, 0, 26});
-    tokens(f, {{794, 0}});
-    gps(f, 16.2, 80, -60);
-  }
-  {
-    Frame& f = s.at(388);
-    air(f, {150, 1950, -1300, 80, -2, 0, 30});
-    nav(f, {-60, 9.2, 150, 5.5, 230, 350});
-    gps(f, 14.5, 80, 0);
-  }
-  {
-    Frame& f = s.at(396, "ILS approach: localizer and glideslope");
-    air(f, {140, 1800, 0, 80, 2, 0, 36});
+    Frame& f = s.at(kIlsTuned, "ILS approach: localizer and glideslope");
     engine(f, kApproach);
-    nav(f, {-50, 8.0, 140, 5.0, 225, 345});
-    set(f, {{848, 0},
-            {24, 0x1090},
-            {872, 0x1130},
-            {854, 80},
-            {105, 0},
-            {112, 1},
-            {108, 1},
-            {120, 0},
-            {44, 1},
-            {328, 8192},
-            {116, 110}});  // NAV 1 on the ILS, approach mode, flaps 20
-    tokens(f, {{41, -70}, {907, 10}});
+    set(f, {{token::kVor1Gps, 0},
+            {token::kNav1Active, 0x1090},
+            {token::kNav1Standby, 0x1130},
+            {token::kCourse, 80},
+            {token::kNavMode, 0},
+            {token::kApproachMode, 1},
+            {token::kAltitudeHold, 1},
+            {token::kVerticalSpeedTarget, 0},
+            {token::kGlideslopeFlag, 1},
+            {token::kFlaps, 8192},
+            {token::kAirspeedTarget, 110}});  // NAV 1 on the ILS, approach mode, flaps 20
+    tokens(f, {{token::kFlapBar, 10}});
   }
-  tokens(s.at(402), {{907, 20}});
+  tokens(s.at(kIlsTuned + 6), {{token::kFlapBar, 20}});
   {
-    Frame& f = s.at(412);
-    nav(f, {0, 7.0, 135, 4.4, 220, 342});
-    tokens(f, {{41, -20}});
-    air(f, {135, 1800, 0, 80, 2, 0, 38});
+    Frame& f = s.at(td - 40);
+    tokens(f, {{token::kFlapBar, 20}});
+    set(f, {{token::kFlaps, 12288}});  // flaps 30
   }
+  tokens(s.at(td - 34), {{token::kFlapBar, 30}});
+  set(s.at(td - 20), {{token::kAutopilotEngaged, 0},
+                      {token::kApproachMode, 0},
+                      {token::kAirspeedHold, 0}});  // autopilot off for the landing
+  engine(s.at(td - 6), kApproach);
   {
-    Frame& f = s.at(418);
-    tokens(f, {{41, 0}});
-    air(f, {132, 1760, -650, 80, 0, 0, 40});
-    set(f, {{354, 1}, {108, 0}});  // outer marker; glideslope captured
-  }
-  set(s.at(426), {{354, 0}});
-  {
-    Frame& f = s.at(470);
-    air(f, {112, 500, -700, 80, -1, 0, 46});
-    nav(f, {2, 1.6, 110, 1.9, 160, 330});
-    tokens(f, {{41, 4}, {907, 20}});
-    set(f, {{328, 12288}});  // flaps 30
-  }
-  tokens(s.at(476), {{907, 30}});
-  set(s.at(480), {{354, 2}});                                // middle marker
-  set(s.at(486), {{354, 0}, {103, 0}, {112, 0}, {115, 0}});  // autopilot off for the landing
-  set(s.at(496), {{354, 3}});                                // inner marker
-  {
-    Frame& f = s.at(499);
-    air(f, {90, 40, -400, 80, 4, 0, 58});
-    engine(f, kApproach);
-    set(f, {{354, 0}});
-  }
-  {
-    Frame& f = s.at(505, "Landing on the water");
-    air(f, {80, 0, 0, 80, 5, 0, 60});
+    Frame& f = s.at(td, "Landing on the water");
     engine(f, kIdle);
-    nav(f, {1, 0.6, 80, 1.8, 120, 320});
-    tokens(f, {{41, 6}, {641, 0}});
-    set(f, {{60, 1}, {44, 0}});
+    tokens(f, {{token::kReverserCaption, 0}});
+    set(f, {{token::kOnGround, 1}, {token::kGlideslopeFlag, 0}});
   }
-  tokens(s.at(510), {{641, 0.6}});  // propeller in reverse
+  tokens(s.at(td + 5), {{token::kReverserCaption, 0.6}});  // propeller in reverse
   {
-    Frame& f = s.at(520);
-    air(f, {20, 0, 0, 80, 1, 0, 8});
-    tokens(f, {{641, 0}, {907, 30}});
-    set(f, {{903, 1}, {328, 0}});  // water rudder down, flaps up
+    Frame& f = s.at(td + 15);
+    tokens(f, {{token::kReverserCaption, 0}, {token::kFlapBar, 30}});
+    set(f, {{token::kWaterRudder, 1}, {token::kFlaps, 0}});  // water rudder down, flaps up
   }
-  tokens(s.at(526), {{907, 0}});
+  tokens(s.at(td + 21), {{token::kFlapBar, 0}});
+  engine(s.at(td + 25, "Taxi back"), kTaxi);
   {
-    Frame& f = s.at(530, "Taxi back");
-    air(f, {6, 0, 0, 70, 0, 0, 0});
-    engine(f, kTaxi);
-  }
-  {
-    Frame& f = s.at(552, "Engine shut-down");
-    air(f, {3, 0, 0, 350, 0, 0, 0});
+    Frame& f = s.at(td + 47, "Engine shut-down");
     engine(f, kIdle);
-    nav(f, {-90, 22.0, 0, 14.0, 300, 40});
-    gps(f, 25, 350, 0);
-    tokens(f, {{304, 150}, {303, 146}, {791, 1335}, {41, 0}});
-    set(f, {{323, 32767}, {24, 0x1130}, {872, 0x1090}, {792, 0}});
+    tokens(f, {{token::kLeftTank, 150}, {token::kRightTank, 146}, {token::kFuelQuantity, 1335}});
+    set(f, {{token::kParkingBrake, 32767},
+            {token::kNav1Active, 0x1130},
+            {token::kNav1Standby, 0x1090},
+            {token::kDirectorShown, 0}});
   }
+  set(s.at(td + 51), {{token::kGeneratorOn, 0}});
   {
-    Frame& f = s.at(556);
-    set(f, {{566, 0}});
-  }
-  {
-    Frame& f = s.at(570);
-    air(f, {0, 0, 0, 350});
+    Frame& f = s.at(td + 65);
     engine(f, kOff);
-    tokens(f, {{304, 150}, {303, 146}, {791, 1335}});
+    tokens(f, {{token::kLeftTank, 150}, {token::kRightTank, 146}, {token::kFuelQuantity, 1335}});
   }
-  return s.build(575);
+  Flight flight = s.build(td + 70);
+  fly(guidance, c, flight.duration, &flight);
+  prepare(flight);
+  return flight;
 }
 
 }  // namespace host::flight

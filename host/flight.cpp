@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "air_data.h"
 #include "excerpt.h"
 #include "host.h"
 #include "json_message.h"
@@ -128,19 +129,23 @@ double full_turn(uint32_t token) {
   return meaning != nullptr ? meaning->full_turn : 0.0;
 }
 
+void prepare(Track& track) {
+  // Headings are unwrapped so that each step turns the short way round.
+  if (const double turn = full_turn(track.token); turn > 0) {
+    for (size_t i = 1; i < track.keys.size(); ++i) {
+      double step = std::remainder(track.keys[i].value - track.keys[i - 1].value, turn);
+      if (!std::isfinite(step)) step = 0;
+      track.keys[i].value = track.keys[i - 1].value + step;
+    }
+  }
+  if (!is_integer_token(track.token)) compute_slopes(track);
+}
+
 void prepare(Flight& flight) {
   for (Track& track : flight.tracks) {
     std::stable_sort(track.keys.begin(), track.keys.end(),
                      [](const Key& a, const Key& b) { return a.time < b.time; });
-    // Headings are unwrapped so that each step turns the short way round.
-    if (const double turn = full_turn(track.token); turn > 0) {
-      for (size_t i = 1; i < track.keys.size(); ++i) {
-        double step = std::remainder(track.keys[i].value - track.keys[i - 1].value, turn);
-        if (!std::isfinite(step)) step = 0;
-        track.keys[i].value = track.keys[i - 1].value + step;
-      }
-    }
-    if (!is_integer_token(track.token)) compute_slopes(track);
+    prepare(track);
   }
   std::stable_sort(flight.selections.begin(), flight.selections.end(),
                    [](const Selection& a, const Selection& b) { return a.time < b.time; });
@@ -281,6 +286,13 @@ void Player::write_selections(Host& host, double from, double to, bool include_f
 
 void Player::restart(Host& host) {
   time_ = 0;
+  // A flight that leaves the altimeter alone flies it set to the sea-level
+  // pressure, where it reads the altitude the flight gives.
+  const bool selects_baro = std::any_of(flight_.selections.begin(), flight_.selections.end(),
+                                        [](const Selection& s) { return s.token == token::kBaroSetting; });
+  const bool flies_baro = std::any_of(flight_.tracks.begin(), flight_.tracks.end(),
+                                      [](const Track& t) { return t.token == token::kBaroSetting; });
+  if (!selects_baro && !flies_baro) host.set_token(token::kBaroSetting, flight_.sea_level_pressure);
   write_selections(host, 0, 0, true);
 }
 
@@ -302,7 +314,14 @@ void Player::advance(Host& host, double seconds) {
 }
 
 void Player::write(Host& host) {
-  for (const Track& track : flight_.tracks) host.set_token(track.token, value_at(track, time_));
+  for (const Track& track : flight_.tracks) {
+    const double value = value_at(track, time_);
+    if (track.token == token::kIndicatedAltitude)
+      host.set_token(track.token, air::altimeter_reading(value, host.token(token::kBaroSetting),
+                                                         flight_.sea_level_pressure));
+    else
+      host.set_token(track.token, value);
+  }
   // The clock: time of day and date follow the flight.
   const auto elapsed = static_cast<long long>(std::floor(time_));
   const long long local = flight_.clock.local_seconds + elapsed;

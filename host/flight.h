@@ -11,6 +11,11 @@
 //      {"t": 30, "tokens": {"61": 60, "84": 10}},
 //      {"t": 60, "phase": "Climb", "tokens": {"61": 110}, "set": {"24": "0x1090"}}]}
 //
+// Token 74 is the aircraft's altitude above the sea: the player writes what
+// the altimeter reads at the pilot's setting (token 76) where the sea-level
+// pressure is "sea_level_pressure", so that BARO SET moves it (a flight
+// that never sets token 76 starts with it at the sea-level pressure).
+//
 // "tokens" are the aircraft's state, written at every update: each token is
 // interpolated smoothly (monotone cubic, no overshoot) between the keyframes
 // that name it and holds its first and last values outside them; headings
@@ -95,6 +100,8 @@ double full_turn(uint32_t token);
 // A track's value at `time` (the track must have been prepared).
 double value_at(const Track& track, double time);
 
+// Computes the slopes of one track (its keys ascending in time).
+void prepare(Track& track);
 // Sorts keys and computes the slopes of every track; checks the flight.
 void prepare(Flight& flight);
 
@@ -105,7 +112,8 @@ class Player {
  public:
   explicit Player(Flight flight);
 
-  // Back to the start: time 0, every selection of time 0 written.
+  // Back to the start: time 0, every selection of time 0 written (and the
+  // altimeter set to the sea-level pressure when the flight never sets it).
   void restart(Host& host);
   // Moves the flight on by `seconds` (looping at its end, where it starts
   // over as restart does) and writes the selections passed on the way.

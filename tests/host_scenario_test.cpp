@@ -311,6 +311,30 @@ TEST(PanelCommand, BadInputGivesOneLineOnStandardErrorAndAFailingStatus) {
     std::filesystem::remove(file);
 }
 
+// check-flight: a consistent flight passes with status 0; a broken one lists
+// each finding with its time and fails; a file it cannot read is one line.
+TEST(PanelCommand, CheckFlightListsWhatBreaksAndFails) {
+  const Output built_in = panel("check-flight");
+  EXPECT_EQ(built_in.status, 0) << built_in.out;
+  EXPECT_EQ(built_in.out.rfind("the built-in flight: consistent over its ", 0), 0U) << built_in.out;
+  const auto broken = write_temp("broken.flight.json", R"({"duration": 20, "keyframes": [
+      {"t": 0, "tokens": {"74": 1000, "556": 10}, "set": {"60": 1}}]})");
+  const Output run = panel("check-flight " + broken.string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(
+      run.out.find("    0.5 s  vertical speed: vertical speed 10.0 ft/s, the altitude changes 0.0 ft/s\n"),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("    0.5 s  altimeter: on the water the altimeter reads 1000 ft"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(broken.string() + ": 2 findings over its 20 s\n"), std::string::npos) << run.out;
+  const Output missing = panel("check-flight " + temp_path("missing.flight.json").string());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err,
+            "panel: " + temp_path("missing.flight.json").string() + ": cannot read the flight file\n");
+  std::filesystem::remove(broken);
+}
+
 TEST(PanelCommand, DescribeARealModule) {
   const Output run = panel("describe Veltrix_parkbrake");
   EXPECT_EQ(run.status, 0);

@@ -1,14 +1,18 @@
 // The sim model's answer to key events, and scripted flights: interpolation,
 // selections, the clock, looping, file errors and the built-in flight.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
 #include "flight.h"
+#include "flight_check.h"
 #include "host.h"
 #include "host_test_support.h"
+#include "render.h"
 #include "sim.h"
+#include "token_table.h"
 
 namespace {
 
@@ -314,6 +318,149 @@ TEST(DefaultFlight, ChangesSmoothlyFromUpdateToUpdate) {
       }
     }
   }
+}
+
+// --- A flight consistent with itself ----------------------------------------------
+
+std::string findings(const std::vector<host::flight::Broken>& broken) {
+  std::string text;
+  for (const auto& b : broken) text += std::to_string(b.time) + " s " + b.relation + ": " + b.detail + "\n";
+  return text;
+}
+
+TEST(DefaultFlight, IsConsistentWithItselfAndSoIsTheSampleFile) {
+  for (const auto& flight :
+       {host::flight::default_flight(), host::flight::load(PROJECT_DIR "/scenarios/bay_hop.flight.json")}) {
+    const auto broken = host::flight::check(flight);
+    EXPECT_TRUE(broken.empty()) << flight.name << ":\n" << findings(broken);
+  }
+}
+
+// A small flight in level flight, 120 kt true (Mach 0.1814 at 15 °C) east
+// in calm air, that keeps every relation; each case changes it to break one.
+std::string small_flight(const std::string& start, const std::string& end, const std::string& set = "") {
+  return R"({"duration": 20, "keyframes": [
+      {"t": 0, "tokens": {"61": 120, "64": 3715.5, "800": 15, "832": 61.733, "836": 1.5708, "84": 90,
+                          "74": 1000, "556": 0, "31": 10, "32": 0)" +
+         start + R"(}, "set": {"76": 29.92, "60": 0)" + set + R"(}},
+      {"t": 20, "tokens": {"84": 90)" +
+         end + "}}]}";
+}
+
+TEST(FlightCheck, ReportsEachBrokenRelationWithItsTime) {
+  EXPECT_TRUE(host::flight::check(parse(small_flight("", ""))).empty())
+      << findings(host::flight::check(parse(small_flight("", ""))));
+  const struct {
+    const char* what;
+    std::string flight;
+    const char* relation;
+  } cases[] = {
+      {"ground speed above the airspeed in calm air", small_flight(R"(, "832": 70)", ""), "ground speed"},
+      {"a tailwind the ground speed ignores", small_flight(R"(, "343": 20, "344": 270)", ""), "ground speed"},
+      {"heading turning wings level", small_flight("", R"(, "84": 120)"), "turn rate"},
+      {"banked 20 degrees right, heading steady", small_flight(R"(, "80": -20)", ""), "turn rate"},
+      {"vertical speed while level", small_flight(R"(, "556": 10)", ""), "vertical speed"},
+      {"climbing at no vertical speed", small_flight("", R"(, "74": 1200)"), "vertical speed"},
+      {"the altimeter at 1000 ft on the water", small_flight("", "", R"(, "60": 1)"), "altimeter"},
+      {"bars banked, aircraft level", small_flight(R"(, "794": -20)", "", R"(, "792": 1)"),
+       "flight director"},
+      {"DME closing with no DME speed", small_flight("", R"(, "31": 9)"), "NAV 1 DME speed"},
+      {"cross-track drifting on the desired track",
+       small_flight(R"(, "837": 0)", R"(, "837": 500)", R"(, "848": 1, "854": 90)"), "GPS cross-track"},
+  };
+  for (const auto& c : cases) {
+    const auto broken = host::flight::check(parse(c.flight));
+    const bool named = std::any_of(broken.begin(), broken.end(), [&](const auto& b) {
+      return b.relation == c.relation && b.time > 0 && b.time < 20 && !b.detail.empty();
+    });
+    EXPECT_TRUE(named) << c.what << ":\n" << findings(broken);
+  }
+}
+
+// The altimeter follows BARO SET: 29.92 to the sea-level pressure of 30.05
+// puts it up 130 ft, to the aircraft's altitude above the sea.
+TEST(Flight, AltimeterFollowsTheBarometricSetting) {
+  host::HostOptions options = host_test::options(false, true);
+  options.sea_level_pressure = 30.05;
+  Host host(options);
+  host::flight::Player player(parse(R"({"sea_level_pressure": 30.05, "duration": 10, "keyframes": [
+      {"t": 0, "tokens": {"74": 3000}, "set": {"76": 29.92}}]})"));
+  player.restart(host);
+  player.write(host);
+  EXPECT_NEAR(host.token(host::token::kIndicatedAltitude), 2870, 1e-6);
+  host.on_key_event(65584, 0);  // BARO SET
+  player.advance(host, 1);
+  player.write(host);
+  EXPECT_NEAR(host.token(host::token::kBaroSetting), 30.05, 1e-9);
+  EXPECT_NEAR(host.token(host::token::kIndicatedAltitude), 3000, 1e-6);
+
+  // A flight that never sets the altimeter flies it at the sea-level pressure.
+  Host unset(options);
+  host::flight::Player plain(
+      parse(R"({"sea_level_pressure": 29.5, "keyframes": [{"t": 0, "tokens": {"74": 1200}}, {"t": 5}]})"));
+  plain.restart(unset);
+  plain.write(unset);
+  EXPECT_EQ(unset.token(host::token::kBaroSetting), 29.5);
+  EXPECT_NEAR(unset.token(host::token::kIndicatedAltitude), 1200, 1e-6);
+}
+
+// The marker beacons light in order over the final course, each where the
+// ILS DME (at the touchdown point) reads its distance.
+TEST(DefaultFlight, MarkerBeaconsLightAtTheirDistances) {
+  const auto flight = host::flight::default_flight();
+  const host::flight::Track* dme = nullptr;
+  for (const auto& track : flight.tracks)
+    if (track.token == host::token::kNav1DmeDistance) dme = &track;
+  ASSERT_NE(dme, nullptr);
+  const std::pair<double, double> ranges[] = {{3.0, 3.6}, {0.45, 0.65}, {0.1, 0.2}};  // outer, middle, inner
+  std::vector<int> lit;
+  for (const auto& s : flight.selections) {
+    if (s.token != host::token::kMarkerBeacon || s.value == 0) continue;
+    lit.push_back(int(s.value));
+    const auto [nearest, farthest] = ranges[std::clamp(int(s.value), 1, 3) - 1];
+    EXPECT_GE(value_at(*dme, s.time), nearest) << "marker " << s.value << " at " << s.time;
+    EXPECT_LE(value_at(*dme, s.time), farthest) << "marker " << s.value << " at " << s.time;
+  }
+  EXPECT_EQ(lit, (std::vector<int>{1, 2, 3}));
+}
+
+// The built-in flight through the attitude module: in the right turn after
+// take-off the ground rises on the right, and in the climb the horizon lies
+// below the aircraft symbol (the centre row 153).
+TEST(DefaultFlight, AttitudeShowsTheRightTurnAndTheClimb) {
+  Host host(host_test::options(false));
+  host::Gauge& gauge = host.load("Veltrix_Attitude");
+  host::flight::Player player(host::flight::default_flight());
+  player.restart(host);
+  player.advance(host, 121);  // rolled into the turn from 350 to 020, climbing
+  player.write(host);
+  ASSERT_LT(host.token(host::token::kBank), -12) << "right wing down";
+  ASSERT_LT(host.token(host::token::kPitch), -5) << "nose up";
+  host.set_token(host::token::kAvionicsPower, 1);
+  host.start();
+  host.cycle();
+  host::Renderer renderer;
+  renderer.prepare(gauge);
+  cairo_surface_t* picture = renderer.draw_gauge(gauge);
+  cairo_surface_flush(picture);
+  const int stride = cairo_image_surface_get_stride(picture);
+  const unsigned char* data = cairo_image_surface_get_data(picture);
+  // The first row from the top that shows the ground's brown (784808).
+  const auto horizon = [&](int x) {
+    for (int y = 20; y < 300; ++y) {
+      const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+      const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+      if (r > 90 && b < 60 && g < r) return y;
+    }
+    return -1;
+  };
+  const int left = horizon(40), right = horizon(310);
+  cairo_surface_destroy(picture);
+  ASSERT_GT(left, 0);
+  ASSERT_GT(right, 0);
+  EXPECT_LT(right, left - 40) << "the ground rises on the right";
+  EXPECT_GT((left + right) / 2, 153 + 20) << "the horizon below the aircraft symbol";
+  host.kill();
 }
 
 }  // namespace

@@ -298,14 +298,24 @@ TEST_F(Eicas, FuelFlowEnduranceAndRange) {
   }
 }
 
-TEST_F(Eicas, EnduranceOrRangeThatIsNotANumberPassesTheClampToTheFormat) {
-  show({{638, 0}, {791, 0}, {832, 60}});  // 0 / 0
-  EXPECT_NE(text(21).find("nan"), std::string::npos) << text(21);
-  EXPECT_NE(text(22).find("nan"), std::string::npos) << text(22);
-  show({{638, 0}, {791, 2000}, {832, 0}});  // endless, standing still
-  EXPECT_EQ(text(21), "99.99");
-  EXPECT_NE(text(22).find("nan"), std::string::npos) << text(22);
-  EXPECT_NE(text(23).find("nan"), std::string::npos) << text(23);
+TEST_F(Eicas, EnduranceOrRangeThatIsNotANumberReadsAsDashes) {
+  const struct {
+    const char* what;
+    double flow, quantity, ground_speed;
+    const char* endurance;
+    const char* range;
+  } cases[] = {
+      {"no fuel, no flow (0 / 0)", 0, 0, 60, "--.--", "-----"},
+      {"engine off on the water (endless x 0)", 0, 2000, 0, "99.99", "-----"},
+      {"endless and moving: the clamp holds", 0, 2000, 1, "99.99", "99999"},
+  };
+  for (const auto& c : cases) {
+    show({{638, c.flow}, {791, c.quantity}, {832, c.ground_speed}});
+    EXPECT_EQ(text(21), c.endurance) << c.what;
+    EXPECT_EQ(text(22), c.range) << c.what;
+    EXPECT_EQ(text(23), c.range) << c.what;
+    EXPECT_FALSE(element(22).hidden()) << c.what;
+  }
 }
 
 TEST_F(Eicas, Tanks) {

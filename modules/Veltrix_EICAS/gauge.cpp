@@ -6,6 +6,8 @@
 // overlay switches to its blank frame and every other element hides.
 #include "gauge.h"
 
+#include <cmath>
+
 #include "engine_display.h"
 
 namespace {
@@ -121,16 +123,27 @@ double fuel_flow_number(Element* e) {
 double fuel_flow_bar(Element* e) {
   return ed::clamped_position(e, powered(), token<ed::kFuelFlow>(), 0, 1600);
 }
+// Endurance and range are quotients: no fuel and no flow (0 / 0), or an
+// endless endurance standing still (infinity x 0), give no number at all,
+// which the rows show as dashes the width of the field rather than "nan".
+void fuel_reading(Element* e, double value, double high, const char* format, const char* no_reading) {
+  if (std::isnan(value)) {
+    gauge::show_if(e, powered());
+    gauge::set_text(e, no_reading, 0);
+    return;
+  }
+  ed::clamped_number(e, powered(), value, high, format);
+}
 double endurance_number(Element* e) {
-  ed::clamped_number(e, powered(), endurance(), kEnduranceLimit, "%05.2f");
+  fuel_reading(e, endurance(), kEnduranceLimit, "%05.2f", "--.--");
   return 0;
 }
 double range_km_number(Element* e) {
-  ed::clamped_number(e, powered(), range_km(), 99999, "%05.0f");
+  fuel_reading(e, range_km(), 99999, "%05.0f", "-----");
   return 0;
 }
 double range_nm_number(Element* e) {
-  ed::clamped_number(e, powered(), range_km() * 0.5399568, 99999, "%05.0f");
+  fuel_reading(e, range_km() * 0.5399568, 99999, "%05.0f", "-----");
   return 0;
 }
 double left_tank_number(Element* e) {

@@ -141,7 +141,9 @@ function digests(on) {
 test('a page kept up to date by patches shows what a page opened afresh shows', async () => {
   await control({ action: 'resume' });
   const patched = await page.evaluate(() => window.viewer.patchesDrawn);
-  await waitFor(async () => (await page.evaluate(() => window.viewer.patchesDrawn)) > patched + 30, 'patches');
+  // The built-in flight starts at rest on the water: until the engine starts
+  // at 8 s only the clock moves, so the patches may take that long to come.
+  await waitFor(async () => (await page.evaluate(() => window.viewer.patchesDrawn)) > patched + 30, 'patches', 15000);
   await control({ action: 'pause' });
   const fresh = await browser.newPage({ viewport: { width: 1600, height: 900 } });
   await fresh.goto(base);
