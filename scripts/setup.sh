@@ -16,6 +16,7 @@ packages=(
   libcairo2-dev
   nlohmann-json3-dev
   libcpp-httplib-dev
+  libcurl4-openssl-dev
   libgtest-dev
   libbenchmark-dev
   libimagequant-dev
