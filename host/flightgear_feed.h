@@ -163,7 +163,8 @@ struct ReplyLimits {
   size_t body_bytes;                   // with a length or chunked
   std::chrono::milliseconds deadline;  // the whole exchange, from connecting to the last byte
 };
-inline constexpr ReplyLimits kReplyLimits{16 * 1024, 64 * 1024, std::chrono::milliseconds(2000)};
+inline constexpr ReplyLimits kReplyLimits{size_t{16} * 1024, size_t{64} * 1024,
+                                          std::chrono::milliseconds(2000)};
 
 struct Counters {
   uint64_t replies = 0;    // good lines taken

@@ -1,7 +1,8 @@
 // The FlightGear feed's tables and parser: token conversions, the binary-coded
 // radio words, malformed replies, the writes a key event makes, and the
 // network side against a small HTTP server that answers as FlightGear does
-// (and then with garbage, and then not at all).
+// (and then with garbage, a line that no longer changes, and then not at
+// all), and against a FlightGear on loopback whose replies never end or drip.
 #include "flightgear_feed.h"
 
 #include <arpa/inet.h>
