@@ -54,9 +54,11 @@ struct Bytes {
 // numbers first (a field past the input's end is "0"), then text that is no
 // number; any other byte takes the next eight as a double.
 constexpr const char* kHostileTexts[] = {
-    "0",   "-",   "1e308", "-1e308", "9.2e18", "-9.2e18", "9.3e18", "4.9e-324", "-0", "7",  "118.95",
-    "1350.5", "2147483648", "-2147483649", "nan", "inf", "-inf", "1e999", "", " 1", "+1", "1,5",
-    "0x10", "1e", "--1",
+    // clang-format off
+    "0", "-", "1e308", "-1e308", "9.2e18", "-9.2e18", "9.3e18", "4.9e-324", "-0", "7", "118.95", "1350.5",
+    "2147483648", "-2147483649",
+    "nan", "inf", "-inf", "1e999", "", " 1", "+1", "1,5", "0x10", "1e", "--1",
+    // clang-format on
 };
 
 std::string field_of(Bytes& in) {
@@ -83,17 +85,20 @@ bool is_property(const std::string& path) {
 }
 
 void check_line(const fg::Line& line) {
-  if (line.size() != fg::properties().size()) stop("a taken line has " + std::to_string(line.size()) + " values");
+  if (line.size() != fg::properties().size())
+    stop("a taken line has " + std::to_string(line.size()) + " values");
   for (double v : line)
     if (std::isinf(v)) stop("a taken line holds an infinity");
   const auto tokens = fg::token_values(line);
-  if (tokens.size() != fg::readings().size()) stop("a line gave " + std::to_string(tokens.size()) + " tokens");
+  if (tokens.size() != fg::readings().size())
+    stop("a line gave " + std::to_string(tokens.size()) + " tokens");
   for (const auto& [token, value] : tokens)
     if (host::is_integer_token(token)) host::integer_token_word(value);  // as the host delivers it
   for (const fg::Command& c : fg::commands()) {
     for (const fg::Write& w : fg::plan(c.event, line)) {
       if (!w.script.empty()) {
-        if (c.script == nullptr || w.script != c.script) stop(std::string(c.control) + ": a script not its own");
+        if (c.script == nullptr || w.script != c.script)
+          stop(std::string(c.control) + ": a script not its own");
       } else if (!is_property(w.property) || !std::isfinite(w.value)) {
         std::fprintf(stderr, "panel_fuzz_feed: %s writes %s = %g\n", c.control, w.property.c_str(), w.value);
         stop("a write of no property of the feed's, or of no finite value");
