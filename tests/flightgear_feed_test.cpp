@@ -568,6 +568,8 @@ enum class Attack {
   kEndlessHeaders,  // header lines, never the blank line
   kDrip,            // a byte of the status line every tenth of a second
 };
+constexpr const char* kAttackNames[] = {"EndlessBody", "EndlessChunks", "EndlessHeaders", "Drip"};
+void PrintTo(Attack attack, std::ostream* out) { *out << kAttackNames[int(attack)]; }
 
 // A FlightGear on loopback, by hand at the socket, since no HTTP server
 // misbehaves on request: it takes the mirror's program and serves good lines
@@ -738,8 +740,8 @@ TEST_P(FlightGearAttack, RepliesAreBoundedTheFeedIsLostAndStopsAtOnce) {
   EXPECT_STREQ(feed.send(65752, 0), "parking brake handle");  // the writer meets the attack too
   ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLost; }));
   // Before the reply's own deadline: the state comes from the clock.
+  static_assert(kLostAfter + 1.0 < std::chrono::duration<double>(fg::kReplyLimits.deadline).count());
   EXPECT_LT(seconds_since(turned), kLostAfter + 1.0);
-  EXPECT_LT(kLostAfter + 1.0, std::chrono::duration<double>(fg::kReplyLimits.deadline).count());
   // Each request cut off at a limit or at the deadline, and tried again,
   // for long enough that a reader without limits would have taken a
   // gigabyte.
@@ -754,8 +756,7 @@ TEST_P(FlightGearAttack, RepliesAreBoundedTheFeedIsLostAndStopsAtOnce) {
 }
 
 std::string attack_name(const ::testing::TestParamInfo<Attack>& info) {
-  constexpr const char* kNames[] = {"EndlessBody", "EndlessChunks", "EndlessHeaders", "Drip"};
-  return kNames[int(info.param)];
+  return kAttackNames[int(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, FlightGearAttack,
