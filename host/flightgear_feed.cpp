@@ -866,9 +866,6 @@ void Feed::read_loop() {
   Connection connection(address_, stopping_);
   const double period = 1.0 / rate_;
   const auto lost_after = std::chrono::duration<double>(lost_after_);
-  // The counter of the newest line, kept when the mirror is given again: a
-  // stale line left in FlightGear's tree is never taken for a new one.
-  double last_counter = kNaN;
   auto counter_changed = Clock::now();
   bool installed = false;
   while (!stopping_) {
@@ -900,8 +897,8 @@ void Feed::read_loop() {
         ++counters_.malformed;
       } else {
         ++counters_.replies;
-        if (parsed->first != last_counter) {
-          last_counter = parsed->first;
+        if (parsed->first != last_counter_) {
+          last_counter_ = parsed->first;
           counter_changed = Clock::now();
           latest_ = std::move(parsed->second);
           ++sequence_;

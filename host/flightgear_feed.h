@@ -234,6 +234,10 @@ class Feed {
   std::vector<uint32_t> pending_events_;
 
   double counter_ = 0;  // token 1: cycle thread only
+  // The counter of the newest line (reader thread only), kept when the
+  // mirror is given again and when the feed starts again: a stale line left
+  // in FlightGear's tree is never taken for a new one.
+  double last_counter_ = std::numeric_limits<double>::quiet_NaN();
 
   std::thread reader_;
   std::thread writer_;
