@@ -1,6 +1,6 @@
 #include "flightgear_feed.h"
 
-#include <httplib.h>
+#include <curl/curl.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -394,6 +394,14 @@ constexpr Unanswered kUnanswered[] = {
 
 // --- Parsing --------------------------------------------------------------------
 
+// The one way the feed turns one of FlightGear's values into an integer:
+// truncated toward zero when it lies in [low, high) and within int's range,
+// nothing otherwise (NaN included), so that no conversion is undefined.
+std::optional<int> whole_in(double value, double low = -2147483648.0, double high = 2147483648.0) {
+  if (!(value >= low && value < high && value >= -2147483648.0 && value < 2147483648.0)) return std::nullopt;
+  return static_cast<int>(value);
+}
+
 bool parse_number(std::string_view text, double& value) {
   if (text.empty()) return false;
   const auto* end = text.data() + text.size();
@@ -419,11 +427,16 @@ double wrap(double value, double low, double high) {
   return low + wrapped;
 }
 
-// Frequencies in whole kilohertz, so that 118.95 steps without drift.
-int kilohertz_of(double megahertz) { return int(std::lround(megahertz * 1000)); }
+// Frequencies in whole kilohertz, so that 118.95 steps without drift;
+// nothing for a value no radio tunes.
+std::optional<int> kilohertz_of(double megahertz) { return whole_in(std::round(megahertz * 1000)); }
 
+// The steps below give NaN (no write) for a value that is no frequency or
+// count a knob could step.
 double step_megahertz(double megahertz, int step, int low, int high) {
-  const int khz = kilohertz_of(megahertz);
+  const auto kilohertz = kilohertz_of(megahertz);
+  if (!kilohertz) return kNaN;
+  const int khz = *kilohertz;
   const int whole = std::clamp(khz / 1000, low, high);
   const int span = high - low + 1;
   const int next = low + ((whole - low + step) % span + span) % span;
@@ -431,7 +444,9 @@ double step_megahertz(double megahertz, int step, int low, int high) {
 }
 
 double step_kilohertz(double megahertz, int step_khz) {
-  const int khz = kilohertz_of(megahertz);
+  const auto kilohertz = kilohertz_of(megahertz);
+  if (!kilohertz) return kNaN;
+  const int khz = *kilohertz;
   const int size = std::abs(step_khz);
   const int channels = 1000 / size;
   const int channel = (khz % 1000) / size;
@@ -442,8 +457,10 @@ double step_kilohertz(double megahertz, int step_khz) {
 
 // One decimal digit of a whole number (digit 0 the units), stepped and wrapped.
 double step_digit(double number, int digit, int step, int highest) {
+  const auto floored = whole_in(std::floor(number));
+  if (!floored) return kNaN;
   const double tenths = number - std::floor(number);
-  const auto whole = static_cast<long long>(std::floor(number));
+  const long long whole = *floored;
   long long scale = 1;
   for (int i = 0; i < digit; ++i) scale *= 10;
   const int current = std::min(int(whole / scale % 10), highest);
@@ -489,28 +506,31 @@ const std::vector<std::string>& properties() {
 uint32_t bcd_frequency(double megahertz) {
   if (!(megahertz >= 100 && megahertz < 200)) return 0;
   // Two decimals, the third dropped: 25 kHz channels read 118.02, 118.05 …
-  const int hundredths = kilohertz_of(megahertz) / 10 - 10000;
+  const int hundredths = kilohertz_of(megahertz).value_or(0) / 10 - 10000;
   return (uint32_t(hundredths / 1000) << 12) | (uint32_t(hundredths / 100 % 10) << 8) |
          (uint32_t(hundredths / 10 % 10) << 4) | uint32_t(hundredths % 10);
 }
 
 uint32_t bcd_code(double code) {
-  if (!(code >= 0 && code < 10000)) return 0;
-  const int c = int(code);
+  const auto whole = whole_in(code, 0, 10000);
+  if (!whole) return 0;
+  const int c = *whole;
   return (uint32_t(c / 1000) << 12) | (uint32_t(c / 100 % 10) << 8) | (uint32_t(c / 10 % 10) << 4) |
          uint32_t(c % 10);
 }
 
 uint32_t bcd_adf_main(double kilohertz) {
-  if (!(kilohertz >= 0 && kilohertz < 10000)) return 0;
-  const int whole = int(kilohertz);
+  const auto khz = whole_in(kilohertz, 0, 10000);
+  if (!khz) return 0;
+  const int whole = *khz;
   return (uint32_t(whole / 100 % 10) << 8) | (uint32_t(whole / 10 % 10) << 4) | uint32_t(whole % 10);
 }
 
 uint32_t bcd_adf_extension(double kilohertz) {
-  if (!(kilohertz >= 0 && kilohertz < 10000)) return 0;
-  const int tenths = int(std::lround(kilohertz * 10)) % 10;
-  return (uint32_t(int(kilohertz) / 1000) << 8) | uint32_t(tenths);
+  const auto khz = whole_in(kilohertz, 0, 10000);
+  if (!khz) return 0;
+  const int tenths = whole_in(std::round(kilohertz * 10)).value_or(0) % 10;
+  return (uint32_t(*khz / 1000) << 8) | uint32_t(tenths);
 }
 
 std::optional<std::pair<double, Line>> parse_reply(std::string_view body) {
@@ -603,10 +623,9 @@ std::vector<Write> plan(uint32_t event, const Line& line) {
     case kSwap:
       if (std::isnan(now) || std::isnan(other)) return {};
       return {Write{property, other, {}}, Write{c->other, now, {}}};
-    case kMegahertz:
-      return one(std::isnan(now) ? kNaN : step_megahertz(now, int(c->amount), int(c->low), int(c->high)));
-    case kKilohertz: return one(std::isnan(now) ? kNaN : step_kilohertz(now, int(c->amount)));
-    case kDigit: return one(std::isnan(now) ? kNaN : step_digit(now, c->digit, int(c->amount), int(c->high)));
+    case kMegahertz: return one(step_megahertz(now, int(c->amount), int(c->low), int(c->high)));
+    case kKilohertz: return one(step_kilohertz(now, int(c->amount)));
+    case kDigit: return one(step_digit(now, c->digit, int(c->amount), int(c->high)));
     case kButton: return {Write{"", 0, c->script}};
     case kButtonWhen:
       if (std::isnan(other) || (other != 0) != (c->amount != 0)) return {};
@@ -643,6 +662,142 @@ Address parse_feed(const std::string& text) {
   return address;
 }
 
+// --- Talking to FlightGear ---------------------------------------------------------
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void sleep_for(const std::atomic<bool>& stopping, double seconds) {
+  const auto until =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  while (!stopping && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// libcurl's set-up, once for the process, before the first connection.
+void initialise_curl() {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!initialised) throw std::runtime_error("the FlightGear feed: libcurl cannot start");
+}
+
+// One kept-alive HTTP connection to FlightGear (opened again after a failed
+// exchange), with kReplyLimits on every reply and an end to any exchange as
+// soon as `stopping` is set. libcurl's multi interface lets this thread
+// look at the clock and at `stopping` while it waits, whatever the peer does.
+class Connection {
+ public:
+  struct Reply {
+    long status = 0;
+    std::string body;
+  };
+
+  Connection(const Address& address, const std::atomic<bool>& stopping)
+      : base_url_("http://" +
+                  (address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host) +
+                  ":" + std::to_string(address.port)),
+        stopping_(stopping),
+        multi_(curl_multi_init()),
+        easy_(curl_easy_init()),
+        // No "Expect: 100-continue" before a larger body (the mirror's program).
+        json_headers_(
+            curl_slist_append(curl_slist_append(nullptr, "Content-Type: application/json"), "Expect:")) {
+    if (easy_ == nullptr) return;  // every exchange then fails: counted, never thrown on this thread
+    const long deadline_ms = long(kReplyLimits.deadline.count());
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy_, CURLOPT_PROXY, "");  // FlightGear is reached directly, whatever http_proxy says
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, std::min(1000L, deadline_ms));
+    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, deadline_ms);
+    curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kReplyLimits.body_bytes));
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Connection::take_header);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Connection::take_body);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  }
+  ~Connection() {
+    if (easy_ != nullptr) curl_easy_cleanup(easy_);
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    curl_slist_free_all(json_headers_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // nullopt when no whole reply came within the limits (or the feed stops).
+  std::optional<Reply> get(const std::string& path) {
+    curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
+    return exchange(path);
+  }
+  std::optional<Reply> post(const std::string& path, const std::string& json) {
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(json.size()));
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, json.c_str());
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, json_headers_);
+    return exchange(path);
+  }
+
+ private:
+  std::optional<Reply> exchange(const std::string& path) {
+    const std::string url = base_url_ + path;
+    curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+    body_.clear();
+    header_bytes_ = 0;
+    if (multi_ == nullptr || easy_ == nullptr || json_headers_ == nullptr ||
+        curl_multi_add_handle(multi_, easy_) != CURLM_OK)
+      return std::nullopt;
+    const auto deadline = Clock::now() + kReplyLimits.deadline;
+    CURLcode result = CURLE_OPERATION_TIMEDOUT;  // unless libcurl reports the end
+    int running = 1;
+    while (!stopping_ && Clock::now() < deadline) {
+      if (curl_multi_perform(multi_, &running) != CURLM_OK) break;
+      int queued = 0;
+      while (const CURLMsg* message = curl_multi_info_read(multi_, &queued))
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+      if (running == 0) break;
+      // Short waits, so that the stop signal and the deadline are seen.
+      curl_multi_poll(multi_, nullptr, 0, 50, nullptr);
+    }
+    // Taken off unfinished, the connection is closed: what is left of that
+    // reply is never read.
+    curl_multi_remove_handle(multi_, easy_);
+    if (running != 0 || result != CURLE_OK) return std::nullopt;
+    Reply reply;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.body = std::move(body_);
+    return reply;
+  }
+
+  // libcurl's callbacks: a count other than `size` ends the exchange.
+  static size_t take_header(char* /*data*/, size_t one, size_t size, void* self) {
+    auto& c = *static_cast<Connection*>(self);
+    c.header_bytes_ += one * size;
+    return c.header_bytes_ <= kReplyLimits.header_bytes ? one * size : 0;
+  }
+  static size_t take_body(char* data, size_t one, size_t size, void* self) {
+    auto& c = *static_cast<Connection*>(self);
+    if (c.body_.size() + one * size > kReplyLimits.body_bytes) return 0;
+    c.body_.append(data, one * size);
+    return one * size;
+  }
+
+  std::string base_url_;
+  const std::atomic<bool>& stopping_;
+  CURLM* multi_;
+  CURL* easy_;
+  curl_slist* json_headers_;
+  std::string body_;  // of the reply under way
+  size_t header_bytes_ = 0;
+};
+
+// Runs a Nasal program in FlightGear; true when FlightGear took it.
+bool run_nasal(Connection& connection, const std::string& script) {
+  const nlohmann::json body = {{"name", ""},
+                               {"children", {{{"name", "script"}, {"index", 0}, {"value", script}}}}};
+  const auto reply = connection.post("/run.cgi?value=nasal", body.dump());
+  return reply && reply->status == 200;
+}
+
+}  // namespace
+
 // --- The feed's threads -----------------------------------------------------------
 
 Feed::Feed(Address address, double rate, double lost_after)
@@ -652,6 +807,7 @@ Feed::~Feed() { stop(); }
 
 void Feed::start() {
   if (reader_.joinable()) return;
+  initialise_curl();
   stopping_ = false;
   reader_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "feed-read");  // named for top -H and the CPU figures
@@ -668,6 +824,13 @@ void Feed::stop() {
   writes_ready_.notify_all();
   if (reader_.joinable()) reader_.join();
   if (writer_.joinable()) writer_.join();
+}
+
+State Feed::state() const {
+  const Clock::rep arrived = line_arrived_.load();
+  if (arrived == kNoLineYet) return State::kConnecting;
+  const auto age = Clock::now() - Clock::time_point(Clock::duration(arrived));
+  return age < std::chrono::duration<double>(lost_after_) ? State::kLive : State::kLost;
 }
 
 Counters Feed::counters() const {
@@ -706,59 +869,33 @@ const char* Feed::send(uint32_t event, int32_t) {
   return c->control;
 }
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-void sleep_for(const std::atomic<bool>& stopping, double seconds) {
-  const auto until =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  while (!stopping && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-
-std::unique_ptr<httplib::Client> connect(const Address& address) {
-  auto client = std::make_unique<httplib::Client>(address.host, address.port);
-  client->set_keep_alive(true);
-  client->set_connection_timeout(1, 0);
-  client->set_read_timeout(2, 0);
-  client->set_write_timeout(2, 0);
-  return client;
-}
-
-// Runs a Nasal program in FlightGear; true when FlightGear took it.
-bool run_nasal(httplib::Client& client, const std::string& script) {
-  const nlohmann::json body = {{"name", ""},
-                               {"children", {{{"name", "script"}, {"index", 0}, {"value", script}}}}};
-  const auto reply = client.Post("/run.cgi?value=nasal", body.dump(), "application/json");
-  return reply && reply->status == 200;
-}
-
-}  // namespace
-
 void Feed::read_loop() {
-  auto client = connect(address_);
+  Connection connection(address_, stopping_);
   const double period = 1.0 / rate_;
-  auto last_good = Clock::now();
-  double last_counter = -1;
+  const auto lost_after = std::chrono::duration<double>(lost_after_);
   auto counter_changed = Clock::now();
   bool installed = false;
   while (!stopping_) {
     const auto started = Clock::now();
-    const auto reply = client->Get("/json/sim/panel-feed/line");
-    bool good = false;
+    const auto reply = connection.get("/json/sim/panel-feed/line");
     if (!reply) {
-      std::lock_guard lock(latest_mutex_);
-      ++counters_.failures;
+      {
+        std::lock_guard lock(latest_mutex_);
+        ++counters_.failures;
+      }
+      // No whole answer: a fresh connection after a pause.
       installed = false;
-    } else if (reply->status == 404 || (!installed && reply->status == 200)) {
+      sleep_for(stopping_, 0.5);
+      continue;
+    }
+    if (reply->status == 404 || (!installed && reply->status == 200)) {
       // A FlightGear that does not run the mirror yet (just started, or
       // restarted): give it the program once, then read.
-      installed = run_nasal(*client, mirror_script());
+      installed = run_nasal(connection, mirror_script());
       if (!installed) {
         std::lock_guard lock(latest_mutex_);
         ++counters_.failures;
       }
-      last_counter = -1;
       counter_changed = Clock::now();
     } else if (reply->status == 200) {
       auto parsed = parse_reply(reply->body);
@@ -767,44 +904,28 @@ void Feed::read_loop() {
         ++counters_.malformed;
       } else {
         ++counters_.replies;
-        if (parsed->first != last_counter) {
-          last_counter = parsed->first;
+        if (parsed->first != last_counter_) {
+          last_counter_ = parsed->first;
           counter_changed = Clock::now();
           latest_ = std::move(parsed->second);
           ++sequence_;
+          line_arrived_ = counter_changed.time_since_epoch().count();
         }
-        good = true;
       }
     } else {
       std::lock_guard lock(latest_mutex_);
       ++counters_.malformed;
     }
-    const auto now = Clock::now();
     // A mirror whose counter stands still (FlightGear reset its Nasal) is
     // given the program again.
-    if (good && now - counter_changed > std::chrono::duration<double>(lost_after_)) {
-      installed = false;
-      good = false;
-    }
-    if (good) {
-      last_good = now;
-      state_ = State::kLive;
-    } else if (state_ == State::kLive && now - last_good > std::chrono::duration<double>(lost_after_)) {
-      state_ = State::kLost;
-    }
-    if (!reply) {
-      // No answer: a fresh connection after a pause.
-      client = connect(address_);
-      sleep_for(stopping_, 0.5);
-      continue;
-    }
+    if (installed && Clock::now() - counter_changed > lost_after) installed = false;
     const double spent = std::chrono::duration<double>(Clock::now() - started).count();
     if (spent < period) sleep_for(stopping_, period - spent);
   }
 }
 
 void Feed::write_loop() {
-  auto client = connect(address_);
+  Connection connection(address_, stopping_);
   // What the writer wrote last, per property, used while FlightGear's line
   // may not show it yet: a held trim switch steps from its own last write.
   struct Recent {
@@ -832,20 +953,19 @@ void Feed::write_loop() {
         bool ok = false;
         if (w.script.empty()) {
           const nlohmann::json body = {{"value", w.value}};
-          const auto reply = client->Post(json_path(w.property), body.dump(), "application/json");
+          const auto reply = connection.post(json_path(w.property), body.dump());
           ok = reply && reply->status == 200;
           // FlightGear's JSON interface writes only properties that exist;
           // Nasal's setprop makes a new one (the path is the table's own).
           if (reply && reply->status == 404)
-            ok = run_nasal(*client,
+            ok = run_nasal(connection,
                            "setprop(\"" + w.property + "\", " + nlohmann::json(w.value).dump() + ");");
           if (ok) recent[w.property] = {w.value, Clock::now()};
         } else {
-          ok = run_nasal(*client, w.script);
+          ok = run_nasal(connection, w.script);
         }
         std::lock_guard lock(latest_mutex_);
         ++(ok ? counters_.writes : counters_.write_failures);
-        if (!ok) client = connect(address_);
       }
     }
   }

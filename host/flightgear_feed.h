@@ -11,7 +11,10 @@
 // answers, at most `rate` times a second, and writes with
 // POST /json/<path> {"value": v} or runs the aircraft's own button functions
 // through /run.cgi. The cycle thread only takes the latest values, under a
-// small lock, and hands events over; it never waits for the network.
+// small lock, and hands events over; it never waits for the network. Every
+// reply is bounded in size and in time (kReplyLimits), whatever FlightGear
+// sends, and the feed's state follows the clock: no new line for
+// `lost_after` seconds is lost, whatever the network threads are waiting on.
 //
 // The tables (flightgear_feed.cpp) say, for every token a gauge reads, which
 // FlightGear property it comes from, in which unit and with which conversion,
@@ -20,8 +23,11 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -148,21 +154,35 @@ struct Address {
 // "flightgear", "flightgear:HOST:PORT"; throws std::runtime_error with a one-line message.
 Address parse_feed(const std::string& text);
 
+// What the feed takes of one reply from FlightGear at most. A reply beyond
+// them (a body or headers that do not end, a reply that drips) is cut off,
+// its connection closed and the request counted as a failure; a line of
+// FlightGear's is about 2 KB and comes within milliseconds.
+struct ReplyLimits {
+  size_t header_bytes;                 // status line and headers together
+  size_t body_bytes;                   // with a length or chunked
+  std::chrono::milliseconds deadline;  // the whole exchange, from connecting to the last byte
+};
+inline constexpr ReplyLimits kReplyLimits{size_t{16} * 1024, size_t{64} * 1024,
+                                          std::chrono::milliseconds(2000)};
+
 struct Counters {
   uint64_t replies = 0;    // good lines taken
   uint64_t malformed = 0;  // replies counted and dropped
-  uint64_t failures = 0;   // requests that got no answer
+  uint64_t failures = 0;   // requests that got no answer, or one beyond kReplyLimits
   uint64_t writes = 0;     // writes FlightGear accepted
   uint64_t write_failures = 0;
 };
 
 // The feed: a network thread that keeps the latest line, and a writer
 // thread that carries out the key events' writes. The cycle thread calls
-// latest() and send(); neither waits for the network.
+// latest() and send(); neither waits for the network. stop() returns within
+// a fraction of a second whatever FlightGear does: a request under way is
+// abandoned.
 class Feed {
  public:
-  // `rate`: reads per second at most. `lost_after`: seconds without a good
-  // reply after which a live feed is lost.
+  // `rate`: reads per second at most. `lost_after`: seconds without a new
+  // good line after which a live feed is lost.
   explicit Feed(Address address, double rate = 30, double lost_after = 2.0);
   ~Feed();
   Feed(const Feed&) = delete;
@@ -171,7 +191,10 @@ class Feed {
   void start();
   void stop();
 
-  State state() const { return state_.load(); }
+  // Connecting until the first good line; then live while the newest line
+  // is younger than `lost_after`, else lost. Read from the clock, so a
+  // reader stuck in a reply cannot keep the feed live.
+  State state() const;
   Counters counters() const;
   const Address& address() const { return address_; }
 
@@ -195,8 +218,11 @@ class Feed {
   Address address_;
   double rate_;
   double lost_after_;
-  std::atomic<State> state_{State::kConnecting};
   std::atomic<bool> stopping_{false};
+  // When the newest line came (steady clock ticks), kNoLineYet before the first.
+  static constexpr std::chrono::steady_clock::rep kNoLineYet =
+      std::numeric_limits<std::chrono::steady_clock::rep>::min();
+  std::atomic<std::chrono::steady_clock::rep> line_arrived_{kNoLineYet};
 
   mutable std::mutex latest_mutex_;
   Line latest_;
@@ -208,6 +234,10 @@ class Feed {
   std::vector<uint32_t> pending_events_;
 
   double counter_ = 0;  // token 1: cycle thread only
+  // The counter of the newest line (reader thread only), kept when the
+  // mirror is given again and when the feed starts again: a stale line left
+  // in FlightGear's tree is never taken for a new one.
+  double last_counter_ = std::numeric_limits<double>::quiet_NaN();
 
   std::thread reader_;
   std::thread writer_;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang into build-fuzz/ and fuzzes every built
-# module in turn, SECONDS (default 3) each:
+# Builds the fuzz targets with clang into build-fuzz/ and fuzzes every built
+# module in turn, then the file readers and the FlightGear feed, SECONDS
+# (default 3) each:
 #
 #   bash scripts/fuzz.sh            # the bounded run of .ci/run
 #   bash scripts/fuzz.sh 600        # ten minutes a module
@@ -19,7 +20,7 @@ jobs="${JOBS:-$(nproc)}"
 FUZZ=1 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANEL_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build_dir" -j "$jobs" --target panel_fuzz panel_fuzz_inputs
+cmake --build "$build_dir" -j "$jobs" --target panel_fuzz panel_fuzz_inputs panel_fuzz_feed
 
 modules="${FUZZ_MODULES:-}"
 if [ -z "$modules" ]; then
@@ -63,6 +64,20 @@ if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/pane
   echo "panel_fuzz_inputs: a crash or a bad message; input and log:" >&2
   ls "$crashes" >&2
   grep -m5 -E "panel_fuzz_inputs: |ERROR: |runtime error" "$build_dir/fuzz-inputs.log" >&2 || true
+  status=1
+fi
+# The FlightGear feed: replies and the writes made from them (first byte even:
+# a raw reply body; odd: a line built of hostile numbers).
+corpus="$build_dir/corpus/feed"
+crashes="$build_dir/crashes/feed"
+mkdir -p "$corpus" "$crashes"
+echo "fuzzing the FlightGear feed for ${seconds}s"
+if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/panel_fuzz_feed" \
+    -max_total_time="$seconds" -max_len=4096 -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix="$crashes/" "$corpus" >"$build_dir/fuzz-feed.log" 2>&1; then
+  echo "panel_fuzz_feed: a crash or a broken check; input and log:" >&2
+  ls "$crashes" >&2
+  grep -m5 -E "panel_fuzz_feed: |ERROR: |runtime error" "$build_dir/fuzz-feed.log" >&2 || true
   status=1
 fi
 exit "$status"

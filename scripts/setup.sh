@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs to build, test and run,
 # and the browser tests' npm packages (tests/browser, from its lockfile);
-# with FUZZ=1 also clang and its sanitizer and libFuzzer runtimes (Debian's
-# default clang with its matching libclang-rt), for the fuzz build.
+# with FUZZ=1 or PANEL_SANITIZE=1 also clang and its sanitizer and libFuzzer
+# runtimes (Debian's default clang with its matching libclang-rt), for the
+# fuzz build and the sanitizer build, which clang compiles.
 # Nothing is installed (and the package lists are not updated) when every
 # package is present already. Run as root, or as a user with sudo.
 set -euo pipefail
@@ -15,6 +16,7 @@ packages=(
   libcairo2-dev
   nlohmann-json3-dev
   libcpp-httplib-dev
+  libcurl4-openssl-dev
   libgtest-dev
   libbenchmark-dev
   libimagequant-dev
@@ -26,7 +28,7 @@ packages=(
   clang-tidy
   chromium
 )
-if [ "${FUZZ:-0}" = 1 ]; then
+if [ "${FUZZ:-0}" = 1 ] || [ "${PANEL_SANITIZE:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)
 fi
 

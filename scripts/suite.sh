@@ -2,7 +2,8 @@
 # One run of the test suite: installs what is missing, builds, and runs the
 # ctest suite (C++, browser and FlightGear tests); the output ends with
 # ctest's summary. PANEL_SANITIZE=1 runs it in the sanitizer build
-# (build-sanitize/), where the first sanitizer report fails the test.
+# (build-sanitize/, compiled by clang), where the first sanitizer report
+# fails the test.
 # scripts/test.sh runs every test: this suite in both builds, and more.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

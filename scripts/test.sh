@@ -3,8 +3,8 @@
 # (scripts/suite.sh), a very short run of the benchmark to show it still runs
 # and writes its JSON (its timings are for reading, never checked here), a
 # bounded fuzz run of every built module and of the file readers, and last
-# the whole suite again in the sanitizer build (the first AddressSanitizer
-# or UndefinedBehaviorSanitizer report fails it); the output ends with that
+# the whole suite again in the sanitizer build, compiled by clang (the first
+# AddressSanitizer or UndefinedBehaviorSanitizer report fails it); the output ends with that
 # run's ctest summary.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -1,14 +1,21 @@
 // The FlightGear feed's tables and parser: token conversions, the binary-coded
 // radio words, malformed replies, the writes a key event makes, and the
 // network side against a small HTTP server that answers as FlightGear does
-// (and then with garbage, and then not at all).
+// (and then with garbage, a line that no longer changes, and then not at
+// all), and against a FlightGear on loopback whose replies never end or drip.
 #include "flightgear_feed.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -25,6 +32,7 @@ namespace fg = host::flightgear;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 size_t index_of(const std::string& property) {
   const auto& all = fg::properties();
@@ -182,6 +190,13 @@ TEST(FlightGearRadios, FrequenciesAndCodesAsTheRadioStackDecodesThem) {
   EXPECT_EQ(fg::bcd_adf_extension(1350.5), 0x0105u);
   EXPECT_EQ(fg::bcd_adf_main(379), 0x0379u);
   EXPECT_EQ(fg::bcd_adf_extension(379), 0u);
+  // Values no radio holds give the empty word.
+  for (double bad : {kNaN, kInf, -kInf, 1e308, -1e308, 9.2e18, -9.2e18, 1e10}) {
+    EXPECT_EQ(fg::bcd_frequency(bad), 0u) << bad;
+    EXPECT_EQ(fg::bcd_code(bad), 0u) << bad;
+    EXPECT_EQ(fg::bcd_adf_main(bad), 0u) << bad;
+    EXPECT_EQ(fg::bcd_adf_extension(bad), 0u) << bad;
+  }
   // Delivered through the host as 32-bit words.
   const auto tokens = tokens_of(line_with({{"/instrumentation/comm[0]/frequencies/selected-mhz", 118.3},
                                            {"/instrumentation/transponder/id-code", 1200}}));
@@ -281,6 +296,40 @@ TEST(FlightGearWrites, KeyEventsBecomeThePilotsWrites) {
   EXPECT_TRUE(fg::plan(66288, line).empty());
 }
 
+// A value that no knob could step (an aircraft's garbage, a hostile
+// FlightGear) makes no write, and no conversion to an integer of it is
+// undefined (the sanitizer build checks).
+TEST(FlightGearWrites, ValuesNoKnobCanStepMakeNoWrite) {
+  const std::string adf = "/instrumentation/adf/frequencies/selected-khz";
+  const std::string squawk_digit = "/instrumentation/transponder/inputs/digit[3]";
+  const std::string com_standby = "/instrumentation/comm[0]/frequencies/standby-mhz";
+  const std::string nav_standby = "/instrumentation/nav[0]/frequencies/standby-mhz";
+  struct Case {
+    uint32_t event;
+    const std::string& property;
+    double value;
+  };
+  const Case cases[] = {
+      {65648, adf, 9.2e18},
+      {65650, adf, 9.3e18},
+      {65666, adf, -9.2e18},
+      {65667, adf, 1e308},
+      {65668, adf, 3e9},
+      {65651, squawk_digit, 9.2e18},
+      {66455, squawk_digit, -1e308},
+      {65637, com_standby, 1e308},
+      {65639, com_standby, -9.2e18},
+      {65636, com_standby, 2.2e6},
+      {65641, nav_standby, 9.2e18},
+      {65643, nav_standby, -1e308},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(fg::plan(c.event, line_with({{c.property, c.value}})).empty())
+        << c.event << " with " << c.value;
+  // The largest value a knob still steps.
+  EXPECT_EQ(fg::plan(65650, line_with({{adf, 2147483640.5}})).at(0).value, 2147483641.5);
+}
+
 TEST(FlightGearAddress, FeedArgument) {
   EXPECT_EQ(fg::parse_feed("flightgear").port, 5400);
   const fg::Address a = fg::parse_feed("flightgear:10.0.0.2:5500");
@@ -292,7 +341,8 @@ TEST(FlightGearAddress, FeedArgument) {
 }
 
 // A stand-in for FlightGear's HTTP interface: the mirror's line after the
-// program was posted, garbage while `garbage` is set, and writes recorded.
+// program was posted, garbage while `garbage` is set, the same line over and
+// over while `frozen` is set (a mirror whose timer died), and writes recorded.
 class FakeFlightGear {
  public:
   explicit FakeFlightGear(int port = 0) {
@@ -306,7 +356,7 @@ class FakeFlightGear {
         res.set_content("{\"value\": \"1\\tno\"}", "application/json");
         return;
       }
-      ++counter_;
+      if (!frozen_) ++counter_;
       res.set_content(reply_of(line_text(counter_, line_)), "application/json");
     });
     server_.Post("/run.cgi", [this](const httplib::Request& req, httplib::Response& res) {
@@ -347,6 +397,10 @@ class FakeFlightGear {
     std::lock_guard lock(mutex_);
     garbage_ = on;
   }
+  void set_frozen(bool on) {
+    std::lock_guard lock(mutex_);
+    frozen_ = on;
+  }
   std::map<std::string, double> writes() {
     std::lock_guard lock(mutex_);
     return writes_;
@@ -365,6 +419,7 @@ class FakeFlightGear {
   int counter_ = 0;
   bool installed_ = false;
   bool garbage_ = false;
+  bool frozen_ = false;
   std::map<std::string, double> writes_;
   std::vector<std::string> scripts_;
 };
@@ -445,6 +500,30 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
   feed.stop();
 }
 
+// A line that stops changing is no news: the feed goes lost, gives FlightGear
+// its program again, and stays lost while the same line comes back, however
+// often it is given the program.
+TEST(FlightGearFeed, AStaleLineNeverShowsLive) {
+  FakeFlightGear flightgear;
+  fg::Feed feed({"127.0.0.1", flightgear.port()}, 50, 0.3);
+  feed.start();
+  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
+  flightgear.set_frozen(true);
+  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLost; }));
+  const size_t programs = flightgear.scripts().size();
+  // Given the program again twice or more, and lost all along.
+  bool ever_live = false;
+  ASSERT_TRUE(eventually([&] {
+    ever_live = ever_live || feed.state() != fg::State::kLost;
+    return flightgear.scripts().size() >= programs + 2;
+  }));
+  EXPECT_FALSE(ever_live);
+  EXPECT_EQ(feed.state(), fg::State::kLost);
+  flightgear.set_frozen(false);
+  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
+  feed.stop();
+}
+
 // The live session fed by FlightGear: the tokens come from the feed, a click
 // goes to FlightGear as its write, and the snapshot carries the feed's state.
 TEST(FlightGearFeed, SessionTakesItsStateFromTheFeedAndSendsItTheClicks) {
@@ -481,3 +560,216 @@ TEST(FlightGearFeed, SessionTakesItsStateFromTheFeedAndSendsItTheClicks) {
   EXPECT_EQ(flightgear.writes().at("/controls/gear/brake-parking"), 1);
   feed->stop();
 }
+
+// --- A FlightGear gone bad ----------------------------------------------------------
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The kinds of reply a broken or hostile FlightGear sends.
+enum class Attack {
+  kEndlessBody,     // a length of a terabyte, and bytes to match
+  kEndlessChunks,   // chunk after chunk, never the last
+  kEndlessHeaders,  // header lines, never the blank line
+  kDrip,            // a byte of the status line every tenth of a second
+};
+constexpr const char* kAttackNames[] = {"EndlessBody", "EndlessChunks", "EndlessHeaders", "Drip"};
+void PrintTo(Attack attack, std::ostream* out) { *out << kAttackNames[int(attack)]; }
+
+// A FlightGear on loopback, by hand at the socket, since no HTTP server
+// misbehaves on request: it takes the mirror's program and serves good lines
+// until turn(), then answers every request, reads and writes alike, with its
+// attack, each reply for at most kAttackSeconds. At most kConnections
+// connections are served; the rest are closed at once.
+class HostileFlightGear {
+ public:
+  static constexpr double kAttackSeconds = 10;
+  static constexpr size_t kConnections = 16;
+
+  explicit HostileFlightGear(Attack attack) : attack_(attack) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 8) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      throw std::runtime_error("the hostile FlightGear cannot listen on loopback");
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { accept_loop(); });
+  }
+  ~HostileFlightGear() {
+    stopping_ = true;
+    acceptor_.join();
+    for (std::thread& t : connections_) t.join();
+    close(listener_);
+  }
+  int port() const { return port_; }
+  void turn() { hostile_ = true; }
+
+ private:
+  // Waits up to 50 ms for `events` on `fd`; false when the fake stops.
+  bool wait_for(int fd, short events) {
+    pollfd p{fd, events, 0};
+    while (!stopping_)
+      if (poll(&p, 1, 50) > 0) return true;
+    return false;
+  }
+
+  void accept_loop() {
+    while (wait_for(listener_, POLLIN)) {
+      const int fd = accept(listener_, nullptr, nullptr);
+      if (fd < 0) continue;
+      if (connections_.size() >= kConnections) {
+        close(fd);
+        continue;
+      }
+      connections_.emplace_back([this, fd] {
+        while (serve_one(fd)) {
+        }
+        close(fd);
+      });
+    }
+  }
+
+  bool send_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+      if (!wait_for(fd, POLLOUT)) return false;
+      const ssize_t sent = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+      if (sent <= 0) return false;
+      data.remove_prefix(size_t(sent));
+    }
+    return true;
+  }
+
+  // Reads one request and answers it; false when the connection is done.
+  bool serve_one(int fd) {
+    std::string request;
+    size_t end = std::string::npos;
+    char buffer[4096];
+    while ((end = request.find("\r\n\r\n")) == std::string::npos) {
+      if (request.size() > 65536 || !wait_for(fd, POLLIN)) return false;
+      const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+      if (got <= 0) return false;
+      request.append(buffer, size_t(got));
+    }
+    // The body (the mirror's program, a write's value) is read and ignored.
+    const size_t length_at = request.find("Content-Length: ");
+    const size_t length = length_at < end ? std::stoul(request.substr(length_at + 16)) : 0;
+    while (request.size() < end + 4 + length) {
+      if (!wait_for(fd, POLLIN)) return false;
+      const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+      if (got <= 0) return false;
+      request.append(buffer, size_t(got));
+    }
+    if (hostile_) return attack(fd) && false;
+    std::string body = "ok.";
+    if (request.starts_with("GET /json/sim/panel-feed/line"))
+      body = reply_of(line_text(++counter_, line_with({{"/controls/gear/brake-parking", 0}})));
+    return send_all(fd,
+                    "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
+
+  bool attack(int fd) {
+    const std::string block(64 * 1024, ' ');
+    const std::string header_line = "X-Filler: " + std::string(1000, 'a') + "\r\n";
+    const std::string chunk = "10000\r\n" + block + "\r\n";
+    const auto started = Clock::now();
+    bool open = true;
+    switch (attack_) {
+      case Attack::kEndlessBody:
+        open = send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\n{\"value\": \"");
+        while (open && seconds_since(started) < kAttackSeconds) open = send_all(fd, block);
+        break;
+      case Attack::kEndlessChunks:
+        open = send_all(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+        while (open && seconds_since(started) < kAttackSeconds) open = send_all(fd, chunk);
+        break;
+      case Attack::kEndlessHeaders:
+        open = send_all(fd, "HTTP/1.1 200 OK\r\n");
+        while (open && seconds_since(started) < kAttackSeconds) open = send_all(fd, header_line);
+        break;
+      case Attack::kDrip:
+        for (char c : std::string("HTTP/1.1 200 OK\r\nX-Drip: ") + std::string(200, 'a')) {
+          if (!open || seconds_since(started) >= kAttackSeconds) break;
+          open = send_all(fd, std::string_view(&c, 1));
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        break;
+    }
+    return open;
+  }
+
+  Attack attack_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> hostile_{false};
+  int counter_ = 0;  // one connection reads the line: the reader's
+  std::thread acceptor_;
+  std::vector<std::thread> connections_;  // the acceptor's own
+};
+
+// The process's peak resident memory since the last reset, in MB.
+double peak_resident_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+class FlightGearAttack : public ::testing::TestWithParam<Attack> {};
+
+}  // namespace
+
+// Whatever FlightGear sends, the feed takes at most kReplyLimits of a reply:
+// its memory stays flat (the test process grows by less than kPeakGrowthMb at
+// its peak while the attack runs; a reader without limits held gigabytes
+// within seconds), the bar shows lost once no new line came for `lost_after`,
+// while the reader is still inside the reply, and the feed stops within a
+// second with both threads in the middle of an attack.
+TEST_P(FlightGearAttack, RepliesAreBoundedTheFeedIsLostAndStopsAtOnce) {
+  constexpr double kPeakGrowthMb = 16;
+  constexpr double kLostAfter = 0.5;
+  HostileFlightGear flightgear(GetParam());
+  fg::Feed feed({"127.0.0.1", flightgear.port()}, 50, kLostAfter);
+  feed.start();
+  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
+
+  reset_peak_resident();
+  const double before = peak_resident_mb();
+  flightgear.turn();
+  const auto turned = Clock::now();
+  EXPECT_STREQ(feed.send(65752, 0), "parking brake handle");  // the writer meets the attack too
+  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLost; }));
+  // Before the reply's own deadline: the state comes from the clock.
+  static_assert(kLostAfter + 1.0 < std::chrono::duration<double>(fg::kReplyLimits.deadline).count());
+  EXPECT_LT(seconds_since(turned), kLostAfter + 1.0);
+  // Each request cut off at a limit or at the deadline, and tried again,
+  // for long enough that a reader without limits would have taken a
+  // gigabyte.
+  ASSERT_TRUE(eventually([&] { return feed.counters().failures >= 1 && seconds_since(turned) > 2; }));
+  EXPECT_EQ(feed.state(), fg::State::kLost);
+  EXPECT_LT(peak_resident_mb() - before, kPeakGrowthMb);
+
+  const auto stopping = Clock::now();
+  feed.stop();
+  EXPECT_LT(seconds_since(stopping), 1.0);
+  EXPECT_EQ(feed.counters().writes, 0u);
+}
+
+std::string attack_name(const ::testing::TestParamInfo<Attack>& info) {
+  return kAttackNames[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, FlightGearAttack,
+                         ::testing::Values(Attack::kEndlessBody, Attack::kEndlessChunks,
+                                           Attack::kEndlessHeaders, Attack::kDrip),
+                         attack_name);

@@ -86,8 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         SimCase{"transponder digit 4 down wraps", 38, 0x1200, 66458, 0x1207},
         SimCase{"transponder digit 2 up", 38, 0x1200, 65652, 0x1300},
         SimCase{"ADF digit 3 wraps", 16, 0x0349, 65650, 0x0340},
-        SimCase{"ADF digit 1 down", 16, 0x0345, 65666, 0x0245}, SimCase{"audio MKR light", 881, 0, 66477, 1},
-        SimCase{"audio CM1 light off", 874, 1, 66463, 0}));
+        SimCase{"ADF digit 1 down", 16, 0x0345, 65666, 0x0245},
+        // A value no word holds is stepped as the word the radio stack is given for it.
+        SimCase{"ADF digit of 9.3e18", 16, 9.3e18, 65650, 0x80000001},
+        SimCase{"transponder digit of NaN", 38, std::nan(""), 65651, 0x80001000},
+        SimCase{"audio MKR light", 881, 0, 66477, 1}, SimCase{"audio CM1 light off", 874, 1, 66463, 0}));
 
 TEST(SimModel, SwapsActiveAndStandby) {
   Host host(host_test::options(false, true));
