@@ -15,6 +15,7 @@ packages=(
   libcairo2-dev
   nlohmann-json3-dev
   libcpp-httplib-dev
+  libmicrohttpd-dev
   libgtest-dev
   libbenchmark-dev
   libimagequant-dev
