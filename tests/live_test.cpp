@@ -240,8 +240,11 @@ class LiveServer : public ::testing::Test {
     return res ? res->status : -1;
   }
 
-  // Sends raw bytes and returns the status line of the answer.
-  std::string raw(const std::string& request) {
+  // Sends raw bytes (HOST stands for the server's address) and returns the
+  // status line of the answer, empty when the server closes without one.
+  std::string raw(std::string request) {
+    for (size_t at; (at = request.find("HOST")) != std::string::npos;)
+      request.replace(at, 4, "127.0.0.1:" + std::to_string(port_));
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -328,7 +331,7 @@ TEST_F(LiveServer, BadRequestsGetA4xxAndTheServerGoesOn) {
   EXPECT_EQ(post("/api/control", R"({})"), 400);
   EXPECT_EQ(post("/api/mouse", std::string(20000, ' ')), 413);  // bodies are bounded
   EXPECT_EQ(status("/" + std::string(9000, 'a')), 414);         // so are paths
-  EXPECT_EQ(raw("GARBAGE\r\n\r\n").substr(0, 12), "HTTP/1.1 400");
+  EXPECT_EQ(raw("GARBAGE\r\n\r\n"), "");  // no request line at all: the connection is closed
   EXPECT_EQ(status("/api/no_such_route"), 404);
   auto plain =
       client_->Post("/api/control", R"({"action": "pause"})", "text/plain");  // as another site's form
@@ -341,24 +344,24 @@ TEST_F(LiveServer, BadRequestsGetA4xxAndTheServerGoesOn) {
 
 TEST_F(LiveServer, HostileRequestsGetA4xxOfOneLineAndTheServerGoesOn) {
   auto post_raw = [](const std::string& body) {
-    return "POST /api/mouse HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+    return "POST /api/mouse HTTP/1.1\r\nHost: HOST\r\nContent-Type: application/json\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
   };
   const std::string deep = std::string(8000, '[') + std::string(8000, ']');
   const std::pair<std::string, const char*> cases[] = {
-      {"GET /api/state HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n",
+      {"GET /api/state HTTP/1.1\r\nHost: HOST\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n",
        "HTTP/1.1 400"},
-      {std::string("\x00\x01\xFF / HTTP/1.1\r\n\r\n", 19), "HTTP/1.1 400"},
+      {std::string("\x00\x01\xFF / HTTP/1.1\r\n\r\n", 19), ""},  // not HTTP: closed
       {"GET /\r\n\r\n", "HTTP/1.1 400"},
-      {"POST /api/mouse HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      {"POST /api/mouse HTTP/1.1\r\nHost: HOST\r\nContent-Type: application/json\r\n"
        "Transfer-Encoding: chunked\r\n\r\nZZZ\r\n{}\r\n0\r\n\r\n",
        "HTTP/1.1 400"},
-      {"DELETE /api/state HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
-      {"GET /api/stream?window=-1 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
-      {"GET /api/stream?window=99999999999 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
-      {"GET /window/99999 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
-      {"GET /api/inspect?module=" + std::string(7000, 'A') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
-      {"GET /api/inspect?module=Veltrix_parkbrake%00 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
+      {"DELETE /api/state HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /api/stream?window=-1 HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /api/stream?window=99999999999 HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /window/99999 HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /api/inspect?module=" + std::string(7000, 'A') + " HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /api/inspect?module=Veltrix_parkbrake%00 HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
       {post_raw(deep), "HTTP/1.1 400"},
       // Numbers far out reach no rectangle; an absurd pointer is still a pointer.
       {post_raw(R"({"window": 0, "x": 1e308, "y": -1e308, "action": "press", "pointer": 1e300})"),
