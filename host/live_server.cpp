@@ -36,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 // connection from an epoll loop, so an idle or slow client costs a little
 // memory, never a thread; these bound that memory and the time it is held.
 constexpr size_t kBodyLimit = size_t{16} * 1024;        // a POST body, however it is sent
+constexpr size_t kDroppedBodyLimit = size_t{1} << 20;  // read past that limit to answer 413
 constexpr size_t kLineLimit = size_t{8} * 1024;         // the path, and each header line
 constexpr size_t kConnectionMemory = size_t{32} * 1024;  // request line and headers, all of them
 constexpr unsigned kConnectionLimit = 2000;             // open connections in all
@@ -312,7 +313,7 @@ struct Server::Impl {
   // answer has been waited for.
   struct Request {
     std::string body;
-    bool too_big = false;
+    size_t received = 0;
     int tries = 0;
   };
   // One connection, for the deadline of the request it is in.
@@ -659,16 +660,16 @@ struct Server::Impl {
     }
     if (*upload_size != 0) {
       // However the body comes (with a length or in chunks), no more than
-      // the limit is kept; past it the answer goes out and the connection
-      // closes without reading the rest.
-      if (request->body.size() + *upload_size > kBodyLimit) {
-        *upload_size = 0;
-        return answer(connection, error_answer(413, "the body is too long"));
-      }
-      request->body.append(upload, *upload_size);
+      // the limit is kept. The library answers only once the body is in:
+      // a little more is read and dropped for the 413, and a flood ends the
+      // connection.
+      request->received += *upload_size;
+      if (request->received > kBodyLimit + kDroppedBodyLimit) return MHD_NO;
+      if (request->received <= kBodyLimit) request->body.append(upload, *upload_size);
       *upload_size = 0;
       return MHD_YES;
     }
+    if (request->received > kBodyLimit) return answer(connection, error_answer(413, "the body is too long"));
     std::optional<Answer> a = server.route(connection, method, path, *request);
     return a ? answer(connection, *a) : MHD_YES;
   }
