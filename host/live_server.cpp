@@ -45,6 +45,7 @@ constexpr int kStreamLimit = 64;                        // event streams in all
 constexpr int kStreamsPerAddress = 8;                   // event streams of one client address
 constexpr unsigned kIdleSeconds = 10;                   // a connection with nothing sent or read
 constexpr unsigned kStalledStreamSeconds = 5;           // a stream whose page reads nothing
+constexpr int kStreamSendBuffer = 64 * 1024;            // what the kernel holds of a stream unsent
 constexpr auto kRequestDeadline = std::chrono::seconds(10);  // a whole request and its answer
 constexpr auto kIdleComment = std::chrono::seconds(1);  // a stream with no news says so this often
 constexpr int kInspectTries = 20;                       // updates an inspector report is waited for
@@ -528,6 +529,9 @@ struct Server::Impl {
       // that stops reading is dropped once nothing has gone out for a while.
       tracked->deadline = Clock::time_point::max();
     }
+    // A small send buffer of fixed size (the kernel would grow it to
+    // megabytes), so that a page that reads nothing blocks the stream soon.
+    if (tracked->fd >= 0) setsockopt(tracked->fd, SOL_SOCKET, SO_SNDBUF, &kStreamSendBuffer, sizeof kStreamSendBuffer);
     MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kStalledStreamSeconds);
     MHD_Response* response =
         MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, read_stream, stream.release(), end_stream);
