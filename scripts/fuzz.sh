@@ -19,7 +19,7 @@ jobs="${JOBS:-$(nproc)}"
 FUZZ=1 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANEL_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build_dir" -j "$jobs" --target panel_fuzz panel_fuzz_inputs
+cmake --build "$build_dir" -j "$jobs" --target panel_fuzz panel_fuzz_inputs panel_fuzz_http
 
 modules="${FUZZ_MODULES:-}"
 if [ -z "$modules" ]; then
@@ -63,6 +63,30 @@ if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/pane
   echo "panel_fuzz_inputs: a crash or a bad message; input and log:" >&2
   ls "$crashes" >&2
   grep -m5 -E "panel_fuzz_inputs: |ERROR: |runtime error" "$build_dir/fuzz-inputs.log" >&2 || true
+  status=1
+fi
+# panel serve's HTTP side, seeded with a request of each route (first byte:
+# 0 the loopback server, 1 the one that wants its key; H0ST and K3Y stand
+# for its address and key).
+corpus="$build_dir/corpus/http"
+crashes="$build_dir/crashes/http"
+mkdir -p "$corpus" "$crashes"
+http_seed() { printf "$2" >"$corpus/seed-$1"; }
+http_seed page '\0GET / HTTP/1.1\r\nHost: H0ST\r\n\r\n'
+http_seed file '\0GET /static/viewer.css HTTP/1.1\r\nHost: H0ST\r\n\r\n'
+http_seed panel '\1GET /api/panel HTTP/1.1\r\nHost: H0ST\r\nX-Panel-Key: K3Y\r\n\r\n'
+http_seed state '\0GET /api/state HTTP/1.1\r\nHost: H0ST\r\n\r\nGET /api/tokens HTTP/1.1\r\nHost: H0ST\r\n\r\n'
+http_seed inspect '\0GET /api/inspect?module=Veltrix_parkbrake HTTP/1.1\r\nHost: H0ST\r\n\r\n'
+http_seed stream '\1GET /api/stream?window=0&key=K3Y HTTP/1.1\r\nHost: H0ST\r\n\r\n'
+http_seed mouse '\0POST /api/mouse HTTP/1.1\r\nHost: H0ST\r\nContent-Type: application/json\r\nContent-Length: 65\r\n\r\n{"window": 0, "x": 260, "y": 20, "action": "press", "pointer": 1}'
+http_seed control '\0POST /api/control HTTP/1.1\r\nHost: H0ST\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n13\r\n{"action": "pause"}\r\n0\r\n\r\n'
+echo "fuzzing the HTTP server for ${seconds}s"
+if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/panel_fuzz_http" \
+    -max_total_time="$seconds" -max_len=32768 -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix="$crashes/" "$corpus" >"$build_dir/fuzz-http.log" 2>&1; then
+  echo "panel_fuzz_http: a crash or a bad answer; input and log:" >&2
+  ls "$crashes" >&2
+  grep -m5 -E "panel_fuzz_http: |ERROR: |runtime error" "$build_dir/fuzz-http.log" >&2 || true
   status=1
 fi
 exit "$status"
