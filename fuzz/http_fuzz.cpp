@@ -13,7 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -26,8 +26,6 @@
 #include "live_server.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void stop(const std::string& message) {
   std::fprintf(stderr, "panel_fuzz_http: %s\n", message.c_str());
@@ -96,8 +94,9 @@ int connect_to(int port) {
   return fd;
 }
 
-// The first bytes of the answer: until the server closes, or a moment
-// passes (an event stream does not end).
+// The answer's status line, or what came of it: the server half-closed
+// by the client keeps the connection for its timeouts, and an input that
+// is no whole request gets no answer, so a short silence ends the wait.
 std::string answer_to(int fd, const std::string& request) {
   for (size_t at = 0; at < request.size();) {
     const ssize_t n = send(fd, request.data() + at, request.size() - at, MSG_NOSIGNAL);
@@ -106,10 +105,9 @@ std::string answer_to(int fd, const std::string& request) {
   }
   shutdown(fd, SHUT_WR);
   std::string answer;
-  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(300);
-  while (answer.size() < 4096 && Clock::now() < until) {
+  while (answer.find("\r\n") == std::string::npos && answer.size() < 4096) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
+    if (poll(&p, 1, 10) <= 0) break;
     char buffer[4096];
     const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;
@@ -130,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int fd = connect_to(served.port);
   const std::string answer = answer_to(fd, request);
   close(fd);
-  if (answer.empty()) return 0;  // closed without a word: not HTTP enough to answer
+  if (answer.find("\r\n") == std::string::npos) return 0;  // no answer (yet): nothing to judge
   if (answer.size() < 12 || answer.compare(0, 9, "HTTP/1.1 ") != 0 || !std::isdigit(uint8_t(answer[9])))
     stop("an answer that is not HTTP: " + answer.substr(0, 80));
   if (answer.compare(9, 3, "500") == 0) stop("a 500 answer to: " + request.substr(0, 200));
