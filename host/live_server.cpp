@@ -497,6 +497,18 @@ struct Server::Impl {
     if (--stream->server->streams_of[stream->address] == 0) stream->server->streams_of.erase(stream->address);
   }
 
+  // Resumes what waits for an update. Every connection in `waiting` was
+  // suspended under the lock and only this resumes it, so the library is
+  // called without the lock held (it calls back into code that takes it).
+  void wake_waiting() {
+    std::vector<MHD_Connection*> woken;
+    {
+      std::lock_guard lock(mutex);
+      woken.swap(waiting);
+    }
+    for (MHD_Connection* connection : woken) MHD_resume_connection(connection);
+  }
+
   // Suspends `connection` until the next update; false when stopping.
   bool wait_for_update(MHD_Connection* connection) {
     std::lock_guard lock(mutex);
@@ -717,9 +729,8 @@ struct Server::Impl {
     uint64_t frame = 0;
     while (!stopping) {
       frame = session.wait_for_frame(frame, 200)->frame;
+      wake_waiting();
       std::lock_guard lock(mutex);
-      for (MHD_Connection* connection : waiting) MHD_resume_connection(connection);
-      waiting.clear();
       const Clock::time_point now = Clock::now();
       for (Tracked* tracked : connections) {
         if (!tracked->closing && tracked->deadline < now && tracked->fd >= 0) {
@@ -795,11 +806,9 @@ void Server::serve() {
   {
     std::unique_lock lock(s.mutex);
     s.stopped.wait(lock, [&s] { return s.stopping.load(); });
-    // What waits goes on, to end: the streams and the inspector's requests.
-    for (MHD_Connection* connection : s.waiting) MHD_resume_connection(connection);
-    s.waiting.clear();
   }
   keeper.join();
+  s.wake_waiting();  // to end: the streams and the inspector's requests
   MHD_stop_daemon(s.daemon);
   s.daemon = nullptr;
 }
