@@ -85,8 +85,8 @@ int serve_command(const Invocation& invocation) {
                                        : session.flight().name + " flight";
   const std::string key = server.access_key().empty() ? "" : "?key=" + server.access_key();
   std::cout << "Serving the panel (" << source << ") at http://"
-            << (shown.find(':') != std::string::npos ? "[" + shown + "]" : shown) << ":" << bound << "/" << key
-            << "\n";
+            << (shown.find(':') != std::string::npos ? "[" + shown + "]" : shown) << ":" << bound << "/"
+            << key << "\n";
   if (!loopback) std::cout << "Listening on " << address << ": other machines can reach this panel.\n";
   std::cout << "Press Ctrl-C to stop." << std::endl;
 

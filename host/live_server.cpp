@@ -35,20 +35,20 @@ using Clock = std::chrono::steady_clock;
 // What one client, or all of them, may hold. One thread serves every
 // connection from an epoll loop, so an idle or slow client costs a little
 // memory, never a thread; these bound that memory and the time it is held.
-constexpr size_t kBodyLimit = size_t{16} * 1024;        // a POST body, however it is sent
-constexpr size_t kDroppedBodyLimit = size_t{1} << 20;  // read past that limit to answer 413
-constexpr size_t kLineLimit = size_t{8} * 1024;         // the path, and each header line
-constexpr size_t kConnectionMemory = size_t{32} * 1024;  // request line and headers, all of them
-constexpr unsigned kConnectionLimit = 2000;             // open connections in all
-constexpr unsigned kConnectionsPerAddress = 64;         // open connections of one client address
-constexpr int kStreamLimit = 64;                        // event streams in all
-constexpr int kStreamsPerAddress = 8;                   // event streams of one client address
-constexpr unsigned kIdleSeconds = 10;                   // a connection with nothing sent or read
-constexpr unsigned kStalledStreamSeconds = 5;           // a stream whose page reads nothing
-constexpr int kStreamSendBuffer = 64 * 1024;            // what the kernel holds of a stream unsent
+constexpr size_t kBodyLimit = size_t{16} * 1024;             // a POST body, however it is sent
+constexpr size_t kDroppedBodyLimit = size_t{1} << 20;        // read past that limit to answer 413
+constexpr size_t kLineLimit = size_t{8} * 1024;              // the path, and each header line
+constexpr size_t kConnectionMemory = size_t{32} * 1024;      // request line and headers, all of them
+constexpr unsigned kConnectionLimit = 2000;                  // open connections in all
+constexpr unsigned kConnectionsPerAddress = 64;              // open connections of one client address
+constexpr int kStreamLimit = 64;                             // event streams in all
+constexpr int kStreamsPerAddress = 8;                        // event streams of one client address
+constexpr unsigned kIdleSeconds = 10;                        // a connection with nothing sent or read
+constexpr unsigned kStalledStreamSeconds = 5;                // a stream whose page reads nothing
+constexpr int kStreamSendBuffer = 64 * 1024;                 // what the kernel holds of a stream unsent
 constexpr auto kRequestDeadline = std::chrono::seconds(10);  // a whole request and its answer
-constexpr auto kIdleComment = std::chrono::seconds(1);  // a stream with no news says so this often
-constexpr int kInspectTries = 20;                       // updates an inspector report is waited for
+constexpr auto kIdleComment = std::chrono::seconds(1);       // a stream with no news says so this often
+constexpr int kInspectTries = 20;                            // updates an inspector report is waited for
 constexpr size_t kStaticFileLimit = size_t{4} * 1024 * 1024;
 
 std::string base64(const std::string& bytes) {
@@ -205,7 +205,10 @@ bool whole_number(const std::string& text, int low, int high, int* out) {
 // becomes a byte that no name or number here may hold.
 size_t unescape(void*, MHD_Connection*, char* text) {
   auto digit = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
   };
   char* out = text;
   for (const char* in = text; *in != '\0'; ++in, ++out) {
@@ -237,7 +240,8 @@ bool is_loopback(const std::string& address) {
 }
 
 std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return text;
 }
 
@@ -245,8 +249,7 @@ std::string lower(std::string text) {
 // address itself, and on loopback its other names too.
 std::vector<std::string> own_hosts(const std::string& address, int port) {
   std::vector<std::string> names;
-  if (is_loopback(address))
-    names = {"localhost", "127.0.0.1", "[::1]"};
+  if (is_loopback(address)) names = {"localhost", "127.0.0.1", "[::1]"};
   std::string own = address.starts_with("::ffff:") ? address.substr(7) : address;
   names.push_back(own.find(':') != std::string::npos ? "[" + own + "]" : own);
   std::vector<std::string> hosts;
@@ -329,12 +332,12 @@ struct Server::Impl {
   int listen_fd = -1;
   int port = 0;
   std::string address;
-  std::string key;                      // empty: none needed (loopback)
-  std::vector<std::string> allowed;     // names given by allow_host
+  std::string key;                   // empty: none needed (loopback)
+  std::vector<std::string> allowed;  // names given by allow_host
   MHD_Daemon* daemon = nullptr;
   std::atomic<bool> stopping{false};
 
-  std::mutex mutex;                     // guards what follows
+  std::mutex mutex;  // guards what follows
   std::condition_variable stopped;
   std::vector<MHD_Connection*> waiting;  // suspended until the next update
   std::set<Tracked*> connections;
@@ -543,10 +546,11 @@ struct Server::Impl {
     }
     // A small send buffer of fixed size (the kernel would grow it to
     // megabytes), so that a page that reads nothing blocks the stream soon.
-    if (tracked->fd >= 0) setsockopt(tracked->fd, SOL_SOCKET, SO_SNDBUF, &kStreamSendBuffer, sizeof kStreamSendBuffer);
+    if (tracked->fd >= 0)
+      setsockopt(tracked->fd, SOL_SOCKET, SO_SNDBUF, &kStreamSendBuffer, sizeof kStreamSendBuffer);
     MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kStalledStreamSeconds);
-    MHD_Response* response =
-        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, read_stream, stream.release(), end_stream);
+    MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, read_stream,
+                                                               stream.release(), end_stream);
     MHD_add_response_header(response, "Content-Type", "text/event-stream");
     MHD_add_response_header(response, "Cache-Control", "no-store");
     MHD_add_response_header(response, "X-Accel-Buffering", "no");
@@ -574,8 +578,8 @@ struct Server::Impl {
   }
 
   static MHD_Result answer(MHD_Connection* connection, const Answer& a) {
-    MHD_Response* response =
-        MHD_create_response_from_buffer(a.body.size(), const_cast<char*>(a.body.data()), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response = MHD_create_response_from_buffer(a.body.size(), const_cast<char*>(a.body.data()),
+                                                             MHD_RESPMEM_MUST_COPY);
     MHD_add_response_header(response, "Content-Type", a.type.c_str());
     MHD_add_response_header(response, "Cache-Control", a.cache);
     return queue(connection, a.status, response);
@@ -596,8 +600,10 @@ struct Server::Impl {
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       sockaddr_storage local{};
       socklen_t length = sizeof local;
-      if (info != nullptr && getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
-        const std::vector<std::string> own = own_hosts(numeric_address(reinterpret_cast<sockaddr*>(&local)), port);
+      if (info != nullptr &&
+          getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+        const std::vector<std::string> own =
+            own_hosts(numeric_address(reinterpret_cast<sockaddr*>(&local)), port);
         known = std::find(own.begin(), own.end(), host) != own.end();
       }
     }
@@ -606,7 +612,8 @@ struct Server::Impl {
     const char* given = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Panel-Key");
     if (given == nullptr) given = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "key");
     if (given == nullptr || !same_key(given, key))
-      return error_answer(403, "this panel needs its key: open the address panel serve printed, with its ?key=");
+      return error_answer(403,
+                          "this panel needs its key: open the address panel serve printed, with its ?key=");
     return std::nullopt;
   }
 
@@ -771,7 +778,8 @@ int Server::bind(const std::string& address, int port) {
     }
   }
   freeaddrinfo(found);
-  if (fd < 0) throw std::runtime_error("cannot listen on " + where + " (in use, or not an address of this machine)");
+  if (fd < 0)
+    throw std::runtime_error("cannot listen on " + where + " (in use, or not an address of this machine)");
   sockaddr_storage bound{};
   socklen_t length = sizeof bound;
   getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
@@ -794,12 +802,12 @@ void Server::serve() {
   allow_enough_files();
   const bool six = s.address.find(':') != std::string::npos;
   s.daemon = MHD_start_daemon(
-      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | (six ? MHD_USE_IPv6 : 0), 0, nullptr, nullptr,
-      &Impl::on_request, &s, MHD_OPTION_LISTEN_SOCKET, s.listen_fd, MHD_OPTION_CONNECTION_LIMIT,
+      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | (six ? MHD_USE_IPv6 : 0), 0, nullptr,
+      nullptr, &Impl::on_request, &s, MHD_OPTION_LISTEN_SOCKET, s.listen_fd, MHD_OPTION_CONNECTION_LIMIT,
       kConnectionLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
-      MHD_OPTION_NOTIFY_COMPLETED, &Impl::on_completed, &s, MHD_OPTION_NOTIFY_CONNECTION, &Impl::on_connection,
-      &s, MHD_OPTION_UNESCAPE_CALLBACK, &unescape, nullptr, MHD_OPTION_END);
+      MHD_OPTION_NOTIFY_COMPLETED, &Impl::on_completed, &s, MHD_OPTION_NOTIFY_CONNECTION,
+      &Impl::on_connection, &s, MHD_OPTION_UNESCAPE_CALLBACK, &unescape, nullptr, MHD_OPTION_END);
   if (s.daemon == nullptr) throw std::runtime_error("cannot start the HTTP server");
   s.listen_fd = -1;  // the library's now: it closes it when it stops
   std::thread keeper([&s] { s.keep(); });

@@ -379,7 +379,8 @@ TEST_F(LiveServer, HostileRequestsGetA4xxOfOneLineAndTheServerGoesOn) {
       {"GET /api/stream?window=-1 HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
       {"GET /api/stream?window=99999999999 HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
       {"GET /window/99999 HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
-      {"GET /api/inspect?module=" + std::string(7000, 'A') + " HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /api/inspect?module=" + std::string(7000, 'A') + " HTTP/1.1\r\nHost: HOST\r\n\r\n",
+       "HTTP/1.1 404"},
       {"GET /api/inspect?module=Veltrix_parkbrake%00 HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
       {post_raw(deep), "HTTP/1.1 400"},
       // Numbers far out reach no rectangle; an absurd pointer is still a pointer.
@@ -390,7 +391,8 @@ TEST_F(LiveServer, HostileRequestsGetA4xxOfOneLineAndTheServerGoesOn) {
       {post_raw(R"({"window": 18446744073709551615, "x": 1, "y": 1, "action": "press"})"), "HTTP/1.1 404"},
       // A body in chunks is bounded as one with a length is.
       {"POST /api/control HTTP/1.1\r\nHost: HOST\r\nContent-Type: application/json\r\n"
-       "Transfer-Encoding: chunked\r\n\r\n" + chunked(std::string(20000, '[')),
+       "Transfer-Encoding: chunked\r\n\r\n" +
+           chunked(std::string(20000, '[')),
        "HTTP/1.1 413"},
       {"POST /api/control HTTP/1.1\r\nHost: HOST\r\nContent-Type: application/json\r\n"
        "Content-Length: 99999999999\r\n\r\n[[[",
@@ -484,7 +486,7 @@ TEST_F(KeyedServer, TheApiAndTheStreamNeedTheKeyThePageDoesNot) {
   host::live::Server other(*session_, WEB_DIR);
   other.bind("0.0.0.0", 0);
   EXPECT_NE(other.access_key(), key);  // drawn afresh
-  EXPECT_EQ(status("/"), 200);          // so that it can say how to get in
+  EXPECT_EQ(status("/"), 200);         // so that it can say how to get in
   EXPECT_EQ(status("/static/viewer.js"), 200);
   auto refused = client_->Get("/api/state");
   ASSERT_TRUE(refused);

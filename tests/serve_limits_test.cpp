@@ -261,8 +261,9 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
   const int port = server_.port();
   std::vector<int> idle, slow, stalled;
   // Each address holds what its limits let it: 64 connections and 8 streams.
-  auto address = [](int group, size_t i, size_t per) { return "127.0." + std::to_string(group) + "." +
-                                                               std::to_string(1 + i / per); };
+  auto address = [](int group, size_t i, size_t per) {
+    return "127.0." + std::to_string(group) + "." + std::to_string(1 + i / per);
+  };
   const double growth = peak_growth_mib([&] {
     for (size_t i = 0; i < 1000; ++i) idle.push_back(connect_from(address(1, i, 50), port));
     for (size_t i = 0; i < 100; ++i) slow.push_back(connect_from(address(2, i, 25), port));
@@ -299,7 +300,8 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
     std::vector<int> extra;
     for (int i = 0; i < 14; ++i) extra.push_back(connect_from("127.0.1.1", port));  // 64 in all
     const int over = connect_from("127.0.1.1", port);
-    EXPECT_TRUE(read_until(over, Clock::now() + seconds(2), [](const std::string&) { return false; }).empty());
+    EXPECT_TRUE(
+        read_until(over, Clock::now() + seconds(2), [](const std::string&) { return false; }).empty());
     close(over);
     for (int fd : extra) close(fd);
   });
@@ -340,8 +342,8 @@ TEST(ServeAccess, BeyondLoopbackTheKeyIsPrintedOnceAndNeeded) {
   EXPECT_EQ(get(port, "/api/state?key=" + key).status, "HTTP/1.1 200 OK");
   // The allowed name, with the key.
   const int fd = connect_from("127.0.0.1", port);
-  send_all(fd, "GET /api/state HTTP/1.1\r\nHost: cockpit.local:" + std::to_string(port) + "\r\nX-Panel-Key: " +
-                   key + "\r\nConnection: close\r\n\r\n");
+  send_all(fd, "GET /api/state HTTP/1.1\r\nHost: cockpit.local:" + std::to_string(port) +
+                   "\r\nX-Panel-Key: " + key + "\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(read_until(fd, Clock::now() + seconds(5), [](const std::string&) { return false; }).substr(0, 12),
             "HTTP/1.1 200");
   close(fd);
