@@ -49,13 +49,13 @@
   // allows alone).
   const key = new URLSearchParams(location.search).get('key') || sessionStorage.getItem('panel-key') || '';
   if (key) sessionStorage.setItem('panel-key', key);
-  const keyed = (headers = {}) => (key ? {...headers, 'X-Panel-Key': key} : headers);
+  const keyed = (headers = {}) => (key ? { ...headers, 'X-Panel-Key': key } : headers);
 
   async function post(path, body) {
     try {
       const response = await fetch(path, {
         method: 'POST',
-        headers: keyed({'Content-Type': 'application/json'}),
+        headers: keyed({ 'Content-Type': 'application/json' }),
         body: JSON.stringify(body),
       });
       return response.ok;
@@ -446,7 +446,7 @@
     const module = inspected;
     if (!module) return;
     try {
-      const response = await fetch(`/api/inspect?module=${encodeURIComponent(module)}`, {headers: keyed()});
+      const response = await fetch(`/api/inspect?module=${encodeURIComponent(module)}`, { headers: keyed() });
       if (response.ok && module === inspected) showReport(await response.json());
     } catch {
       // the next poll tries again
@@ -502,7 +502,7 @@
   // --- Start -------------------------------------------------------------------------------
 
   (async () => {
-    const response = await fetch('/api/panel', {headers: keyed()});
+    const response = await fetch('/api/panel', { headers: keyed() });
     if (response.status === 403) {
       // Without the key nothing moves: no stream, no buttons.
       $('locked').hidden = false;
