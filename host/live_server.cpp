@@ -46,6 +46,7 @@ constexpr int kStreamsPerAddress = 8;                        // event streams of
 constexpr unsigned kIdleSeconds = 10;                        // a connection with nothing sent or read
 constexpr unsigned kStalledStreamSeconds = 5;                // a stream whose page reads nothing
 constexpr int kStreamSendBuffer = 64 * 1024;                 // what the kernel holds of a stream unsent
+constexpr size_t kStreamBlock = size_t{16} * 1024;           // what a stream hands the library at a time
 constexpr auto kRequestDeadline = std::chrono::seconds(10);  // a whole request and its answer
 constexpr auto kIdleComment = std::chrono::seconds(1);       // a stream with no news says so this often
 constexpr int kInspectTries = 20;                            // updates an inspector report is waited for
@@ -488,7 +489,7 @@ struct Server::Impl {
       stream.last_sent = Clock::now();
     }
     const size_t n = std::min(size, stream.pending.size() - stream.sent);
-    std::memcpy(buffer, stream.pending.data() + stream.sent, n);
+    stream.pending.copy(buffer, n, stream.sent);
     stream.sent += n;
     return ssize_t(n);
   }
@@ -549,7 +550,7 @@ struct Server::Impl {
     if (tracked->fd >= 0)
       setsockopt(tracked->fd, SOL_SOCKET, SO_SNDBUF, &kStreamSendBuffer, sizeof kStreamSendBuffer);
     MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kStalledStreamSeconds);
-    MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, read_stream,
+    MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, read_stream,
                                                                stream.release(), end_stream);
     MHD_add_response_header(response, "Content-Type", "text/event-stream");
     MHD_add_response_header(response, "Cache-Control", "no-store");

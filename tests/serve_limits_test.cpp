@@ -46,6 +46,7 @@ class ServeProcess {
       std::vector<std::string> args = {PANEL_BINARY, "serve", "--port", "0"};
       args.insert(args.end(), extra.begin(), extra.end());
       std::vector<char*> argv;
+      argv.reserve(args.size() + 1);
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       execv(PANEL_BINARY, argv.data());
@@ -177,12 +178,13 @@ std::string request_head(const std::string& target, int port) {
   return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
 }
 
-// Whether the server has closed `fd`: what it sent before (still coming in
-// while it is read) is read and dropped, for a second at most.
-bool closed_by_server(int fd) {
+// Whether the server has closed `fd`, or does within `patience_ms`: what it
+// sent before (still coming in while it is read) is read and dropped, for a
+// second at most.
+bool closed_by_server(int fd, int patience_ms = 0) {
   const Clock::time_point until = Clock::now() + seconds(1);
   char buffer[65536];
-  for (int wait_ms = 0; Clock::now() < until; wait_ms = 20) {
+  for (int wait_ms = patience_ms; Clock::now() < until; wait_ms = 20) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, wait_ms) <= 0) return false;  // open, with nothing more to say
     const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -260,6 +262,9 @@ TEST_F(ServeLimits, HugeBodiesAndHeaderFloodsKeepTheServerSmall) {
 TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) {
   const int port = server_.port();
   std::vector<int> idle, slow, stalled;
+  idle.reserve(1000);
+  slow.reserve(100);
+  stalled.reserve(24);
   // Each address holds what its limits let it: 64 connections and 8 streams.
   auto address = [](int group, size_t i, size_t per) {
     return "127.0." + std::to_string(group) + "." + std::to_string(1 + i / per);
@@ -298,10 +303,10 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
     // An address past its limits is turned away; other addresses are not.
     EXPECT_EQ(get(port, "/api/stream?window=0", "127.0.3.1", 500).status, "HTTP/1.1 503 Service Unavailable");
     std::vector<int> extra;
+    extra.reserve(14);
     for (int i = 0; i < 14; ++i) extra.push_back(connect_from("127.0.1.1", port));  // 64 in all
     const int over = connect_from("127.0.1.1", port);
-    EXPECT_TRUE(
-        read_until(over, Clock::now() + seconds(2), [](const std::string&) { return false; }).empty());
+    EXPECT_TRUE(closed_by_server(over, 2000));
     close(over);
     for (int fd : extra) close(fd);
   });
@@ -314,7 +319,7 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
   // address may stream again: reading them to see would unstall them).
   const std::string request = request_head("/api/state", port);
   const auto all_closed = [](const std::vector<int>& group) {
-    return std::all_of(group.begin(), group.end(), closed_by_server);
+    return std::all_of(group.begin(), group.end(), [](int fd) { return closed_by_server(fd); });
   };
   bool dropped = false;
   const Clock::time_point until = Clock::now() + seconds(16);
