@@ -64,8 +64,8 @@ class StreamReader {
       ::close(socket_);
       throw std::runtime_error("bench: cannot reach the viewer on loopback");
     }
-    const std::string request =
-        "GET /api/stream?window=0 HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+    const std::string request = "GET /api/stream?window=0 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nAccept: text/event-stream\r\n\r\n";
     if (::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size())) {
       ::close(socket_);

@@ -23,7 +23,10 @@ void read_options(const std::vector<std::string>& args, std::initializer_list<Op
     }
     if (i + 1 >= args.size())
       throw std::runtime_error(args[i] + " needs a value (" + std::string(usage) + ")");
-    *known->value = args[++i];
+    if (known->values != nullptr)
+      known->values->push_back(args[++i]);
+    else
+      *known->value = args[++i];
   }
 }
 

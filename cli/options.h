@@ -11,12 +11,14 @@
 
 namespace cli {
 
-// An option the command knows: one that takes a value writes it to `value`,
-// a flag sets `flag`.
+// An option the command knows: one that takes a value writes it to `value`
+// (or adds it to `values`, for an option that may be given again), a flag
+// sets `flag`.
 struct Option {
   std::string_view name;
   std::string* value = nullptr;
   bool* flag = nullptr;
+  std::vector<std::string>* values = nullptr;
 };
 
 // Reads `args`; throws std::runtime_error for an option without its value or

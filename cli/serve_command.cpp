@@ -1,13 +1,15 @@
 // `panel serve`: the live panel in the browser.
 //
 //   panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--bind ADDRESS] [--port N]
-//               [--rate N]
+//               [--rate N] [--allow-host NAME]...
 //
 // Loads the panel's modules, flies the built-in default flight (or a flight
 // file, or the state of a running FlightGear: --feed) at the update rate and
 // serves the page; prints the URL to open. It
 // listens on the loopback address unless --bind says otherwise, and runs
-// until interrupted (Ctrl-C).
+// until interrupted (Ctrl-C). Beyond loopback the URL carries the access key
+// the page needs, printed this once; --allow-host names another Host the
+// page may be reached by.
 #include <pthread.h>
 
 #include <atomic>
@@ -28,19 +30,21 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--bind 127.0.0.1] "
-    "[--port 8080] [--rate 18]";
+    "[--port 8080] [--rate 18] [--allow-host NAME]...";
 
 }  // namespace
 
 int serve_command(const Invocation& invocation) {
   std::string panel_file, flight_file, feed, address = "127.0.0.1", port_text = "8080", rate_text = "18";
+  std::vector<std::string> allowed_hosts;
   read_options(invocation.args,
                {{"--panel", &panel_file},
                 {"--flight", &flight_file},
                 {"--feed", &feed},
                 {"--bind", &address},
                 {"--port", &port_text},
-                {"--rate", &rate_text}},
+                {"--rate", &rate_text},
+                {.name = "--allow-host", .values = &allowed_hosts}},
                kUsage);
   const int port = whole_number(port_text, "--port", 0, 65535);
   const int rate = whole_number(rate_text, "--rate", 1, 100);
@@ -70,16 +74,19 @@ int serve_command(const Invocation& invocation) {
   for (const std::string& line : session.problems()) std::cerr << "panel: " << line << "\n";
   host::live::Server server(session, host::live::default_web_dir());
   const int bound = server.bind(address, port);
+  for (const std::string& name : allowed_hosts) server.allow_host(name);
   if (live_feed) live_feed->start();  // its threads too keep the stop signals blocked
   session.start();
 
-  const bool loopback = address.starts_with("127.") || address == "::1" || address == "localhost";
+  const bool loopback = server.access_key().empty();
   const std::string shown = address == "0.0.0.0" ? "127.0.0.1" : address;
   const std::string source = live_feed ? "fed by FlightGear at " + live_feed->address().host + ":" +
                                              std::to_string(live_feed->address().port)
                                        : session.flight().name + " flight";
+  const std::string key = server.access_key().empty() ? "" : "?key=" + server.access_key();
   std::cout << "Serving the panel (" << source << ") at http://"
-            << (shown.find(':') != std::string::npos ? "[" + shown + "]" : shown) << ":" << bound << "/\n";
+            << (shown.find(':') != std::string::npos ? "[" + shown + "]" : shown) << ":" << bound << "/"
+            << key << "\n";
   if (!loopback) std::cout << "Listening on " << address << ": other machines can reach this panel.\n";
   std::cout << "Press Ctrl-C to stop." << std::endl;
 

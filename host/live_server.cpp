@@ -1,12 +1,24 @@
 #include "live_server.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "host.h"
 #include "json_text.h"
@@ -18,9 +30,26 @@ namespace {
 
 using nlohmann::json;
 
-constexpr size_t kBodyLimit = size_t{16} * 1024;
-constexpr int kStreamLimit = 24;            // event streams open at once
-constexpr int kThreads = kStreamLimit + 8;  // each stream holds a thread; the rest serve requests
+using Clock = std::chrono::steady_clock;
+
+// What one client, or all of them, may hold. One thread serves every
+// connection from an epoll loop, so an idle or slow client costs a little
+// memory, never a thread; these bound that memory and the time it is held.
+constexpr size_t kBodyLimit = size_t{16} * 1024;             // a POST body, however it is sent
+constexpr size_t kDroppedBodyLimit = size_t{1} << 20;        // read past that limit to answer 413
+constexpr size_t kLineLimit = size_t{8} * 1024;              // the path, and each header line
+constexpr size_t kConnectionMemory = size_t{32} * 1024;      // request line and headers, all of them
+constexpr unsigned kConnectionLimit = 2000;                  // open connections in all
+constexpr unsigned kConnectionsPerAddress = 64;              // open connections of one client address
+constexpr int kStreamLimit = 64;                             // event streams in all
+constexpr int kStreamsPerAddress = 8;                        // event streams of one client address
+constexpr unsigned kIdleSeconds = 10;                        // a connection with nothing sent or read
+constexpr unsigned kStalledStreamSeconds = 5;                // a stream whose page reads nothing
+constexpr int kStreamSendBuffer = 64 * 1024;                 // what the kernel holds of a stream unsent
+constexpr size_t kStreamBlock = size_t{16} * 1024;           // what a stream hands the library at a time
+constexpr auto kRequestDeadline = std::chrono::seconds(10);  // a whole request and its answer
+constexpr auto kIdleComment = std::chrono::seconds(1);       // a stream with no news says so this often
+constexpr int kInspectTries = 20;                            // updates an inspector report is waited for
 constexpr size_t kStaticFileLimit = size_t{4} * 1024 * 1024;
 
 std::string base64(const std::string& bytes) {
@@ -47,15 +76,19 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-void send_error(httplib::Response& res, int status, const std::string& message) {
-  res.status = status;
-  res.set_content("{\"error\": " + json_string(message) + "}\n", "application/json");
+// An answer as the routes make it; one function turns it into the library's.
+struct Answer {
+  int status = 200;
+  std::string body;
+  std::string type = "application/json";
+  const char* cache = "no-store";
+};
+
+Answer error_answer(int status, const std::string& message) {
+  return {status, "{\"error\": " + json_string(message) + "}\n", "application/json", "no-store"};
 }
 
-void send_json(httplib::Response& res, const std::string& text) {
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(text, "application/json");
-}
+Answer json_answer(std::string text) { return {200, std::move(text), "application/json", "no-store"}; }
 
 // A page file name: one plain name with an extension, nothing that could
 // climb out of the web folder or name a hidden file.
@@ -144,27 +177,20 @@ std::string panel_json(const Session& session) {
   return out + "]}";
 }
 
-// A JSON object body, or an error already sent. The body must say it is
+// Reads a JSON object body; the error to answer when it is not one. The body must say it is
 // JSON: a page of another site cannot send that type without asking first
 // (a preflight this server never grants), so only this panel's own pages
 // and programs that mean to can press its buttons.
-bool read_body(const httplib::Request& req, httplib::Response& res, json* body) {
-  const std::string type = req.get_header_value("Content-Type");
-  if (type.substr(0, type.find(';')) != "application/json") {
-    send_error(res, 415, "the body must be sent as application/json");
-    return false;
-  }
+std::optional<Answer> read_body(const std::string& type, const std::string& text, json* body) {
+  if (type.substr(0, type.find(';')) != "application/json")
+    return error_answer(415, "the body must be sent as application/json");
   try {
-    *body = json::parse(req.body);
+    *body = json::parse(text);
   } catch (const json::exception&) {
-    send_error(res, 400, "the body must be a JSON object");
-    return false;
+    return error_answer(400, "the body must be a JSON object");
   }
-  if (!body->is_object()) {
-    send_error(res, 400, "the body must be a JSON object");
-    return false;
-  }
-  return true;
+  if (!body->is_object()) return error_answer(400, "the body must be a JSON object");
+  return std::nullopt;
 }
 
 bool whole_number(const std::string& text, int low, int high, int* out) {
@@ -175,109 +201,173 @@ bool whole_number(const std::string& text, int low, int high, int* out) {
   return true;
 }
 
+// A decoded %00 would cut the path or a parameter short where the library
+// hands it on as a C string ("viewer.css%00.png" read as "viewer.css"); it
+// becomes a byte that no name or number here may hold.
+size_t unescape(void*, MHD_Connection*, char* text) {
+  auto digit = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  char* out = text;
+  for (const char* in = text; *in != '\0'; ++in, ++out) {
+    int high = 0, low = 0;
+    if (*in == '%' && (high = digit(in[1])) >= 0 && (low = digit(in[2])) >= 0) {
+      *out = high == 0 && low == 0 ? '\x7f' : char(high * 16 + low);
+      in += 2;
+    } else {
+      *out = *in;
+    }
+  }
+  *out = '\0';
+  return size_t(out - text);
+}
+
+std::string numeric_address(const sockaddr* address) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (address == nullptr) return text;
+  if (address->sa_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+  else if (address->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+  return text;
+}
+
+bool is_loopback(const std::string& address) {
+  return address.starts_with("127.") || address == "::1" || address.starts_with("::ffff:127.") ||
+         address == "localhost";
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+// The Host values a browser sends for `address` (numeric) and `port`: the
+// address itself, and on loopback its other names too.
+std::vector<std::string> own_hosts(const std::string& address, int port) {
+  std::vector<std::string> names;
+  if (is_loopback(address)) names = {"localhost", "127.0.0.1", "[::1]"};
+  std::string own = address.starts_with("::ffff:") ? address.substr(7) : address;
+  names.push_back(own.find(':') != std::string::npos ? "[" + own + "]" : own);
+  std::vector<std::string> hosts;
+  for (const std::string& name : names) {
+    hosts.push_back(name + ":" + std::to_string(port));
+    if (port == 80) hosts.push_back(name);  // a browser leaves the default port out
+  }
+  return hosts;
+}
+
+// A fresh key from the system's random source, as hex.
+std::string random_key() {
+  unsigned char bytes[24];
+  for (size_t got = 0; got < sizeof bytes;) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno != EINTR) throw std::runtime_error("cannot read the system's random source");
+    if (n > 0) got += size_t(n);
+  }
+  static const char* digits = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) {
+    key += digits[b >> 4];
+    key += digits[b & 15];
+  }
+  return key;
+}
+
+// Compares in a time that depends only on the lengths, so that answers
+// cannot be timed to guess the key a character at a time.
+bool same_key(const std::string& given, const std::string& key) {
+  unsigned char differ = given.size() == key.size() ? 0 : 1;
+  for (size_t i = 0; i < key.size(); ++i) differ |= uint8_t(key[i] ^ (i < given.size() ? given[i] : 0));
+  return differ == 0;
+}
+
+// Enough open files for every connection the server may hold.
+void allow_enough_files() {
+  rlimit files{};
+  const rlim_t wanted = kConnectionLimit + 256;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+    files.rlim_cur = std::min(wanted, files.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+}
+
 }  // namespace
 
 struct Server::Impl {
+  // One event stream: what its page has, and the rest of a message the
+  // library has not yet taken.
+  struct Stream {
+    Impl* server = nullptr;
+    MHD_Connection* connection = nullptr;
+    std::string address;
+    std::vector<int> layers;
+    std::vector<uint64_t> versions;
+    uint64_t frame = 0;
+    uint64_t last_event = 0;
+    bool first = true;
+    Clock::time_point last_sent = Clock::now();
+    std::string pending;
+    size_t sent = 0;
+  };
+  // One request while it is read: its body so far, and how often its
+  // answer has been waited for.
+  struct Request {
+    std::string body;
+    size_t received = 0;
+    int tries = 0;
+  };
+  // One connection, for the deadline of the request it is in.
+  struct Tracked {
+    int fd = -1;
+    Clock::time_point deadline;
+    bool closing = false;
+  };
+
   Session& session;
   std::string web_dir;
-  httplib::Server http;
-  std::atomic<int> streams{0};
+  int listen_fd = -1;
+  int port = 0;
+  std::string address;
+  std::string key;                   // empty: none needed (loopback)
+  std::vector<std::string> allowed;  // names given by allow_host
+  MHD_Daemon* daemon = nullptr;
   std::atomic<bool> stopping{false};
+
+  std::mutex mutex;  // guards what follows
+  std::condition_variable stopped;
+  std::vector<MHD_Connection*> waiting;  // suspended until the next update
+  std::set<Tracked*> connections;
+  std::map<std::string, int> streams_of;  // client address -> event streams
+  int streams = 0;
 
   Impl(Session& s, std::string dir) : session(s), web_dir(std::move(dir)) {}
 
-  void serve_file(const std::string& name, httplib::Response& res) {
+  // --- Page files and the API ---------------------------------------------------
+
+  Answer file(const std::string& name) {
     namespace fs = std::filesystem;
-    if (!is_plain_file_name(name)) return send_error(res, 404, "no such page file");
+    if (!is_plain_file_name(name)) return error_answer(404, "no such page file");
     std::error_code error;
     const fs::path root = fs::weakly_canonical(web_dir, error);
     const fs::path path = fs::weakly_canonical(root / name, error);
     // The file must be a regular file directly inside the web folder.
     if (error || path.parent_path() != root || !fs::is_regular_file(path, error) ||
         fs::file_size(path, error) > kStaticFileLimit)
-      return send_error(res, 404, "no such page file");
+      return error_answer(404, "no such page file");
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    res.set_header("Cache-Control", "no-cache");
-    res.set_content(text.str(), content_type(name));
+    return {200, text.str(), content_type(name), "no-cache"};
   }
 
-  void stream(const httplib::Request& req, httplib::Response& res) {
-    int window = 0;
-    if (req.has_param("window") &&
-        !whole_number(req.get_param_value("window"), 0, int(session.windows().size()) - 1, &window))
-      return send_error(res, 404, "no such window");
-    if (++streams > kStreamLimit) {
-      --streams;
-      return send_error(res, 503, "too many viewers are connected");
-    }
-    struct Client {
-      uint64_t frame = 0;
-      uint64_t last_event = 0;
-      std::vector<uint64_t> versions;
-      std::string state;
-      bool first = true;
-    };
-    auto client = std::make_shared<Client>();
-    client->versions.assign(session.layers().size(), 0);
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("X-Accel-Buffering", "no");
-    const std::vector<int> layers = session.windows()[size_t(window)].layers;
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, client, layers](size_t, httplib::DataSink& sink) {
-          if (stopping) return false;
-          auto snap = session.wait_for_frame(client->frame, 1000);
-          if (stopping || !snap) return false;
-          if (snap->frame == client->frame) return sink.write(": idle\n\n", 8);  // keeps the connection alive
-          client->frame = snap->frame;
-          std::string message = "data: {\"state\": " + state_json(*snap) + ", \"layers\": [";
-          bool first = true;
-          for (int id : layers) {
-            const LayerImage& image = snap->layers[size_t(id)];
-            uint64_t& has = client->versions[size_t(id)];
-            if (!image.png || image.version == has) continue;
-            // A page that has the picture before takes only what changed.
-            const bool patch = image.patch && has + 1 == image.version;
-            has = image.version;
-            try {
-              message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) +
-                         ", \"png\": \"" + base64(patch ? image.patch->png : image.png->png()) + "\"";
-              if (patch) {
-                // Each piece as x, y, width, height in the layer, then x, y in the patch's picture.
-                message += ", \"pieces\": [";
-                for (const LayerPatch::Piece& p : image.patch->pieces) {
-                  for (const int n : {p.x, p.y, p.width, p.height, p.from_x, p.from_y})
-                    message += std::to_string(n) + ",";
-                }
-                message.back() = ']';
-              }
-              message += "}";
-              first = false;
-            } catch (const std::exception&) {
-              continue;  // not encodable: the page keeps what it has
-            }
-          }
-          message += "], \"events\": [";
-          first = true;
-          for (const EventRecord& e : snap->events) {
-            // A new page sees only what is sent from now on.
-            if (client->first || e.sequence <= client->last_event) continue;
-            message += (first ? "" : ", ") + event_json(e);
-            first = false;
-          }
-          if (!snap->events.empty()) client->last_event = snap->events.back().sequence;
-          client->first = false;
-          message += "]}\n\n";
-          return sink.write(message.data(), message.size());
-        },
-        [this](bool) { --streams; });
-  }
-
-  void mouse(const httplib::Request& req, httplib::Response& res) {
+  Answer mouse(const std::string& type, const std::string& text) {
     json body;
-    if (!read_body(req, res, &body)) return;
+    if (auto refused = read_body(type, text, &body)) return *refused;
     static const std::map<std::string, MouseAction> actions = {
         {"press", MouseAction::kPress}, {"hold", MouseAction::kHold}, {"release", MouseAction::kRelease}};
     const auto action = body.contains("action") && body["action"].is_string()
@@ -287,9 +377,9 @@ struct Server::Impl {
                          body.contains("x") && body["x"].is_number() && body.contains("y") &&
                          body["y"].is_number();
     if (action == actions.end() || !numbers)
-      return send_error(res, 400,
-                        "a mouse event is {\"window\": N, \"x\": X, \"y\": Y, \"action\": "
-                        "\"press\"|\"hold\"|\"release\", \"pointer\": N}");
+      return error_answer(400,
+                          "a mouse event is {\"window\": N, \"x\": X, \"y\": Y, \"action\": "
+                          "\"press\"|\"hold\"|\"release\", \"pointer\": N}");
     const int pointer = body.contains("pointer") && body["pointer"].is_number_integer()
                             ? int(std::clamp<int64_t>(body["pointer"].get<int64_t>(), INT32_MIN, INT32_MAX))
                             : 0;
@@ -297,13 +387,13 @@ struct Server::Impl {
     if (window < 0 || window > 1000 ||
         !session.mouse(int(window), body["x"].get<double>(), body["y"].get<double>(), action->second,
                        pointer))
-      return send_error(res, 404, "no such window");
-    send_json(res, "{\"ok\": true}");
+      return error_answer(404, "no such window");
+    return json_answer("{\"ok\": true}");
   }
 
-  void control(const httplib::Request& req, httplib::Response& res) {
+  Answer control(const std::string& type, const std::string& text) {
     json body;
-    if (!read_body(req, res, &body)) return;
+    if (auto refused = read_body(type, text, &body)) return *refused;
     bool done = false;
     if (body.contains("action") && body["action"].is_string()) {
       const std::string action = body["action"].get<std::string>();
@@ -314,99 +404,428 @@ struct Server::Impl {
       else if (action == "restart")
         session.restart();
       else
-        return send_error(res, 400, "actions are \"pause\", \"resume\" and \"restart\"");
+        return error_answer(400, "actions are \"pause\", \"resume\" and \"restart\"");
       done = true;
     }
     if (body.contains("power")) {
-      if (!body["power"].is_boolean()) return send_error(res, 400, "\"power\" must be true or false");
+      if (!body["power"].is_boolean()) return error_answer(400, "\"power\" must be true or false");
       session.power(body["power"].get<bool>());
       done = true;
     }
     if (body.contains("speed")) {
       if (!body["speed"].is_number() || !session.speed(body["speed"].get<double>()))
-        return send_error(res, 400, "\"speed\" must be a number from 0.1 to 64");
+        return error_answer(400, "\"speed\" must be a number from 0.1 to 64");
       done = true;
     }
-    if (!done) return send_error(res, 400, "give \"action\", \"power\" or \"speed\"");
-    send_json(res, "{\"ok\": true}");
+    if (!done) return error_answer(400, "give \"action\", \"power\" or \"speed\"");
+    return json_answer("{\"ok\": true}");
   }
 
-  void routes() {
-    http.set_payload_max_length(kBodyLimit);
-    http.set_read_timeout(10, 0);
-    http.set_write_timeout(10, 0);
-    http.set_keep_alive_max_count(1000);
-    http.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-    http.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
+  // --- The event stream ---------------------------------------------------------
 
-    http.Get("/", [this](const httplib::Request&, httplib::Response& res) { serve_file("index.html", res); });
-    http.Get(R"(/window/(\d{1,4}))", [this](const httplib::Request& req, httplib::Response& res) {
+  // The next message for `stream` from `snap`: the layers that changed since
+  // it was last sent, the state, and the key events since.
+  static std::string frame_message(Stream& stream, const Snapshot& snap) {
+    std::string message = "data: {\"state\": " + state_json(snap) + ", \"layers\": [";
+    bool first = true;
+    for (int id : stream.layers) {
+      const LayerImage& image = snap.layers[size_t(id)];
+      uint64_t& has = stream.versions[size_t(id)];
+      if (!image.png || image.version == has) continue;
+      // A page that has the picture before takes only what changed.
+      const bool patch = image.patch && has + 1 == image.version;
+      has = image.version;
+      try {
+        message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"png\": \"" +
+                   base64(patch ? image.patch->png : image.png->png()) + "\"";
+        if (patch) {
+          // Each piece as x, y, width, height in the layer, then x, y in the patch's picture.
+          message += ", \"pieces\": [";
+          for (const LayerPatch::Piece& p : image.patch->pieces) {
+            for (const int n : {p.x, p.y, p.width, p.height, p.from_x, p.from_y})
+              message += std::to_string(n) + ",";
+          }
+          message.back() = ']';
+        }
+        message += "}";
+        first = false;
+      } catch (const std::exception&) {
+        continue;  // not encodable: the page keeps what it has
+      }
+    }
+    message += "], \"events\": [";
+    first = true;
+    for (const EventRecord& e : snap.events) {
+      // A new page sees only what is sent from now on.
+      if (stream.first || e.sequence <= stream.last_event) continue;
+      message += (first ? "" : ", ") + event_json(e);
+      first = false;
+    }
+    if (!snap.events.empty()) stream.last_event = snap.events.back().sequence;
+    stream.first = false;
+    return message + "]}\n\n";
+  }
+
+  // The library asks for more of a stream once the page has taken what it
+  // was given; with nothing new the stream waits, suspended, for the next
+  // update.
+  static ssize_t read_stream(void* closure, uint64_t, char* buffer, size_t size) {
+    Stream& stream = *static_cast<Stream*>(closure);
+    Impl& server = *stream.server;
+    if (stream.sent == stream.pending.size()) {
+      stream.pending.clear();
+      stream.sent = 0;
+      if (server.stopping) return MHD_CONTENT_READER_END_OF_STREAM;
+      const auto snap = server.session.snapshot();
+      if (snap->frame != stream.frame) {
+        stream.frame = snap->frame;
+        stream.pending = frame_message(stream, *snap);
+      } else if (Clock::now() - stream.last_sent >= kIdleComment) {
+        stream.pending = ": idle\n\n";  // keeps the connection alive
+      } else {
+        if (!server.wait_for_update(stream.connection)) return MHD_CONTENT_READER_END_OF_STREAM;
+        return 0;
+      }
+      stream.last_sent = Clock::now();
+    }
+    const size_t n = std::min(size, stream.pending.size() - stream.sent);
+    stream.pending.copy(buffer, n, stream.sent);
+    stream.sent += n;
+    return ssize_t(n);
+  }
+
+  static void end_stream(void* closure) {
+    std::unique_ptr<Stream> stream(static_cast<Stream*>(closure));
+    std::lock_guard lock(stream->server->mutex);
+    --stream->server->streams;
+    if (--stream->server->streams_of[stream->address] == 0) stream->server->streams_of.erase(stream->address);
+  }
+
+  // Resumes what waits for an update. Every connection in `waiting` was
+  // suspended under the lock and only this resumes it, so the library is
+  // called without the lock held (it calls back into code that takes it).
+  void wake_waiting() {
+    std::vector<MHD_Connection*> woken;
+    {
+      std::lock_guard lock(mutex);
+      woken.swap(waiting);
+    }
+    for (MHD_Connection* connection : woken) MHD_resume_connection(connection);
+  }
+
+  // Suspends `connection` until the next update; false when stopping.
+  bool wait_for_update(MHD_Connection* connection) {
+    std::lock_guard lock(mutex);
+    if (stopping) return false;
+    waiting.push_back(connection);
+    MHD_suspend_connection(connection);
+    return true;
+  }
+
+  MHD_Result stream(MHD_Connection* connection, Tracked* tracked) {
+    int window = 0;
+    const char* asked = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "window");
+    if (asked != nullptr && !whole_number(asked, 0, int(session.windows().size()) - 1, &window))
+      return answer(connection, error_answer(404, "no such window"));
+    auto stream = std::make_unique<Stream>();
+    stream->server = this;
+    stream->connection = connection;
+    stream->address = client_address(connection);
+    stream->layers = session.windows()[size_t(window)].layers;
+    stream->versions.assign(session.layers().size(), 0);
+    {
+      std::lock_guard lock(mutex);
+      if (streams >= kStreamLimit || streams_of[stream->address] >= kStreamsPerAddress) {
+        if (streams_of[stream->address] == 0) streams_of.erase(stream->address);
+        return answer(connection, error_answer(503, "too many viewers are connected"));
+      }
+      ++streams;
+      ++streams_of[stream->address];
+      // A stream has no end: the request deadline stops here, and a page
+      // that stops reading is dropped once nothing has gone out for a while.
+      tracked->deadline = Clock::time_point::max();
+    }
+    // A small send buffer of fixed size (the kernel would grow it to
+    // megabytes), so that a page that reads nothing blocks the stream soon.
+    if (tracked->fd >= 0)
+      setsockopt(tracked->fd, SOL_SOCKET, SO_SNDBUF, &kStreamSendBuffer, sizeof kStreamSendBuffer);
+    MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kStalledStreamSeconds);
+    MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, read_stream,
+                                                               stream.release(), end_stream);
+    MHD_add_response_header(response, "Content-Type", "text/event-stream");
+    MHD_add_response_header(response, "Cache-Control", "no-store");
+    MHD_add_response_header(response, "X-Accel-Buffering", "no");
+    return queue(connection, 200, response);
+  }
+
+  // --- Requests -------------------------------------------------------------------
+
+  static std::string client_address(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    return numeric_address(info != nullptr ? info->client_addr : nullptr);
+  }
+
+  static std::string header(MHD_Connection* connection, const char* name) {
+    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return value != nullptr ? value : "";
+  }
+
+  static MHD_Result queue(MHD_Connection* connection, int status, MHD_Response* response) {
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+    const MHD_Result queued = MHD_queue_response(connection, unsigned(status), response);
+    MHD_destroy_response(response);
+    return queued;
+  }
+
+  static MHD_Result answer(MHD_Connection* connection, const Answer& a) {
+    MHD_Response* response = MHD_create_response_from_buffer(a.body.size(), const_cast<char*>(a.body.data()),
+                                                             MHD_RESPMEM_MUST_COPY);
+    MHD_add_response_header(response, "Content-Type", a.type.c_str());
+    MHD_add_response_header(response, "Cache-Control", a.cache);
+    return queue(connection, a.status, response);
+  }
+
+  // Whether the request may be served: its Host names this server (a page
+  // of a name made to point here is refused), and off loopback it carries
+  // the key. Page files need no key, so that a page without it can say how
+  // to get in.
+  std::optional<Answer> refused(MHD_Connection* connection, const std::string& path) {
+    const std::string host = lower(header(connection, "Host"));
+    bool known = std::any_of(allowed.begin(), allowed.end(), [&](const std::string& name) {
+      return host == name || host == name + ":" + std::to_string(port);
+    });
+    if (!known) {
+      // The address the connection came to, so that a wildcard bind takes
+      // each of this machine's addresses.
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      sockaddr_storage local{};
+      socklen_t length = sizeof local;
+      if (info != nullptr &&
+          getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+        const std::vector<std::string> own =
+            own_hosts(numeric_address(reinterpret_cast<sockaddr*>(&local)), port);
+        known = std::find(own.begin(), own.end(), host) != own.end();
+      }
+    }
+    if (!known) return error_answer(403, "this panel answers only to its own address (see --allow-host)");
+    if (key.empty() || !path.starts_with("/api/")) return std::nullopt;
+    const char* given = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Panel-Key");
+    if (given == nullptr) given = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "key");
+    if (given == nullptr || !same_key(given, key))
+      return error_answer(403,
+                          "this panel needs its key: open the address panel serve printed, with its ?key=");
+    return std::nullopt;
+  }
+
+  // The answer to a whole request, or none when it waits for an update.
+  std::optional<Answer> route(MHD_Connection* connection, const std::string& method, const std::string& path,
+                              Request& request) {
+    if (method == "POST") {
+      const std::string type = header(connection, "Content-Type");
+      if (path == "/api/mouse") return mouse(type, request.body);
+      if (path == "/api/control") return control(type, request.body);
+      return error_answer(404, "no such page");
+    }
+    if (method != "GET" && method != "HEAD") return error_answer(404, "no such page");
+    if (path == "/") return file("index.html");
+    if (path.starts_with("/window/")) {
       int window = 0;
-      if (!whole_number(req.matches[1], 0, int(session.windows().size()) - 1, &window))
-        return send_error(res, 404, "no such window");
-      serve_file("index.html", res);
-    });
-    http.Get(R"(/static/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-      serve_file(req.matches[1], res);
-    });
-    http.Get("/api/panel", [this](const httplib::Request&, httplib::Response& res) {
-      send_json(res, panel_json(session));
-    });
-    http.Get("/api/tokens", [this](const httplib::Request&, httplib::Response& res) {
-      send_json(res, tokens_json(*session.snapshot()));
-    });
-    http.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) {
-      send_json(res, state_json(*session.snapshot()));
-    });
-    http.Get("/api/inspect", [this](const httplib::Request& req, httplib::Response& res) {
-      const std::string module = req.get_param_value("module");
+      if (!whole_number(path.substr(8), 0, int(session.windows().size()) - 1, &window))
+        return error_answer(404, "no such window");
+      return file("index.html");
+    }
+    if (path.starts_with("/static/")) return file(path.substr(8));
+    if (path == "/api/panel") return json_answer(panel_json(session));
+    if (path == "/api/tokens") return json_answer(tokens_json(*session.snapshot()));
+    if (path == "/api/state") return json_answer(state_json(*session.snapshot()));
+    if (path == "/api/inspect") {
+      const char* asked = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "module");
+      const std::string module = asked != nullptr ? asked : "";
       if (!is_module_name(module) || !session.has_module(module))
-        return send_error(res, 404, "no such module on the panel");
+        return error_answer(404, "no such module on the panel");
       std::string report = session.inspect(module);
-      for (int tries = 0; report.empty() && tries < 20 && !stopping; ++tries) {
-        session.wait_for_frame(session.snapshot()->frame, 200);
-        report = session.inspect(module);
+      if (!report.empty()) return json_answer(std::move(report));
+      // The first report comes with one of the next updates.
+      if (request.tries++ < kInspectTries && wait_for_update(connection)) return std::nullopt;
+      return error_answer(503, "the report is not ready yet");
+    }
+    return error_answer(404, "no such page");
+  }
+
+  static MHD_Result on_request(void* closure, MHD_Connection* connection, const char* url, const char* method,
+                               const char*, const char* upload, size_t* upload_size, void** context) {
+    Impl& server = *static_cast<Impl*>(closure);
+    auto* request = static_cast<Request*>(*context);
+    const std::string path = url;
+    if (request == nullptr) {
+      // The headers are in: refuse what needs no body to refuse.
+      *context = request = new Request;
+      if (auto refusal = server.refused(connection, path)) return answer(connection, *refusal);
+      if (path.size() > kLineLimit) return answer(connection, error_answer(414, "the path is too long"));
+      bool long_header = false;
+      MHD_get_connection_values_n(
+          connection, MHD_HEADER_KIND,
+          [](void* flag, MHD_ValueKind, const char*, size_t key_size, const char*, size_t value_size) {
+            if (key_size + value_size > kLineLimit) *static_cast<bool*>(flag) = true;
+            return MHD_YES;
+          },
+          &long_header);
+      if (long_header) return answer(connection, error_answer(400, "a header is too long"));
+      const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
+      if (length != nullptr && std::strtoull(length, nullptr, 10) > kBodyLimit)
+        return answer(connection, error_answer(413, "the body is too long"));
+      if (std::strcmp(method, "GET") == 0 && path == "/api/stream") {
+        auto* tracked = static_cast<Tracked*>(
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
+        return server.stream(connection, tracked);
       }
-      if (report.empty()) return send_error(res, 503, "the report is not ready yet");
-      send_json(res, report);
-    });
-    http.Get("/api/stream",
-             [this](const httplib::Request& req, httplib::Response& res) { stream(req, res); });
-    http.Post("/api/mouse", [this](const httplib::Request& req, httplib::Response& res) { mouse(req, res); });
-    http.Post("/api/control",
-              [this](const httplib::Request& req, httplib::Response& res) { control(req, res); });
-    // Anything else: a plain 404 (or the library's own 400 for a request it cannot read).
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-      if (res.body.empty()) {
-        const int status = res.status;
-        send_error(res, status, status == 404 ? "no such page" : "bad request");
+      return MHD_YES;
+    }
+    if (*upload_size != 0) {
+      // However the body comes (with a length or in chunks), no more than
+      // the limit is kept. The library answers only once the body is in:
+      // a little more is read and dropped for the 413, and a flood ends the
+      // connection.
+      request->received += *upload_size;
+      if (request->received > kBodyLimit + kDroppedBodyLimit) return MHD_NO;
+      if (request->received <= kBodyLimit) request->body.append(upload, *upload_size);
+      *upload_size = 0;
+      return MHD_YES;
+    }
+    if (request->received > kBodyLimit) return answer(connection, error_answer(413, "the body is too long"));
+    std::optional<Answer> a = server.route(connection, method, path, *request);
+    return a ? answer(connection, *a) : MHD_YES;
+  }
+
+  static void on_completed(void* closure, MHD_Connection* connection, void** context,
+                           MHD_RequestTerminationCode) {
+    Impl& server = *static_cast<Impl*>(closure);
+    delete static_cast<Request*>(*context);
+    *context = nullptr;
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    std::lock_guard lock(server.mutex);
+    if (info != nullptr && info->socket_context != nullptr)
+      static_cast<Tracked*>(info->socket_context)->deadline = Clock::now() + kRequestDeadline;
+  }
+
+  // Each connection is tracked from its start, so that a request's deadline
+  // holds however slowly its bytes come; the next request on the same
+  // connection starts the clock again.
+  static void on_connection(void* closure, MHD_Connection* connection, void** context,
+                            MHD_ConnectionNotificationCode code) {
+    Impl& server = *static_cast<Impl*>(closure);
+    std::lock_guard lock(server.mutex);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      auto* tracked = new Tracked;
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      tracked->fd = info != nullptr ? info->connect_fd : -1;
+      tracked->deadline = Clock::now() + kRequestDeadline;
+      server.connections.insert(tracked);
+      *context = tracked;
+    } else {
+      auto* tracked = static_cast<Tracked*>(*context);
+      server.connections.erase(tracked);
+      delete tracked;
+    }
+  }
+
+  // The keeper thread: wakes what waits for an update, and cuts the
+  // connections whose request is past its deadline (the library sees the
+  // socket shut and closes it).
+  void keep() {
+    uint64_t frame = 0;
+    while (!stopping) {
+      frame = session.wait_for_frame(frame, 200)->frame;
+      wake_waiting();
+      std::lock_guard lock(mutex);
+      const Clock::time_point now = Clock::now();
+      for (Tracked* tracked : connections) {
+        if (!tracked->closing && tracked->deadline < now && tracked->fd >= 0) {
+          tracked->closing = true;
+          shutdown(tracked->fd, SHUT_RDWR);
+        }
       }
-    });
+    }
   }
 };
 
 Server::Server(Session& session, std::string web_dir)
-    : impl_(std::make_unique<Impl>(session, std::move(web_dir))) {
-  impl_->routes();
-}
+    : impl_(std::make_unique<Impl>(session, std::move(web_dir))) {}
 
-Server::~Server() { stop(); }
+Server::~Server() {
+  stop();
+  if (impl_->listen_fd >= 0) close(impl_->listen_fd);  // bound but never served
+}
 
 int Server::bind(const std::string& address, int port) {
   if (port < 0 || port > 65535) throw std::runtime_error("the port must be 0 to 65535");
-  const int bound = port == 0 ? impl_->http.bind_to_any_port(address)
-                              : (impl_->http.bind_to_port(address, port) ? port : -1);
-  if (bound < 0)
-    throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) +
-                             " (in use, or not an address of this machine)");
-  return bound;
+  const std::string where = address + ":" + std::to_string(port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+    throw std::runtime_error("cannot listen on " + where + " (not an address of this machine)");
+  int fd = -1;
+  for (const addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    const int on = 1;
+    if (fd >= 0 && (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+                    ::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 1024) != 0)) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0)
+    throw std::runtime_error("cannot listen on " + where + " (in use, or not an address of this machine)");
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+  impl_->listen_fd = fd;
+  impl_->address = numeric_address(reinterpret_cast<sockaddr*>(&bound));
+  impl_->port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                  : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  // Off loopback the buttons need a key: anyone on the network could press them.
+  if (!is_loopback(impl_->address)) impl_->key = random_key();
+  return impl_->port;
 }
 
-void Server::serve() { impl_->http.listen_after_bind(); }
+void Server::allow_host(const std::string& name) { impl_->allowed.push_back(lower(name)); }
+
+const std::string& Server::access_key() const { return impl_->key; }
+
+void Server::serve() {
+  Impl& s = *impl_;
+  if (s.listen_fd < 0 || s.stopping) return;
+  allow_enough_files();
+  const bool six = s.address.find(':') != std::string::npos;
+  s.daemon = MHD_start_daemon(
+      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | (six ? MHD_USE_IPv6 : 0), 0, nullptr,
+      nullptr, &Impl::on_request, &s, MHD_OPTION_LISTEN_SOCKET, s.listen_fd, MHD_OPTION_CONNECTION_LIMIT,
+      kConnectionLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress,
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+      MHD_OPTION_NOTIFY_COMPLETED, &Impl::on_completed, &s, MHD_OPTION_NOTIFY_CONNECTION,
+      &Impl::on_connection, &s, MHD_OPTION_UNESCAPE_CALLBACK, &unescape, nullptr, MHD_OPTION_END);
+  if (s.daemon == nullptr) throw std::runtime_error("cannot start the HTTP server");
+  s.listen_fd = -1;  // the library's now: it closes it when it stops
+  std::thread keeper([&s] { s.keep(); });
+  {
+    std::unique_lock lock(s.mutex);
+    s.stopped.wait(lock, [&s] { return s.stopping.load(); });
+  }
+  keeper.join();
+  s.wake_waiting();  // to end: the streams and the inspector's requests
+  MHD_stop_daemon(s.daemon);
+  s.daemon = nullptr;
+}
 
 void Server::stop() {
+  std::lock_guard lock(impl_->mutex);
   impl_->stopping = true;
-  impl_->http.stop();
+  impl_->stopped.notify_all();
 }
 
 std::string default_web_dir() {

@@ -15,9 +15,14 @@
 //   POST /api/control           {"action": "pause"|"resume"|"restart"} | {"power": true} | {"speed": 2}
 //
 // POST bodies are JSON sent as application/json (so that other sites' pages
-// cannot post to it). Requests are bounded (bodies 16 KiB, headers and paths
-// 8 KiB); anything malformed gets a 4xx with a one-line JSON error and the
-// server goes on.
+// cannot post to it). A request whose Host is not the server's own address
+// (or a name given to allow_host) gets 403: a page of a name made to point
+// here cannot use it. Bound beyond loopback, the API (not the page files)
+// needs the access key, as the X-Panel-Key header or a `key` parameter.
+// Requests are bounded whatever their encoding and pace (bodies 16 KiB,
+// headers and paths 8 KiB, a whole request 10 s; connections and event
+// streams per client address and in all: see live_server.cpp); anything
+// malformed gets a 4xx and the server goes on.
 #pragma once
 
 #include <memory>
@@ -35,8 +40,14 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   // Binds `address`:`port` (port 0: a free one); throws std::runtime_error
-  // with a one-line message when it cannot. Returns the bound port.
+  // with a one-line message when it cannot. Returns the bound port. An
+  // address beyond loopback makes a fresh access key.
   int bind(const std::string& address, int port);
+  // A Host name the server answers to besides its address (e.g. the
+  // machine's name on the network); with or without the port.
+  void allow_host(const std::string& name);
+  // The key the API needs after bind(); empty on loopback, where none is.
+  const std::string& access_key() const;
   // Serves until stop() (blocks the calling thread).
   void serve();
   void stop();

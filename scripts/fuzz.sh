@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/ and fuzzes every built
-# module in turn, then the file readers and the FlightGear feed, SECONDS
-# (default 3) each:
+# module in turn, then the file readers, the FlightGear feed and the HTTP
+# server, SECONDS (default 3) each:
 #
 #   bash scripts/fuzz.sh            # the bounded run of .ci/run
 #   bash scripts/fuzz.sh 600        # ten minutes a module
@@ -20,64 +20,72 @@ jobs="${JOBS:-$(nproc)}"
 FUZZ=1 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANEL_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build_dir" -j "$jobs" --target panel_fuzz panel_fuzz_inputs panel_fuzz_feed
+cmake --build "$build_dir" -j "$jobs" --target panel_fuzz panel_fuzz_inputs panel_fuzz_feed panel_fuzz_http
 
 modules="${FUZZ_MODULES:-}"
 if [ -z "$modules" ]; then
   modules="$(cd "$build_dir/gauges" && ls -- *.so | sed 's/\.so$//')"
 fi
+# fuzz NAME TARGET WHAT MAX_LEN [OPTIONS...]: one libFuzzer run of TARGET for
+# SECONDS on the corpus build-fuzz/corpus/NAME; a crash or a broken check
+# fails the run, with the input and the first lines of the log shown. A small
+# quarantine keeps the memory of a long run flat (use-after-free is still
+# found within it).
 status=0
-for module in $modules; do
-  corpus="$build_dir/corpus/$module"
-  crashes="$build_dir/crashes/$module"
-  mkdir -p "$corpus" "$crashes"
-  # Inputs kept in the regression folder seed the corpus too.
-  find "$root/fuzz/regressions" -name "$module-*" -exec cp -n {} "$corpus/" \; 2>/dev/null || true
-  echo "fuzzing $module for ${seconds}s"
-  # A small quarantine keeps the memory of a long run flat (use-after-free is
-  # still found within it); inputs of any length from the start.
-  if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" PANEL_FUZZ_MODULE="$module" \
-      "$build_dir/bin/panel_fuzz" -max_total_time="$seconds" -max_len=2048 -len_control=0 \
-      -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 \
-      -artifact_prefix="$crashes/" "$corpus" >"$build_dir/fuzz-$module.log" 2>&1; then
-    echo "panel_fuzz: $module: a crash or broken rule; input and log:" >&2
+fuzz() {
+  local name="$1" target="$2" what="$3" max_len="$4"
+  shift 4
+  local crashes="$build_dir/crashes/$name"
+  mkdir -p "$build_dir/corpus/$name" "$crashes"
+  echo "fuzzing $what for ${seconds}s"
+  if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/$target" \
+      -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \
+      -print_final_stats=0 "$@" -artifact_prefix="$crashes/" "$build_dir/corpus/$name" \
+      >"$build_dir/fuzz-$name.log" 2>&1; then
+    echo "$target: $what: a crash or a broken check; input and log:" >&2
     ls "$crashes" >&2
-    grep -m5 -E "panel_fuzz: |ERROR: |runtime error" "$build_dir/fuzz-$module.log" >&2 || true
+    grep -m5 -E "$target: |ERROR: |runtime error" "$build_dir/fuzz-$name.log" >&2 || true
     status=1
   fi
+}
+
+for module in $modules; do
+  # Inputs kept in the regression folder seed the corpus too.
+  mkdir -p "$build_dir/corpus/$module"
+  find "$root/fuzz/regressions" -name "$module-*" -exec cp -n {} "$build_dir/corpus/$module/" \; 2>/dev/null || true
+  # Inputs of any length from the start.
+  PANEL_FUZZ_MODULE="$module" fuzz "$module" panel_fuzz "$module" 2048 -len_control=0
 done
+
 # The file readers, seeded with the project's own files (first byte: 0
 # scenario, 1 layout, 2 bitmap, 3 bitmap list, 4 flight).
 corpus="$build_dir/corpus/inputs"
-crashes="$build_dir/crashes/inputs"
-mkdir -p "$corpus" "$crashes"
+mkdir -p "$corpus"
 seed() { { printf "\\$(printf %o "$1")"; cat "$2"; } >"$corpus/seed-$1-$(basename "$2")"; }
 for file in "$root"/scenarios/*.json; do [[ "$file" == *.flight.json ]] || seed 0 "$file"; done
 seed 1 "$root/panels/default.cfg"
 seed 2 "$build_dir/gauges/Veltrix_parkbrake/0x1100.bmp"
 seed 3 "$build_dir/gauges/Veltrix_parkbrake/bitmaps.txt"
 for file in "$root"/scenarios/*.flight.json; do seed 4 "$file"; done
-echo "fuzzing the file readers for ${seconds}s"
-if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/panel_fuzz_inputs" \
-    -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 \
-    -artifact_prefix="$crashes/" "$corpus" >"$build_dir/fuzz-inputs.log" 2>&1; then
-  echo "panel_fuzz_inputs: a crash or a bad message; input and log:" >&2
-  ls "$crashes" >&2
-  grep -m5 -E "panel_fuzz_inputs: |ERROR: |runtime error" "$build_dir/fuzz-inputs.log" >&2 || true
-  status=1
-fi
+fuzz inputs panel_fuzz_inputs "the file readers" 65536
+
 # The FlightGear feed: replies and the writes made from them (first byte even:
 # a raw reply body; odd: a line built of hostile numbers).
-corpus="$build_dir/corpus/feed"
-crashes="$build_dir/crashes/feed"
-mkdir -p "$corpus" "$crashes"
-echo "fuzzing the FlightGear feed for ${seconds}s"
-if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/panel_fuzz_feed" \
-    -max_total_time="$seconds" -max_len=4096 -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 \
-    -artifact_prefix="$crashes/" "$corpus" >"$build_dir/fuzz-feed.log" 2>&1; then
-  echo "panel_fuzz_feed: a crash or a broken check; input and log:" >&2
-  ls "$crashes" >&2
-  grep -m5 -E "panel_fuzz_feed: |ERROR: |runtime error" "$build_dir/fuzz-feed.log" >&2 || true
-  status=1
-fi
+fuzz feed panel_fuzz_feed "the FlightGear feed" 4096
+
+# panel serve's HTTP side, seeded with a request of each route (first byte:
+# 0 the loopback server, 1 the one that wants its key; H0ST and K3Y stand
+# for its address and key).
+corpus="$build_dir/corpus/http"
+mkdir -p "$corpus"
+http_seed() { printf "$2" >"$corpus/seed-$1"; }
+http_seed page '\0GET / HTTP/1.1\r\nHost: H0ST\r\n\r\n'
+http_seed file '\0GET /static/viewer.css HTTP/1.1\r\nHost: H0ST\r\n\r\n'
+http_seed panel '\1GET /api/panel HTTP/1.1\r\nHost: H0ST\r\nX-Panel-Key: K3Y\r\n\r\n'
+http_seed state '\0GET /api/state HTTP/1.1\r\nHost: H0ST\r\n\r\nGET /api/tokens HTTP/1.1\r\nHost: H0ST\r\n\r\n'
+http_seed inspect '\0GET /api/inspect?module=Veltrix_parkbrake HTTP/1.1\r\nHost: H0ST\r\n\r\n'
+http_seed stream '\1GET /api/stream?window=0&key=K3Y HTTP/1.1\r\nHost: H0ST\r\n\r\n'
+http_seed mouse '\0POST /api/mouse HTTP/1.1\r\nHost: H0ST\r\nContent-Type: application/json\r\nContent-Length: 65\r\n\r\n{"window": 0, "x": 260, "y": 20, "action": "press", "pointer": 1}'
+http_seed control '\0POST /api/control HTTP/1.1\r\nHost: H0ST\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n13\r\n{"action": "pause"}\r\n0\r\n\r\n'
+fuzz http panel_fuzz_http "the HTTP server" 32768
 exit "$status"

@@ -17,6 +17,7 @@ packages=(
   nlohmann-json3-dev
   libcpp-httplib-dev
   libcurl4-openssl-dev
+  libmicrohttpd-dev
   libgtest-dev
   libbenchmark-dev
   libimagequant-dev

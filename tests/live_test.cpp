@@ -213,10 +213,13 @@ TEST(LiveSession, ButtonClickReachesTheSimAndPowerSwitchesTheAvionics) {
 
 class LiveServer : public ::testing::Test {
  protected:
+  virtual const char* address() const { return "127.0.0.1"; }
+
   void SetUp() override {
     session_ = std::make_unique<host::live::Session>(session_options());
     server_ = std::make_unique<host::live::Server>(*session_, WEB_DIR);
-    port_ = server_->bind("127.0.0.1", 0);
+    port_ = server_->bind(address(), 0);
+    server_->allow_host("Panel.Local");
     session_->start();
     thread_ = std::thread([this] { server_->serve(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
@@ -240,14 +243,20 @@ class LiveServer : public ::testing::Test {
     return res ? res->status : -1;
   }
 
-  // Sends raw bytes and returns the status line of the answer.
-  std::string raw(const std::string& request) {
+  // Sends raw bytes (HOST stands for the server's address) and returns the
+  // status line of the answer, empty when the server closes without one or
+  // gives none within two seconds.
+  std::string raw(std::string request) {
+    for (size_t at; (at = request.find("HOST")) != std::string::npos;)
+      request.replace(at, 4, "127.0.0.1:" + std::to_string(port_));
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(port_));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string answer;
+    const timeval patience{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
       (void)!write(fd, request.data(), request.size());
       char buffer[256];
@@ -328,7 +337,7 @@ TEST_F(LiveServer, BadRequestsGetA4xxAndTheServerGoesOn) {
   EXPECT_EQ(post("/api/control", R"({})"), 400);
   EXPECT_EQ(post("/api/mouse", std::string(20000, ' ')), 413);  // bodies are bounded
   EXPECT_EQ(status("/" + std::string(9000, 'a')), 414);         // so are paths
-  EXPECT_EQ(raw("GARBAGE\r\n\r\n").substr(0, 12), "HTTP/1.1 400");
+  EXPECT_EQ(raw("GARBAGE\r\n\r\n"), "");  // no request line at all: the connection is closed
   EXPECT_EQ(status("/api/no_such_route"), 404);
   auto plain =
       client_->Post("/api/control", R"({"action": "pause"})", "text/plain");  // as another site's form
@@ -339,26 +348,40 @@ TEST_F(LiveServer, BadRequestsGetA4xxAndTheServerGoesOn) {
   EXPECT_EQ(status("/api/state"), 200);  // still serving
 }
 
+// `body` sent in chunks of a thousand bytes.
+std::string chunked(const std::string& body) {
+  std::string out;
+  for (size_t at = 0; at < body.size(); at += 1000) out += "3e8\r\n" + body.substr(at, 1000) + "\r\n";
+  return out + "0\r\n\r\n";
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST_F(LiveServer, HostileRequestsGetA4xxOfOneLineAndTheServerGoesOn) {
   auto post_raw = [](const std::string& body) {
-    return "POST /api/mouse HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+    return "POST /api/mouse HTTP/1.1\r\nHost: HOST\r\nContent-Type: application/json\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
   };
   const std::string deep = std::string(8000, '[') + std::string(8000, ']');
   const std::pair<std::string, const char*> cases[] = {
-      {"GET /api/state HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n",
+      {"GET /api/state HTTP/1.1\r\nHost: HOST\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n",
        "HTTP/1.1 400"},
-      {std::string("\x00\x01\xFF / HTTP/1.1\r\n\r\n", 19), "HTTP/1.1 400"},
+      {std::string("\x00\x01\xFF / HTTP/1.1\r\n\r\n", 19), ""},  // not HTTP: no answer
       {"GET /\r\n\r\n", "HTTP/1.1 400"},
-      {"POST /api/mouse HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      {"POST /api/mouse HTTP/1.1\r\nHost: HOST\r\nContent-Type: application/json\r\n"
        "Transfer-Encoding: chunked\r\n\r\nZZZ\r\n{}\r\n0\r\n\r\n",
        "HTTP/1.1 400"},
-      {"DELETE /api/state HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
-      {"GET /api/stream?window=-1 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
-      {"GET /api/stream?window=99999999999 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
-      {"GET /window/99999 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
-      {"GET /api/inspect?module=" + std::string(7000, 'A') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
-      {"GET /api/inspect?module=Veltrix_parkbrake%00 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
+      {"DELETE /api/state HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /api/stream?window=-1 HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /api/stream?window=99999999999 HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /window/99999 HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
+      {"GET /api/inspect?module=" + std::string(7000, 'A') + " HTTP/1.1\r\nHost: HOST\r\n\r\n",
+       "HTTP/1.1 404"},
+      {"GET /api/inspect?module=Veltrix_parkbrake%00 HTTP/1.1\r\nHost: HOST\r\n\r\n", "HTTP/1.1 404"},
       {post_raw(deep), "HTTP/1.1 400"},
       // Numbers far out reach no rectangle; an absurd pointer is still a pointer.
       {post_raw(R"({"window": 0, "x": 1e308, "y": -1e308, "action": "press", "pointer": 1e300})"),
@@ -366,6 +389,16 @@ TEST_F(LiveServer, HostileRequestsGetA4xxOfOneLineAndTheServerGoesOn) {
       {post_raw(R"({"window": 0, "x": 1, "y": 1, "action": "press", "pointer": 99999999999999999999999})"),
        "HTTP/1.1 200"},
       {post_raw(R"({"window": 18446744073709551615, "x": 1, "y": 1, "action": "press"})"), "HTTP/1.1 404"},
+      // A body in chunks is bounded as one with a length is.
+      {"POST /api/control HTTP/1.1\r\nHost: HOST\r\nContent-Type: application/json\r\n"
+       "Transfer-Encoding: chunked\r\n\r\n" +
+           chunked(std::string(20000, '[')),
+       "HTTP/1.1 413"},
+      {"POST /api/control HTTP/1.1\r\nHost: HOST\r\nContent-Type: application/json\r\n"
+       "Content-Length: 99999999999\r\n\r\n[[[",
+       "HTTP/1.1 413"},
+      // So is the number of headers, however short each is.
+      {"GET /api/state HTTP/1.1\r\nHost: HOST\r\n" + repeated("X: 1\r\n", 5000) + "\r\n", "HTTP/1.1 431"},
   };
   for (const auto& [request, status] : cases)
     EXPECT_EQ(raw(request).substr(0, 12), status) << request.substr(0, 80);
@@ -397,6 +430,86 @@ TEST_F(LiveServer, AFloodOfClicksIsAnsweredAndLeavesTheSessionWorking) {
   EXPECT_GT(later->frame, frame);
   EXPECT_LE(later->events.size(), 200u);
   EXPECT_EQ(status("/api/state"), 200);
+}
+
+TEST_F(LiveServer, OnlyRequestsToItsOwnAddressOrAnAllowedNameAreServed) {
+  EXPECT_TRUE(server_->access_key().empty());  // loopback needs no key
+  const std::string port = std::to_string(port_);
+  const std::pair<std::string, const char*> cases[] = {
+      {"Host: 127.0.0.1:" + port, "HTTP/1.1 200"},
+      {"Host: localhost:" + port, "HTTP/1.1 200"},
+      {"Host: LocalHost:" + port, "HTTP/1.1 200"},
+      {"Host: [::1]:" + port, "HTTP/1.1 200"},
+      {"Host: panel.local", "HTTP/1.1 200"},
+      {"Host: panel.local:" + port, "HTTP/1.1 200"},
+      // A name made to point at this machine (DNS rebinding) is not this server.
+      {"Host: rebound.example:" + port, "HTTP/1.1 403"},
+      {"Host: 127.0.0.1:" + port + ".rebound.example", "HTTP/1.1 403"},
+      {"Host: 127.0.0.1", "HTTP/1.1 403"},
+      {"Host: 127.0.0.1:1", "HTTP/1.1 403"},
+      {"Host: 127.0.0.2:" + port, "HTTP/1.1 403"},
+      {"Host: panel.local:1", "HTTP/1.1 403"},
+      {"X-No-Host: 1", "HTTP/1.1 403"},
+  };
+  for (const auto& [host, status] : cases)
+    EXPECT_EQ(raw("GET /api/state HTTP/1.1\r\n" + host + "\r\n\r\n").substr(0, 12), status) << host;
+  // Nor can such a page press a button.
+  const std::string body = R"({"action": "pause"})";
+  EXPECT_EQ(raw("POST /api/control HTTP/1.1\r\nHost: rebound.example:" + port +
+                "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n\r\n" + body)
+                .substr(0, 12),
+            "HTTP/1.1 403");
+  auto page = client_->Get("/", {{"Host", "rebound.example:" + port}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 403);
+  EXPECT_NE(json::parse(page->body)["error"].get<std::string>().find("own address"), std::string::npos);
+  EXPECT_EQ(page->body.find('\n'), page->body.size() - 1);  // one line
+  EXPECT_FALSE(session_->wait_for_frame(session_->snapshot()->frame, 1000)->paused);
+}
+
+// Bound to every address of the machine, so beyond loopback: the API needs the key.
+class KeyedServer : public LiveServer {
+ protected:
+  const char* address() const override { return "0.0.0.0"; }
+
+  int with_key(const std::string& path, const std::string& key) {
+    auto res = client_->Get(path, {{"X-Panel-Key", key}});
+    return res ? res->status : -1;
+  }
+};
+
+TEST_F(KeyedServer, TheApiAndTheStreamNeedTheKeyThePageDoesNot) {
+  const std::string key = server_->access_key();
+  ASSERT_EQ(key.size(), 48u);
+  EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+  host::live::Server other(*session_, WEB_DIR);
+  other.bind("0.0.0.0", 0);
+  EXPECT_NE(other.access_key(), key);  // drawn afresh
+  EXPECT_EQ(status("/"), 200);         // so that it can say how to get in
+  EXPECT_EQ(status("/static/viewer.js"), 200);
+  auto refused = client_->Get("/api/state");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
+  EXPECT_NE(json::parse(refused->body)["error"].get<std::string>().find("key"), std::string::npos);
+  EXPECT_EQ(with_key("/api/state", key), 200);
+  EXPECT_EQ(status("/api/state?key=" + key), 200);
+  std::string wrong = key;
+  wrong.back() = wrong.back() == '0' ? '1' : '0';
+  for (const std::string& bad : {wrong, key.substr(0, 47), key + "0", std::string(), key.substr(0, 1)})
+    EXPECT_EQ(with_key("/api/state", bad), 403) << bad;
+  EXPECT_EQ(raw("GET /api/stream?window=0 HTTP/1.1\r\nHost: HOST\r\n\r\n").substr(0, 12), "HTTP/1.1 403");
+  EXPECT_EQ(raw("GET /api/stream?window=0&key=" + key + " HTTP/1.1\r\nHost: HOST\r\n\r\n").substr(0, 12),
+            "HTTP/1.1 200");
+  // No button moves without it.
+  auto pause = client_->Post("/api/control", R"({"action": "pause"})", "application/json");
+  ASSERT_TRUE(pause);
+  EXPECT_EQ(pause->status, 403);
+  EXPECT_FALSE(session_->wait_for_frame(session_->snapshot()->frame, 1000)->paused);
+  pause = client_->Post("/api/control", {{"X-Panel-Key", key}}, R"({"action": "pause"})", "application/json");
+  ASSERT_TRUE(pause);
+  EXPECT_EQ(pause->status, 200);
+  EXPECT_TRUE(session_->wait_for_frame(session_->snapshot()->frame, 1000)->paused);
 }
 
 // --- The serve command -----------------------------------------------------------

@@ -43,11 +43,19 @@
 
   // --- Requests ------------------------------------------------------------------
 
+  // Served beyond loopback, the panel wants the key that panel serve printed
+  // in its URL (?key=…): kept for this tab, sent with every request (as a
+  // header) and with the event stream (as a parameter, which EventSource
+  // allows alone).
+  const key = new URLSearchParams(location.search).get('key') || sessionStorage.getItem('panel-key') || '';
+  if (key) sessionStorage.setItem('panel-key', key);
+  const keyed = (headers = {}) => (key ? { ...headers, 'X-Panel-Key': key } : headers);
+
   async function post(path, body) {
     try {
       const response = await fetch(path, {
         method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
+        headers: keyed({ 'Content-Type': 'application/json' }),
         body: JSON.stringify(body),
       });
       return response.ok;
@@ -193,7 +201,8 @@
   setInterval(() => ($('fps').textContent = `${frameTimes.length} fps`), 500);
 
   function connect() {
-    const source = new EventSource(`/api/stream?window=${win.index}`);
+    const keyParameter = key ? `&key=${encodeURIComponent(key)}` : '';
+    const source = new EventSource(`/api/stream?window=${win.index}${keyParameter}`);
     source.onmessage = (message) => {
       $('offline').hidden = true;
       onMessage(message);
@@ -437,7 +446,7 @@
     const module = inspected;
     if (!module) return;
     try {
-      const response = await fetch(`/api/inspect?module=${encodeURIComponent(module)}`);
+      const response = await fetch(`/api/inspect?module=${encodeURIComponent(module)}`, { headers: keyed() });
       if (response.ok && module === inspected) showReport(await response.json());
     } catch {
       // the next poll tries again
@@ -493,7 +502,12 @@
   // --- Start -------------------------------------------------------------------------------
 
   (async () => {
-    const response = await fetch('/api/panel');
+    const response = await fetch('/api/panel', { headers: keyed() });
+    if (response.status === 403) {
+      // Without the key nothing moves: no stream, no buttons.
+      $('locked').hidden = false;
+      return;
+    }
     panel = await response.json();
     build();
     connect();

@@ -1,0 +1,360 @@
+// `panel serve` under attack: a server of its own in a child process on a
+// free loopback port, the attacks sent from other loopback addresses
+// (127.0.0.0/8 all reaches this machine) so that the limits per client
+// address show, and the server's memory read from /proc while they run.
+//
+// The bounds held here (and in the README):
+//   a 20 MB chunked body, one million headers: the server grows by less than 16 MiB
+//   1,000 idle + 100 slow connections + 24 stalled streams: a new page (its file,
+//     script, panel and first stream message) loads within a second, the server
+//     grows by less than 64 MiB, and every one of them is dropped within 16 s
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// A `panel serve` in a child process; stopped as Ctrl-C would stop it.
+class ServeProcess {
+ public:
+  explicit ServeProcess(const std::vector<std::string>& extra = {}) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(out[0]);
+      std::vector<std::string> args = {PANEL_BINARY, "serve", "--port", "0"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      argv.reserve(args.size() + 1);
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(PANEL_BINARY, argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    output_fd_ = out[0];
+    // The URL line: http://ADDRESS:PORT/ and the key, if any.
+    const std::regex url(R"(http://[^ :]+:(\d+)/(\?key=([0-9a-f]+))?)");
+    const Clock::time_point give_up = Clock::now() + seconds(30);
+    std::smatch match;
+    while (Clock::now() < give_up && !std::regex_search(output_, match, url)) {
+      pollfd p{output_fd_, POLLIN, 0};
+      if (poll(&p, 1, 200) > 0) {
+        char buffer[512];
+        const ssize_t n = read(output_fd_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        output_.append(buffer, size_t(n));
+      }
+    }
+    if (std::regex_search(output_, match, url)) {
+      port_ = std::stoi(match[1]);
+      key_ = match[3];
+    }
+  }
+  ~ServeProcess() { stop(); }
+
+  // Stops the server and returns all it printed.
+  const std::string& stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGINT);
+      char buffer[512];
+      for (ssize_t n; (n = read(output_fd_, buffer, sizeof buffer)) > 0;) output_.append(buffer, size_t(n));
+      waitpid(pid_, nullptr, 0);
+      close(output_fd_);
+      pid_ = -1;
+    }
+    return output_;
+  }
+
+  int port() const { return port_; }
+  const std::string& key() const { return key_; }
+
+  // The resident memory now, and at its peak since reset_peak(), in KiB.
+  long resident_kib() const { return status_field("VmRSS:"); }
+  long peak_kib() const { return status_field("VmHWM:"); }
+  void reset_peak() const { std::ofstream("/proc/" + std::to_string(pid_) + "/clear_refs") << "5"; }
+
+ private:
+  long status_field(const std::string& name) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with(name)) return std::stol(line.substr(name.size()));
+    }
+    return -1;
+  }
+
+  pid_t pid_ = -1;
+  int output_fd_ = -1;
+  int port_ = 0;
+  std::string key_;
+  std::string output_;
+};
+
+// A connection to the server from loopback address `from`, or -1.
+int connect_from(const std::string& from, int port, int receive_buffer = 0) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receive_buffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(uint16_t(port));
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool send_all(int fd, const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    const ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    at += size_t(n);
+  }
+  return true;
+}
+
+// Reads until `done` says the answer is whole, the server closes, or the
+// time is up.
+std::string read_until(int fd, Clock::time_point until, const std::function<bool(const std::string&)>& done) {
+  std::string answer;
+  while (!done(answer) && Clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
+    if (poll(&p, 1, int(std::max<long>(left, 1))) <= 0) continue;
+    char buffer[16384];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, size_t(n));
+  }
+  return answer;
+}
+
+// A whole answer to GET `path`: its status line and body.
+struct Got {
+  std::string status;
+  std::string body;
+};
+
+Got get(int port, const std::string& path, const std::string& from = "127.0.0.1", int timeout_ms = 5000) {
+  const int fd = connect_from(from, port);
+  if (fd < 0) return {};
+  send_all(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                   "\r\nConnection: close\r\n\r\n");
+  const std::string answer = read_until(fd, Clock::now() + milliseconds(timeout_ms), [](const std::string&) {
+    return false;  // until the server closes
+  });
+  close(fd);
+  const size_t head = answer.find("\r\n\r\n");
+  return {answer.substr(0, answer.find("\r\n")), head == std::string::npos ? "" : answer.substr(head + 4)};
+}
+
+std::string request_head(const std::string& target, int port) {
+  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+}
+
+// Whether the server has closed `fd`, or does within `patience_ms`: what it
+// sent before (still coming in while it is read) is read and dropped, for a
+// second at most.
+bool closed_by_server(int fd, int patience_ms = 0) {
+  const Clock::time_point until = Clock::now() + seconds(1);
+  char buffer[65536];
+  for (int wait_ms = patience_ms; Clock::now() < until; wait_ms = 20) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) <= 0) return false;  // open, with nothing more to say
+    const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return true;
+  }
+  return false;  // still sending: open
+}
+
+void allow_many_files() {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+}
+
+class ServeLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    allow_many_files();
+    ASSERT_GT(server_.port(), 0) << server_.stop();
+    ASSERT_EQ(get(server_.port(), "/api/state").status, "HTTP/1.1 200 OK");
+  }
+
+  // The server's growth at its peak while `attack` runs, in MiB.
+  double peak_growth_mib(const std::function<void()>& attack) {
+    const long before = server_.resident_kib();
+    server_.reset_peak();
+    attack();
+    return double(server_.peak_kib() - before) / 1024;
+  }
+
+  ServeProcess server_;
+};
+
+TEST_F(ServeLimits, HugeBodiesAndHeaderFloodsKeepTheServerSmall) {
+  const int port = server_.port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  struct Attack {
+    const char* name;
+    std::string head;   // sent first
+    std::string piece;  // then this again and again
+    size_t total;       // up to this many bytes, or until the server closes
+  };
+  std::string chunk = "10000\r\n" + std::string(0x10000, '[') + "\r\n";
+  std::string headers;
+  for (int i = 0; i < 1000; ++i) headers += "X-" + std::to_string(i) + ": v\r\n";
+  const Attack attacks[] = {
+      {"a 20 MB chunked body",
+       "POST /api/control HTTP/1.1\r\n" + host +
+           "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+       chunk, size_t{20} << 20},
+      {"one million headers", "GET /api/state HTTP/1.1\r\n" + host, headers, headers.size() * 1000},
+  };
+  for (const Attack& attack : attacks) {
+    size_t sent = 0;
+    const double growth = peak_growth_mib([&] {
+      const int fd = connect_from("127.0.0.2", port);
+      ASSERT_GE(fd, 0);
+      const Clock::time_point until = Clock::now() + seconds(20);
+      bool open = send_all(fd, attack.head);
+      while (open && sent < attack.total && Clock::now() < until) {
+        open = send_all(fd, attack.piece);
+        sent += attack.piece.size();
+      }
+      close(fd);
+    });
+    EXPECT_LT(sent, attack.total) << attack.name << ": the server read it all";
+    EXPECT_LT(growth, 16) << attack.name;
+    EXPECT_EQ(get(port, "/api/state").status, "HTTP/1.1 200 OK") << attack.name;
+    std::printf("%s: cut off after %.1f MB; the server grew by %.1f MiB at most\n", attack.name,
+                double(sent) / 1e6, growth);
+  }
+}
+
+TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) {
+  const int port = server_.port();
+  std::vector<int> idle, slow, stalled;
+  idle.reserve(1000);
+  slow.reserve(100);
+  stalled.reserve(24);
+  // Each address holds what its limits let it: 64 connections and 8 streams.
+  auto address = [](int group, size_t i, size_t per) {
+    return "127.0." + std::to_string(group) + "." + std::to_string(1 + i / per);
+  };
+  const double growth = peak_growth_mib([&] {
+    for (size_t i = 0; i < 1000; ++i) idle.push_back(connect_from(address(1, i, 50), port));
+    for (size_t i = 0; i < 100; ++i) slow.push_back(connect_from(address(2, i, 25), port));
+    for (size_t i = 0; i < 24; ++i) {
+      // A page that asks for the stream and never reads it.
+      stalled.push_back(connect_from(address(3, i, 8), port, 4096));
+      send_all(stalled.back(), request_head("/api/stream?window=0", port));
+    }
+    for (const std::vector<int>* group : {&idle, &slow, &stalled})
+      ASSERT_EQ(std::count(group->begin(), group->end(), -1), 0);
+    // The slow ones send a byte of a request every two seconds.
+    const std::string request = request_head("/api/state", port);
+    for (int fd : slow) send_all(fd, request.substr(0, 1));
+    std::this_thread::sleep_for(milliseconds(500));
+
+    // A new page: its file, its script, the panel, and the stream's first message.
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(get(port, "/").status, "HTTP/1.1 200 OK");
+    EXPECT_EQ(get(port, "/static/viewer.js").status, "HTTP/1.1 200 OK");
+    EXPECT_NE(get(port, "/api/panel").body.find("\"windows\""), std::string::npos);
+    const int stream = connect_from("127.0.0.1", port);
+    send_all(stream, request_head("/api/stream?window=0", port));
+    const std::string first = read_until(stream, start + seconds(5), [](const std::string& text) {
+      return text.find("data: {") != std::string::npos && text.find("]}\n\n") != std::string::npos;
+    });
+    const double load_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    close(stream);
+    EXPECT_EQ(first.substr(0, 12), "HTTP/1.1 200");
+    EXPECT_LT(load_seconds, 1.0);
+    std::printf("a new page loaded in %.3f s beside 1000 idle, 100 slow and 24 stalled clients\n",
+                load_seconds);
+    // An address past its limits is turned away; other addresses are not.
+    EXPECT_EQ(get(port, "/api/stream?window=0", "127.0.3.1", 500).status, "HTTP/1.1 503 Service Unavailable");
+    std::vector<int> extra;
+    extra.reserve(14);
+    for (int i = 0; i < 14; ++i) extra.push_back(connect_from("127.0.1.1", port));  // 64 in all
+    const int over = connect_from("127.0.1.1", port);
+    EXPECT_TRUE(closed_by_server(over, 2000));
+    close(over);
+    for (int fd : extra) close(fd);
+  });
+  EXPECT_LT(growth, 64);
+  std::printf("the server grew by %.1f MiB at most\n", growth);
+
+  // Within the deadlines every one of them is dropped, however it behaves:
+  // the idle and the slow by the request's deadline (they are seen to be
+  // closed), the stalled streams once nothing more goes out to them (their
+  // address may stream again: reading them to see would unstall them).
+  const std::string request = request_head("/api/state", port);
+  const auto all_closed = [](const std::vector<int>& group) {
+    return std::all_of(group.begin(), group.end(), [](int fd) { return closed_by_server(fd); });
+  };
+  bool dropped = false;
+  const Clock::time_point until = Clock::now() + seconds(16);
+  for (size_t byte = 1; !dropped && Clock::now() < until; ++byte) {
+    std::this_thread::sleep_for(seconds(2));
+    for (int fd : slow) send_all(fd, request.substr(byte % (request.size() - 4), 1));
+    dropped = all_closed(idle) && all_closed(slow) &&
+              get(port, "/api/stream?window=0", "127.0.3.1", 300).status.starts_with("HTTP/1.1 200");
+  }
+  EXPECT_TRUE(all_closed(idle));
+  EXPECT_TRUE(all_closed(slow));
+  EXPECT_TRUE(dropped) << "the stalled streams still hold their address's places";
+  for (const std::vector<int>* group : {&idle, &slow, &stalled}) {
+    for (int fd : *group) close(fd);
+  }
+}
+
+TEST(ServeAccess, BeyondLoopbackTheKeyIsPrintedOnceAndNeeded) {
+  ServeProcess server({"--bind", "0.0.0.0", "--allow-host", "cockpit.local"});
+  ASSERT_GT(server.port(), 0) << server.stop();
+  const std::string key = server.key();
+  ASSERT_EQ(key.size(), 48u) << server.stop();
+  const int port = server.port();
+  EXPECT_EQ(get(port, "/api/state").status, "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(get(port, "/api/state?key=" + key).status, "HTTP/1.1 200 OK");
+  // The allowed name, with the key.
+  const int fd = connect_from("127.0.0.1", port);
+  send_all(fd, "GET /api/state HTTP/1.1\r\nHost: cockpit.local:" + std::to_string(port) +
+                   "\r\nX-Panel-Key: " + key + "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(read_until(fd, Clock::now() + seconds(5), [](const std::string&) { return false; }).substr(0, 12),
+            "HTTP/1.1 200");
+  close(fd);
+  const std::string output = server.stop();
+  EXPECT_NE(output.find("/?key=" + key + "\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find(key), output.rfind(key)) << output;  // once
+}
+
+}  // namespace
