@@ -23,6 +23,7 @@
 
 #include "host.h"
 #include "host_test_support.h"
+#include "key_event_table.h"
 #include "layout.h"
 #include "live.h"
 #include "token_table.h"
@@ -86,7 +87,7 @@ TEST(FlightGearTable, EveryTokenOfTheTokenTableOnceAndEveryPropertyInTheLine) {
   EXPECT_EQ(unique.size(), fg::properties().size());
   for (const fg::Command& c : fg::commands()) {
     EXPECT_EQ(fg::find_command(c.event), &c);
-    for (const fg::Unanswered& u : fg::unanswered()) EXPECT_NE(u.event, c.event) << c.control;
+    EXPECT_NE(host::key_event::find(c.event), nullptr) << "event " << c.event << " is not in the key event table";
   }
 }
 

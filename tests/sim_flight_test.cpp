@@ -117,13 +117,14 @@ TEST(SimModel, EventsWithoutARoleChangeNothing) {
   EXPECT_EQ(host.events().size(), 0u);
 }
 
-TEST(SimModel, TableIsOrderedWithOneRulePerEvent) {
-  // find() searches the table by halves.
+TEST(KeyEventTable, IsOrderedWithOneRowPerEvent) {
+  // find() searches the table by halves; the sim model answers the rows with an effect.
   uint32_t previous = 0;
-  for (const host::sim::Rule& rule : host::sim::rules()) {
-    EXPECT_GT(rule.event, previous) << rule.control;
-    previous = rule.event;
-    EXPECT_EQ(host::sim::find(rule.event), &rule);
+  for (const host::key_event::Meaning& row : host::key_event::table()) {
+    EXPECT_GT(row.id, previous) << row.control;
+    previous = row.id;
+    EXPECT_EQ(host::key_event::find(row.id), &row);
+    EXPECT_EQ(host::sim::find(row.id), row.effect == host::key_event::Effect::kNone ? nullptr : &row);
   }
 }
 
