@@ -1,7 +1,6 @@
 #include "key_event_table.h"
 
-#include <algorithm>
-
+#include "ordered_table.h"
 #include "token_table.h"
 
 namespace host::key_event {
@@ -118,15 +117,12 @@ constexpr Meaning kTable[] = {
     {66482, "water rudder knob", kToggle, token::kWaterRudder, 1},
     // clang-format on
 };
+static_assert(ordered_by_id(kTable), "the table is looked up by id: keep its rows ordered, each id once");
 
 }  // namespace
 
 std::span<const Meaning> table() { return kTable; }
 
-const Meaning* find(uint32_t id) {
-  const auto* found = std::lower_bound(std::begin(kTable), std::end(kTable), id,
-                                       [](const Meaning& row, uint32_t wanted) { return row.id < wanted; });
-  return found != std::end(kTable) && found->id == id ? found : nullptr;
-}
+const Meaning* find(uint32_t id) { return find_by_id(kTable, id); }
 
 }  // namespace host::key_event

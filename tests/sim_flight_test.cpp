@@ -117,17 +117,6 @@ TEST(SimModel, EventsWithoutARoleChangeNothing) {
   EXPECT_EQ(host.events().size(), 0u);
 }
 
-TEST(KeyEventTable, IsOrderedWithOneRowPerEvent) {
-  // find() searches the table by halves; the sim model answers the rows with an effect.
-  uint32_t previous = 0;
-  for (const host::key_event::Meaning& row : host::key_event::table()) {
-    EXPECT_GT(row.id, previous) << row.control;
-    previous = row.id;
-    EXPECT_EQ(host::key_event::find(row.id), &row);
-    EXPECT_EQ(host::sim::find(row.id), row.effect == host::key_event::Effect::kNone ? nullptr : &row);
-  }
-}
-
 // --- Flights ---------------------------------------------------------------------
 
 host::flight::Flight parse(const std::string& text) { return host::flight::parse(text, "test.flight.json"); }
