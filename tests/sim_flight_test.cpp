@@ -404,6 +404,35 @@ TEST(Flight, AltimeterFollowsTheBarometricSetting) {
   EXPECT_NEAR(unset.token(host::token::kIndicatedAltitude), 1200, 1e-6);
 }
 
+// The autopilot holds the altitude the altimeter reads: level under ALT hold,
+// the altimeter shows the selected altitude at whatever setting the flight
+// flies, and once the altimeter is set for the approach it reads 0 ft on the
+// water after the landing.
+TEST(DefaultFlight, AltitudeHoldLevelsAtTheSelectedReading) {
+  Host host(host_test::options(false));
+  host::flight::Player player(host::flight::default_flight());
+  player.restart(host);
+  const double duration = player.flight().duration;
+  int level_moments = 0;
+  for (double t = 0; t + 1 < duration; t += 1) {
+    player.write(host);
+    const auto token = [&](uint32_t id) { return host.token(id); };
+    const bool held = token(host::token::kAutopilotEngaged) == 1 && token(host::token::kAltitudeHold) == 1;
+    if (held && std::fabs(token(host::token::kVerticalSpeed)) < 0.5) {
+      ++level_moments;
+      EXPECT_NEAR(token(host::token::kIndicatedAltitude), token(host::token::kAltitudeTarget), 20)
+          << "at " << t << " s, altimeter set to " << token(host::token::kBaroSetting);
+    }
+    player.advance(host, 1);
+  }
+  EXPECT_GT(level_moments, 60) << "the cruise and the approach's level segment";
+  player.restart(host);
+  player.advance(host, duration - 2);  // taxied back, engine off
+  player.write(host);
+  EXPECT_EQ(host.token(host::token::kOnGround), 1);
+  EXPECT_NEAR(host.token(host::token::kIndicatedAltitude), 0, 1);
+}
+
 // The marker beacons light in order over the final course, each where the
 // ILS DME (at the touchdown point) reads its distance.
 TEST(DefaultFlight, MarkerBeaconsLightAtTheirDistances) {
