@@ -283,9 +283,9 @@ class Model {
     m.tas = true_airspeed(m.ias, s_.altitude);
     m.ground = over_ground(m.tas, s_.heading, wind_speed(s_.altitude), kWindFrom);
     m.bank_command = s_.on_water ? 0 : bank_command(g, m);
-    m.on_glide_path = !s_.on_water && g.vertical == Vertical::kGlidePath &&
-                      glide_path_height(along_line_to(s_.at, kTouchdown, kLandingCourse)) <
-                          height_reading(g.altitude, t);
+    m.on_glide_path =
+        !s_.on_water && g.vertical == Vertical::kGlidePath &&
+        glide_path_height(along_line_to(s_.at, kTouchdown, kLandingCourse)) < height_reading(g.altitude, t);
     m.vs_command = s_.vs_command;
     const double air_path = feet_per_minute(std::max(m.tas, 1.0));
     m.pitch = m.alpha + degrees(std::atan2(s_.vs, air_path));
