@@ -693,6 +693,7 @@ Flight default_flight() {
             {token::kHeadingBug, 20},
             {token::kAltitudeHold, 0}});
   }
+  engine(s.at(192), kClimb);                                           // climb power up to the level-off
   set(s.at(196, "Cruise: HDG and ALT"), {{token::kAltitudeHold, 1}});  // altitude captured
   {
     Frame& f = s.at(200);
@@ -706,6 +707,7 @@ Flight default_flight() {
                                                          {token::kNavMode, 1},
                                                          {token::kHeadingHold, 0},
                                                          {token::kHeadingBug, 80}});
+  engine(s.at(328), kCruise);  // cruise power held up to the descent
   {
     Frame& f = s.at(330);
     engine(f, kDescent);

@@ -433,6 +433,29 @@ TEST(DefaultFlight, AltitudeHoldLevelsAtTheSelectedReading) {
   EXPECT_NEAR(host.token(host::token::kIndicatedAltitude), 0, 1);
 }
 
+// Level at a steady airspeed the engine holds its power: while the airspeed
+// and the altitude stand still for ten seconds, the torque does not drift in
+// the first five (the aircraft may follow a power change seconds later).
+TEST(DefaultFlight, SteadyLevelFlightKeepsItsPower) {
+  const auto flight = host::flight::default_flight();
+  const auto track = [&](uint32_t token) {
+    return *std::find_if(flight.tracks.begin(), flight.tracks.end(),
+                         [&](const auto& t) { return t.token == token; });
+  };
+  const auto airspeed = track(host::token::kIndicatedAirspeed), climb = track(host::token::kVerticalSpeed),
+             torque = track(host::token::kTorque), on_water = track(host::token::kRadarAltitude);
+  int steady_moments = 0;
+  for (double t = 0; t + 10 < flight.duration; t += 1) {
+    const bool airborne = value_at(on_water, t) > 100;
+    const bool level = std::fabs(value_at(climb, t)) < 0.5 && std::fabs(value_at(climb, t + 10)) < 0.5;
+    const bool steady = std::fabs(value_at(airspeed, t + 10) - value_at(airspeed, t)) < 0.5;
+    if (!airborne || !level || !steady) continue;
+    ++steady_moments;
+    EXPECT_NEAR(value_at(torque, t + 5), value_at(torque, t), 40) << "from " << t << " s";
+  }
+  EXPECT_GT(steady_moments, 60) << "the cruise";
+}
+
 // The marker beacons light in order over the final course, each where the
 // ILS DME (at the touchdown point) reads its distance.
 TEST(DefaultFlight, MarkerBeaconsLightAtTheirDistances) {
