@@ -656,10 +656,12 @@ Flight default_flight() {
   engine(s.at(20), {44, 745, 700, 400, 150, 20, 40, 0, 0, 23.0, -120, 2200});
   set(s.at(22), {{token::kHydraulics, 1}});
   {
-    Frame& f = s.at(28);
-    engine(f, {52, 600, 1000, 600, 180, 26, 55, 28.2, 90, 27.6, 25, 2900});
+    // The starter off and the generator online: it gives nothing before.
+    Frame& f = s.at(27);
+    engine(f, {50, 615, 960, 560, 175, 25, 53, 0, 0, 23.2, -110, 2850});
     set(f, {{token::kStarterCaption, 0}, {token::kGeneratorOn, 1}});
   }
+  engine(s.at(28), {52, 600, 1000, 600, 180, 26, 55, 28.2, 90, 27.6, 25, 2900});
   {
     Frame& f = s.at(34, "Taxi on the water");
     engine(f, kIdle);
@@ -767,7 +769,13 @@ Flight default_flight() {
             {token::kNav1Standby, 0x1090},
             {token::kDirectorShown, 0}});
   }
-  set(s.at(td + 51), {{token::kGeneratorOn, 0}});
+  {
+    // The generator offline at idle, before the engine spools down: the
+    // battery carries the load.
+    Frame& f = s.at(td + 48);
+    engine(f, {52, 540, 1000, 600, 180, 40, 55, 0, 0, 24.6, -6, 2900});
+    set(f, {{token::kGeneratorOn, 0}});
+  }
   {
     Frame& f = s.at(td + 65);
     engine(f, kOff);

@@ -433,6 +433,26 @@ TEST(DefaultFlight, AltitudeHoldLevelsAtTheSelectedReading) {
   EXPECT_NEAR(host.token(host::token::kIndicatedAltitude), 0, 1);
 }
 
+// While the generator is offline (its caption lit) it gives neither volts nor
+// amperes, and the battery discharges.
+TEST(DefaultFlight, GeneratorOfflineGivesNothing) {
+  Host host(host_test::options(false));
+  host::flight::Player player(host::flight::default_flight());
+  player.restart(host);
+  int offline_moments = 0;
+  for (double t = 0; t + 0.5 < player.flight().duration; t += 0.5) {
+    player.write(host);
+    if (host.token(host::token::kGeneratorOn) == 0) {
+      ++offline_moments;
+      EXPECT_LT(host.token(host::token::kGeneratorVolts), 0.5) << "at " << t << " s";
+      EXPECT_LT(host.token(host::token::kGeneratorAmps), 0.5) << "at " << t << " s";
+      EXPECT_LE(host.token(host::token::kBatteryAmps), 0) << "at " << t << " s";
+    }
+    player.advance(host, 0.5);
+  }
+  EXPECT_GT(offline_moments, 60) << "before the start and after the shut-down";
+}
+
 // Level at a steady airspeed the engine holds its power: while the airspeed
 // and the altitude stand still for ten seconds, the torque does not drift in
 // the first five (the aircraft may follow a power change seconds later).
