@@ -55,6 +55,7 @@ struct Session::Drawing {
   // what was handed out of it.
   std::vector<std::unique_ptr<GaugeLayer>> pictures;
   std::vector<LayerImage> images;
+  std::vector<double> scales;       // by window: the scale its layers are drawn at
   std::vector<unsigned char> room;  // where patches are packed
 };
 
@@ -138,6 +139,7 @@ Session::Session(Options options)
   }
   drawing_->pictures.resize(layers_.size());
   drawing_->images.assign(layers_.size(), {});
+  drawing_->scales.assign(windows_.size(), 1);
 
   if (feed_ == nullptr) {
     player_->restart(*host_);
@@ -368,7 +370,30 @@ LayerPatch pack(const unsigned char* pixels, int stride, const std::vector<Chang
   return patch;
 }
 
+// Where a layer's picture lies in its window drawn at `scale`: the whole
+// pixels round the placed gauge, so that the picture's pixels are the
+// window's own and a page showing the window at that scale shows each one
+// on one pixel of its screen.
+struct Geometry {
+  int left, top, width, height;
+  double x, y;  // the gauge's top left corner in the picture
+};
+
+Geometry geometry(const Placement& p, Size size, PlacedScale placed, double scale) {
+  const double left = std::floor(p.x * scale), top = std::floor(p.y * scale);
+  const double right = std::ceil((p.x + size.width * placed.x) * scale);
+  const double bottom = std::ceil((p.y + size.height * placed.y) * scale);
+  return {int(left), int(top), int(right - left), int(bottom - top), p.x * scale - left, p.y * scale - top};
+}
+
 }  // namespace
+
+double drawn_scale(int width, int height, double wanted) {
+  const double pixels = double(std::max(1, width)) * double(std::max(1, height));
+  const double scale =
+      std::min(std::clamp(wanted, kMinDrawnScale, kMaxDrawnScale), std::sqrt(kMaxDrawnPixels / pixels));
+  return std::max(scale, kMinDrawnScale);
+}
 
 LayerPicture::LayerPicture(const unsigned char* pixels, int width, int height, int stride)
     : pixels_(pixels, pixels + size_t(stride) * size_t(height)),
@@ -393,16 +418,23 @@ const std::string& LayerPicture::png() const {
 // the whole picture being encoded only for a page that needs it.
 void Session::draw_layers(Snapshot& next) {
   Drawing& d = *drawing_;
+  rescale_windows();
   for (const LayerInfo& layer : layers_) {
     const size_t id = size_t(layer.id);
     Gauge* gauge = layer_gauges_[id];
     if (gauge == nullptr) continue;
-    if (d.pictures[id] == nullptr) {
-      const PlacedScale scale = placed_scale(placements_[id], *gauge);
-      d.pictures[id] =
-          std::make_unique<GaugeLayer>(d.renderer, *gauge, layer.width, layer.height, 0, 0, scale.x, scale.y);
-    }
+    const double scale = d.scales[size_t(layer.window)];
+    LayerImage& image = d.images[id];
     try {
+      if (d.pictures[id] == nullptr) {
+        const PlacedScale placed = placed_scale(placements_[id], *gauge);
+        const Geometry at = geometry(placements_[id], d.renderer.drawn_size(*gauge), placed, scale);
+        d.pictures[id] = std::make_unique<GaugeLayer>(d.renderer, *gauge, at.width, at.height, at.x, at.y,
+                                                      placed.x * scale, placed.y * scale);
+        image.scale = scale;
+        image.left = at.left;
+        image.top = at.top;
+      }
       const std::vector<PixelBox>& drawn = d.pictures[id]->update();
       if (drawn.empty()) continue;
       cairo_surface_t* surface = d.pictures[id]->image();
@@ -410,11 +442,11 @@ void Session::draw_layers(Snapshot& next) {
       const int width = cairo_image_surface_get_width(surface),
                 height = cairo_image_surface_get_height(surface);
       const int stride = cairo_image_surface_get_stride(surface);
-      LayerImage& image = d.images[id];
       const LayerPicture* before = image.png.get();
       if (before == nullptr) {
-        image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
-                 nullptr};
+        ++image.version;
+        image.png = std::make_shared<const LayerPicture>(pixels, width, height, stride);
+        image.patch = nullptr;
         continue;
       }
       int from = height, to = 0;
@@ -422,14 +454,52 @@ void Session::draw_layers(Snapshot& next) {
       const std::vector<Changed> parts =
           changed_parts(pixels, before->pixels().data(), width, stride, from, to);
       if (parts.empty()) continue;
-      image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
-               std::make_shared<const LayerPatch>(pack(pixels, stride, parts, &d.room))};
+      image.patch = std::make_shared<const LayerPatch>(pack(pixels, stride, parts, &d.room));
+      image.png = std::make_shared<const LayerPicture>(pixels, width, height, stride);
+      ++image.version;
     } catch (const std::exception&) {
       // A gauge that drew at the start does not fail later; should it, its
       // last picture stays.
     }
   }
   next.layers = d.images;
+}
+
+// Each window drawn at the largest scale its pages ask for; a window whose
+// scale changes is drawn anew, and its pages get whole pictures. While no
+// page watches a window it stays at its scale, so a page that comes back
+// finds its pictures ready.
+void Session::rescale_windows() {
+  Drawing& d = *drawing_;
+  std::vector<double> wanted(windows_.size(), 0);
+  {
+    std::lock_guard lock(views_mutex_);
+    for (const auto& [id, view] : views_)
+      wanted[size_t(view.window)] = std::max(wanted[size_t(view.window)], view.scale);
+  }
+  for (size_t w = 0; w < windows_.size(); ++w) {
+    if (wanted[w] == 0) continue;
+    const double scale = drawn_scale(windows_[w].width, windows_[w].height, wanted[w]);
+    if (scale == d.scales[w]) continue;
+    d.scales[w] = scale;
+    for (const int id : windows_[w].layers) {
+      d.pictures[size_t(id)].reset();
+      d.images[size_t(id)].png.reset();
+      d.images[size_t(id)].patch.reset();
+    }
+  }
+}
+
+uint64_t Session::watch(int window, double scale) {
+  if (window < 0 || size_t(window) >= windows_.size() || !(scale > 0) || !std::isfinite(scale)) return 0;
+  std::lock_guard lock(views_mutex_);
+  views_[++last_view_] = {window, scale};
+  return last_view_;
+}
+
+void Session::forget(uint64_t view) {
+  std::lock_guard lock(views_mutex_);
+  views_.erase(view);
 }
 
 // --- Inspector -----------------------------------------------------------------

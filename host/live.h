@@ -106,6 +106,11 @@ struct LayerPatch {
 struct LayerImage {
   uint64_t version = 0;                     // changes when the picture changes
   std::shared_ptr<const LayerPicture> png;  // the whole picture
+  // The scale it is drawn at (its pixels per window pixel), and where its top
+  // left corner lies in the window drawn at that scale, in its pixels. A
+  // patch is always of the same scale as the picture before.
+  double scale = 1;
+  int left = 0, top = 0;
   // What changed since version - 1 when that is a part of the picture. Null
   // for a whole new picture.
   std::shared_ptr<const LayerPatch> patch;
@@ -126,6 +131,22 @@ struct Snapshot {
 };
 
 enum class MouseAction { kPress, kHold, kRelease };
+
+// How sharp a window's layers are drawn. A page tells the session the scale
+// it shows a window at (its pixels per window pixel: the size it fits the
+// window to, times the device's pixel ratio), so that text and needles stand
+// on the screen's own pixels. The session draws each window once, at the
+// largest scale its pages ask for (a page shown smaller scales the pictures
+// down), and at 1 while no page says; within these limits, so that no page
+// can make the session draw without bound: a scale of kMinDrawnScale to
+// kMaxDrawnScale, and at most kMaxDrawnPixels for the window drawn at it
+// (a 4K screen shows 8.3 million).
+inline constexpr double kMinDrawnScale = 0.25;
+inline constexpr double kMaxDrawnScale = 4;
+inline constexpr double kMaxDrawnPixels = 16.0 * 1024 * 1024;
+// The scale a window of `width` x `height` is drawn at for a page that asks
+// for `wanted`.
+double drawn_scale(int width, int height, double wanted);
 
 class Session {
  public:
@@ -162,6 +183,11 @@ class Session {
   // the cycle thread has made the first one (has_module tells whether it will).
   std::string inspect(const std::string& module);
   bool has_module(const std::string& module) const;
+  // A page shows `window` at `scale` (above); the returned view lasts until
+  // forgotten (the page goes). 0, and nothing asked, for a window out of
+  // range or a scale that is no number above 0.
+  uint64_t watch(int window, double scale);
+  void forget(uint64_t view);
 
   // Runs one update on the calling thread (tests drive a session without
   // its thread this way).
@@ -175,6 +201,7 @@ class Session {
   void click(const Command& command);
   void repeat_holds();
   void draw_layers(Snapshot& next);
+  void rescale_windows();
   void write_reports();
 
   std::unique_ptr<Host> host_;
@@ -211,6 +238,14 @@ class Session {
   mutable std::mutex reports_mutex_;
   std::map<std::string, std::string> reports_;
   std::map<std::string, uint64_t> report_wanted_until_;  // module -> frame
+  // Hand-over: the scales pages show the windows at.
+  struct View {
+    int window;
+    double scale;
+  };
+  mutable std::mutex views_mutex_;
+  std::map<uint64_t, View> views_;
+  uint64_t last_view_ = 0;
 
   std::atomic<bool> stopping_{false};
   std::thread thread_;

@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -175,6 +177,16 @@ bool whole_number(const std::string& text, int low, int high, int* out) {
   return true;
 }
 
+// A finite number above 0, written as a number and nothing else.
+bool positive_number(const std::string& text, double* out) {
+  if (text.empty() || text.size() > 32) return false;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value) || !(value > 0)) return false;
+  *out = value;
+  return true;
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -208,10 +220,15 @@ struct Server::Impl {
     if (req.has_param("window") &&
         !whole_number(req.get_param_value("window"), 0, int(session.windows().size()) - 1, &window))
       return send_error(res, 404, "no such window");
+    // The scale the page shows the window at (Session::watch); without one, the page takes what is drawn.
+    double scale = 0;
+    if (req.has_param("scale") && !positive_number(req.get_param_value("scale"), &scale))
+      return send_error(res, 400, "the scale must be a number above 0");
     if (++streams > kStreamLimit) {
       --streams;
       return send_error(res, 503, "too many viewers are connected");
     }
+    const uint64_t view = scale > 0 ? session.watch(window, scale) : 0;
     struct Client {
       uint64_t frame = 0;
       uint64_t last_event = 0;
@@ -244,6 +261,10 @@ struct Server::Impl {
             try {
               message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) +
                          ", \"png\": \"" + base64(patch ? image.patch->png : image.png->png()) + "\"";
+              if (!patch)
+                message += ", \"scale\": " + json_number(image.scale) +
+                           ", \"left\": " + std::to_string(image.left) +
+                           ", \"top\": " + std::to_string(image.top);
               if (patch) {
                 // Each piece as x, y, width, height in the layer, then x, y in the patch's picture.
                 message += ", \"pieces\": [";
@@ -272,7 +293,10 @@ struct Server::Impl {
           message += "]}\n\n";
           return sink.write(message.data(), message.size());
         },
-        [this](bool) { --streams; });
+        [this, view](bool) {
+          session.forget(view);
+          --streams;
+        });
   }
 
   void mouse(const httplib::Request& req, httplib::Response& res) {
