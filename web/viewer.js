@@ -39,7 +39,7 @@
   let inspectTimer = 0;
   const events = [];
   // scales: by layer id, the scale of the picture each canvas holds.
-  const viewer = {frames: 0, layersDrawn: 0, patchesDrawn: 0, ready: false, events, state: null, scales: {}};
+  const viewer = { frames: 0, layersDrawn: 0, patchesDrawn: 0, ready: false, events, state: null, scales: {} };
   window.viewer = viewer;  // read by the browser tests
 
   // --- Requests ------------------------------------------------------------------
@@ -97,9 +97,7 @@
       }
       const canvas = document.createElement('canvas');
       canvas.className = 'layer';
-      place(
-          canvas, {scale: 1, left: layer.x, top: layer.y}, Math.max(1, layer.width),
-          Math.max(1, layer.height));
+      place(canvas, { scale: 1, left: layer.x, top: layer.y }, Math.max(1, layer.width), Math.max(1, layer.height));
       canvas.dataset.module = layer.module;
       canvas.dataset.layer = layer.id;
       stage.append(canvas);
@@ -175,31 +173,27 @@
     const decoding = createImageBitmap(base64Blob(layer.png));
     decoding.catch(() => {});  // a picture that cannot be decoded is skipped below
     const previous = drawn.get(id) || Promise.resolve();
-    drawn.set(
-        id,
-        previous.then(() => decoding)
-            .then((bitmap) => {
-              const pieces = layer.pieces;
-              if (!pieces) {
-                place(canvas, layer, bitmap.width, bitmap.height);
-                viewer.scales[id] = layer.scale;
-              }
-              const g = canvas.getContext('2d');
-              if (pieces) {
-                for (let i = 0; i + 5 < pieces.length; i += 6) {
-                  const [x, y, w, h, fromX, fromY] = pieces.slice(i, i + 6);
-                  g.clearRect(x, y, w, h);
-                  g.drawImage(bitmap, fromX, fromY, w, h, x, y, w, h);
-                }
-                viewer.patchesDrawn++;
-              } else {
-                g.clearRect(0, 0, canvas.width, canvas.height);
-                g.drawImage(bitmap, 0, 0);
-              }
-              bitmap.close();
-              viewer.layersDrawn++;
-            })
-            .catch(() => {}));
+    drawn.set(id, previous.then(() => decoding).then((bitmap) => {
+      const pieces = layer.pieces;
+      if (!pieces) {
+        place(canvas, layer, bitmap.width, bitmap.height);
+        viewer.scales[id] = layer.scale;
+      }
+      const g = canvas.getContext('2d');
+      if (pieces) {
+        for (let i = 0; i + 5 < pieces.length; i += 6) {
+          const [x, y, w, h, fromX, fromY] = pieces.slice(i, i + 6);
+          g.clearRect(x, y, w, h);
+          g.drawImage(bitmap, fromX, fromY, w, h, x, y, w, h);
+        }
+        viewer.patchesDrawn++;
+      } else {
+        g.clearRect(0, 0, canvas.width, canvas.height);
+        g.drawImage(bitmap, 0, 0);
+      }
+      bitmap.close();
+      viewer.layersDrawn++;
+    }).catch(() => {}));
   }
 
   let frameTimes = [];
