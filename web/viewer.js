@@ -401,10 +401,9 @@
     g.fillRect(0, 0, win.width, win.height);
     for (const layer of layers) {
       const canvas = canvases.get(layer.id);
-      if (canvas)
-        g.drawImage(
-            canvas, parseFloat(canvas.style.left), parseFloat(canvas.style.top),
-            parseFloat(canvas.style.width), parseFloat(canvas.style.height));
+      if (!canvas) continue;
+      const at = canvas.style;  // in window pixels, whatever scale the picture is drawn at
+      g.drawImage(canvas, parseFloat(at.left), parseFloat(at.top), parseFloat(at.width), parseFloat(at.height));
     }
     picture.toBlob((blob) => {
       const link = document.createElement('a');
