@@ -409,9 +409,93 @@ static cairo_filter_t upright_filter(cairo_t* cr) {
   return m.xy == 0 && m.yx == 0 && whole(m.xx) && whole(m.yy) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD;
 }
 
-// Paints `p` at (x, y) with its black transparent.
-static void paint_at(cairo_t* cr, const Renderer::Picture& p, double x, double y) {
-  cairo_set_source_surface(cr, p.image, x, y);
+// --- Upright pictures at a scale that is no whole number ------------------------
+//
+// A picture drawn upright at such a scale (a panel shown at the size of a
+// screen) is filtered wherever it is drawn; a gauge drawn again where it
+// changed would filter its background, its windows' glass and their
+// markings again and again. Instead each one is sampled once for the place
+// on the pixel grid it lands on (the scale and the fraction of a pixel its
+// corner falls at), exactly as the filter samples it there, and copied from
+// then on. A picture that moves (a slider) lands at a new fraction at each
+// step: only a few places are kept for each picture, the rest are filtered
+// as they stand, and all is let go past a bound on the pixels kept.
+static bool upright(const cairo_matrix_t& m);
+
+struct Renderer::Resampled {
+  cairo_surface_t* image = nullptr;
+  explicit Resampled(cairo_surface_t* i) : image(i) {}
+  Resampled(const Resampled&) = delete;
+  Resampled& operator=(const Resampled&) = delete;
+  ~Resampled() { cairo_surface_destroy(image); }
+};
+
+namespace {
+constexpr int kResampledPlacesPerPicture = 8;
+constexpr double kMaxResampledPixels = 32.0 * 1024 * 1024;
+constexpr int kResampledMargin = 2;  // device pixels a filter reaches past the picture
+}  // namespace
+
+std::optional<Renderer::Placed> Renderer::resampled(cairo_t* cr, cairo_surface_t* image, double x, double y) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (!fast_ || !upright(m) || upright_filter(cr) == CAIRO_FILTER_NEAREST) return std::nullopt;
+  double dx = x, dy = y;
+  cairo_user_to_device(cr, &dx, &dy);
+  if (!(std::fabs(dx) < 1e6 && std::fabs(dy) < 1e6)) return std::nullopt;
+  const double left = std::floor(dx), top = std::floor(dy);
+  const Placed at{nullptr, int(left) - kResampledMargin, int(top) - kResampledMargin};
+  const auto key = std::make_tuple(image, m.xx, m.yy, dx - left, dy - top);
+  if (auto found = resampled_.find(key); found != resampled_.end())
+    return Placed{found->second->image, at.left, at.top};
+  if (resampled_places_[image] >= kResampledPlacesPerPicture) return std::nullopt;
+  const double width = cairo_image_surface_get_width(image) * m.xx + (dx - left) + 2 * kResampledMargin;
+  const double height = cairo_image_surface_get_height(image) * m.yy + (dy - top) + 2 * kResampledMargin;
+  if (width > 8192 || height > 8192) return std::nullopt;
+  if (resampled_pixels_ + width * height > kMaxResampledPixels) {
+    resampled_.clear();
+    resampled_places_.clear();
+    resampled_pixels_ = 0;
+  }
+  cairo_surface_t* copy =
+      cairo_image_surface_create(cairo_image_surface_get_format(image), int(std::ceil(width)), int(std::ceil(height)));
+  cairo_t* on = cairo_create(copy);
+  cairo_translate(on, -at.left, -at.top);
+  cairo_transform(on, &m);
+  cairo_set_source_surface(on, image, x, y);
+  cairo_pattern_set_filter(cairo_get_source(on), upright_filter(cr));
+  cairo_paint(on);
+  cairo_destroy(on);
+  cairo_surface_flush(copy);
+  resampled_.emplace(key, std::make_unique<Resampled>(copy));
+  ++resampled_places_[image];
+  resampled_pixels_ += width * height;
+  return Placed{copy, at.left, at.top};
+}
+
+// A resampled copy as a pattern of device space, copied pixel for pixel.
+static cairo_pattern_t* device_pattern(const Renderer::Placed& copy) {
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(copy.image);
+  cairo_matrix_t at;
+  cairo_matrix_init_translate(&at, -copy.left, -copy.top);
+  cairo_pattern_set_matrix(pattern, &at);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  return pattern;
+}
+
+// Paints `image` upright with its top left corner at (x, y).
+void Renderer::paint_upright(cairo_t* cr, cairo_surface_t* image, double x, double y) {
+  if (const std::optional<Placed> copy = resampled(cr, image, x, y)) {
+    cairo_pattern_t* pattern = device_pattern(*copy);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_pattern_destroy(pattern);
+    return;
+  }
+  cairo_set_source_surface(cr, image, x, y);
   cairo_pattern_set_filter(cairo_get_source(cr), upright_filter(cr));
   cairo_paint(cr);
 }
@@ -622,14 +706,17 @@ bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const P
   } else {
     sample_turned(moving.image, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height, out);
     // Through the glass as the general path's source goes: the window's own
-    // pattern, placed and filtered as it would be.
-    cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
-    cairo_pattern_set_filter(glass, upright_filter(cr));
-    cairo_matrix_t to_window = ctm, at_window;
-    cairo_matrix_invert(&to_window);  // an upright matrix always inverts
-    cairo_matrix_init_translate(&at_window, -wx, -wy);
-    cairo_matrix_multiply(&to_window, &to_window, &at_window);
-    cairo_pattern_set_matrix(glass, &to_window);
+    // pattern, placed and filtered as it would be (or its copy sampled so once).
+    const std::optional<Placed> glass_copy = resampled(cr, window.glass, wx, wy);
+    cairo_pattern_t* glass = glass_copy ? device_pattern(*glass_copy) : cairo_pattern_create_for_surface(window.glass);
+    if (!glass_copy) {
+      cairo_pattern_set_filter(glass, upright_filter(cr));
+      cairo_matrix_t to_window = ctm, at_window;
+      cairo_matrix_invert(&to_window);  // an upright matrix always inverts
+      cairo_matrix_init_translate(&at_window, -wx, -wy);
+      cairo_matrix_multiply(&to_window, &to_window, &at_window);
+      cairo_pattern_set_matrix(glass, &to_window);
+    }
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, box.x, box.y, box.width, box.height);
     cairo_clip(cr);
@@ -711,40 +798,50 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
   cairo_restore(cr);
   cairo_matrix_t to_picture = place;
   if (cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS) return;  // a texture squeezed to nothing
-  if (!(smooth && turned_through_window(cr, moving, window, wx, wy, place))) {
+  // A moving image at a scale that is no whole number is filtered as a
+  // turned picture is, by the same faster path.
+  const bool filtered = smooth || upright_filter(cr) != CAIRO_FILTER_NEAREST;
+  if (!(filtered && turned_through_window(cr, moving, window, wx, wy, place))) {
     cairo_pattern_t* picture_source = cairo_pattern_create_for_surface(moving.image);
     cairo_pattern_set_matrix(picture_source, &to_picture);
     cairo_pattern_set_filter(picture_source, filter);
     cairo_set_source(cr, picture_source);
     cairo_pattern_destroy(picture_source);
-    cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
-    cairo_matrix_t at_window;
-    cairo_matrix_init_translate(&at_window, -wx, -wy);
-    cairo_pattern_set_matrix(glass, &at_window);
-    cairo_pattern_set_filter(glass, upright_filter(cr));
-    cairo_mask(cr, glass);
-    cairo_pattern_destroy(glass);
+    if (const std::optional<Placed> glass_copy = resampled(cr, window.glass, wx, wy)) {
+      cairo_pattern_t* glass = device_pattern(*glass_copy);
+      cairo_save(cr);
+      cairo_identity_matrix(cr);  // the source keeps the place it was set at
+      cairo_mask(cr, glass);
+      cairo_restore(cr);
+      cairo_pattern_destroy(glass);
+    } else {
+      cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
+      cairo_matrix_t at_window;
+      cairo_matrix_init_translate(&at_window, -wx, -wy);
+      cairo_pattern_set_matrix(glass, &at_window);
+      cairo_pattern_set_filter(glass, upright_filter(cr));
+      cairo_mask(cr, glass);
+      cairo_pattern_destroy(glass);
+    }
   }
-  cairo_set_source_surface(cr, window.marking, wx, wy);
-  cairo_pattern_set_filter(cairo_get_source(cr), upright_filter(cr));
-  cairo_paint(cr);
+  paint_upright(cr, window.marking, wx, wy);
 }
 
 void Renderer::draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
   const Element& e = *state.element;
   const double x = e.position.x, y = e.position.y;
   switch (e.kind) {
-    case kStaticImage: paint_at(cr, picture(gauge, e.bitmap), x, y); break;
+    case kStaticImage: paint_upright(cr, picture(gauge, e.bitmap).image, x, y); break;
     case kSlider: {
       const int dx = art::whole_pixels(finite(state.x) * e.slider.scale_x);
       const int dy = art::whole_pixels(finite(state.y) * e.slider.scale_y);
-      paint_at(cr, picture(gauge, e.bitmap), x + dx, y + dy);
+      paint_upright(cr, picture(gauge, e.bitmap).image, x + dx, y + dy);
       break;
     }
     case kIcon: {
       const uint32_t frame = art::icon_frame(state.value, std::max<uint32_t>(1, e.icon.frames));
       const Picture* p = frame == 0 ? &picture(gauge, e.bitmap) : optional_frame(gauge, e.bitmap + frame);
-      if (p) paint_at(cr, *p, x, y);  // a frame left out shows nothing
+      if (p) paint_upright(cr, p->image, x, y);  // a frame left out shows nothing
       break;
     }
     case kNeedle: {
