@@ -457,8 +457,8 @@ std::optional<Renderer::Placed> Renderer::resampled(cairo_t* cr, cairo_surface_t
     resampled_places_.clear();
     resampled_pixels_ = 0;
   }
-  cairo_surface_t* copy =
-      cairo_image_surface_create(cairo_image_surface_get_format(image), int(std::ceil(width)), int(std::ceil(height)));
+  cairo_surface_t* copy = cairo_image_surface_create(cairo_image_surface_get_format(image),
+                                                     int(std::ceil(width)), int(std::ceil(height)));
   cairo_t* on = cairo_create(copy);
   cairo_translate(on, -at.left, -at.top);
   cairo_transform(on, &m);
@@ -708,7 +708,8 @@ bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const P
     // Through the glass as the general path's source goes: the window's own
     // pattern, placed and filtered as it would be (or its copy sampled so once).
     const std::optional<Placed> glass_copy = resampled(cr, window.glass, wx, wy);
-    cairo_pattern_t* glass = glass_copy ? device_pattern(*glass_copy) : cairo_pattern_create_for_surface(window.glass);
+    cairo_pattern_t* glass =
+        glass_copy ? device_pattern(*glass_copy) : cairo_pattern_create_for_surface(window.glass);
     if (!glass_copy) {
       cairo_pattern_set_filter(glass, upright_filter(cr));
       cairo_matrix_t to_window = ctm, at_window;
