@@ -38,7 +38,8 @@
   let inspected = '';
   let inspectTimer = 0;
   const events = [];
-  // scales: by layer id, the scale of the picture each canvas holds.
+  // scales: by layer id, the scale of the picture each canvas holds; wanted:
+  // the scale the page shows the window at.
   const viewer = { frames: 0, layersDrawn: 0, patchesDrawn: 0, ready: false, events, state: null, scales: {} };
   window.viewer = viewer;  // read by the browser tests
 
@@ -232,6 +233,7 @@
   let wanted = 1;
   function askScale(s) {
     wanted = s;
+    viewer.wanted = s;
     if (!source || wanted === asked) return;
     clearTimeout(askTimer);
     askTimer = setTimeout(connect, 300);
