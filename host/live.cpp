@@ -292,7 +292,7 @@ struct Changed {
 constexpr int kStripRows = 8;
 constexpr int kRunGap = 8;
 
-std::vector<Changed> changed_parts(const unsigned char* now, const unsigned char* before, int width,
+std::vector<Changed> changed_parts(const unsigned char* now, const LayerPicture& before, int width,
                                    int stride, int from, int to) {
   std::vector<Changed> parts;
   std::vector<char> column(size_t(std::max(0, width)));
@@ -302,7 +302,7 @@ std::vector<Changed> changed_parts(const unsigned char* now, const unsigned char
     std::fill(column.begin(), column.end(), 0);
     for (int y = strip; y < end; ++y) {
       const auto* a = reinterpret_cast<const uint32_t*>(now + size_t(y) * size_t(stride));
-      const auto* b = reinterpret_cast<const uint32_t*>(before + size_t(y) * size_t(stride));
+      const auto* b = reinterpret_cast<const uint32_t*>(before.row(y));
       if (std::memcmp(a, b, size_t(width) * 4) == 0) continue;
       if (first < 0) first = y;
       last = y;
@@ -395,18 +395,29 @@ double drawn_scale(int width, int height, double wanted) {
   return std::max(scale, kMinDrawnScale);
 }
 
-LayerPicture::LayerPicture(const unsigned char* pixels, int width, int height, int stride)
-    : pixels_(pixels, pixels + size_t(stride) * size_t(height)),
-      width_(width),
-      height_(height),
-      stride_(stride) {}
+LayerPicture::LayerPicture(const unsigned char* pixels, int width, int height, int stride,
+                           const LayerPicture* before, int from, int to)
+    : width_(width), height_(height), stride_(stride) {
+  const bool shares = before != nullptr && before->width_ == width && before->height_ == height &&
+                      before->stride_ == stride;
+  for (int top = 0; top < height; top += kBandRows) {
+    const int bottom = std::min(top + kBandRows, height);
+    if (shares && (bottom <= from || top >= to)) {
+      bands_.push_back(before->bands_[size_t(top / kBandRows)]);
+      continue;
+    }
+    const unsigned char* first = pixels + size_t(top) * size_t(stride);
+    bands_.push_back(std::make_shared<const std::vector<unsigned char>>(
+        first, first + size_t(bottom - top) * size_t(stride)));
+  }
+}
 
 const std::string& LayerPicture::png() const {
   std::call_once(encoded_, [this] {
-    Changed whole{0, 0, width_, height_};
-    std::vector<unsigned char> copy =
-        pixels_;  // the view needs writable rows; the kept ones stay as they are
-    png_ = encode_part(copy.data(), stride_, whole);
+    std::vector<unsigned char> whole;  // the bands in one piece
+    whole.reserve(size_t(stride_) * size_t(height_));
+    for (const auto& band : bands_) whole.insert(whole.end(), band->begin(), band->end());
+    png_ = encode_part(whole.data(), stride_, {0, 0, width_, height_});
   });
   return png_;
 }
@@ -452,10 +463,10 @@ void Session::draw_layers(Snapshot& next) {
       int from = height, to = 0;
       for (const PixelBox& box : drawn) from = std::min(from, box.y), to = std::max(to, box.y + box.height);
       const std::vector<Changed> parts =
-          changed_parts(pixels, before->pixels().data(), width, stride, from, to);
+          changed_parts(pixels, *before, width, stride, from, to);
       if (parts.empty()) continue;
       image.patch = std::make_shared<const LayerPatch>(pack(pixels, stride, parts, &d.room));
-      image.png = std::make_shared<const LayerPicture>(pixels, width, height, stride);
+      image.png = std::make_shared<const LayerPicture>(pixels, width, height, stride, before, from, to);
       ++image.version;
     } catch (const std::exception&) {
       // A gauge that drew at the start does not fail later; should it, its

@@ -73,18 +73,27 @@ struct EventRecord {
 
 // A layer's whole picture: its pixels as drawn, and their PNG, encoded the
 // first time a page needs the whole picture (a page that has the version
-// before takes the patch instead). Safe to read from any thread.
+// before takes the patch instead). Its rows are kept in bands that the next
+// version shares where it did not change, so that a gauge whose needle moves
+// does not copy its whole picture at every update. Safe to read from any
+// thread.
 class LayerPicture {
  public:
-  LayerPicture(const unsigned char* pixels, int width, int height, int stride);
-  const std::vector<unsigned char>& pixels() const { return pixels_; }
+  static constexpr int kBandRows = 16;
+  // The picture in `pixels`, a version after `before` (null: none), from
+  // which the rows outside `from` … `to` are the same.
+  LayerPicture(const unsigned char* pixels, int width, int height, int stride, const LayerPicture* before = nullptr,
+               int from = 0, int to = 0);
+  const unsigned char* row(int y) const {
+    return bands_[size_t(y / kBandRows)]->data() + size_t(y % kBandRows) * size_t(stride_);
+  }
   int width() const { return width_; }
   int height() const { return height_; }
   int stride() const { return stride_; }
   const std::string& png() const;  // throws std::runtime_error when it cannot encode
 
  private:
-  std::vector<unsigned char> pixels_;  // premultiplied ARGB32 rows
+  std::vector<std::shared_ptr<const std::vector<unsigned char>>> bands_;  // premultiplied ARGB32 rows
   int width_, height_, stride_;
   mutable std::once_flag encoded_;
   mutable std::string png_;

@@ -114,7 +114,9 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
   const host::live::LayerPicture& new_picture = *after.png;
   const int stride = new_picture.stride();
   // The old picture with each piece of the patch put in place is the new one.
-  std::vector<unsigned char> patched = old_picture.pixels();
+  std::vector<unsigned char> patched;
+  for (int y = 0; y < old_picture.height(); ++y)
+    patched.insert(patched.end(), old_picture.row(y), old_picture.row(y) + old_picture.stride());
   std::vector<bool> inside(size_t(new_picture.width()) * size_t(new_picture.height()), false);
   cairo_surface_t* packed = decode(after.patch->png);
   ASSERT_EQ(cairo_surface_status(packed), CAIRO_STATUS_SUCCESS);
@@ -146,7 +148,7 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
   int differing = 0;
   for (int y = 0; y < new_picture.height(); ++y) {
     for (int x = 0; x < new_picture.width(); ++x) {
-      const uint32_t want = pixel(new_picture.pixels().data(), stride, x, y);
+      const uint32_t want = reinterpret_cast<const uint32_t*>(new_picture.row(y))[x];
       const uint32_t got = pixel(patched.data(), stride, x, y);
       const bool patched_here = inside[size_t(y) * size_t(new_picture.width()) + size_t(x)];
       if (!(patched_here ? alike(got, want) : got == want)) ++differing;
