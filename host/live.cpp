@@ -280,10 +280,10 @@ void Session::repeat_holds() {
 
 namespace {
 
-// The parts where two pictures of one size differ, looked for in the rows
-// `from` to `to` (the rows drawn again): strips of kStripRows rows, each cut
-// to the rows that changed in it and into runs of the columns that changed
-// (runs closer than kRunGap columns join). Changes are mostly thin (a
+// The parts where two pictures of one size differ, looked for in one box
+// drawn again: strips of kStripRows rows of it, each cut to the rows that
+// changed in it and into runs of the columns that changed (runs closer than
+// kRunGap columns join), appended to `parts`. Changes are mostly thin (a
 // pointer's edge, a digit), so the pieces hold far fewer pixels than the
 // box round them.
 struct Changed {
@@ -292,37 +292,36 @@ struct Changed {
 constexpr int kStripRows = 8;
 constexpr int kRunGap = 8;
 
-std::vector<Changed> changed_parts(const unsigned char* now, const LayerPicture& before, int width,
-                                   int stride, int from, int to) {
-  std::vector<Changed> parts;
-  std::vector<char> column(size_t(std::max(0, width)));
-  for (int strip = from; strip < to; strip += kStripRows) {
-    const int end = std::min(strip + kStripRows, to);
+void changed_parts(const unsigned char* now, const LayerPicture& before, int stride, const PixelBox& box,
+                   std::vector<Changed>* parts) {
+  const int left = box.x;
+  std::vector<char> column(size_t(std::max(0, box.width)));
+  for (int strip = box.y; strip < box.y + box.height; strip += kStripRows) {
+    const int end = std::min(strip + kStripRows, box.y + box.height);
     int first = -1, last = -1;
     std::fill(column.begin(), column.end(), 0);
     for (int y = strip; y < end; ++y) {
-      const auto* a = reinterpret_cast<const uint32_t*>(now + size_t(y) * size_t(stride));
-      const auto* b = reinterpret_cast<const uint32_t*>(before.row(y));
-      if (std::memcmp(a, b, size_t(width) * 4) == 0) continue;
+      const auto* a = reinterpret_cast<const uint32_t*>(now + size_t(y) * size_t(stride)) + left;
+      const auto* b = reinterpret_cast<const uint32_t*>(before.row(y)) + left;
+      if (std::memcmp(a, b, size_t(box.width) * 4) == 0) continue;
       if (first < 0) first = y;
       last = y;
-      for (int x = 0; x < width; ++x) column[size_t(x)] |= char(a[x] != b[x]);
+      for (int x = 0; x < box.width; ++x) column[size_t(x)] |= char(a[x] != b[x]);
     }
     if (first < 0) continue;
-    for (int x = 0; x < width;) {
+    for (int x = 0; x < box.width;) {
       if (!column[size_t(x)]) {
         ++x;
         continue;
       }
       int right = x;
-      for (int c = x + 1; c < width && c - right <= kRunGap; ++c) {
+      for (int c = x + 1; c < box.width && c - right <= kRunGap; ++c) {
         if (column[size_t(c)]) right = c;
       }
-      parts.push_back({x, first, right - x + 1, last - first + 1});
+      parts->push_back({left + x, first, right - x + 1, last - first + 1});
       x = right + 1;
     }
   }
-  return parts;
 }
 
 // The PNG of part of an ARGB32 picture.
@@ -461,9 +460,11 @@ void Session::draw_layers(Snapshot& next) {
         continue;
       }
       int from = height, to = 0;
-      for (const PixelBox& box : drawn) from = std::min(from, box.y), to = std::max(to, box.y + box.height);
-      const std::vector<Changed> parts =
-          changed_parts(pixels, *before, width, stride, from, to);
+      std::vector<Changed> parts;
+      for (const PixelBox& box : drawn) {
+        from = std::min(from, box.y), to = std::max(to, box.y + box.height);
+        changed_parts(pixels, *before, stride, meet(box, {0, 0, width, height}), &parts);
+      }
       if (parts.empty()) continue;
       image.patch = std::make_shared<const LayerPatch>(pack(pixels, stride, parts, &d.room));
       image.png = std::make_shared<const LayerPicture>(pixels, width, height, stride, before, from, to);
