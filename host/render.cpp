@@ -35,6 +35,9 @@ struct TextBox {
   std::string text;
   bool drawn = false;
   cairo_surface_t* image = nullptr;
+  // The drawing's scale and the fraction of a pixel the box's corner fell
+  // at when drawn: the image holds for any place on the grid with the same.
+  double scale_x = 0, scale_y = 0, fraction_x = 0, fraction_y = 0;
   TextBox() = default;
   TextBox(const TextBox&) = delete;
   TextBox& operator=(const TextBox&) = delete;
@@ -988,30 +991,43 @@ void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& 
   }
 }
 
-// A string drawn at whole pixels (no scale, no turn, a whole-pixel offset)
-// is drawn once into its own box image and painted from it while its text
-// stays; elsewhere it is drawn directly.
+// A string drawn upright (shifted and scaled, not turned) is drawn once into
+// its own box image, in the pixels it lands on, and painted from it while its
+// text and its place on the pixel grid (the scale, the fraction of a pixel
+// its corner falls at) stay; elsewhere it is drawn directly.
 void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  auto whole = [](double v) { return v == std::round(v); };
-  const bool on_grid = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && whole(m.x0) && whole(m.y0);
   Prepared* p = prepared(gauge);
   const auto at = static_cast<size_t>(state.index - 1);
-  TextBox* box = fast_ && p != nullptr && on_grid && at < p->texts.size() ? p->texts[at].get() : nullptr;
+  TextBox* box = fast_ && p != nullptr && upright(m) && at < p->texts.size() ? p->texts[at].get() : nullptr;
   const StringParams& s = state.element->string;
-  if (box == nullptr || s.box.width <= 0 || s.box.height <= 0 || s.box.width > 4096 || s.box.height > 4096) {
+  double x = state.element->position.x, y = state.element->position.y;
+  cairo_user_to_device(cr, &x, &y);
+  const double width = s.box.width * m.xx, height = s.box.height * m.yy;
+  if (box == nullptr || s.box.width <= 0 || s.box.height <= 0 || !(width <= 4096 && height <= 4096) ||
+      !(std::fabs(x) < 1e6 && std::fabs(y) < 1e6)) {
     draw_string(cr, gauge, state);
     return;
   }
-  if (!box->drawn || box->text != state.text) {
-    if (box->image == nullptr)
-      box->image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.box.width, s.box.height);
+  const double left = std::floor(x), top = std::floor(y);
+  const double fraction_x = x - left, fraction_y = y - top;
+  const bool same_place = box->scale_x == m.xx && box->scale_y == m.yy && box->fraction_x == fraction_x &&
+                          box->fraction_y == fraction_y;
+  if (!box->drawn || box->text != state.text || !same_place) {
+    const int w = int(std::ceil(fraction_x + width)), h = int(std::ceil(fraction_y + height));
+    if (box->image != nullptr &&
+        (cairo_image_surface_get_width(box->image) != w || cairo_image_surface_get_height(box->image) != h)) {
+      cairo_surface_destroy(box->image);
+      box->image = nullptr;
+    }
+    if (box->image == nullptr) box->image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* bc = cairo_create(box->image);
     cairo_set_operator(bc, CAIRO_OPERATOR_CLEAR);
     cairo_paint(bc);
     cairo_set_operator(bc, CAIRO_OPERATOR_OVER);
-    cairo_translate(bc, -state.element->position.x, -state.element->position.y);
+    cairo_translate(bc, -left, -top);
+    cairo_transform(bc, &m);
     try {
       draw_string(bc, gauge, state);
     } catch (...) {
@@ -1022,10 +1038,14 @@ void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const Element
     cairo_surface_flush(box->image);
     box->text = state.text;
     box->drawn = true;
+    box->scale_x = m.xx, box->scale_y = m.yy, box->fraction_x = fraction_x, box->fraction_y = fraction_y;
   }
-  cairo_set_source_surface(cr, box->image, state.element->position.x, state.element->position.y);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, box->image, left, top);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);
+  cairo_restore(cr);
 }
 
 cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& window,
