@@ -421,8 +421,10 @@ static cairo_filter_t upright_filter(cairo_t* cr) {
 // on the pixel grid it lands on (the scale and the fraction of a pixel its
 // corner falls at), exactly as the filter samples it there, and copied from
 // then on. A picture that moves (a slider) lands at a new fraction at each
-// step: only a few places are kept for each picture, the rest are filtered
-// as they stand, and all is let go past a bound on the pixels kept.
+// step: only a few places are kept for each picture, and no more past a
+// bound on the pixels kept; the rest are filtered as they stand. A moving
+// image's strip stands at whole pixels of the drawing, so that one copy of
+// it serves wherever it moves.
 static bool upright(const cairo_matrix_t& m);
 
 struct Renderer::Resampled {
@@ -446,6 +448,9 @@ std::optional<Renderer::Placed> Renderer::resampled(cairo_t* cr, cairo_surface_t
   double dx = x, dy = y;
   cairo_user_to_device(cr, &dx, &dy);
   if (!(std::fabs(dx) < 1e6 && std::fabs(dy) < 1e6)) return std::nullopt;
+  // A corner that lies on a pixel but for the rounding of the arithmetic lies on it.
+  auto on_pixel = [](double v) { return std::fabs(v - std::round(v)) < 1e-9 ? std::round(v) : v; };
+  dx = on_pixel(dx), dy = on_pixel(dy);
   const double left = std::floor(dx), top = std::floor(dy);
   const Placed at{nullptr, int(left) - kResampledMargin, int(top) - kResampledMargin};
   const auto key = std::make_tuple(image, m.xx, m.yy, dx - left, dy - top);
@@ -454,12 +459,8 @@ std::optional<Renderer::Placed> Renderer::resampled(cairo_t* cr, cairo_surface_t
   if (resampled_places_[image] >= kResampledPlacesPerPicture) return std::nullopt;
   const double width = cairo_image_surface_get_width(image) * m.xx + (dx - left) + 2 * kResampledMargin;
   const double height = cairo_image_surface_get_height(image) * m.yy + (dy - top) + 2 * kResampledMargin;
-  if (width > 8192 || height > 8192) return std::nullopt;
-  if (resampled_pixels_ + width * height > kMaxResampledPixels) {
-    resampled_.clear();
-    resampled_places_.clear();
-    resampled_pixels_ = 0;
-  }
+  if (width > 32767 || height > 32767 || resampled_pixels_ + width * height > kMaxResampledPixels)
+    return std::nullopt;
   cairo_surface_t* copy = cairo_image_surface_create(cairo_image_surface_get_format(image),
                                                      int(std::ceil(width)), int(std::ceil(height)));
   cairo_t* on = cairo_create(copy);
@@ -707,10 +708,20 @@ bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const P
     cairo_identity_matrix(cr);
     paint_scratch(cr, box.x, box.y, box.width, box.height);
   } else {
-    sample_turned(moving.image, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height, out);
     // Through the glass as the general path's source goes: the window's own
-    // pattern, placed and filtered as it would be (or its copy sampled so once).
+    // pattern, placed and filtered as it would be (or its copy sampled so
+    // once, which also spares sampling where no glass is).
     const std::optional<Placed> glass_copy = resampled(cr, window.glass, wx, wy);
+    const unsigned char* lit = nullptr;
+    int lit_stride = 0;
+    if (glass_copy && box.x >= glass_copy->left && box.y >= glass_copy->top &&
+        box.x + box.width <= glass_copy->left + cairo_image_surface_get_width(glass_copy->image) &&
+        box.y + box.height <= glass_copy->top + cairo_image_surface_get_height(glass_copy->image)) {
+      lit_stride = cairo_image_surface_get_stride(glass_copy->image);
+      lit = cairo_image_surface_get_data(glass_copy->image) + size_t(box.y - glass_copy->top) * size_t(lit_stride) +
+            size_t(box.x - glass_copy->left);
+    }
+    sample_turned(moving.image, to_picture, lit, lit_stride, x0, box.x, box.y, box.width, box.height, out);
     cairo_pattern_t* glass =
         glass_copy ? device_pattern(*glass_copy) : cairo_pattern_create_for_surface(window.glass);
     if (!glass_copy) {
@@ -802,10 +813,27 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
   cairo_restore(cr);
   cairo_matrix_t to_picture = place;
   if (cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS) return;  // a texture squeezed to nothing
-  // A moving image at a scale that is no whole number is filtered as a
-  // turned picture is, by the same faster path.
-  const bool filtered = smooth || upright_filter(cr) != CAIRO_FILTER_NEAREST;
-  if (!(filtered && turned_through_window(cr, moving, window, wx, wy, place))) {
+  // A moving image at a scale that is no whole number: its strip's copy at
+  // the drawing's pixels through its glass's copy, where both are kept.
+  if (!smooth && upright_filter(cr) != CAIRO_FILTER_NEAREST && place.xx == 1 && place.yy == 1 &&
+      place.xy == 0 && place.yx == 0) {
+    const std::optional<Placed> strip = resampled(cr, moving.image, place.x0, place.y0);
+    const std::optional<Placed> glass = strip ? resampled(cr, window.glass, wx, wy) : std::nullopt;
+    if (glass) {
+      cairo_pattern_t* source = device_pattern(*strip);
+      cairo_pattern_t* mask = device_pattern(*glass);
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_set_source(cr, source);
+      cairo_mask(cr, mask);
+      cairo_restore(cr);
+      cairo_pattern_destroy(mask);
+      cairo_pattern_destroy(source);
+      paint_upright(cr, window.marking, wx, wy);
+      return;
+    }
+  }
+  if (!(smooth && turned_through_window(cr, moving, window, wx, wy, place))) {
     cairo_pattern_t* picture_source = cairo_pattern_create_for_surface(moving.image);
     cairo_pattern_set_matrix(picture_source, &to_picture);
     cairo_pattern_set_filter(picture_source, filter);
@@ -867,8 +895,16 @@ void Renderer::draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& sta
           art::strip_offset(state.x, m.range_x[0], m.range_x[1], strip.width, window.width));
       const int dy = art::whole_pixels(
           art::strip_offset(state.y, m.range_y[0], m.range_y[1], strip.height, window.height));
+      // At a scale that is no whole number the strip stands at whole pixels
+      // of the drawing, as it does at whole-number scales.
+      double left = x + dx, top = y + dy;
+      if (upright_filter(cr) != CAIRO_FILTER_NEAREST) {
+        cairo_user_to_device(cr, &left, &top);
+        left = std::round(finite(left)), top = std::round(finite(top));
+        cairo_device_to_user(cr, &left, &top);
+      }
       cairo_matrix_t place;
-      cairo_matrix_init_translate(&place, x + dx, y + dy);
+      cairo_matrix_init_translate(&place, left, top);
       draw_through_window(cr, gauge, state, place, false);
       break;
     }
