@@ -718,8 +718,8 @@ bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const P
         box.x + box.width <= glass_copy->left + cairo_image_surface_get_width(glass_copy->image) &&
         box.y + box.height <= glass_copy->top + cairo_image_surface_get_height(glass_copy->image)) {
       lit_stride = cairo_image_surface_get_stride(glass_copy->image);
-      lit = cairo_image_surface_get_data(glass_copy->image) + size_t(box.y - glass_copy->top) * size_t(lit_stride) +
-            size_t(box.x - glass_copy->left);
+      lit = cairo_image_surface_get_data(glass_copy->image) +
+            size_t(box.y - glass_copy->top) * size_t(lit_stride) + size_t(box.x - glass_copy->left);
     }
     sample_turned(moving.image, to_picture, lit, lit_stride, x0, box.x, box.y, box.width, box.height, out);
     cairo_pattern_t* glass =
