@@ -15,7 +15,8 @@
 //     (a horizon turns the way its bank pointer's clockwise table does, a
 //     deviation bar lies along its course arrow); smoothly filtered and
 //     clipped to the window;
-//   - sliders, moving images and icons stand at whole pixels; upright
+//   - sliders, moving images and icons stand at whole pixels (a moving
+//     image's strip also at whole pixels of a drawing at any scale); upright
 //     bitmaps keep their exact pixels at whole-number scales and are
 //     filtered when a panel or layout draws the gauge at any other size;
 //   - strings are left-aligned in their box, vertically centred and clipped
