@@ -43,15 +43,15 @@ struct TextBox {
   }
 };
 
-// A prepared gauge: the definition it was prepared for (a gauge unloaded and
-// another loaded at its address is prepared anew), its pictures by bitmap id
-// (null: an optional frame the module left out), and one text box per
-// string element.
+// A prepared gauge: the definition it was prepared for, its bitmap list and
+// pictures by bitmap id (null: an optional frame the module left out), and
+// one text box per string element.
 struct Renderer::Prepared {
   const GaugeHeader* header = nullptr;
   std::string path;
   size_t element_count = 0;
-  std::map<uint32_t, const Picture*> pictures;
+  std::shared_ptr<const ListFile> list;
+  std::map<uint32_t, std::shared_ptr<const Picture>> pictures;
   std::vector<std::unique_ptr<TextBox>> texts;  // by chain position - 1; null for other kinds
 };
 
@@ -202,28 +202,27 @@ Renderer::~Renderer() {
   if (scratch_) cairo_surface_destroy(scratch_);
 }
 
-const art::BitmapList* Renderer::bitmap_list(const Gauge& gauge, const std::string& folder) {
-  auto found = lists_.find(folder);
-  if (found == lists_.end()) {
-    const std::string path = folder + "/" + art::kBitmapListName;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-      found = lists_.emplace(folder, std::nullopt).first;
-    } else {
-      try {
-        found = lists_.emplace(folder, art::read_bitmap_list(path)).first;
-      } catch (const art::BmpError& e) {
-        throw RenderError(gauge_label(gauge) + ": " + e.what());
-      }
+std::shared_ptr<const Renderer::ListFile> Renderer::read_list(const Gauge& gauge, const std::string& folder) {
+  if (std::shared_ptr<const ListFile> kept = lists_[folder].lock()) return kept;
+  const std::string path = folder + "/" + art::kBitmapListName;
+  std::error_code error;
+  auto list = std::make_shared<ListFile>();
+  if (std::filesystem::exists(path, error)) {
+    try {
+      *list = art::read_bitmap_list(path);
+    } catch (const art::BmpError& e) {
+      throw RenderError(gauge_label(gauge) + ": " + e.what());
     }
   }
-  return found->second ? &*found->second : nullptr;
+  lists_[folder] = list;
+  return list;
 }
 
 Renderer::Prepared* Renderer::prepared(const Gauge& gauge) {
-  auto found = prepared_.find(&gauge);
+  auto found = prepared_.find(gauge.identity.token());
   if (found == prepared_.end()) return nullptr;
   Prepared& p = *found->second;
+  // The same gauge with another definition (one built by hand and changed).
   if (p.header != gauge.header || p.element_count != gauge.elements.size() || p.path != gauge.path)
     return nullptr;
   return &p;
@@ -234,11 +233,21 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
     auto found = p->pictures.find(id);
     if (found != p->pictures.end() && found->second != nullptr) return *found->second;
   }
-  const std::string folder = bitmap_folder(gauge);
+  throw RenderError(gauge_label(gauge) + ": " + art::bitmap_file_name(id) + " was not prepared");
+}
+
+const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
+  if (Prepared* p = prepared(gauge)) {
+    auto found = p->pictures.find(id);
+    if (found != p->pictures.end()) return found->second.get();
+  }
+  return &picture(gauge, id);
+}
+
+std::shared_ptr<const Renderer::Picture> Renderer::read_picture(const Gauge& gauge, const std::string& folder,
+                                                                const ListFile& list, uint32_t id) {
   const std::string path = folder + "/" + art::bitmap_file_name(id);
-  auto found = pictures_.find(path);
-  if (found != pictures_.end()) return *found->second;
-  const art::BitmapList* list = bitmap_list(gauge, folder);
+  if (std::shared_ptr<const Picture> kept = pictures_[path].lock()) return kept;
   art::Image image;
   try {
     image = art::read_bmp(path);
@@ -265,7 +274,7 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
                         describe(want.width, want.height, want.bits));
     }
   }
-  auto p = std::make_unique<Picture>();
+  auto p = std::make_shared<Picture>();
   p->width = image.width;
   p->height = image.height;
   p->bits = image.bits;
@@ -281,49 +290,48 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
     p->content_x = x0, p->content_y = y0, p->content_width = x1 - x0 + 1, p->content_height = y1 - y0 + 1;
   p->glass = make_surface(image, 1);
   p->marking = make_surface(image, 2);
-  return *pictures_.emplace(path, std::move(p)).first->second;
+  pictures_[path] = p;
+  return p;
 }
 
-const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
-  if (Prepared* p = prepared(gauge)) {
-    auto found = p->pictures.find(id);
-    if (found != p->pictures.end()) return found->second;
-  }
-  const std::string folder = bitmap_folder(gauge);
+std::shared_ptr<const Renderer::Picture> Renderer::read_optional_frame(const Gauge& gauge,
+                                                                       const std::string& folder,
+                                                                       const ListFile& list, uint32_t id) {
+  // Left out when the module's own list does not name it; a listed frame
+  // whose file is gone is a broken module, reported as any bitmap is.
   const std::string path = folder + "/" + art::bitmap_file_name(id);
-  if (left_out_.contains(path)) return nullptr;
-  if (!pictures_.contains(path)) {
-    // Left out when the module's own list does not name it; a listed frame
-    // whose file is gone is a broken module, reported as any bitmap is.
-    const art::BitmapList* list = bitmap_list(gauge, folder);
-    std::error_code error;
-    const bool left_out = list ? !list->contains(id) && !std::filesystem::exists(path, error)
-                               : !std::filesystem::exists(path, error);
-    if (left_out) {
-      left_out_.insert(path);
-      return nullptr;
-    }
-  }
-  return &picture(gauge, id);
+  std::error_code error;
+  const bool left_out = list ? !list->contains(id) && !std::filesystem::exists(path, error)
+                             : !std::filesystem::exists(path, error);
+  return left_out ? nullptr : read_picture(gauge, folder, list, id);
+}
+
+void Renderer::forget_gone() {
+  std::erase_if(prepared_, [](const auto& entry) { return entry.first.expired(); });
+  std::erase_if(pictures_, [](const auto& entry) { return entry.second.expired(); });
+  std::erase_if(lists_, [](const auto& entry) { return entry.second.expired(); });
 }
 
 void Renderer::prepare(Gauge& gauge) {
   if (prepared(gauge) != nullptr) return;
+  forget_gone();
   if (gauge.elements.empty()) throw RenderError(gauge_label(gauge) + ": the gauge has no elements to draw");
   auto ready = std::make_unique<Prepared>();
   ready->header = gauge.header;
   ready->path = gauge.path;
   ready->element_count = gauge.elements.size();
+  const std::string folder = bitmap_folder(gauge);
+  ready->list = read_list(gauge, folder);
   for (const BitmapUse& use : bitmaps_needed(gauge)) {
     if (use.optional) {
-      ready->pictures[use.id] = optional_frame(gauge, use.id);
+      ready->pictures[use.id] = read_optional_frame(gauge, folder, *ready->list, use.id);
       continue;
     }
-    const Picture& p = picture(gauge, use.id);
-    ready->pictures[use.id] = &p;
+    const std::shared_ptr<const Picture> p = read_picture(gauge, folder, *ready->list, use.id);
+    ready->pictures[use.id] = p;
     if (use.element == 1 && std::string(use.role) == "background") {
-      gauge.width = p.width;
-      gauge.height = p.height;
+      gauge.width = p->width;
+      gauge.height = p->height;
     }
   }
   for (const ElementState& state : gauge.elements) {
@@ -342,7 +350,7 @@ void Renderer::prepare(Gauge& gauge) {
   }
   for (const ElementState& state : gauge.elements)
     ready->texts.push_back(state.element->kind == kString ? std::make_unique<TextBox>() : nullptr);
-  prepared_[&gauge] = std::move(ready);
+  prepared_[gauge.identity.token()] = std::move(ready);
 }
 
 void Renderer::draw(cairo_t* cr, Gauge& gauge) {

@@ -37,7 +37,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -101,9 +100,16 @@ class Renderer {
 
   // Reads every bitmap the gauge needs and checks the fonts of its strings;
   // sets gauge.width and gauge.height from its background. Throws
-  // RenderError. Bitmaps are read once and kept; drawing prepares the gauge
-  // again, which costs only look-ups.
+  // RenderError. What it prepared is kept while the gauge lives (gauges
+  // that show the same bitmap files share them), and drawing prepares the
+  // gauge again, which costs only a look-up. A gauge that has gone is
+  // forgotten, its bitmaps with it once no other gauge shows them, when the
+  // next gauge is prepared; a gauge that comes after it, at whatever
+  // address, is prepared afresh from the files as they are then.
   void prepare(Gauge& gauge);
+
+  // How many gauges the renderer keeps a prepared drawing for.
+  size_t prepared_gauges() const { return prepared_.size(); }
 
   // Draws the gauge with its background's top left corner at the current
   // origin of `cr`, one unit per gauge pixel.
@@ -132,10 +138,19 @@ class Renderer {
   struct Prepared;
 
  private:
+  // A bitmap of a prepared gauge; an icon frame past the first, or null
+  // when the module left it out.
   const Picture& picture(const Gauge& gauge, uint32_t id);
-  // An icon frame past the first, or null when the module left it out.
   const Picture* optional_frame(const Gauge& gauge, uint32_t id);
-  const art::BitmapList* bitmap_list(const Gauge& gauge, const std::string& folder);
+  // Reading them while the gauge is prepared.
+  using ListFile = std::optional<art::BitmapList>;  // none: no list in the folder
+  std::shared_ptr<const ListFile> read_list(const Gauge& gauge, const std::string& folder);
+  std::shared_ptr<const Picture> read_picture(const Gauge& gauge, const std::string& folder,
+                                              const ListFile& list, uint32_t id);
+  std::shared_ptr<const Picture> read_optional_frame(const Gauge& gauge, const std::string& folder,
+                                                     const ListFile& list, uint32_t id);
+  // Drops what was kept for gauges that have gone.
+  void forget_gone();
   void draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state, cairo_matrix_t& place,
@@ -154,10 +169,11 @@ class Renderer {
   cairo_surface_t* scratch_ = nullptr;  // kept from frame to frame
   bool fast_;
 
-  std::map<std::string, std::unique_ptr<Picture>> pictures_;     // by file path
-  std::map<std::string, std::optional<art::BitmapList>> lists_;  // by folder; none: no list there
-  std::map<const Gauge*, std::unique_ptr<Prepared>> prepared_;
-  std::set<std::string> left_out_;  // optional frames absent, by file path
+  // By the gauge's identity: a gauge that has gone leaves its entry expired.
+  std::map<std::weak_ptr<const void>, std::unique_ptr<Prepared>, std::owner_less<>> prepared_;
+  // What the prepared gauges hold, shared between them while any holds it.
+  std::map<std::string, std::weak_ptr<const Picture>> pictures_;  // by file path
+  std::map<std::string, std::weak_ptr<const ListFile>> lists_;    // by folder
 };
 
 struct PanelWindow;
