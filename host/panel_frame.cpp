@@ -48,7 +48,7 @@ PanelFrame::PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window
     }
     if (!gauge) continue;
     try {
-      renderer.prepare(*gauge);
+      placed_size(renderer, p, *gauge);
     } catch (const RenderError& e) {
       problems->push_back(file + ":" + std::to_string(p.line) + ": " + p.module + " left out: " + e.what());
       continue;
@@ -59,8 +59,8 @@ PanelFrame::PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window
   }
   const int w = window.width ? window.width : right;
   const int h = window.height ? window.height : bottom;
-  surface_ =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::clamp(w, 1, 32767), std::clamp(h, 1, 32767));
+  check_window(file, window, w, h);
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
 }
 
 PanelFrame::~PanelFrame() { cairo_surface_destroy(surface_); }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "art.h"
+#include "excerpt.h"
 #include "layout.h"
 
 namespace host {
@@ -90,22 +91,11 @@ cairo_surface_t* make_surface(const art::Image& image, int mode) {
   return s;
 }
 
-// A new picture of `width` x `height` units at `scale`. Cairo's images hold
-// at most 32767 pixels a side; the area is bounded too, well above a panel
-// spread over several large screens (three 4K screens are 25 million pixels),
-// so that a mistyped size cannot take gigabytes.
-constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;  // 256 MiB at 4 bytes a pixel
-
+// A new picture of `width` x `height` units at `scale`.
 cairo_surface_t* new_picture(double width, double height, double scale) {
-  const double w = std::max(1.0, std::round(width * scale)), h = std::max(1.0, std::round(height * scale));
-  if (w > 32767 || h > 32767 || w * h > kMaxPicturePixels) {
-    char size[64];
-    std::snprintf(size, sizeof size, "%.0fx%.0f", w, h);
-    throw RenderError(std::string("the picture would be ") + size + " pixels; at most 32767 a side and " +
-                      std::to_string(static_cast<int64_t>(kMaxPicturePixels)) +
-                      " pixels in all (choose a smaller size or scale)");
-  }
-  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+  check_picture(width, height, scale);
+  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::max(1.0, std::round(width * scale))),
+                                    int(std::max(1.0, std::round(height * scale))));
 }
 
 std::string gauge_label(const Gauge& gauge) { return gauge.name.empty() ? std::string("gauge") : gauge.name; }
@@ -130,6 +120,47 @@ constexpr double kQuartzPerBoxPixel = 0.4;
 constexpr double kGlassPerBoxPixel = 0.5;
 
 }  // namespace
+
+bool picture_fits(double width, double height, double scale) {
+  const double w = std::max(1.0, std::round(width * scale)), h = std::max(1.0, std::round(height * scale));
+  return w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;  // false for NaN
+}
+
+void check_picture(double width, double height, double scale) {
+  if (picture_fits(width, height, scale)) return;
+  char size[64];
+  std::snprintf(size, sizeof size, "%.0fx%.0f", std::max(1.0, std::round(width * scale)),
+                std::max(1.0, std::round(height * scale)));
+  throw RenderError(std::string("the picture would be ") + size + " pixels; at most " +
+                    std::to_string(kMaxPictureSide) + " a side and " +
+                    std::to_string(static_cast<int64_t>(kMaxPicturePixels)) +
+                    " pixels in all (choose a smaller size or scale)");
+}
+
+void check_scale(double scale) {
+  if (!(scale >= kMinScale && scale <= kMaxScale))
+    throw RenderError("the scale must be from 1/16 (0.0625) to 16");
+}
+
+Size placed_size(Renderer& renderer, const Placement& p, Gauge& gauge) {
+  const Size size = renderer.drawn_size(gauge);
+  const PlacedScale scale = placed_scale(p, gauge);
+  // Up to whole pixels, past the rounding of the scale (91 * (100 / 91) is a little over 100).
+  auto whole = [](double v) { return std::ceil(v - 1e-9); };
+  const double width = whole(size.width * scale.x), height = whole(size.height * scale.y);
+  check_picture(width, height);
+  return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+void check_window(const std::string& file, const PanelWindow& window, double width, double height,
+                  double scale) {
+  try {
+    check_picture(width, height, scale);
+  } catch (const RenderError& e) {
+    const std::string title = window.title == window.section ? "" : " \"" + art::excerpt(window.title, 40) + "\"";
+    throw RenderError(file + ": [" + window.section + "]" + title + ": " + e.what());
+  }
+}
 
 PixelBox meet(const PixelBox& a, const PixelBox& b) {
   const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -388,7 +419,7 @@ Size Renderer::drawn_size(Gauge& gauge) {
 }
 
 cairo_surface_t* Renderer::draw_gauge(Gauge& gauge, double scale) {
-  if (!(scale > 0) || scale > 16) throw RenderError("scale must be above 0 and at most 16");
+  check_scale(scale);
   const Size size = drawn_size(gauge);
   cairo_surface_t* surface = new_picture(size.width, size.height, scale);
   cairo_t* cr = cairo_create(surface);
@@ -940,7 +971,7 @@ void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const Element
 
 cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& window,
                             const std::string& file, double scale, std::vector<std::string>* problems) {
-  if (!(scale > 0) || scale > 16) throw RenderError("scale must be above 0 and at most 16");
+  check_scale(scale);
   struct Placed {
     const Placement* placement;
     Gauge* gauge;
@@ -954,7 +985,7 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
     }
     if (!gauge) continue;  // reported when it failed to load
     try {
-      renderer.prepare(*gauge);
+      placed_size(renderer, p, *gauge);
     } catch (const RenderError& e) {
       problems->push_back(file + ":" + std::to_string(p.line) + ": " + p.module + " left out: " + e.what());
       continue;
@@ -965,12 +996,8 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
   }
   const int w = window.width ? window.width : right;
   const int h = window.height ? window.height : bottom;
-  cairo_surface_t* surface = nullptr;
-  try {
-    surface = new_picture(w, h, scale);
-  } catch (const RenderError& e) {
-    throw RenderError(file + ": " + e.what());
-  }
+  check_window(file, window, w, h, scale);
+  cairo_surface_t* surface = new_picture(w, h, scale);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, window.background[0] / 255.0, window.background[1] / 255.0,
                        window.background[2] / 255.0);

@@ -70,6 +70,28 @@ PixelBox join(const PixelBox& a, const PixelBox& b);
 // drawn twice), appended to `out`.
 void disjoint(const std::vector<PixelBox>& boxes, std::vector<PixelBox>* out);
 
+// --- How large a picture may be ---------------------------------------------------
+//
+// Every picture drawn, of a panel window or of one placed gauge, by every
+// command (render, serve, bench), is at most kMaxPictureSide pixels a side
+// (Cairo's own bound for an image) and kMaxPicturePixels in all: well above
+// a panel spread over several large screens (three 4K screens are 25 million
+// pixels), and 256 MiB at 4 bytes a pixel, so that a mistyped size cannot
+// take gigabytes. Scales run from kMinScale to kMaxScale.
+inline constexpr int kMaxPictureSide = 32767;
+inline constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;
+inline constexpr double kMinScale = 1.0 / 16;
+inline constexpr double kMaxScale = 16;
+
+// Whether a picture of `width` x `height` units may be drawn at `scale`
+// (each side rounded to whole pixels, at least one).
+bool picture_fits(double width, double height, double scale = 1.0);
+// Throws RenderError ("the picture would be 40000x100 pixels; at most ...")
+// unless the picture fits.
+void check_picture(double width, double height, double scale = 1.0);
+// Throws RenderError unless kMinScale <= scale <= kMaxScale.
+void check_scale(double scale);
+
 // One bitmap an element chain draws, and what for.
 struct BitmapUse {
   uint32_t id;
@@ -177,6 +199,18 @@ class Renderer {
 };
 
 struct PanelWindow;
+struct Placement;
+
+// The panel pixels a placed gauge's own picture covers: draw_gauge's size
+// scaled as placed (placed_scale), rounded up. Prepares the gauge; throws
+// RenderError when it cannot be drawn or its picture would not fit, so that
+// every command leaves out the same gauges.
+Size placed_size(Renderer& renderer, const Placement& p, Gauge& gauge);
+
+// Throws RenderError naming the file and the window ("panel.cfg: [Window00]:
+// the picture would be ...") unless the window's picture fits at `scale`.
+void check_window(const std::string& file, const PanelWindow& window, double width, double height,
+                  double scale = 1.0);
 
 // Draws a panel window at `scale`: its background colour, then each placed
 // gauge that is loaded in `host`, scaled to its placed size. A placed gauge

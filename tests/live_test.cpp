@@ -21,6 +21,7 @@
 #include "host_test_support.h"
 #include "layout.h"
 #include "live_server.h"
+#include "render.h"
 
 namespace {
 
@@ -61,6 +62,36 @@ TEST(LiveSession, MissingModuleLeavesItsPlaceEmpty) {
   const auto snapshot = session.snapshot();
   EXPECT_TRUE(snapshot->layers[0].png && snapshot->layers[1].png);
   EXPECT_FALSE(snapshot->layers[2].png);
+}
+
+// The viewer keeps the limits every drawing keeps: a gauge too large to draw
+// is marked and left out, as a missing one is; a window too large is refused.
+TEST(LiveSession, PicturesTooLargeAreLeftOutOrRefused) {
+  const std::pair<std::string, std::string> gauges[] = {
+      {"gauge01=Veltrix_parkbrake, 0,0, 40000,100", "the picture would be 40000x100 pixels"},
+      {"gauge01=Veltrix_parkbrake, 0,0, 9000,9000", "the picture would be 9000x9000 pixels"},
+  };
+  for (const auto& [line, problem] : gauges) {
+    host::live::Options options = session_options();
+    options.layout = host::parse_layout("[Window00]\nsize=400,200\ngauge00=Veltrix_trimpanel, 0,0\n" + line, "test.cfg");
+    host::live::Session session(std::move(options));
+    ASSERT_EQ(session.layers().size(), 2U);
+    EXPECT_TRUE(session.layers()[0].problem.empty()) << session.layers()[0].problem;
+    EXPECT_NE(session.layers()[1].problem.find(problem), std::string::npos) << session.layers()[1].problem;
+    ASSERT_EQ(session.problems().size(), 1U);
+    EXPECT_NE(session.problems()[0].find("test.cfg:4: Veltrix_parkbrake left out: " + problem), std::string::npos)
+        << session.problems()[0];
+    EXPECT_FALSE(session.snapshot()->layers[1].png);
+  }
+  host::live::Options options = session_options();
+  options.layout = host::parse_layout("[Window00]\nsize=40000,100\ngauge00=Veltrix_trimpanel, 0,0\n", "test.cfg");
+  try {
+    host::live::Session session(std::move(options));
+    ADD_FAILURE() << "a window of 40000x100 must be refused";
+  } catch (const host::RenderError& e) {
+    EXPECT_NE(std::string(e.what()).find("test.cfg: [Window00]: the picture would be 40000x100"), std::string::npos)
+        << e.what();
+  }
 }
 
 // A PNG's pixels, premultiplied as Cairo keeps them.
