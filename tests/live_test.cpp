@@ -73,23 +73,27 @@ TEST(LiveSession, PicturesTooLargeAreLeftOutOrRefused) {
   };
   for (const auto& [line, problem] : gauges) {
     host::live::Options options = session_options();
-    options.layout = host::parse_layout("[Window00]\nsize=400,200\ngauge00=Veltrix_trimpanel, 0,0\n" + line, "test.cfg");
+    options.layout =
+        host::parse_layout("[Window00]\nsize=400,200\ngauge00=Veltrix_trimpanel, 0,0\n" + line, "test.cfg");
     host::live::Session session(std::move(options));
     ASSERT_EQ(session.layers().size(), 2U);
     EXPECT_TRUE(session.layers()[0].problem.empty()) << session.layers()[0].problem;
     EXPECT_NE(session.layers()[1].problem.find(problem), std::string::npos) << session.layers()[1].problem;
     ASSERT_EQ(session.problems().size(), 1U);
-    EXPECT_NE(session.problems()[0].find("test.cfg:4: Veltrix_parkbrake left out: " + problem), std::string::npos)
+    EXPECT_NE(session.problems()[0].find("test.cfg:4: Veltrix_parkbrake left out: " + problem),
+              std::string::npos)
         << session.problems()[0];
     EXPECT_FALSE(session.snapshot()->layers[1].png);
   }
   host::live::Options options = session_options();
-  options.layout = host::parse_layout("[Window00]\nsize=40000,100\ngauge00=Veltrix_trimpanel, 0,0\n", "test.cfg");
+  options.layout =
+      host::parse_layout("[Window00]\nsize=40000,100\ngauge00=Veltrix_trimpanel, 0,0\n", "test.cfg");
   try {
     host::live::Session session(std::move(options));
     ADD_FAILURE() << "a window of 40000x100 must be refused";
   } catch (const host::RenderError& e) {
-    EXPECT_NE(std::string(e.what()).find("test.cfg: [Window00]: the picture would be 40000x100"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("test.cfg: [Window00]: the picture would be 40000x100"),
+              std::string::npos)
         << e.what();
   }
 }

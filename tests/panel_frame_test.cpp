@@ -126,14 +126,16 @@ TEST(PanelFrame, PicturesTooLargeAreLeftOutOrRefusedAsDrawingAfreshDoes) {
           draw();
           ADD_FAILURE() << how << ", " << c.lines << ": the window must be refused";
         } catch (const host::RenderError& e) {
-          EXPECT_NE(std::string(e.what()).find("test.cfg: [Window00]: the picture would be"), std::string::npos)
+          EXPECT_NE(std::string(e.what()).find("test.cfg: [Window00]: the picture would be"),
+                    std::string::npos)
               << how << ": " << e.what();
         }
       };
       expect_refused("drawn afresh", [&] {
         cairo_surface_destroy(host::draw_panel(renderer, host, window, "test.cfg", 1.0, &drawn_problems));
       });
-      expect_refused("kept", [&] { host::PanelFrame frame(renderer, host, window, "test.cfg", &frame_problems); });
+      expect_refused("kept",
+                     [&] { host::PanelFrame frame(renderer, host, window, "test.cfg", &frame_problems); });
       continue;
     }
     cairo_surface_destroy(host::draw_panel(renderer, host, window, "test.cfg", 1.0, &drawn_problems));

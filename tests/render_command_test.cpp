@@ -117,7 +117,8 @@ TEST(RenderCommand, BadInputGivesOneLineAndFails) {
       {"render --gauge Veltrix_parkbrake --scenario " + missing_module.string() + " --out " + out.string(),
        missing_module.string() + ": unknown module \"Veltrix_NoSuchGauge\""},
       {"render --panel " + huge_cfg.string() + " --out " + out.string(),
-       huge_cfg.string() + ": [Window00]: the picture would be 32767x32767 pixels; at most 32767 a side and 67108864"},
+       huge_cfg.string() +
+           ": [Window00]: the picture would be 32767x32767 pixels; at most 32767 a side and 67108864"},
       {"render --panel " + square_cfg.string() + " --scale 16 --out " + out.string(),
        "67108864 pixels in all"},
   };
