@@ -241,6 +241,11 @@ TEST(Flight, BadFilesGiveOneLineNamingThePlace) {
        "clock: local: a time of day is written"},
       {R"({"clock": {"date": "2026-02-30"}, "keyframes": [{"t": 1}]})",
        "clock: date: a date is written \"YYYY-MM-DD\""},
+      // A key given twice: the parser alone keeps the last one.
+      {R"({"duration": 5, "keyframes": [{"t": 0}], "duration": 9})",
+       "test.flight.json: key \"duration\" is given twice"},
+      {R"({"keyframes": [{"t": 0, "tokens": {"61": 1}}, {"t": 1, "tokens": {"61": 2, "84": 1, "61": 3}}]})",
+       "test.flight.json: key \"61\" is given twice in /keyframes/1/tokens"},
   };
   for (const auto& [text, expected] : cases) {
     try {
