@@ -60,8 +60,8 @@ class GaugeIdentity {
  public:
   GaugeIdentity() = default;
   GaugeIdentity(const GaugeIdentity&) {}
-  GaugeIdentity& operator=(const GaugeIdentity&) {
-    token_ = std::make_shared<const char>();
+  GaugeIdentity& operator=(const GaugeIdentity& other) {
+    if (this != &other) token_ = std::make_shared<const char>();
     return *this;
   }
   const std::shared_ptr<const char>& token() const { return token_; }
