@@ -87,6 +87,7 @@ Session::Session(Options options)
       }
     }
   }
+  PictureBudget budget;  // for every window's layers together
   for (size_t w = 0; w < layout_.windows.size(); ++w) {
     const PanelWindow& window = layout_.windows[w];
     WindowInfo info{int(w), window.title, window.width, window.height, {}, {}};
@@ -107,7 +108,7 @@ Session::Session(Options options)
         layer.problem = p.module + " is not built or cannot be loaded: " + load_problems[p.module];
       } else {
         try {
-          const Size size = placed_size(drawing_->renderer, p, *gauge);
+          const Size size = placed_size(drawing_->renderer, p, *gauge, budget);
           const PlacedScale scale = placed_scale(p, *gauge);
           layer.width = size.width;
           layer.height = size.height;

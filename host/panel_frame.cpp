@@ -40,6 +40,7 @@ bool touches_edge(cairo_surface_t* image, const PixelBox& box, const PixelBox& p
 PanelFrame::PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window, const std::string& file,
                        std::vector<std::string>* problems)
     : renderer_(renderer), window_(window) {
+  PictureBudget budget;
   int right = 1, bottom = 1;
   for (const Placement& p : window.gauges) {
     Gauge* gauge = nullptr;
@@ -48,7 +49,7 @@ PanelFrame::PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window
     }
     if (!gauge) continue;
     try {
-      placed_size(renderer, p, *gauge);
+      placed_size(renderer, p, *gauge, budget);
     } catch (const RenderError& e) {
       problems->push_back(file + ":" + std::to_string(p.line) + ": " + p.module + " left out: " + e.what());
       continue;

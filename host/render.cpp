@@ -142,13 +142,23 @@ void check_scale(double scale) {
     throw RenderError("the scale must be from 1/16 (0.0625) to 16");
 }
 
-Size placed_size(Renderer& renderer, const Placement& p, Gauge& gauge) {
+void PictureBudget::take(double width, double height) {
+  const double pixels = width * height;
+  if (taken_ + pixels > kMaxPicturePixels)
+    throw RenderError("the panel's gauges would be " + std::to_string(static_cast<int64_t>(taken_ + pixels)) +
+                      " pixels in all with this one; at most " +
+                      std::to_string(static_cast<int64_t>(kMaxPicturePixels)) + " (place them smaller)");
+  taken_ += pixels;
+}
+
+Size placed_size(Renderer& renderer, const Placement& p, Gauge& gauge, PictureBudget& budget) {
   const Size size = renderer.drawn_size(gauge);
   const PlacedScale scale = placed_scale(p, gauge);
   // Up to whole pixels, past the rounding of the scale (91 * (100 / 91) is a little over 100).
   auto whole = [](double v) { return std::ceil(v - 1e-9); };
   const double width = whole(size.width * scale.x), height = whole(size.height * scale.y);
   check_picture(width, height);
+  budget.take(width, height);
   return {static_cast<int>(width), static_cast<int>(height)};
 }
 
@@ -978,6 +988,7 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
     Gauge* gauge;
   };
   std::vector<Placed> placed;
+  PictureBudget budget;
   int right = 1, bottom = 1;
   for (const Placement& p : window.gauges) {
     Gauge* gauge = nullptr;
@@ -986,7 +997,7 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
     }
     if (!gauge) continue;  // reported when it failed to load
     try {
-      placed_size(renderer, p, *gauge);
+      placed_size(renderer, p, *gauge, budget);
     } catch (const RenderError& e) {
       problems->push_back(file + ":" + std::to_string(p.line) + ": " + p.module + " left out: " + e.what());
       continue;

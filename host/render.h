@@ -77,7 +77,9 @@ void disjoint(const std::vector<PixelBox>& boxes, std::vector<PixelBox>* out);
 // (Cairo's own bound for an image) and kMaxPicturePixels in all: well above
 // a panel spread over several large screens (three 4K screens are 25 million
 // pixels), and 256 MiB at 4 bytes a pixel, so that a mistyped size cannot
-// take gigabytes. Scales run from kMinScale to kMaxScale.
+// take gigabytes; the gauges a panel places, all windows together, no more
+// than one picture's pixels (PictureBudget). Scales run from kMinScale to
+// kMaxScale.
 inline constexpr int kMaxPictureSide = 32767;
 inline constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;
 inline constexpr double kMinScale = 1.0 / 16;
@@ -201,11 +203,26 @@ class Renderer {
 struct PanelWindow;
 struct Placement;
 
+// What the pictures of a panel's placed gauges take together: no more
+// pixels than one picture may hold (kMaxPicturePixels), however many windows
+// and placements the panel has, so that a viewer keeping a picture of each
+// placed gauge stays bounded too.
+class PictureBudget {
+ public:
+  // Takes a picture of `width` x `height` pixels; throws RenderError, and
+  // takes nothing, when the panel's gauges would pass the budget with it.
+  void take(double width, double height);
+
+ private:
+  double taken_ = 0;
+};
+
 // The panel pixels a placed gauge's own picture covers: draw_gauge's size
-// scaled as placed (placed_scale), rounded up. Prepares the gauge; throws
-// RenderError when it cannot be drawn or its picture would not fit, so that
-// every command leaves out the same gauges.
-Size placed_size(Renderer& renderer, const Placement& p, Gauge& gauge);
+// scaled as placed (placed_scale), rounded up, taken from `budget`.
+// Prepares the gauge; throws RenderError when it cannot be drawn, its
+// picture would not fit, or the budget would be passed, so that every
+// command leaves out the same gauges.
+Size placed_size(Renderer& renderer, const Placement& p, Gauge& gauge, PictureBudget& budget);
 
 // Throws RenderError naming the file and the window ("panel.cfg: [Window00]:
 // the picture would be ...") unless the window's picture fits at `scale`.
