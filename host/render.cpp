@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -244,9 +246,21 @@ Renderer::~Renderer() {
   if (scratch_) cairo_surface_destroy(scratch_);
 }
 
+std::optional<Renderer::FileStamp> Renderer::stamp_of(const std::string& path) {
+  struct stat about {};
+  if (::stat(path.c_str(), &about) != 0) return std::nullopt;
+  return FileStamp{
+      .device = about.st_dev,
+      .inode = about.st_ino,
+      .size = static_cast<int64_t>(about.st_size),
+      .modified_ns = static_cast<int64_t>(about.st_mtim.tv_sec) * 1000000000 + about.st_mtim.tv_nsec};
+}
+
 std::shared_ptr<const Renderer::ListFile> Renderer::read_list(const Gauge& gauge, const std::string& folder) {
-  if (std::shared_ptr<const ListFile> kept = lists_[folder].lock()) return kept;
   const std::string path = folder + "/" + art::kBitmapListName;
+  const std::optional<FileStamp> stamp = stamp_of(path);
+  if (auto kept = lists_.find(folder); kept != lists_.end() && kept->second.stamp == stamp)
+    return kept->second.file;
   std::error_code error;
   auto list = std::make_shared<ListFile>();
   if (std::filesystem::exists(path, error)) {
@@ -256,7 +270,7 @@ std::shared_ptr<const Renderer::ListFile> Renderer::read_list(const Gauge& gauge
       throw RenderError(gauge_label(gauge) + ": " + e.what());
     }
   }
-  lists_[folder] = list;
+  lists_[folder] = {stamp, list};
   return list;
 }
 
@@ -289,7 +303,9 @@ const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t i
 std::shared_ptr<const Renderer::Picture> Renderer::read_picture(const Gauge& gauge, const std::string& folder,
                                                                 const ListFile& list, uint32_t id) {
   const std::string path = folder + "/" + art::bitmap_file_name(id);
-  if (std::shared_ptr<const Picture> kept = pictures_[path].lock()) return kept;
+  const std::optional<FileStamp> stamp = stamp_of(path);
+  if (auto kept = pictures_.find(path); kept != pictures_.end() && stamp && kept->second.stamp == stamp)
+    return kept->second.file;
   art::Image image;
   try {
     image = art::read_bmp(path);
@@ -332,7 +348,7 @@ std::shared_ptr<const Renderer::Picture> Renderer::read_picture(const Gauge& gau
     p->content_x = x0, p->content_y = y0, p->content_width = x1 - x0 + 1, p->content_height = y1 - y0 + 1;
   p->glass = make_surface(image, 1);
   p->marking = make_surface(image, 2);
-  pictures_[path] = p;
+  pictures_[path] = {stamp, p};
   return p;
 }
 
@@ -350,8 +366,6 @@ std::shared_ptr<const Renderer::Picture> Renderer::read_optional_frame(const Gau
 
 void Renderer::forget_gone() {
   std::erase_if(prepared_, [](const auto& entry) { return entry.first.expired(); });
-  std::erase_if(pictures_, [](const auto& entry) { return entry.second.expired(); });
-  std::erase_if(lists_, [](const auto& entry) { return entry.second.expired(); });
 }
 
 void Renderer::prepare(Gauge& gauge) {

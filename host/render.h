@@ -124,12 +124,12 @@ class Renderer {
 
   // Reads every bitmap the gauge needs and checks the fonts of its strings;
   // sets gauge.width and gauge.height from its background. Throws
-  // RenderError. What it prepared is kept while the gauge lives (gauges
-  // that show the same bitmap files share them), and drawing prepares the
-  // gauge again, which costs only a look-up. A gauge that has gone is
-  // forgotten, its bitmaps with it once no other gauge shows them, when the
-  // next gauge is prepared; a gauge that comes after it, at whatever
-  // address, is prepared afresh from the files as they are then.
+  // RenderError. What it prepared is kept while the gauge lives, and drawing
+  // prepares the gauge again, which costs only a look-up. A gauge that has
+  // gone is forgotten when the next gauge is prepared; a gauge that comes
+  // after it, at whatever address, is prepared afresh. The bitmap files read
+  // are kept for every gauge that shows them, now or later, and read again
+  // once a file changed (another size, time or inode).
   void prepare(Gauge& gauge);
 
   // How many gauges the renderer keeps a prepared drawing for.
@@ -175,6 +175,18 @@ class Renderer {
                                                      const ListFile& list, uint32_t id);
   // Drops what was kept for gauges that have gone.
   void forget_gone();
+  // A file as it stands: what was read from it is used again while it is the same.
+  struct FileStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static std::optional<FileStamp> stamp_of(const std::string& path);  // none: no such file
+  template <typename T>
+  struct Kept {
+    std::optional<FileStamp> stamp;
+    std::shared_ptr<const T> file;
+  };
   void draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state, cairo_matrix_t& place,
@@ -195,9 +207,9 @@ class Renderer {
 
   // By the gauge's identity: a gauge that has gone leaves its entry expired.
   std::map<std::weak_ptr<const void>, std::unique_ptr<Prepared>, std::owner_less<>> prepared_;
-  // What the prepared gauges hold, shared between them while any holds it.
-  std::map<std::string, std::weak_ptr<const Picture>> pictures_;  // by file path
-  std::map<std::string, std::weak_ptr<const ListFile>> lists_;    // by folder
+  // The files read, as they stood then: host data, one entry a file.
+  std::map<std::string, Kept<Picture>> pictures_;  // by file path
+  std::map<std::string, Kept<ListFile>> lists_;    // by folder
 };
 
 struct PanelWindow;
