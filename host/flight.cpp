@@ -8,7 +8,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <tuple>
 #include <vector>
 
@@ -310,13 +309,18 @@ Flight parse(const std::string& json_text, const std::string& file_name) {
 }
 
 Flight load(const std::string& path) {
+  constexpr size_t kFileLimit = size_t{16} * 1024 * 1024;
   std::ifstream in(path, std::ios::binary);
   if (!in) throw FlightError(path + ": cannot read the flight file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (text.str().size() > size_t{16} * 1024 * 1024)
-    throw FlightError(path + ": the flight file is larger than 16 MB");
-  return parse(text.str(), path);
+  // Read no more than one block past the limit, so that a huge file, a
+  // device that never ends (/dev/zero) or an endless pipe is not held whole.
+  std::string text;
+  char block[64 * 1024];
+  while (text.size() <= kFileLimit && in.read(block, sizeof block).gcount() > 0)
+    text.append(block, size_t(in.gcount()));
+  if (text.size() > kFileLimit) throw FlightError(path + ": the flight file is larger than 16 MB");
+  if (in.bad()) throw FlightError(path + ": cannot read the flight file");  // a folder, or a read error
+  return parse(text, path);
 }
 
 // --- Player ----------------------------------------------------------------

@@ -1,15 +1,21 @@
-// Bitmap files, a module's bitmap list, palette quantisation and panel
-// layout files: what is read back exactly, and the one-line errors for bad
+// Bitmap files, a module's bitmap list, palette quantisation, panel
+// layout files and flight files: what is read back exactly, and the one-line errors for bad
 // input, the renderer's check of replaced bitmaps included.
 #include <cairo.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "art.h"
+#include "flight.h"
 #include "host.h"
 #include "layout.h"
 #include "palette.h"
@@ -461,6 +467,36 @@ TEST(Layout, BadLinesAreReportedAsFileAndLine) {
   } catch (const host::LayoutError& e) {
     EXPECT_EQ(std::string(e.what()), dir.path.string() + ": not a panel file (a folder or a device)");
   }
+}
+
+// A flight file is read no further than its limit: a source that does not
+// end (a pipe, /dev/zero) or a huge file is refused without being held whole.
+TEST(FlightFile, AnEndlessSourceIsReadNoFurtherThanTheLimit) {
+  TempDir dir;
+  const std::string pipe = dir.file("endless.flight.json");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::signal(SIGPIPE, SIG_IGN);
+  constexpr size_t kOffered = size_t{48} << 20;  // three times the limit
+  size_t written = 0;
+  std::thread writer([&] {
+    const int fd = open(pipe.c_str(), O_WRONLY);
+    const std::string block(64 * 1024, ' ');
+    while (fd >= 0 && written < kOffered) {
+      const ssize_t n = write(fd, block.data(), block.size());
+      if (n <= 0) break;  // the reader has closed the pipe
+      written += size_t(n);
+    }
+    if (fd >= 0) close(fd);
+  });
+  std::string message;
+  try {
+    host::flight::load(pipe);
+  } catch (const host::flight::FlightError& e) {
+    message = e.what();
+  }
+  writer.join();
+  EXPECT_EQ(message, pipe + ": the flight file is larger than 16 MB");
+  EXPECT_LT(written, size_t{17} << 20) << "the reader went on past the limit";
 }
 
 }  // namespace
