@@ -230,10 +230,6 @@ class Host {
   std::array<int64_t, 3> sound_calls_{};  // play, stop, terminate: counted by the library
 };
 
-// An element kind as the dump and the viewer name it: static, needle,
-// string, slider, icon, moving or sprite.
-const char* kind_name(ElementKind kind);
-
 // The static definition of a loaded gauge as `panel describe` prints it.
 std::string describe(const Gauge& gauge);
 

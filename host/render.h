@@ -128,8 +128,14 @@ class Renderer {
   // The size draw_gauge gives the gauge at scale 1, in gauge pixels.
   Size drawn_size(Gauge& gauge);
 
+  // Whether an element's moving part is less than the whole (a sprite's
+  // texture inside its window): only then does element_box give less for
+  // the moving part.
+  static bool moves_within(const Element& e);
+
   struct Picture;
   struct Prepared;
+  struct Kind;  // how each element kind is drawn (see render.cpp)
 
  private:
   const Picture& picture(const Gauge& gauge, uint32_t id);
