@@ -14,10 +14,11 @@ namespace {
 std::string describe_rect(const MouseRect& rect, int index) {
   const Box& b = rect.box;
   return "{" +
-         json_join({json_field("i", json_number(int64_t{index})),
-               json_field("box", json_numbers({double(b.x), double(b.y), double(b.width), double(b.height)})),
-               json_field("cursor", json_number(int64_t{rect.cursor})),
-               json_field("flags", json_number(int64_t{rect.mouse_flags}))}) +
+         json_join(
+             {json_field("i", json_number(int64_t{index})),
+              json_field("box", json_numbers({double(b.x), double(b.y), double(b.width), double(b.height)})),
+              json_field("cursor", json_number(int64_t{rect.cursor})),
+              json_field("flags", json_number(int64_t{rect.mouse_flags}))}) +
          "}";
 }
 
@@ -48,10 +49,12 @@ std::string Host::dump(const std::string& label) {
   // A full log dropped events since the previous dump: say how many, beside
   // the events that were kept.
   if (dropped_events_ > dumped_drops_)
-    fields.push_back(json_field("events_dropped", json_number(static_cast<int64_t>(dropped_events_ - dumped_drops_))));
+    fields.push_back(
+        json_field("events_dropped", json_number(static_cast<int64_t>(dropped_events_ - dumped_drops_))));
   dumped_drops_ = dropped_events_;
   fields.push_back(json_field("named", "{" + json_join(named) + "}"));
-  fields.push_back(json_field("sound", "{" + json_field("terminate_calls", json_number(sound_calls_[2])) + "}"));
+  fields.push_back(
+      json_field("sound", "{" + json_field("terminate_calls", json_number(sound_calls_[2])) + "}"));
   return "{" + json_join(fields) + "}";
 }
 
@@ -66,8 +69,9 @@ std::string describe(const Gauge& gauge) {
   for (size_t i = 0; i < gauge.children.size(); ++i)
     rects.push_back(describe_rect(*gauge.children[i], static_cast<int>(i) + 1));
   const char* name = header->name != nullptr ? header->name : gauge.name.c_str();
-  return "{" + json_field("name", json_module_text(name)) + ",\n " + json_field("tooltip", json_module_text(gauge.tooltip)) +
-         ",\n " + json_field("vars", "[" + json_join(vars) + "]") + ",\n " + json_field("elements", lines(elements)) +
+  return "{" + json_field("name", json_module_text(name)) + ",\n " +
+         json_field("tooltip", json_module_text(gauge.tooltip)) + ",\n " +
+         json_field("vars", "[" + json_join(vars) + "]") + ",\n " + json_field("elements", lines(elements)) +
          ",\n " + json_field("rects", lines(rects)) + "}";
 }
 

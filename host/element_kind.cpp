@@ -46,7 +46,9 @@ constexpr ElementValue kSpriteValues[] = {
 
 std::string number(int64_t value) { return json_number(value); }
 
-std::string offset(const Element& e) { return json_field("offset", json_numbers({double(e.offset.x), double(e.offset.y)})); }
+std::string offset(const Element& e) {
+  return json_field("offset", json_numbers({double(e.offset.x), double(e.offset.y)}));
+}
 
 std::vector<std::string> no_fields(const Element& /*e*/) { return {}; }
 
@@ -69,7 +71,9 @@ std::vector<std::string> slider_fields(const Element& e) {
   return {json_field("scale", json_numbers({e.slider.scale_x, e.slider.scale_y}))};
 }
 
-std::vector<std::string> icon_fields(const Element& e) { return {json_field("frames", number(e.icon.frames))}; }
+std::vector<std::string> icon_fields(const Element& e) {
+  return {json_field("frames", number(e.icon.frames))};
+}
 
 std::vector<std::string> moving_fields(const Element& e) {
   return {json_field("range_x", json_numbers({e.moving.range_x[0], e.moving.range_x[1]})),
@@ -77,7 +81,8 @@ std::vector<std::string> moving_fields(const Element& e) {
 }
 
 std::vector<std::string> sprite_fields(const Element& e) {
-  return {offset(e), json_field("scale", json_numbers({e.sprite.scale_x, e.sprite.scale_y, e.sprite.scale_rot}))};
+  return {offset(e),
+          json_field("scale", json_numbers({e.sprite.scale_x, e.sprite.scale_y, e.sprite.scale_rot}))};
 }
 
 // --- The kinds -------------------------------------------------------------------
@@ -110,8 +115,10 @@ std::string element_record(const ElementState& state) {
       json_field("hidden", flag(state.hidden())),
       json_field("bright", flag(state.bright())),
   };
-  for (const ElementValue& value : kind.values) fields.push_back(json_field(value.field, json_number(state.*value.slot)));
-  if (kind.text_callback != nullptr) fields.push_back(json_field("text", json_string(cp1252_to_utf8(state.text))));
+  for (const ElementValue& value : kind.values)
+    fields.push_back(json_field(value.field, json_number(state.*value.slot)));
+  if (kind.text_callback != nullptr)
+    fields.push_back(json_field("text", json_string(cp1252_to_utf8(state.text))));
   return "{" + json_join(fields) + "}";
 }
 

@@ -15,7 +15,9 @@ std::string json_number(double value) {
 
 std::string json_number(int64_t value) { return std::to_string(value); }
 
-std::string json_field(std::string_view name, const std::string& json) { return json_string(name) + ": " + json; }
+std::string json_field(std::string_view name, const std::string& json) {
+  return json_string(name) + ": " + json;
+}
 
 std::string json_join(const std::vector<std::string>& items, const char* separator) {
   std::string out;

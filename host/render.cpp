@@ -83,7 +83,8 @@ struct Extent {
 struct Renderer::Kind {
   void (*bitmaps)(const Element& e, int element, std::vector<BitmapUse>* uses);
   PicturePlace (*place)(Renderer& r, const Gauge& gauge, const ElementState& state);
-  void (*draw)(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state, const PicturePlace& at);
+  void (*draw)(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+               const PicturePlace& at);
   Extent (*extent)(const ElementState& state, const PicturePlace& at, bool moving_part);
   // The bitmap standing upright at the element's position whatever its
   // values, as a step past the element's own id; kNone for none.
@@ -101,11 +102,16 @@ struct Renderer::Kind {
   static PicturePlace place_sprite(Renderer& r, const Gauge& gauge, const ElementState& state);
   static PicturePlace place_nothing(Renderer& r, const Gauge& gauge, const ElementState& state);
 
-  static void draw_upright(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state, const PicturePlace& at);
-  static void draw_needle(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state, const PicturePlace& at);
-  static void draw_moving(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state, const PicturePlace& at);
-  static void draw_sprite(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state, const PicturePlace& at);
-  static void draw_text(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state, const PicturePlace& at);
+  static void draw_upright(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                           const PicturePlace& at);
+  static void draw_needle(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                          const PicturePlace& at);
+  static void draw_moving(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                          const PicturePlace& at);
+  static void draw_sprite(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                          const PicturePlace& at);
+  static void draw_text(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                        const PicturePlace& at);
 };
 
 namespace {
@@ -778,13 +784,15 @@ cairo_matrix_t upright_at(double x, double y) {
   return place;
 }
 
-Extent upright_extent(const Renderer::Picture& p, double x, double y) { return {x, y, x + p.width, y + p.height}; }
+Extent upright_extent(const Renderer::Picture& p, double x, double y) {
+  return {x, y, x + p.width, y + p.height};
+}
 
 // Where a turned picture lands; empty when nowhere.
 Extent turned_extent(const Renderer::Picture& p, const cairo_matrix_t& place) {
   int x = 0, y = 0, width = 0, height = 0;
   if (!turned_bounds(p, place, &x, &y, &width, &height)) return {};
-  return {double(x), double(y), double(x + width), double(y + height)};
+  return {double(x), double(y), double(x) + width, double(y) + height};
 }
 
 Extent picture_extent(const ElementState& /*state*/, const PicturePlace& at, bool /*moving_part*/) {
@@ -819,10 +827,15 @@ Extent string_extent(const ElementState& state, const PicturePlace& /*at*/, bool
 void image_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) {
   uses->push_back({e.bitmap, i, i == 1 ? "background" : "image"});
 }
-void needle_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) { uses->push_back({e.bitmap, i, "needle"}); }
-void slider_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) { uses->push_back({e.bitmap, i, "image"}); }
+void needle_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) {
+  uses->push_back({e.bitmap, i, "needle"});
+}
+void slider_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) {
+  uses->push_back({e.bitmap, i, "image"});
+}
 void icon_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) {
-  for (uint32_t f = 0; f < std::max<uint32_t>(1, e.icon.frames); ++f) uses->push_back({e.bitmap + f, i, "frame", f > 0});
+  for (uint32_t f = 0; f < std::max<uint32_t>(1, e.icon.frames); ++f)
+    uses->push_back({e.bitmap + f, i, "frame", f > 0});
 }
 void moving_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) {
   uses->push_back({e.bitmap, i, "strip"});
@@ -845,7 +858,8 @@ PicturePlace Renderer::Kind::place_slider(Renderer& r, const Gauge& gauge, const
   const Element& e = *state.element;
   const int dx = art::whole_pixels(finite(state.x) * e.slider.scale_x);
   const int dy = art::whole_pixels(finite(state.y) * e.slider.scale_y);
-  return {.picture = &r.picture(gauge, e.bitmap), .place = upright_at(double(e.position.x) + dx, double(e.position.y) + dy)};
+  return {.picture = &r.picture(gauge, e.bitmap),
+          .place = upright_at(double(e.position.x) + dx, double(e.position.y) + dy)};
 }
 
 PicturePlace Renderer::Kind::place_icon(Renderer& r, const Gauge& gauge, const ElementState& state) {
@@ -872,21 +886,25 @@ PicturePlace Renderer::Kind::place_moving(Renderer& r, const Gauge& gauge, const
       art::whole_pixels(art::strip_offset(state.x, m.range_x[0], m.range_x[1], strip.width, window.width));
   const int dy =
       art::whole_pixels(art::strip_offset(state.y, m.range_y[0], m.range_y[1], strip.height, window.height));
-  return {.picture = &strip, .place = upright_at(double(e.position.x) + dx, double(e.position.y) + dy), .window = &window};
+  return {.picture = &strip,
+          .place = upright_at(double(e.position.x) + dx, double(e.position.y) + dy),
+          .window = &window};
 }
 
 PicturePlace Renderer::Kind::place_sprite(Renderer& r, const Gauge& gauge, const ElementState& state) {
   const Element& e = *state.element;
   const Picture& texture = r.picture(gauge, e.bitmap);
-  return {.picture = &texture, .place = sprite_place(state, texture), .window = &r.picture(gauge, e.bitmap + 1)};
+  return {
+      .picture = &texture, .place = sprite_place(state, texture), .window = &r.picture(gauge, e.bitmap + 1)};
 }
 
-PicturePlace Renderer::Kind::place_nothing(Renderer& /*r*/, const Gauge& /*gauge*/, const ElementState& /*state*/) {
+PicturePlace Renderer::Kind::place_nothing(Renderer& /*r*/, const Gauge& /*gauge*/,
+                                           const ElementState& /*state*/) {
   return {};
 }
 
-void Renderer::Kind::draw_upright(Renderer& /*r*/, cairo_t* cr, const Gauge& /*gauge*/, const ElementState& /*state*/,
-                                  const PicturePlace& at) {
+void Renderer::Kind::draw_upright(Renderer& /*r*/, cairo_t* cr, const Gauge& /*gauge*/,
+                                  const ElementState& /*state*/, const PicturePlace& at) {
   if (at.picture != nullptr) paint_at(cr, *at.picture, at.place.x0, at.place.y0);
 }
 
@@ -921,13 +939,13 @@ void Renderer::Kind::draw_text(Renderer& r, cairo_t* cr, const Gauge& gauge, con
 const Renderer::Kind& Renderer::Kind::of(const Element& e) {
   // In the order of the kinds' numbers.
   static constexpr Kind kKinds[] = {
-      {image_bitmaps, place_image, draw_upright, picture_extent, 0, false},                  // static
-      {needle_bitmaps, place_needle, draw_needle, needle_extent, kNone, false},              // needle
-      {no_bitmaps, place_nothing, draw_text, string_extent, kNone, false},                   // string
-      {slider_bitmaps, place_slider, draw_upright, picture_extent, 0, false},                // slider
-      {icon_bitmaps, place_icon, draw_upright, picture_extent, 0, false},                    // icon
-      {moving_bitmaps, place_moving, draw_moving, window_extent, 1, false},                  // moving
-      {sprite_bitmaps, place_sprite, draw_sprite, sprite_extent, 1, true},                   // sprite
+      {image_bitmaps, place_image, draw_upright, picture_extent, 0, false},      // static
+      {needle_bitmaps, place_needle, draw_needle, needle_extent, kNone, false},  // needle
+      {no_bitmaps, place_nothing, draw_text, string_extent, kNone, false},       // string
+      {slider_bitmaps, place_slider, draw_upright, picture_extent, 0, false},    // slider
+      {icon_bitmaps, place_icon, draw_upright, picture_extent, 0, false},        // icon
+      {moving_bitmaps, place_moving, draw_moving, window_extent, 1, false},      // moving
+      {sprite_bitmaps, place_sprite, draw_sprite, sprite_extent, 1, true},       // sprite
   };
   static_assert(std::size(kKinds) == kSprite + 1);
   return kKinds[e.kind];  // the loader admits no other kind
