@@ -20,27 +20,20 @@ ElementSources sprite_sources(Element& e) {
   return {&e.sprite.source_x, &e.sprite.source_y, &e.sprite.source_rot};
 }
 
+ElementCallbacks no_callbacks(Element& /*e*/) { return {}; }
+ElementCallbacks needle_callbacks(Element& e) { return {&e.needle.callback}; }
+ElementCallbacks slider_callbacks(Element& e) { return {&e.slider.callback_x, &e.slider.callback_y}; }
+ElementCallbacks icon_callbacks(Element& e) { return {&e.icon.callback}; }
+ElementCallbacks moving_callbacks(Element& e) { return {&e.moving.callback_x, &e.moving.callback_y}; }
+ElementCallbacks sprite_callbacks(Element& e) {
+  return {&e.sprite.callback_x, &e.sprite.callback_y, &e.sprite.callback_rot};
+}
+
 ElementCallback string_text(const Element& e) { return e.string.callback; }
 
-constexpr ElementValue kNeedleValues[] = {
-    {"value", &ElementState::value, [](const Element& e) { return e.needle.callback; }},
-};
-constexpr ElementValue kSliderValues[] = {
-    {"x", &ElementState::x, [](const Element& e) { return e.slider.callback_x; }},
-    {"y", &ElementState::y, [](const Element& e) { return e.slider.callback_y; }},
-};
-constexpr ElementValue kIconValues[] = {
-    {"value", &ElementState::value, [](const Element& e) { return e.icon.callback; }},
-};
-constexpr ElementValue kMovingValues[] = {
-    {"x", &ElementState::x, [](const Element& e) { return e.moving.callback_x; }},
-    {"y", &ElementState::y, [](const Element& e) { return e.moving.callback_y; }},
-};
-constexpr ElementValue kSpriteValues[] = {
-    {"x", &ElementState::x, [](const Element& e) { return e.sprite.callback_x; }},
-    {"y", &ElementState::y, [](const Element& e) { return e.sprite.callback_y; }},
-    {"rot", &ElementState::rot, [](const Element& e) { return e.sprite.callback_rot; }},
-};
+constexpr ElementValue kValue[] = {{"value", &ElementState::value}};
+constexpr ElementValue kXY[] = {{"x", &ElementState::x}, {"y", &ElementState::y}};
+constexpr ElementValue kXYRot[] = {{"x", &ElementState::x}, {"y", &ElementState::y}, {"rot", &ElementState::rot}};
 
 // --- Definition fields -------------------------------------------------------------
 
@@ -85,27 +78,30 @@ std::vector<std::string> sprite_fields(const Element& e) {
           json_field("scale", json_numbers({e.sprite.scale_x, e.sprite.scale_y, e.sprite.scale_rot}))};
 }
 
+}  // namespace
+
 // --- The kinds -------------------------------------------------------------------
 
-// In the order of their numbers.
-constexpr ElementKindRow kKinds[] = {
-    {kStaticImage, "static", {}, nullptr, no_sources, no_fields},
-    {kNeedle, "needle", kNeedleValues, nullptr, needle_sources, needle_fields},
-    {kString, "string", {}, string_text, string_sources, string_fields},
-    {kSlider, "slider", kSliderValues, nullptr, slider_sources, slider_fields},
-    {kIcon, "icon", kIconValues, nullptr, icon_sources, icon_fields},
-    {kMovingImage, "moving", kMovingValues, nullptr, moving_sources, moving_fields},
-    {kSprite, "sprite", kSpriteValues, nullptr, sprite_sources, sprite_fields},
-};
-static_assert(std::size(kKinds) == kSprite + 1);
+constexpr std::array<ElementKindRow, kSprite + 1> kElementKinds = {{
+    {kStaticImage, "static", {}, no_sources, no_callbacks, nullptr, no_fields},
+    {kNeedle, "needle", kValue, needle_sources, needle_callbacks, nullptr, needle_fields},
+    {kString, "string", {}, string_sources, no_callbacks, string_text, string_fields},
+    {kSlider, "slider", kXY, slider_sources, slider_callbacks, nullptr, slider_fields},
+    {kIcon, "icon", kValue, icon_sources, icon_callbacks, nullptr, icon_fields},
+    {kMovingImage, "moving", kXY, moving_sources, moving_callbacks, nullptr, moving_fields},
+    {kSprite, "sprite", kXYRot, sprite_sources, sprite_callbacks, nullptr, sprite_fields},
+}};
+static_assert([] {
+  for (size_t i = 0; i < kElementKinds.size(); ++i)
+    if (kElementKinds[i].kind != i) return false;
+  return true;
+}());
+
+namespace {
 
 std::string flag(bool on) { return on ? "true" : "false"; }
 
 }  // namespace
-
-const ElementKindRow* element_kind(ElementKind kind) {
-  return kind < std::size(kKinds) ? &kKinds[kind] : nullptr;
-}
 
 std::string element_record(const ElementState& state) {
   const ElementKindRow& kind = element_kind(*state.element);

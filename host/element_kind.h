@@ -15,34 +15,43 @@
 
 namespace host {
 
-// One number an element's callback hands the host each cycle. Without a
-// callback, the source in the same place of the kind's sources stands in.
+// One number an element's callbacks hand the host each cycle.
 struct ElementValue {
-  const char* field;                            // its name in dumps and the inspector
-  double ElementState::*slot;                   // where the last cycle keeps it
-  ElementCallback (*callback)(const Element&);  // may give null
+  const char* field;           // its name in dumps and the inspector
+  double ElementState::*slot;  // where the last cycle keeps it
 };
 
-// The sources an element reads, null past the last.
+// Where an element keeps the sources it reads and the callbacks of its
+// values, null past the last.
 using ElementSources = std::array<ModuleVar*, 3>;
+using ElementCallbacks = std::array<ElementCallback*, 3>;
 
 struct ElementKindRow {
   ElementKind kind;
   const char* name;  // static, needle, string, slider, icon, moving or sprite
+  // Value i is what callback i returns or, without that callback, the
+  // value of source i.
   std::span<const ElementValue> values;
+  ElementSources (*sources)(Element&);  // every source, token 0 included
+  ElementCallbacks (*callbacks)(Element&);
   // A string's callback writes its text into a buffer the host gives it,
   // so it must have one; its sources are only refreshed. Null for the
   // kinds without text.
   ElementCallback (*text_callback)(const Element&);
-  ElementSources (*sources)(Element&);  // every source, token 0 included
   // The kind's own definition fields for `panel describe`, each as
   // `"name": json`, in order.
   std::vector<std::string> (*definition)(const Element&);
 };
 
+// One row per kind, in the order of their numbers.
+extern const std::array<ElementKindRow, kSprite + 1> kElementKinds;
+
 // The row of a kind; null for a kind no module may use.
-const ElementKindRow* element_kind(ElementKind kind);
-inline const ElementKindRow& element_kind(const Element& e) { return *element_kind(e.kind); }
+inline const ElementKindRow* element_kind(ElementKind kind) {
+  return kind < kElementKinds.size() ? &kElementKinds[kind] : nullptr;
+}
+// The row of a loaded element (the loader admits no other kind).
+inline const ElementKindRow& element_kind(const Element& e) { return kElementKinds[e.kind]; }
 // Whether the element's callback writes text (a string).
 inline bool has_text(const Element& e) { return element_kind(e).text_callback != nullptr; }
 

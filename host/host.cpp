@@ -81,7 +81,7 @@ void Host::cycle_gauge(Gauge& gauge) {
   Calling calling(*this, gauge);
   service(gauge, kServiceUpdate);
   for (ElementState& state : gauge.elements) {
-    refresh_sources(state);
+    for (ModuleVar* source : state.sources) on_refresh(source);
     run_callbacks(state);
   }
   service(gauge, kServiceDraw);
@@ -103,20 +103,12 @@ void Host::service(Gauge& gauge, int32_t id) {
   recording_refreshes_ = false;
 }
 
-void Host::refresh_sources(ElementState& state) {
-  for (ModuleVar* source : element_kind(*state.element).sources(*state.element))
-    if (source != nullptr) on_refresh(source);
-}
-
 void Host::run_callbacks(ElementState& state) {
   ActiveHost active(this);
   Element* e = state.element;
   const ElementKindRow& kind = element_kind(*e);
-  const ElementSources sources = kind.sources(*e);
-  for (size_t i = 0; i < kind.values.size(); ++i) {
-    const ElementValue& value = kind.values[i];
-    state.*value.slot = value_of(value.callback(*e), e, *sources[i]);
-  }
+  for (size_t i = 0; i < kind.values.size(); ++i)
+    state.*kind.values[i].slot = value_of(*state.callbacks[i], e, *state.sources[i]);
   if (kind.text_callback != nullptr) {
     if (ElementCallback write = kind.text_callback(*e)) write(e);
     // The text is copied only when it changed; most hold still.

@@ -47,6 +47,10 @@ struct ElementState {
   double rot = 0;      // sprite
   std::string text;    // string, as the module wrote it (Windows-1252)
   uint32_t flags = 0;  // the image flags the last cycle left
+  // Where the element keeps the sources of its kind and its values'
+  // callbacks (null past the last), found once when it is loaded.
+  std::array<ModuleVar*, 3> sources{};
+  std::array<ElementCallback*, 3> callbacks{};
 
   bool hidden() const { return (element->image_flags & kImageHidden) != 0; }
   bool bright() const { return (element->image_flags & kImageBright) != 0; }
@@ -201,7 +205,6 @@ class Host {
     int32_t* storage;
   };
 
-  void refresh_sources(ElementState& state);
   void run_callbacks(ElementState& state);
   void call_handler(const MouseRect& rect, Point position, int calls);
   NamedVariable* find_named(const std::string& name);

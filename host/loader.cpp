@@ -133,7 +133,11 @@ Gauge& Host::load_file(const std::string& path) {
     gauge->library = library;
     gauge->linkage = static_cast<ModuleLinkage*>(dlsym(library, "Linkage"));
     for (Element* element : read_chain(gauge->header, path)) {
-      gauge->elements.push_back(ElementState{.element = element, .index = int(gauge->elements.size()) + 1});
+      const ElementKindRow& kind = element_kind(*element);
+      gauge->elements.push_back(ElementState{.element = element,
+                                             .index = int(gauge->elements.size()) + 1,
+                                             .sources = kind.sources(*element),
+                                             .callbacks = kind.callbacks(*element)});
     }
     read_rects(*gauge);
     check_import_table(library, path);

@@ -736,7 +736,7 @@ static cairo_matrix_t sprite_place(const ElementState& state, const Renderer::Pi
 }
 
 void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                                   cairo_matrix_t& place, bool smooth) {
+                                   const cairo_matrix_t& place, bool smooth) {
   const Element& e = *state.element;
   const Picture& moving = picture(gauge, e.bitmap);
   const Picture& window = picture(gauge, e.bitmap + 1);
@@ -921,14 +921,12 @@ void Renderer::Kind::draw_needle(Renderer& r, cairo_t* cr, const Gauge& /*gauge*
 
 void Renderer::Kind::draw_moving(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
                                  const PicturePlace& at) {
-  cairo_matrix_t place = at.place;
-  r.draw_through_window(cr, gauge, state, place, false);
+  r.draw_through_window(cr, gauge, state, at.place, false);
 }
 
 void Renderer::Kind::draw_sprite(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
                                  const PicturePlace& at) {
-  cairo_matrix_t place = at.place;
-  r.draw_through_window(cr, gauge, state, place, true);
+  r.draw_through_window(cr, gauge, state, at.place, true);
 }
 
 void Renderer::Kind::draw_text(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
@@ -937,7 +935,8 @@ void Renderer::Kind::draw_text(Renderer& r, cairo_t* cr, const Gauge& gauge, con
 }
 
 const Renderer::Kind& Renderer::Kind::of(const Element& e) {
-  // In the order of the kinds' numbers.
+  // In the order of the kinds' numbers: bitmaps, placement, drawing, box,
+  // upright bitmap, moving part less than the whole.
   static constexpr Kind kKinds[] = {
       {image_bitmaps, place_image, draw_upright, picture_extent, 0, false},      // static
       {needle_bitmaps, place_needle, draw_needle, needle_extent, kNone, false},  // needle

@@ -144,8 +144,8 @@ class Renderer {
   const art::BitmapList* bitmap_list(const Gauge& gauge, const std::string& folder);
   void draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state);
-  void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state, cairo_matrix_t& place,
-                           bool smooth);
+  void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                           const cairo_matrix_t& place, bool smooth);
 
   // What drawing a gauge needs found once: its pictures by id and its
   // strings' texts as drawn last (see render.cpp); null when not prepared.
