@@ -33,7 +33,8 @@ ElementCallback string_text(const Element& e) { return e.string.callback; }
 
 constexpr ElementValue kValue[] = {{"value", &ElementState::value}};
 constexpr ElementValue kXY[] = {{"x", &ElementState::x}, {"y", &ElementState::y}};
-constexpr ElementValue kXYRot[] = {{"x", &ElementState::x}, {"y", &ElementState::y}, {"rot", &ElementState::rot}};
+constexpr ElementValue kXYRot[] = {
+    {"x", &ElementState::x}, {"y", &ElementState::y}, {"rot", &ElementState::rot}};
 
 // --- Definition fields -------------------------------------------------------------
 
