@@ -36,6 +36,9 @@ struct TextBox {
   std::string text;
   bool drawn = false;
   cairo_surface_t* image = nullptr;
+  // The drawing's scale and the fraction of a pixel the box's corner fell
+  // at when drawn: the image holds for any place on the grid with the same.
+  double scale_x = 0, scale_y = 0, fraction_x = 0, fraction_y = 0;
   TextBox() = default;
   TextBox(const TextBox&) = delete;
   TextBox& operator=(const TextBox&) = delete;
@@ -447,9 +450,94 @@ static cairo_filter_t upright_filter(cairo_t* cr) {
   return m.xy == 0 && m.yx == 0 && whole(m.xx) && whole(m.yy) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD;
 }
 
-// Paints `p` at (x, y) with its black transparent.
-static void paint_at(cairo_t* cr, const Renderer::Picture& p, double x, double y) {
-  cairo_set_source_surface(cr, p.image, x, y);
+// --- Upright pictures at a scale that is no whole number ------------------------
+//
+// A picture drawn upright at such a scale (a panel shown at the size of a
+// screen) is filtered wherever it is drawn; a gauge drawn again where it
+// changed would filter its background, its windows' glass and their
+// markings again and again. Instead each one is sampled once for the place
+// on the pixel grid it lands on (the scale and the fraction of a pixel its
+// corner falls at), exactly as the filter samples it there, and copied from
+// then on. A picture that moves (a slider) lands at a new fraction at each
+// step: only a few places are kept for each picture, and no more past a
+// bound on the pixels kept; the rest are filtered as they stand. A moving
+// image's strip stands at whole pixels of the drawing, so that one copy of
+// it serves wherever it moves.
+static bool upright(const cairo_matrix_t& m);
+
+struct Renderer::Resampled {
+  cairo_surface_t* image = nullptr;
+  explicit Resampled(cairo_surface_t* i) : image(i) {}
+  Resampled(const Resampled&) = delete;
+  Resampled& operator=(const Resampled&) = delete;
+  ~Resampled() { cairo_surface_destroy(image); }
+};
+
+namespace {
+constexpr int kResampledPlacesPerPicture = 8;
+constexpr double kMaxResampledPixels = 32.0 * 1024 * 1024;
+constexpr int kResampledMargin = 2;  // device pixels a filter reaches past the picture
+}  // namespace
+
+std::optional<Renderer::Placed> Renderer::resampled(cairo_t* cr, cairo_surface_t* image, double x, double y) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (!fast_ || !upright(m) || upright_filter(cr) == CAIRO_FILTER_NEAREST) return std::nullopt;
+  double dx = x, dy = y;
+  cairo_user_to_device(cr, &dx, &dy);
+  if (!(std::fabs(dx) < 1e6 && std::fabs(dy) < 1e6)) return std::nullopt;
+  // A corner that lies on a pixel but for the rounding of the arithmetic lies on it.
+  auto on_pixel = [](double v) { return std::fabs(v - std::round(v)) < 1e-9 ? std::round(v) : v; };
+  dx = on_pixel(dx), dy = on_pixel(dy);
+  const double left = std::floor(dx), top = std::floor(dy);
+  const Placed at{nullptr, int(left) - kResampledMargin, int(top) - kResampledMargin};
+  const auto key = std::make_tuple(image, m.xx, m.yy, dx - left, dy - top);
+  if (auto found = resampled_.find(key); found != resampled_.end())
+    return Placed{found->second->image, at.left, at.top};
+  if (resampled_places_[image] >= kResampledPlacesPerPicture) return std::nullopt;
+  const double width = cairo_image_surface_get_width(image) * m.xx + (dx - left) + 2 * kResampledMargin;
+  const double height = cairo_image_surface_get_height(image) * m.yy + (dy - top) + 2 * kResampledMargin;
+  if (width > 32767 || height > 32767 || resampled_pixels_ + width * height > kMaxResampledPixels)
+    return std::nullopt;
+  cairo_surface_t* copy = cairo_image_surface_create(cairo_image_surface_get_format(image),
+                                                     int(std::ceil(width)), int(std::ceil(height)));
+  cairo_t* on = cairo_create(copy);
+  cairo_translate(on, -at.left, -at.top);
+  cairo_transform(on, &m);
+  cairo_set_source_surface(on, image, x, y);
+  cairo_pattern_set_filter(cairo_get_source(on), upright_filter(cr));
+  cairo_paint(on);
+  cairo_destroy(on);
+  cairo_surface_flush(copy);
+  resampled_.emplace(key, std::make_unique<Resampled>(copy));
+  ++resampled_places_[image];
+  resampled_pixels_ += width * height;
+  return Placed{copy, at.left, at.top};
+}
+
+// A resampled copy as a pattern of device space, copied pixel for pixel.
+static cairo_pattern_t* device_pattern(const Renderer::Placed& copy) {
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(copy.image);
+  cairo_matrix_t at;
+  cairo_matrix_init_translate(&at, -copy.left, -copy.top);
+  cairo_pattern_set_matrix(pattern, &at);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  return pattern;
+}
+
+// Paints `image` upright with its top left corner at (x, y).
+void Renderer::paint_upright(cairo_t* cr, cairo_surface_t* image, double x, double y) {
+  if (const std::optional<Placed> copy = resampled(cr, image, x, y)) {
+    cairo_pattern_t* pattern = device_pattern(*copy);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_pattern_destroy(pattern);
+    return;
+  }
+  cairo_set_source_surface(cr, image, x, y);
   cairo_pattern_set_filter(cairo_get_source(cr), upright_filter(cr));
   cairo_paint(cr);
 }
@@ -658,16 +746,30 @@ bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const P
     cairo_identity_matrix(cr);
     paint_scratch(cr, box.x, box.y, box.width, box.height);
   } else {
-    sample_turned(moving.image, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height, out);
     // Through the glass as the general path's source goes: the window's own
-    // pattern, placed and filtered as it would be.
-    cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
-    cairo_pattern_set_filter(glass, upright_filter(cr));
-    cairo_matrix_t to_window = ctm, at_window;
-    cairo_matrix_invert(&to_window);  // an upright matrix always inverts
-    cairo_matrix_init_translate(&at_window, -wx, -wy);
-    cairo_matrix_multiply(&to_window, &to_window, &at_window);
-    cairo_pattern_set_matrix(glass, &to_window);
+    // pattern, placed and filtered as it would be (or its copy sampled so
+    // once, which also spares sampling where no glass is).
+    const std::optional<Placed> glass_copy = resampled(cr, window.glass, wx, wy);
+    const unsigned char* lit = nullptr;
+    int lit_stride = 0;
+    if (glass_copy && box.x >= glass_copy->left && box.y >= glass_copy->top &&
+        box.x + box.width <= glass_copy->left + cairo_image_surface_get_width(glass_copy->image) &&
+        box.y + box.height <= glass_copy->top + cairo_image_surface_get_height(glass_copy->image)) {
+      lit_stride = cairo_image_surface_get_stride(glass_copy->image);
+      lit = cairo_image_surface_get_data(glass_copy->image) +
+            size_t(box.y - glass_copy->top) * size_t(lit_stride) + size_t(box.x - glass_copy->left);
+    }
+    sample_turned(moving.image, to_picture, lit, lit_stride, x0, box.x, box.y, box.width, box.height, out);
+    cairo_pattern_t* glass =
+        glass_copy ? device_pattern(*glass_copy) : cairo_pattern_create_for_surface(window.glass);
+    if (!glass_copy) {
+      cairo_pattern_set_filter(glass, upright_filter(cr));
+      cairo_matrix_t to_window = ctm, at_window;
+      cairo_matrix_invert(&to_window);  // an upright matrix always inverts
+      cairo_matrix_init_translate(&at_window, -wx, -wy);
+      cairo_matrix_multiply(&to_window, &to_window, &at_window);
+      cairo_pattern_set_matrix(glass, &to_window);
+    }
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, box.x, box.y, box.width, box.height);
     cairo_clip(cr);
@@ -752,23 +854,50 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
   cairo_restore(cr);
   cairo_matrix_t to_picture = place;
   if (cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS) return;  // a texture squeezed to nothing
+  // A moving image at a scale that is no whole number: its strip's copy at
+  // the drawing's pixels through its glass's copy, where both are kept.
+  if (!smooth && upright_filter(cr) != CAIRO_FILTER_NEAREST && place.xx == 1 && place.yy == 1 &&
+      place.xy == 0 && place.yx == 0) {
+    const std::optional<Placed> strip = resampled(cr, moving.image, place.x0, place.y0);
+    const std::optional<Placed> glass = strip ? resampled(cr, window.glass, wx, wy) : std::nullopt;
+    if (glass) {
+      cairo_pattern_t* source = device_pattern(*strip);
+      cairo_pattern_t* mask = device_pattern(*glass);
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_set_source(cr, source);
+      cairo_mask(cr, mask);
+      cairo_restore(cr);
+      cairo_pattern_destroy(mask);
+      cairo_pattern_destroy(source);
+      paint_upright(cr, window.marking, wx, wy);
+      return;
+    }
+  }
   if (!(smooth && turned_through_window(cr, moving, window, wx, wy, place))) {
     cairo_pattern_t* picture_source = cairo_pattern_create_for_surface(moving.image);
     cairo_pattern_set_matrix(picture_source, &to_picture);
     cairo_pattern_set_filter(picture_source, filter);
     cairo_set_source(cr, picture_source);
     cairo_pattern_destroy(picture_source);
-    cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
-    cairo_matrix_t at_window;
-    cairo_matrix_init_translate(&at_window, -wx, -wy);
-    cairo_pattern_set_matrix(glass, &at_window);
-    cairo_pattern_set_filter(glass, upright_filter(cr));
-    cairo_mask(cr, glass);
-    cairo_pattern_destroy(glass);
+    if (const std::optional<Placed> glass_copy = resampled(cr, window.glass, wx, wy)) {
+      cairo_pattern_t* glass = device_pattern(*glass_copy);
+      cairo_save(cr);
+      cairo_identity_matrix(cr);  // the source keeps the place it was set at
+      cairo_mask(cr, glass);
+      cairo_restore(cr);
+      cairo_pattern_destroy(glass);
+    } else {
+      cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
+      cairo_matrix_t at_window;
+      cairo_matrix_init_translate(&at_window, -wx, -wy);
+      cairo_pattern_set_matrix(glass, &at_window);
+      cairo_pattern_set_filter(glass, upright_filter(cr));
+      cairo_mask(cr, glass);
+      cairo_pattern_destroy(glass);
+    }
   }
-  cairo_set_source_surface(cr, window.marking, wx, wy);
-  cairo_pattern_set_filter(cairo_get_source(cr), upright_filter(cr));
-  cairo_paint(cr);
+  paint_upright(cr, window.marking, wx, wy);
 }
 
 // --- Drawing per element kind ------------------------------------------------------
@@ -903,9 +1032,9 @@ PicturePlace Renderer::Kind::place_nothing(Renderer& /*r*/, const Gauge& /*gauge
   return {};
 }
 
-void Renderer::Kind::draw_upright(Renderer& /*r*/, cairo_t* cr, const Gauge& /*gauge*/,
+void Renderer::Kind::draw_upright(Renderer& r, cairo_t* cr, const Gauge& /*gauge*/,
                                   const ElementState& /*state*/, const PicturePlace& at) {
-  if (at.picture != nullptr) paint_at(cr, *at.picture, at.place.x0, at.place.y0);
+  if (at.picture != nullptr) r.paint_upright(cr, at.picture->image, at.place.x0, at.place.y0);
 }
 
 void Renderer::Kind::draw_needle(Renderer& r, cairo_t* cr, const Gauge& /*gauge*/, const ElementState& state,
@@ -921,7 +1050,17 @@ void Renderer::Kind::draw_needle(Renderer& r, cairo_t* cr, const Gauge& /*gauge*
 
 void Renderer::Kind::draw_moving(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
                                  const PicturePlace& at) {
-  r.draw_through_window(cr, gauge, state, at.place, false);
+  // At a scale that is no whole number the strip stands at whole pixels
+  // of the drawing, as it does at whole-number scales.
+  cairo_matrix_t place = at.place;
+  if (upright_filter(cr) != CAIRO_FILTER_NEAREST) {
+    double left = place.x0, top = place.y0;
+    cairo_user_to_device(cr, &left, &top);
+    left = std::round(finite(left)), top = std::round(finite(top));
+    cairo_device_to_user(cr, &left, &top);
+    cairo_matrix_init_translate(&place, left, top);
+  }
+  r.draw_through_window(cr, gauge, state, place, false);
 }
 
 void Renderer::Kind::draw_sprite(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
@@ -1016,30 +1155,43 @@ void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& 
   }
 }
 
-// A string drawn at whole pixels (no scale, no turn, a whole-pixel offset)
-// is drawn once into its own box image and painted from it while its text
-// stays; elsewhere it is drawn directly.
+// A string drawn upright (shifted and scaled, not turned) is drawn once into
+// its own box image, in the pixels it lands on, and painted from it while its
+// text and its place on the pixel grid (the scale, the fraction of a pixel
+// its corner falls at) stay; elsewhere it is drawn directly.
 void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  auto whole = [](double v) { return v == std::round(v); };
-  const bool on_grid = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && whole(m.x0) && whole(m.y0);
   Prepared* p = prepared(gauge);
   const auto at = static_cast<size_t>(state.index - 1);
-  TextBox* box = fast_ && p != nullptr && on_grid && at < p->texts.size() ? p->texts[at].get() : nullptr;
+  TextBox* box = fast_ && p != nullptr && upright(m) && at < p->texts.size() ? p->texts[at].get() : nullptr;
   const StringParams& s = state.element->string;
-  if (box == nullptr || s.box.width <= 0 || s.box.height <= 0 || s.box.width > 4096 || s.box.height > 4096) {
+  double x = state.element->position.x, y = state.element->position.y;
+  cairo_user_to_device(cr, &x, &y);
+  const double width = s.box.width * m.xx, height = s.box.height * m.yy;
+  if (box == nullptr || s.box.width <= 0 || s.box.height <= 0 || !(width <= 4096 && height <= 4096) ||
+      !(std::fabs(x) < 1e6 && std::fabs(y) < 1e6)) {
     draw_string(cr, gauge, state);
     return;
   }
-  if (!box->drawn || box->text != state.text) {
-    if (box->image == nullptr)
-      box->image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.box.width, s.box.height);
+  const double left = std::floor(x), top = std::floor(y);
+  const double fraction_x = x - left, fraction_y = y - top;
+  const bool same_place = box->scale_x == m.xx && box->scale_y == m.yy && box->fraction_x == fraction_x &&
+                          box->fraction_y == fraction_y;
+  if (!box->drawn || box->text != state.text || !same_place) {
+    const int w = int(std::ceil(fraction_x + width)), h = int(std::ceil(fraction_y + height));
+    if (box->image != nullptr &&
+        (cairo_image_surface_get_width(box->image) != w || cairo_image_surface_get_height(box->image) != h)) {
+      cairo_surface_destroy(box->image);
+      box->image = nullptr;
+    }
+    if (box->image == nullptr) box->image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* bc = cairo_create(box->image);
     cairo_set_operator(bc, CAIRO_OPERATOR_CLEAR);
     cairo_paint(bc);
     cairo_set_operator(bc, CAIRO_OPERATOR_OVER);
-    cairo_translate(bc, -state.element->position.x, -state.element->position.y);
+    cairo_translate(bc, -left, -top);
+    cairo_transform(bc, &m);
     try {
       draw_string(bc, gauge, state);
     } catch (...) {
@@ -1050,10 +1202,14 @@ void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const Element
     cairo_surface_flush(box->image);
     box->text = state.text;
     box->drawn = true;
+    box->scale_x = m.xx, box->scale_y = m.yy, box->fraction_x = fraction_x, box->fraction_y = fraction_y;
   }
-  cairo_set_source_surface(cr, box->image, state.element->position.x, state.element->position.y);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, box->image, left, top);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);
+  cairo_restore(cr);
 }
 
 cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& window,

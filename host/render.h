@@ -15,7 +15,8 @@
 //     (a horizon turns the way its bank pointer's clockwise table does, a
 //     deviation bar lies along its course arrow); smoothly filtered and
 //     clipped to the window;
-//   - sliders, moving images and icons stand at whole pixels; upright
+//   - sliders, moving images and icons stand at whole pixels (a moving
+//     image's strip also at whole pixels of a drawing at any scale); upright
 //     bitmaps keep their exact pixels at whole-number scales and are
 //     filtered when a panel or layout draws the gauge at any other size;
 //   - strings are left-aligned in their box, vertically centred and clipped
@@ -40,6 +41,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bmp.h"
@@ -136,6 +138,11 @@ class Renderer {
   struct Picture;
   struct Prepared;
   struct Kind;  // how each element kind is drawn (see render.cpp)
+  // A picture sampled for one place on the pixel grid, and where it lies.
+  struct Placed {
+    cairo_surface_t* image;
+    int left, top;  // device pixels
+  };
 
  private:
   const Picture& picture(const Gauge& gauge, uint32_t id);
@@ -159,6 +166,15 @@ class Renderer {
   bool turned_needle(cairo_t* cr, const Picture& p, const cairo_matrix_t& place);
   cairo_surface_t* scratch_ = nullptr;  // kept from frame to frame
   bool fast_;
+  // Upright pictures drawn at a scale that is no whole number, sampled once
+  // for each place on the pixel grid they are drawn at (see render.cpp).
+  struct Resampled;
+  std::optional<Placed> resampled(cairo_t* cr, cairo_surface_t* image, double x, double y);
+  void paint_upright(cairo_t* cr, cairo_surface_t* image, double x, double y);
+  std::map<std::tuple<cairo_surface_t*, double, double, double, double>, std::unique_ptr<Resampled>>
+      resampled_;
+  std::map<cairo_surface_t*, int> resampled_places_;  // by picture: how many places are kept
+  double resampled_pixels_ = 0;
 
   std::map<std::string, std::unique_ptr<Picture>> pictures_;     // by file path
   std::map<std::string, std::optional<art::BitmapList>> lists_;  // by folder; none: no list there
