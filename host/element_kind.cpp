@@ -125,7 +125,7 @@ std::string element_definition(const ElementState& state) {
   std::vector<std::string> fields = {
       json_field("i", number(state.index)),
       json_field("kind", json_string(kind.name)),
-      json_field("bitmap", has_text(e) ? std::string("null") : number(e.bitmap)),
+      json_field("bitmap", has_text(e) ? std::string("null") : number(e.bitmap)),  // a string has none
       json_field("x", number(e.position.x)),
       json_field("y", number(e.position.y)),
   };
