@@ -90,6 +90,7 @@ Session::Session(Options options)
       }
     }
   }
+  PictureBudget budget;  // for every window's layers together
   for (size_t w = 0; w < layout_.windows.size(); ++w) {
     const PanelWindow& window = layout_.windows[w];
     WindowInfo info{int(w), window.title, window.width, window.height, {}, {}};
@@ -110,10 +111,10 @@ Session::Session(Options options)
         layer.problem = p.module + " is not built or cannot be loaded: " + load_problems[p.module];
       } else {
         try {
-          const Size size = drawing_->renderer.drawn_size(*gauge);
+          const Size size = placed_size(drawing_->renderer, p, *gauge, budget);
           const PlacedScale scale = placed_scale(p, *gauge);
-          layer.width = int(std::ceil(size.width * scale.x));
-          layer.height = int(std::ceil(size.height * scale.y));
+          layer.width = size.width;
+          layer.height = size.height;
           if (gauge->tooltip) layer.tooltip = cp1252_to_utf8(gauge->tooltip);
           for (const MouseRect* r : gauge->children) {
             layer.rects.push_back({int(std::lround(p.x + r->box.x * scale.x)),
@@ -137,6 +138,7 @@ Session::Session(Options options)
     }
     if (info.width == 0) info.width = right;
     if (info.height == 0) info.height = bottom;
+    check_window(layout_.file, window, info.width, info.height);
     windows_.push_back(std::move(info));
   }
   drawing_->pictures.resize(layers_.size());

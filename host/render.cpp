@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,7 @@
 
 #include "art.h"
 #include "element_kind.h"
+#include "excerpt.h"
 #include "layout.h"
 
 namespace host {
@@ -47,15 +50,15 @@ struct TextBox {
   }
 };
 
-// A prepared gauge: the definition it was prepared for (a gauge unloaded and
-// another loaded at its address is prepared anew), its pictures by bitmap id
-// (null: an optional frame the module left out), and one text box per
-// string element.
+// A prepared gauge: the definition it was prepared for, its bitmap list and
+// pictures by bitmap id (null: an optional frame the module left out), and
+// one text box per string element.
 struct Renderer::Prepared {
   const GaugeHeader* header = nullptr;
   std::string path;
   size_t element_count = 0;
-  std::map<uint32_t, const Picture*> pictures;
+  std::shared_ptr<const ListFile> list;
+  std::map<uint32_t, std::shared_ptr<const Picture>> pictures;
   std::vector<std::unique_ptr<TextBox>> texts;  // by chain position - 1; null for other kinds
 };
 
@@ -152,22 +155,11 @@ cairo_surface_t* make_surface(const art::Image& image, int mode) {
   return s;
 }
 
-// A new picture of `width` x `height` units at `scale`. Cairo's images hold
-// at most 32767 pixels a side; the area is bounded too, well above a panel
-// spread over several large screens (three 4K screens are 25 million pixels),
-// so that a mistyped size cannot take gigabytes.
-constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;  // 256 MiB at 4 bytes a pixel
-
+// A new picture of `width` x `height` units at `scale`.
 cairo_surface_t* new_picture(double width, double height, double scale) {
-  const double w = std::max(1.0, std::round(width * scale)), h = std::max(1.0, std::round(height * scale));
-  if (w > 32767 || h > 32767 || w * h > kMaxPicturePixels) {
-    char size[64];
-    std::snprintf(size, sizeof size, "%.0fx%.0f", w, h);
-    throw RenderError(std::string("the picture would be ") + size + " pixels; at most 32767 a side and " +
-                      std::to_string(static_cast<int64_t>(kMaxPicturePixels)) +
-                      " pixels in all (choose a smaller size or scale)");
-  }
-  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+  check_picture(width, height, scale);
+  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::max(1.0, std::round(width * scale))),
+                                    int(std::max(1.0, std::round(height * scale))));
 }
 
 std::string gauge_label(const Gauge& gauge) { return gauge.name.empty() ? std::string("gauge") : gauge.name; }
@@ -192,6 +184,58 @@ constexpr double kQuartzPerBoxPixel = 0.4;
 constexpr double kGlassPerBoxPixel = 0.5;
 
 }  // namespace
+
+bool picture_fits(double width, double height, double scale) {
+  const double w = std::max(1.0, std::round(width * scale)), h = std::max(1.0, std::round(height * scale));
+  return w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;  // false for NaN
+}
+
+void check_picture(double width, double height, double scale) {
+  if (picture_fits(width, height, scale)) return;
+  char size[64];
+  std::snprintf(size, sizeof size, "%.0fx%.0f", std::max(1.0, std::round(width * scale)),
+                std::max(1.0, std::round(height * scale)));
+  throw RenderError(std::string("the picture would be ") + size + " pixels; at most " +
+                    std::to_string(kMaxPictureSide) + " a side and " +
+                    std::to_string(static_cast<int64_t>(kMaxPicturePixels)) +
+                    " pixels in all (choose a smaller size or scale)");
+}
+
+void check_scale(double scale) {
+  if (!(scale >= kMinScale && scale <= kMaxScale))
+    throw RenderError("the scale must be from 1/16 (0.0625) to 16");
+}
+
+void PictureBudget::take(double width, double height) {
+  const double pixels = width * height;
+  if (taken_ + pixels > kMaxPicturePixels)
+    throw RenderError("the panel's gauges would be " + std::to_string(static_cast<int64_t>(taken_ + pixels)) +
+                      " pixels in all with this one; at most " +
+                      std::to_string(static_cast<int64_t>(kMaxPicturePixels)) + " (place them smaller)");
+  taken_ += pixels;
+}
+
+Size placed_size(Renderer& renderer, const Placement& p, Gauge& gauge, PictureBudget& budget) {
+  const Size size = renderer.drawn_size(gauge);
+  const PlacedScale scale = placed_scale(p, gauge);
+  // Up to whole pixels, past the rounding of the scale (91 * (100 / 91) is a little over 100).
+  auto whole = [](double v) { return std::ceil(v - 1e-9); };
+  const double width = whole(size.width * scale.x), height = whole(size.height * scale.y);
+  check_picture(width, height);
+  budget.take(width, height);
+  return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+void check_window(const std::string& file, const PanelWindow& window, double width, double height,
+                  double scale) {
+  try {
+    check_picture(width, height, scale);
+  } catch (const RenderError& e) {
+    const std::string title =
+        window.title == window.section ? "" : " \"" + art::excerpt(window.title, 40) + "\"";
+    throw RenderError(file + ": [" + window.section + "]" + title + ": " + e.what());
+  }
+}
 
 PixelBox meet(const PixelBox& a, const PixelBox& b) {
   const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -244,28 +288,39 @@ Renderer::~Renderer() {
   if (scratch_) cairo_surface_destroy(scratch_);
 }
 
-const art::BitmapList* Renderer::bitmap_list(const Gauge& gauge, const std::string& folder) {
-  auto found = lists_.find(folder);
-  if (found == lists_.end()) {
-    const std::string path = folder + "/" + art::kBitmapListName;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-      found = lists_.emplace(folder, std::nullopt).first;
-    } else {
-      try {
-        found = lists_.emplace(folder, art::read_bitmap_list(path)).first;
-      } catch (const art::BmpError& e) {
-        throw RenderError(gauge_label(gauge) + ": " + e.what());
-      }
+std::optional<Renderer::FileStamp> Renderer::stamp_of(const std::string& path) {
+  struct stat about {};
+  if (::stat(path.c_str(), &about) != 0) return std::nullopt;
+  return FileStamp{
+      .device = about.st_dev,
+      .inode = about.st_ino,
+      .size = static_cast<int64_t>(about.st_size),
+      .modified_ns = static_cast<int64_t>(about.st_mtim.tv_sec) * 1000000000 + about.st_mtim.tv_nsec};
+}
+
+std::shared_ptr<const Renderer::ListFile> Renderer::read_list(const Gauge& gauge, const std::string& folder) {
+  const std::string path = folder + "/" + art::kBitmapListName;
+  const std::optional<FileStamp> stamp = stamp_of(path);
+  if (auto kept = lists_.find(folder); kept != lists_.end() && kept->second.stamp == stamp)
+    return kept->second.file;
+  std::error_code error;
+  auto list = std::make_shared<ListFile>();
+  if (std::filesystem::exists(path, error)) {
+    try {
+      *list = art::read_bitmap_list(path);
+    } catch (const art::BmpError& e) {
+      throw RenderError(gauge_label(gauge) + ": " + e.what());
     }
   }
-  return found->second ? &*found->second : nullptr;
+  lists_[folder] = {stamp, list};
+  return list;
 }
 
 Renderer::Prepared* Renderer::prepared(const Gauge& gauge) {
-  auto found = prepared_.find(&gauge);
+  auto found = prepared_.find(gauge.identity.token());
   if (found == prepared_.end()) return nullptr;
   Prepared& p = *found->second;
+  // The same gauge with another definition (one built by hand and changed).
   if (p.header != gauge.header || p.element_count != gauge.elements.size() || p.path != gauge.path)
     return nullptr;
   return &p;
@@ -276,11 +331,23 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
     auto found = p->pictures.find(id);
     if (found != p->pictures.end() && found->second != nullptr) return *found->second;
   }
-  const std::string folder = bitmap_folder(gauge);
+  throw RenderError(gauge_label(gauge) + ": " + art::bitmap_file_name(id) + " was not prepared");
+}
+
+const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
+  if (Prepared* p = prepared(gauge)) {
+    auto found = p->pictures.find(id);
+    if (found != p->pictures.end()) return found->second.get();
+  }
+  return &picture(gauge, id);
+}
+
+std::shared_ptr<const Renderer::Picture> Renderer::read_picture(const Gauge& gauge, const std::string& folder,
+                                                                const ListFile& list, uint32_t id) {
   const std::string path = folder + "/" + art::bitmap_file_name(id);
-  auto found = pictures_.find(path);
-  if (found != pictures_.end()) return *found->second;
-  const art::BitmapList* list = bitmap_list(gauge, folder);
+  const std::optional<FileStamp> stamp = stamp_of(path);
+  if (auto kept = pictures_.find(path); kept != pictures_.end() && stamp && kept->second.stamp == stamp)
+    return kept->second.file;
   art::Image image;
   try {
     image = art::read_bmp(path);
@@ -307,7 +374,7 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
                         describe(want.width, want.height, want.bits));
     }
   }
-  auto p = std::make_unique<Picture>();
+  auto p = std::make_shared<Picture>();
   p->width = image.width;
   p->height = image.height;
   p->bits = image.bits;
@@ -323,49 +390,46 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
     p->content_x = x0, p->content_y = y0, p->content_width = x1 - x0 + 1, p->content_height = y1 - y0 + 1;
   p->glass = make_surface(image, 1);
   p->marking = make_surface(image, 2);
-  return *pictures_.emplace(path, std::move(p)).first->second;
+  pictures_[path] = {stamp, p};
+  return p;
 }
 
-const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
-  if (Prepared* p = prepared(gauge)) {
-    auto found = p->pictures.find(id);
-    if (found != p->pictures.end()) return found->second;
-  }
-  const std::string folder = bitmap_folder(gauge);
+std::shared_ptr<const Renderer::Picture> Renderer::read_optional_frame(const Gauge& gauge,
+                                                                       const std::string& folder,
+                                                                       const ListFile& list, uint32_t id) {
+  // Left out when the module's own list does not name it; a listed frame
+  // whose file is gone is a broken module, reported as any bitmap is.
   const std::string path = folder + "/" + art::bitmap_file_name(id);
-  if (left_out_.contains(path)) return nullptr;
-  if (!pictures_.contains(path)) {
-    // Left out when the module's own list does not name it; a listed frame
-    // whose file is gone is a broken module, reported as any bitmap is.
-    const art::BitmapList* list = bitmap_list(gauge, folder);
-    std::error_code error;
-    const bool left_out = list ? !list->contains(id) && !std::filesystem::exists(path, error)
-                               : !std::filesystem::exists(path, error);
-    if (left_out) {
-      left_out_.insert(path);
-      return nullptr;
-    }
-  }
-  return &picture(gauge, id);
+  std::error_code error;
+  const bool left_out = list ? !list->contains(id) && !std::filesystem::exists(path, error)
+                             : !std::filesystem::exists(path, error);
+  return left_out ? nullptr : read_picture(gauge, folder, list, id);
+}
+
+void Renderer::forget_gone() {
+  std::erase_if(prepared_, [](const auto& entry) { return entry.first.expired(); });
 }
 
 void Renderer::prepare(Gauge& gauge) {
   if (prepared(gauge) != nullptr) return;
+  forget_gone();
   if (gauge.elements.empty()) throw RenderError(gauge_label(gauge) + ": the gauge has no elements to draw");
   auto ready = std::make_unique<Prepared>();
   ready->header = gauge.header;
   ready->path = gauge.path;
   ready->element_count = gauge.elements.size();
+  const std::string folder = bitmap_folder(gauge);
+  ready->list = read_list(gauge, folder);
   for (const BitmapUse& use : bitmaps_needed(gauge)) {
     if (use.optional) {
-      ready->pictures[use.id] = optional_frame(gauge, use.id);
+      ready->pictures[use.id] = read_optional_frame(gauge, folder, *ready->list, use.id);
       continue;
     }
-    const Picture& p = picture(gauge, use.id);
-    ready->pictures[use.id] = &p;
+    const std::shared_ptr<const Picture> p = read_picture(gauge, folder, *ready->list, use.id);
+    ready->pictures[use.id] = p;
     if (use.element == 1 && std::string(use.role) == "background") {
-      gauge.width = p.width;
-      gauge.height = p.height;
+      gauge.width = p->width;
+      gauge.height = p->height;
     }
   }
   for (const ElementState& state : gauge.elements) {
@@ -384,7 +448,7 @@ void Renderer::prepare(Gauge& gauge) {
   }
   for (const ElementState& state : gauge.elements)
     ready->texts.push_back(has_text(*state.element) ? std::make_unique<TextBox>() : nullptr);
-  prepared_[&gauge] = std::move(ready);
+  prepared_[gauge.identity.token()] = std::move(ready);
 }
 
 void Renderer::draw(cairo_t* cr, Gauge& gauge) {
@@ -421,7 +485,7 @@ Size Renderer::drawn_size(Gauge& gauge) {
 }
 
 cairo_surface_t* Renderer::draw_gauge(Gauge& gauge, double scale) {
-  if (!(scale > 0) || scale > 16) throw RenderError("scale must be above 0 and at most 16");
+  check_scale(scale);
   const Size size = drawn_size(gauge);
   cairo_surface_t* surface = new_picture(size.width, size.height, scale);
   cairo_t* cr = cairo_create(surface);
@@ -1214,12 +1278,13 @@ void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const Element
 
 cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& window,
                             const std::string& file, double scale, std::vector<std::string>* problems) {
-  if (!(scale > 0) || scale > 16) throw RenderError("scale must be above 0 and at most 16");
+  check_scale(scale);
   struct Placed {
     const Placement* placement;
     Gauge* gauge;
   };
   std::vector<Placed> placed;
+  PictureBudget budget;
   int right = 1, bottom = 1;
   for (const Placement& p : window.gauges) {
     Gauge* gauge = nullptr;
@@ -1228,7 +1293,7 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
     }
     if (!gauge) continue;  // reported when it failed to load
     try {
-      renderer.prepare(*gauge);
+      placed_size(renderer, p, *gauge, budget);
     } catch (const RenderError& e) {
       problems->push_back(file + ":" + std::to_string(p.line) + ": " + p.module + " left out: " + e.what());
       continue;
@@ -1239,12 +1304,8 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
   }
   const int w = window.width ? window.width : right;
   const int h = window.height ? window.height : bottom;
-  cairo_surface_t* surface = nullptr;
-  try {
-    surface = new_picture(w, h, scale);
-  } catch (const RenderError& e) {
-    throw RenderError(file + ": " + e.what());
-  }
+  check_window(file, window, w, h, scale);
+  cairo_surface_t* surface = new_picture(w, h, scale);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, window.background[0] / 255.0, window.background[1] / 255.0,
                        window.background[2] / 255.0);

@@ -23,6 +23,7 @@
 #include "host_test_support.h"
 #include "layout.h"
 #include "live_server.h"
+#include "render.h"
 
 namespace {
 
@@ -63,6 +64,50 @@ TEST(LiveSession, MissingModuleLeavesItsPlaceEmpty) {
   const auto snapshot = session.snapshot();
   EXPECT_TRUE(snapshot->layers[0].png && snapshot->layers[1].png);
   EXPECT_FALSE(snapshot->layers[2].png);
+}
+
+// The viewer keeps the limits every drawing keeps: a gauge too large to draw
+// is marked and left out, as a missing one is; a window too large is refused.
+TEST(LiveSession, PicturesTooLargeAreLeftOutOrRefused) {
+  // After the trim panel: the lines placing a parking brake too large alone,
+  // or with the trim panel, in another window.
+  const struct {
+    std::string lines;
+    std::string where;  // the line left out
+    std::string reason;
+  } cases[] = {
+      {"gauge01=Veltrix_parkbrake, 0,0, 40000,100", "test.cfg:4: ", "the picture would be 40000x100 pixels"},
+      {"gauge01=Veltrix_parkbrake, 0,0, 9000,9000", "test.cfg:4: ", "the picture would be 9000x9000 pixels"},
+      // As large as a picture may be, but the trim panel in the first window took part.
+      {"[Window01]\ngauge00=Veltrix_parkbrake, 0,0, 8192,8192",
+       "test.cfg:5: ", "the panel's gauges would be"},
+  };
+  for (const auto& c : cases) {
+    host::live::Options options = session_options();
+    options.layout = host::parse_layout(
+        "[Window00]\nsize=400,200\ngauge00=Veltrix_trimpanel, 0,0\n" + c.lines, "test.cfg");
+    host::live::Session session(std::move(options));
+    const std::vector<host::live::LayerInfo>& layers = session.layers();
+    for (size_t i = 0; i + 1 < layers.size(); ++i)
+      EXPECT_TRUE(layers[i].problem.empty()) << layers[i].problem;
+    EXPECT_NE(layers.back().problem.find(c.reason), std::string::npos) << layers.back().problem;
+    ASSERT_EQ(session.problems().size(), 1U);
+    EXPECT_NE(session.problems()[0].find(c.where + "Veltrix_parkbrake left out: " + c.reason),
+              std::string::npos)
+        << session.problems()[0];
+    EXPECT_FALSE(session.snapshot()->layers.back().png);
+  }
+  host::live::Options options = session_options();
+  options.layout =
+      host::parse_layout("[Window00]\nsize=40000,100\ngauge00=Veltrix_trimpanel, 0,0\n", "test.cfg");
+  try {
+    host::live::Session session(std::move(options));
+    ADD_FAILURE() << "a window of 40000x100 must be refused";
+  } catch (const host::RenderError& e) {
+    EXPECT_NE(std::string(e.what()).find("test.cfg: [Window00]: the picture would be 40000x100"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 // A PNG's pixels, premultiplied as Cairo keeps them.
