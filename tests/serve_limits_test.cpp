@@ -8,6 +8,7 @@
 //   1,000 idle + 100 slow connections + 24 stalled streams: a new page (its file,
 //     script, panel and first stream message) loads within a second, the server
 //     grows by less than 64 MiB, and every one of them is dropped within 16 s
+// (four times the memory under AddressSanitizer, below)
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -27,6 +28,23 @@
 #include <vector>
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PANEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PANEL_ASAN 1
+#endif
+#endif
+
+// Under AddressSanitizer every allocation carries red zones, freed memory
+// waits in quarantine and the shadow grows with the heap: the same server
+// takes about three times the memory, so the bounds are four times wider.
+#ifdef PANEL_ASAN
+constexpr double kMemoryFactor = 4;
+#else
+constexpr double kMemoryFactor = 1;
+#endif
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -252,7 +270,7 @@ TEST_F(ServeLimits, HugeBodiesAndHeaderFloodsKeepTheServerSmall) {
       close(fd);
     });
     EXPECT_LT(sent, attack.total) << attack.name << ": the server read it all";
-    EXPECT_LT(growth, 16) << attack.name;
+    EXPECT_LT(growth, 16 * kMemoryFactor) << attack.name;
     EXPECT_EQ(get(port, "/api/state").status, "HTTP/1.1 200 OK") << attack.name;
     std::printf("%s: cut off after %.1f MB; the server grew by %.1f MiB at most\n", attack.name,
                 double(sent) / 1e6, growth);
@@ -310,7 +328,7 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
     close(over);
     for (int fd : extra) close(fd);
   });
-  EXPECT_LT(growth, 64);
+  EXPECT_LT(growth, 64 * kMemoryFactor);
   std::printf("the server grew by %.1f MiB at most\n", growth);
 
   // Within the deadlines every one of them is dropped, however it behaves:
