@@ -8,7 +8,7 @@
 //   1,000 idle + 100 slow connections + 24 stalled streams: a new page (its file,
 //     script, panel and first stream message) loads within a second, the server
 //     grows by less than 64 MiB, and every one of them is dropped within 16 s
-// (four times the memory under AddressSanitizer, below)
+// (twice the memory under AddressSanitizer, below)
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -37,11 +38,11 @@ namespace {
 #endif
 #endif
 
-// Under AddressSanitizer every allocation carries red zones, freed memory
-// waits in quarantine and the shadow grows with the heap: the same server
-// takes about three times the memory, so the bounds are four times wider.
+// Under AddressSanitizer every allocation carries red zones and the shadow
+// grows with the heap (the quarantine is kept small, below): the same
+// server takes up to half as much again, so the bounds are twice as wide.
 #ifdef PANEL_ASAN
-constexpr double kMemoryFactor = 4;
+constexpr double kMemoryFactor = 2;
 #else
 constexpr double kMemoryFactor = 1;
 #endif
@@ -61,6 +62,12 @@ class ServeProcess {
       dup2(out[1], 1);
       dup2(out[1], 2);
       close(out[0]);
+#ifdef PANEL_ASAN
+      // A small quarantine, so that freed memory held back for the checks
+      // does not count as the server's own.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string("quarantine_size_mb=16:") + (options ? options : "")).c_str(), 1);
+#endif
       std::vector<std::string> args = {PANEL_BINARY, "serve", "--port", "0"};
       args.insert(args.end(), extra.begin(), extra.end());
       std::vector<char*> argv;
