@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -88,9 +90,9 @@ int connect_to(int port) {
   server.sin_family = AF_INET;
   server.sin_port = htons(uint16_t(port));
   server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
       connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
-    stop("cannot connect to the server");
+    stop(std::string("cannot connect to the server: ") + std::strerror(errno));
   return fd;
 }
 
