@@ -480,7 +480,7 @@ TEST(FlightFile, AnEndlessSourceIsReadNoFurtherThanTheLimit) {
   size_t written = 0;
   std::thread writer([&] {
     const int fd = open(pipe.c_str(), O_WRONLY);
-    const std::string block(64 * 1024, ' ');
+    const std::string block(size_t{64} * 1024, ' ');
     while (fd >= 0 && written < kOffered) {
       const ssize_t n = write(fd, block.data(), block.size());
       if (n <= 0) break;  // the reader has closed the pipe
