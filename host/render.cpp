@@ -149,10 +149,10 @@ void check_scale(double scale) {
 
 void PictureBudget::take(double width, double height) {
   const double pixels = width * height;
-  if (taken_ + pixels > kMaxPicturePixels)
+  if (taken_ + pixels > kMaxPanelPixels)
     throw RenderError("the panel's gauges would be " + std::to_string(static_cast<int64_t>(taken_ + pixels)) +
                       " pixels in all with this one; at most " +
-                      std::to_string(static_cast<int64_t>(kMaxPicturePixels)) + " (place them smaller)");
+                      std::to_string(static_cast<int64_t>(kMaxPanelPixels)) + " (place them smaller)");
   taken_ += pixels;
 }
 
@@ -171,6 +171,10 @@ void check_window(const std::string& file, const PanelWindow& window, double wid
                   double scale) {
   try {
     check_picture(width, height, scale);
+    if (std::max(1.0, std::round(width)) * std::max(1.0, std::round(height)) > kMaxPanelPixels)
+      throw RenderError("the window would be " + std::to_string(static_cast<int64_t>(width)) + "x" +
+                        std::to_string(static_cast<int64_t>(height)) + " pixels; at most " +
+                        std::to_string(static_cast<int64_t>(kMaxPanelPixels)) + " pixels in all (make it smaller)");
   } catch (const RenderError& e) {
     const std::string title =
         window.title == window.section ? "" : " \"" + art::excerpt(window.title, 40) + "\"";
