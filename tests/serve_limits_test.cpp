@@ -11,7 +11,7 @@
 //   a gauge placed at 9000 x 9000, 30000 x 30000 or 40000 x 100: left out, the
 //     server's peak less than 16 MiB above a panel of the gauge at its own size
 //   a gauge placed at the panel's limit (4096 x 4096, 16 Mi pixels, 64 MiB)
-//     streamed to a page: the server's peak less than 320 MiB above that panel
+//     streamed to a page: the server's peak less than 288 MiB above that panel
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -428,7 +428,7 @@ TEST(ServePictures, TheServersMemoryStaysWithinThePanelLimit) {
   });
   EXPECT_GT(sent, size_t{100000}) << "the whole picture streamed: " << output;
   EXPECT_EQ(output.find("left out"), std::string::npos) << output;
-  EXPECT_LT(peak - baseline, 320);
+  EXPECT_LT(peak - baseline, 288);
   std::printf("a gauge at the limit streamed (%.1f MB): the server's peak %.1f MiB above the panel's own\n",
               double(sent) / 1e6, peak - baseline);
 }
