@@ -172,9 +172,10 @@ void check_window(const std::string& file, const PanelWindow& window, double wid
   try {
     check_picture(width, height, scale);
     if (std::max(1.0, std::round(width)) * std::max(1.0, std::round(height)) > kMaxPanelPixels)
-      throw RenderError("the window would be " + std::to_string(static_cast<int64_t>(width)) + "x" +
-                        std::to_string(static_cast<int64_t>(height)) + " pixels; at most " +
-                        std::to_string(static_cast<int64_t>(kMaxPanelPixels)) + " pixels in all (make it smaller)");
+      throw RenderError("the picture would be " + std::to_string(static_cast<int64_t>(width)) + "x" +
+                        std::to_string(static_cast<int64_t>(height)) + " pixels at scale 1; at most " +
+                        std::to_string(static_cast<int64_t>(kMaxPanelPixels)) +
+                        " pixels in all for a window (make it smaller)");
   } catch (const RenderError& e) {
     const std::string title =
         window.title == window.section ? "" : " \"" + art::excerpt(window.title, 40) + "\"";

@@ -115,6 +115,7 @@ TEST(PanelFrame, PicturesTooLargeAreLeftOutOrRefusedAsDrawingAfreshDoes) {
       {"size=400,200\ngauge00=Veltrix_parkbrake, 0,0\ngauge01=Veltrix_parkbrake, 0,0, 8192,8192",
        "test.cfg:4: Veltrix_parkbrake left out: the panel's gauges would be 67114779 pixels in all"},
       {"size=40000,100\ngauge00=Veltrix_parkbrake, 0,0", ""},
+      {"size=4097,4096\ngauge00=Veltrix_parkbrake, 0,0", ""},
       {"gauge00=Veltrix_parkbrake, 0,0\ngauge01=Veltrix_parkbrake, 9000,9000", ""},
   };
   for (const auto& c : cases) {
