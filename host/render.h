@@ -91,11 +91,12 @@ inline constexpr double kMinScale = 1.0 / 16;
 inline constexpr double kMaxScale = 16;
 
 // Whether a picture of `width` x `height` units may be drawn at `scale`
-// (each side rounded to whole pixels, at least one).
-bool picture_fits(double width, double height, double scale = 1.0);
+// (each side rounded to whole pixels, at least one), holding at most
+// `most_pixels`.
+bool picture_fits(double width, double height, double scale = 1.0, double most_pixels = kMaxPicturePixels);
 // Throws RenderError ("the picture would be 40000x100 pixels; at most ...")
 // unless the picture fits.
-void check_picture(double width, double height, double scale = 1.0);
+void check_picture(double width, double height, double scale = 1.0, double most_pixels = kMaxPicturePixels);
 // Throws RenderError unless kMinScale <= scale <= kMaxScale.
 void check_scale(double scale);
 

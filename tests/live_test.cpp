@@ -79,8 +79,8 @@ TEST(LiveSession, PicturesTooLargeAreLeftOutOrRefused) {
   } cases[] = {
       {"gauge01=Veltrix_parkbrake, 0,0, 40000,100", "test.cfg:4: ", "the picture would be 40000x100 pixels"},
       {"gauge01=Veltrix_parkbrake, 0,0, 9000,9000", "test.cfg:4: ", "the picture would be 9000x9000 pixels"},
-      // As large as a picture may be, but the trim panel in the first window took part.
-      {"[Window01]\ngauge00=Veltrix_parkbrake, 0,0, 8192,8192",
+      // As large as the panel's gauges may be, but the trim panel in the first window took part.
+      {"[Window01]\ngauge00=Veltrix_parkbrake, 0,0, 4096,4096",
        "test.cfg:5: ", "the panel's gauges would be"},
   };
   for (const auto& c : cases) {

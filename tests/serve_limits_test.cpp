@@ -398,7 +398,7 @@ TEST(ServePictures, TheServersMemoryStaysWithinThePanelLimit) {
       {"9000,9000", "the picture would be 9000x9000 pixels; at most 32767 a side"},
       {"30000,30000", "the picture would be 30000x30000 pixels; at most 32767 a side"},
       {"40000,100", "the picture would be 40000x100 pixels; at most 32767 a side"},
-      {"4097,4096", "the panel's gauges would be 16781312 pixels in all with this one; at most 16777216"},
+      {"4097,4096", "the picture would be 4097x4096 pixels; at most 32767 a side and 16777216 pixels in all"},
   };
   for (const auto& c : too_large) {
     std::string problem;
