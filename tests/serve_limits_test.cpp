@@ -12,6 +12,7 @@
 //     server's peak less than 16 MiB above a panel of the gauge at its own size
 //   a gauge placed at the panel's limit (4096 x 4096, 16 Mi pixels, 64 MiB)
 //     streamed to a page: the server's peak less than 288 MiB above that panel
+// (twice the memory under AddressSanitizer, below)
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +35,23 @@
 #include <vector>
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PANEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PANEL_ASAN 1
+#endif
+#endif
+
+// Under AddressSanitizer every allocation carries red zones and the shadow
+// grows with the heap (the quarantine is kept small, below): the same
+// server takes up to half as much again, so the bounds are twice as wide.
+#ifdef PANEL_ASAN
+constexpr double kMemoryFactor = 2;
+#else
+constexpr double kMemoryFactor = 1;
+#endif
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -49,6 +68,12 @@ class ServeProcess {
       dup2(out[1], 1);
       dup2(out[1], 2);
       close(out[0]);
+#ifdef PANEL_ASAN
+      // A small quarantine, so that freed memory held back for the checks
+      // does not count as the server's own.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string("quarantine_size_mb=16:") + (options ? options : "")).c_str(), 1);
+#endif
       std::vector<std::string> args = {PANEL_BINARY, "serve", "--port", "0"};
       args.insert(args.end(), extra.begin(), extra.end());
       std::vector<char*> argv;
@@ -260,7 +285,7 @@ TEST_F(ServeLimits, HugeBodiesAndHeaderFloodsKeepTheServerSmall) {
       close(fd);
     });
     EXPECT_LT(sent, attack.total) << attack.name << ": the server read it all";
-    EXPECT_LT(growth, 16) << attack.name;
+    EXPECT_LT(growth, 16 * kMemoryFactor) << attack.name;
     EXPECT_EQ(get(port, "/api/state").status, "HTTP/1.1 200 OK") << attack.name;
     std::printf("%s: cut off after %.1f MB; the server grew by %.1f MiB at most\n", attack.name,
                 double(sent) / 1e6, growth);
@@ -318,7 +343,7 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
     close(over);
     for (int fd : extra) close(fd);
   });
-  EXPECT_LT(growth, 64);
+  EXPECT_LT(growth, 64 * kMemoryFactor);
   std::printf("the server grew by %.1f MiB at most\n", growth);
 
   // Within the deadlines every one of them is dropped, however it behaves:
@@ -412,7 +437,7 @@ TEST(ServePictures, TheServersMemoryStaysWithinThePanelLimit) {
         << c.size << ": " << output;
     EXPECT_EQ(output.find("libpng"), std::string::npos) << c.size << ": " << output;
     EXPECT_NE(problem.find(c.message), std::string::npos) << c.size << ": the page says " << problem;
-    EXPECT_LT(peak - baseline, 16) << c.size;
+    EXPECT_LT(peak - baseline, 16 * kMemoryFactor) << c.size;
     std::printf("a gauge placed at %s: left out, the server's peak %.1f MiB above the panel's own\n", c.size,
                 peak - baseline);
   }
@@ -428,7 +453,7 @@ TEST(ServePictures, TheServersMemoryStaysWithinThePanelLimit) {
   });
   EXPECT_GT(sent, size_t{100000}) << "the whole picture streamed: " << output;
   EXPECT_EQ(output.find("left out"), std::string::npos) << output;
-  EXPECT_LT(peak - baseline, 288);
+  EXPECT_LT(peak - baseline, 288 * kMemoryFactor);
   std::printf("a gauge at the limit streamed (%.1f MB): the server's peak %.1f MiB above the panel's own\n",
               double(sent) / 1e6, peak - baseline);
 }
