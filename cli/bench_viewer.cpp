@@ -138,7 +138,7 @@ ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& lay
   // stream below asks for the same.
   const uint64_t view = scale > 0 ? session.watch(0, scale) : 0;
   const auto& windows = session.windows();
-  figures.scale = scale > 0 ? host::live::drawn_scale(windows[0].width, windows[0].height, scale) : 1;
+  figures.scale = scale > 0 ? host::live::drawn_scale(windows[0].pixels, scale) : 1;
 
   // The flight flown fast to its lift-off (each update then moves it on by
   // 64 / 30 seconds), then at its own pace.

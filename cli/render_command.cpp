@@ -3,8 +3,9 @@
 //   panel render [--panel FILE] [--gauge MODULE] [--scenario FILE]
 //                [--scale S] --out FILE.png
 //
-// S runs from 1/16 to 16; the picture, and each gauge placed in it, may be at
-// most 32767 pixels a side and 64 Mi pixels in all (host::picture_fits).
+// S runs from 1/16 to 16; the picture may be at most 32767 pixels a side and
+// 64 Mi pixels in all (host::picture_fits), the window at scale 1 and its
+// placed gauges 16 Mi (host::kMaxPanelPixels).
 // Without --scenario the gauges show a powered cruise: avionics and
 // navigation power on and plausible engine, flight, navigation and radio
 // values. With it, the scenario's steps run on the panel's modules (its own

@@ -96,6 +96,7 @@ Session::Session(Options options)
     WindowInfo info{int(w), window.title, window.width, window.height, {}, {}};
     std::copy(window.background, window.background + 3, info.background);
     int right = 1, bottom = 1;
+    double layer_pixels = 0;
     for (const Placement& p : window.gauges) {
       LayerInfo layer;
       layer.id = int(layers_.size());
@@ -131,6 +132,7 @@ Session::Session(Options options)
       }
       right = std::max(right, p.x + layer.width);
       bottom = std::max(bottom, p.y + layer.height);
+      layer_pixels += double(layer.width) * layer.height;
       info.layers.push_back(layer.id);
       layers_.push_back(std::move(layer));
       layer_gauges_.push_back(gauge);
@@ -139,6 +141,7 @@ Session::Session(Options options)
     if (info.width == 0) info.width = right;
     if (info.height == 0) info.height = bottom;
     check_window(layout_.file, window, info.width, info.height);
+    info.pixels = std::max(double(info.width) * info.height, layer_pixels);
     windows_.push_back(std::move(info));
   }
   drawing_->pictures.resize(layers_.size());
@@ -391,10 +394,9 @@ Geometry geometry(const Placement& p, Size size, PlacedScale placed, double scal
 
 }  // namespace
 
-double drawn_scale(int width, int height, double wanted) {
-  const double pixels = double(std::max(1, width)) * double(std::max(1, height));
-  const double scale =
-      std::min(std::clamp(wanted, kMinDrawnScale, kMaxDrawnScale), std::sqrt(kMaxDrawnPixels / pixels));
+double drawn_scale(double pixels, double wanted) {
+  const double scale = std::min(std::clamp(wanted, kMinDrawnScale, kMaxDrawnScale),
+                                std::sqrt(kMaxPanelPixels / std::max(1.0, pixels)));
   return std::max(scale, kMinDrawnScale);
 }
 
@@ -416,12 +418,9 @@ LayerPicture::LayerPicture(const unsigned char* pixels, int width, int height, i
 }
 
 const std::string& LayerPicture::png() const {
-  std::call_once(encoded_, [this] {
-    std::vector<unsigned char> whole;  // the bands in one piece
-    whole.reserve(size_t(stride_) * size_t(height_));
-    for (const auto& band : bands_) whole.insert(whole.end(), band->begin(), band->end());
-    png_ = encode_part(whole.data(), stride_, {0, 0, width_, height_});
-  });
+  // Encoded from the bands as they lie: a picture may be as large as the
+  // panel, and is not copied again to be sent.
+  std::call_once(encoded_, [this] { png_ = encode_png(width_, height_, [this](int y) { return row(y); }); });
   return png_;
 }
 
@@ -495,7 +494,7 @@ void Session::rescale_windows() {
   }
   for (size_t w = 0; w < windows_.size(); ++w) {
     if (wanted[w] == 0) continue;
-    const double scale = drawn_scale(windows_[w].width, windows_[w].height, wanted[w]);
+    const double scale = drawn_scale(windows_[w].pixels, wanted[w]);
     if (scale == d.scales[w]) continue;
     d.scales[w] = scale;
     for (const int id : windows_[w].layers) {

@@ -60,6 +60,9 @@ struct WindowInfo {
   int width, height;
   int background[3];
   std::vector<int> layers;  // layer ids, in drawing order
+  // What its drawing holds at scale 1: the window's pixels, or its layers'
+  // together where they overlap to more.
+  double pixels = 0;
 };
 
 // A key event as the viewer logs it.
@@ -148,14 +151,14 @@ enum class MouseAction { kPress, kHold, kRelease };
 // largest scale its pages ask for (a page shown smaller scales the pictures
 // down), and at 1 while no page says; within these limits, so that no page
 // can make the session draw without bound: a scale of kMinDrawnScale to
-// kMaxDrawnScale, and at most kMaxDrawnPixels for the window drawn at it
-// (a 4K screen shows 8.3 million).
+// kMaxDrawnScale, and at most kMaxPanelPixels, the limit of a placed panel,
+// for the window drawn at it and for its layers together (a 4K screen shows
+// 8.3 million).
 inline constexpr double kMinDrawnScale = 0.25;
 inline constexpr double kMaxDrawnScale = 4;
-inline constexpr double kMaxDrawnPixels = 16.0 * 1024 * 1024;
-// The scale a window of `width` x `height` is drawn at for a page that asks
-// for `wanted`.
-double drawn_scale(int width, int height, double wanted);
+// The scale a window whose drawing holds `pixels` at scale 1 (WindowInfo's
+// `pixels`) is drawn at for a page that asks for `wanted`.
+double drawn_scale(double pixels, double wanted);
 
 class Session {
  public:

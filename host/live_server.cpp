@@ -54,10 +54,11 @@ constexpr auto kIdleComment = std::chrono::seconds(1);       // a stream with no
 constexpr int kInspectTries = 20;                            // updates an inspector report is waited for
 constexpr size_t kStaticFileLimit = size_t{4} * 1024 * 1024;
 
-std::string base64(const std::string& bytes) {
+// Appends `bytes` in base64 to `out`, in place: a layer's picture may be
+// as large as the panel, and is not copied once more to be sent.
+void append_base64(const std::string& bytes, std::string& out) {
   static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
   size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     const uint32_t n =
@@ -75,7 +76,6 @@ std::string base64(const std::string& bytes) {
     out += i + 1 < bytes.size() ? digits[n >> 6 & 63] : '=';
     out += '=';
   }
-  return out;
 }
 
 // An answer as the routes make it; one function turns it into the library's.
@@ -449,8 +449,10 @@ struct Server::Impl {
       const bool patch = image.patch && has + 1 == image.version;
       has = image.version;
       try {
-        message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"png\": \"" +
-                   base64(patch ? image.patch->png : image.png->png()) + "\"";
+        const std::string& png = patch ? image.patch->png : image.png->png();
+        message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"png\": \"";
+        append_base64(png, message);
+        message += "\"";
         if (!patch)
           message += ", \"scale\": " + json_number(image.scale) + ", \"left\": " + std::to_string(image.left) +
                      ", \"top\": " + std::to_string(image.top);

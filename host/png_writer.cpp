@@ -20,10 +20,30 @@ void flush(png_structp) {}
 
 void ignore_warning(png_structp, png_const_charp) {}
 
-// Writes the rows; false when libpng gave up (its errors jump back here, so
-// nothing with a destructor lives in this frame).
-bool write_rows(png_structp png, png_infop info, std::string* bytes, const png_byte* rgba, int width,
-                int height) {
+// Cairo keeps premultiplied native-endian words; PNG wants straight RGBA.
+void to_rgba(const unsigned char* argb, int width, png_byte* out) {
+  const auto* row = reinterpret_cast<const uint32_t*>(argb);
+  for (int x = 0; x < width; ++x, out += 4) {
+    const uint32_t p = row[x];
+    const uint32_t a = p >> 24;
+    uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    if (a != 0 && a != 255) {
+      r = (r * 255 + a / 2) / a;
+      g = (g * 255 + a / 2) / a;
+      b = (b * 255 + a / 2) / a;
+    }
+    out[0] = png_byte(r);
+    out[1] = png_byte(g);
+    out[2] = png_byte(b);
+    out[3] = png_byte(a);
+  }
+}
+
+// Writes the rows, each through `line` (one row of RGBA); false when libpng
+// gave up (its errors jump back here, so nothing with a destructor lives in
+// this frame).
+bool write_rows(png_structp png, png_infop info, std::string* bytes, const PngRows* rows, png_byte* line,
+                int width, int height) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, bytes, append, flush);
   png_set_compression_level(png, 1);
@@ -32,7 +52,10 @@ bool write_rows(png_structp png, png_infop info, std::string* bytes, const png_b
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, rgba + static_cast<size_t>(y) * width * 4);
+  for (int y = 0; y < height; ++y) {
+    to_rgba((*rows)(y), width, line);
+    png_write_row(png, line);
+  }
   png_write_end(png, nullptr);
   return true;
 }
@@ -43,36 +66,18 @@ std::string encode_png(cairo_surface_t* surface) {
   cairo_surface_flush(surface);
   if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
     throw std::runtime_error("encode_png: not an ARGB32 image");
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
+  return encode_png(cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                    [&](int y) { return data + static_cast<size_t>(y) * stride; });
+}
 
-  // Cairo keeps premultiplied native-endian words; PNG wants straight RGBA.
-  std::vector<png_byte> rgba(static_cast<size_t>(width) * height * 4);
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    png_byte* out = rgba.data() + static_cast<size_t>(y) * width * 4;
-    for (int x = 0; x < width; ++x, out += 4) {
-      const uint32_t p = row[x];
-      const uint32_t a = p >> 24;
-      uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-      if (a != 0 && a != 255) {
-        r = (r * 255 + a / 2) / a;
-        g = (g * 255 + a / 2) / a;
-        b = (b * 255 + a / 2) / a;
-      }
-      out[0] = png_byte(r);
-      out[1] = png_byte(g);
-      out[2] = png_byte(b);
-      out[3] = png_byte(a);
-    }
-  }
-
+std::string encode_png(int width, int height, const PngRows& rows) {
+  std::vector<png_byte> line(static_cast<size_t>(width) * 4);
   std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignore_warning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  const bool written = info != nullptr && write_rows(png, info, &bytes, rgba.data(), width, height);
+  const bool written = info != nullptr && write_rows(png, info, &bytes, &rows, line.data(), width, height);
   png_destroy_write_struct(&png, &info);
   if (!written) throw std::runtime_error("encode_png: cannot encode the image");
   return bytes;

@@ -185,19 +185,19 @@ constexpr double kGlassPerBoxPixel = 0.5;
 
 }  // namespace
 
-bool picture_fits(double width, double height, double scale) {
+bool picture_fits(double width, double height, double scale, double most_pixels) {
   const double w = std::max(1.0, std::round(width * scale)), h = std::max(1.0, std::round(height * scale));
-  return w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;  // false for NaN
+  return w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= most_pixels;  // false for NaN
 }
 
-void check_picture(double width, double height, double scale) {
-  if (picture_fits(width, height, scale)) return;
+void check_picture(double width, double height, double scale, double most_pixels) {
+  if (picture_fits(width, height, scale, most_pixels)) return;
   char size[64];
   std::snprintf(size, sizeof size, "%.0fx%.0f", std::max(1.0, std::round(width * scale)),
                 std::max(1.0, std::round(height * scale)));
   throw RenderError(std::string("the picture would be ") + size + " pixels; at most " +
                     std::to_string(kMaxPictureSide) + " a side and " +
-                    std::to_string(static_cast<int64_t>(kMaxPicturePixels)) +
+                    std::to_string(static_cast<int64_t>(most_pixels)) +
                     " pixels in all (choose a smaller size or scale)");
 }
 
@@ -208,10 +208,10 @@ void check_scale(double scale) {
 
 void PictureBudget::take(double width, double height) {
   const double pixels = width * height;
-  if (taken_ + pixels > kMaxPicturePixels)
+  if (taken_ + pixels > kMaxPanelPixels)
     throw RenderError("the panel's gauges would be " + std::to_string(static_cast<int64_t>(taken_ + pixels)) +
                       " pixels in all with this one; at most " +
-                      std::to_string(static_cast<int64_t>(kMaxPicturePixels)) + " (place them smaller)");
+                      std::to_string(static_cast<int64_t>(kMaxPanelPixels)) + " (place them smaller)");
   taken_ += pixels;
 }
 
@@ -221,7 +221,7 @@ Size placed_size(Renderer& renderer, const Placement& p, Gauge& gauge, PictureBu
   // Up to whole pixels, past the rounding of the scale (91 * (100 / 91) is a little over 100).
   auto whole = [](double v) { return std::ceil(v - 1e-9); };
   const double width = whole(size.width * scale.x), height = whole(size.height * scale.y);
-  check_picture(width, height);
+  check_picture(width, height, 1, kMaxPanelPixels);
   budget.take(width, height);
   return {static_cast<int>(width), static_cast<int>(height)};
 }
@@ -230,6 +230,7 @@ void check_window(const std::string& file, const PanelWindow& window, double wid
                   double scale) {
   try {
     check_picture(width, height, scale);
+    check_picture(width, height, 1, kMaxPanelPixels);
   } catch (const RenderError& e) {
     const std::string title =
         window.title == window.section ? "" : " \"" + art::excerpt(window.title, 40) + "\"";

@@ -76,23 +76,27 @@ void disjoint(const std::vector<PixelBox>& boxes, std::vector<PixelBox>* out);
 //
 // Every picture drawn, of a panel window or of one placed gauge, by every
 // command (render, serve, bench), is at most kMaxPictureSide pixels a side
-// (Cairo's own bound for an image) and kMaxPicturePixels in all: well above
-// a panel spread over several large screens (three 4K screens are 25 million
-// pixels), and 256 MiB at 4 bytes a pixel, so that a mistyped size cannot
-// take gigabytes; the gauges a panel places, all windows together, no more
-// than one picture's pixels (PictureBudget). Scales run from kMinScale to
-// kMaxScale.
+// (Cairo's own bound for an image) and kMaxPicturePixels in all (256 MiB at
+// 4 bytes a pixel, the most a picture rendered at a chosen --scale may
+// take). A placed panel is held to the pixels of a screen wall,
+// kMaxPanelPixels (two 4K screens are 16.6 million): each window at scale 1,
+// and the gauges it places, all windows together (PictureBudget), so that
+// the viewer, which keeps a picture of each placed gauge and draws each
+// window at the scale its pages ask for within the same limit, stays within
+// a few of these (64 MiB each). Scales run from kMinScale to kMaxScale.
 inline constexpr int kMaxPictureSide = 32767;
 inline constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;
+inline constexpr double kMaxPanelPixels = 16.0 * 1024 * 1024;
 inline constexpr double kMinScale = 1.0 / 16;
 inline constexpr double kMaxScale = 16;
 
 // Whether a picture of `width` x `height` units may be drawn at `scale`
-// (each side rounded to whole pixels, at least one).
-bool picture_fits(double width, double height, double scale = 1.0);
+// (each side rounded to whole pixels, at least one), holding at most
+// `most_pixels`.
+bool picture_fits(double width, double height, double scale = 1.0, double most_pixels = kMaxPicturePixels);
 // Throws RenderError ("the picture would be 40000x100 pixels; at most ...")
 // unless the picture fits.
-void check_picture(double width, double height, double scale = 1.0);
+void check_picture(double width, double height, double scale = 1.0, double most_pixels = kMaxPicturePixels);
 // Throws RenderError unless kMinScale <= scale <= kMaxScale.
 void check_scale(double scale);
 
@@ -238,9 +242,8 @@ struct PanelWindow;
 struct Placement;
 
 // What the pictures of a panel's placed gauges take together: no more
-// pixels than one picture may hold (kMaxPicturePixels), however many windows
-// and placements the panel has, so that a viewer keeping a picture of each
-// placed gauge stays bounded too.
+// than kMaxPanelPixels, however many windows and placements the panel has,
+// so that a viewer keeping a picture of each placed gauge stays bounded too.
 class PictureBudget {
  public:
   // Takes a picture of `width` x `height` pixels; throws RenderError, and
@@ -259,7 +262,8 @@ class PictureBudget {
 Size placed_size(Renderer& renderer, const Placement& p, Gauge& gauge, PictureBudget& budget);
 
 // Throws RenderError naming the file and the window ("panel.cfg: [Window00]:
-// the picture would be ...") unless the window's picture fits at `scale`.
+// the picture would be ...") unless the window's picture fits at `scale`
+// and the window, at scale 1, holds at most kMaxPanelPixels.
 void check_window(const std::string& file, const PanelWindow& window, double width, double height,
                   double scale = 1.0);
 

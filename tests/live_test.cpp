@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -78,8 +79,8 @@ TEST(LiveSession, PicturesTooLargeAreLeftOutOrRefused) {
   } cases[] = {
       {"gauge01=Veltrix_parkbrake, 0,0, 40000,100", "test.cfg:4: ", "the picture would be 40000x100 pixels"},
       {"gauge01=Veltrix_parkbrake, 0,0, 9000,9000", "test.cfg:4: ", "the picture would be 9000x9000 pixels"},
-      // As large as a picture may be, but the trim panel in the first window took part.
-      {"[Window01]\ngauge00=Veltrix_parkbrake, 0,0, 8192,8192",
+      // As large as the panel's gauges may be, but the trim panel in the first window took part.
+      {"[Window01]\ngauge00=Veltrix_parkbrake, 0,0, 4096,4096",
        "test.cfg:5: ", "the panel's gauges would be"},
   };
   for (const auto& c : cases) {
@@ -243,13 +244,32 @@ TEST(LiveSession, EachWindowIsDrawnAtTheLargestScaleItsPagesAskFor) {
 
 TEST(LiveSession, DrawnScaleKeepsTheWindowWithinItsLimits) {
   using host::live::drawn_scale;
-  EXPECT_EQ(drawn_scale(2151, 1093, 1.785), 1.785);
-  EXPECT_EQ(drawn_scale(2151, 1093, 0.1), host::live::kMinDrawnScale);
-  EXPECT_EQ(drawn_scale(100, 100, 9), host::live::kMaxDrawnScale);
+  EXPECT_EQ(drawn_scale(2151 * 1093, 1.785), 1.785);
+  EXPECT_EQ(drawn_scale(2151 * 1093, 0.1), host::live::kMinDrawnScale);
+  EXPECT_EQ(drawn_scale(100 * 100, 9), host::live::kMaxDrawnScale);
   // A large window is drawn no larger than the pixel limit allows.
-  const double scale = drawn_scale(4000, 3000, 3);
+  const double scale = drawn_scale(4000 * 3000, 3);
   EXPECT_LT(scale, 3);
-  EXPECT_NEAR(4000 * scale * 3000 * scale, host::live::kMaxDrawnPixels, 1);
+  EXPECT_NEAR(4000 * scale * 3000 * scale, host::kMaxPanelPixels, 1);
+}
+
+// Gauges stacked on one spot hold more pixels than their window: the
+// window is drawn at the scale that keeps its layers together in the limit.
+TEST(LiveSession, StackedLayersAreDrawnWithinThePanelLimit) {
+  host::live::Options options = session_options();
+  std::string panel = "[Window00]\nsize_mm=512,512\n";
+  for (int i = 0; i < 8; ++i) panel += "gauge0" + std::to_string(i) + "=Veltrix_parkbrake, 0,0, 512,512\n";
+  options.layout = host::parse_layout(panel, "stacked.cfg");
+  host::live::Session session(std::move(options));
+  ASSERT_NE(session.watch(0, 4), 0u);
+  session.step();
+  double pixels = 0;
+  for (const host::live::LayerImage& image : session.snapshot()->layers) {
+    ASSERT_NE(image.png, nullptr);
+    EXPECT_NEAR(image.scale, std::sqrt(2.0) * 2, 1e-9);  // 8 x 512 x 512 at 2.83 is 16 Mi pixels
+    pixels += double(image.png->width()) * image.png->height();
+  }
+  EXPECT_LE(pixels, host::kMaxPanelPixels * 1.01);  // each side rounded out to whole pixels
 }
 
 TEST(LiveSession, HeldKnobRepeatsAndSpringsBackAfterRelease) {

@@ -111,10 +111,12 @@ TEST(PanelFrame, PicturesTooLargeAreLeftOutOrRefusedAsDrawingAfreshDoes) {
       {"size=400,200\ngauge00=Veltrix_parkbrake, 0,0, 40000,100",
        "test.cfg:3: Veltrix_parkbrake left out: the picture would be 40000x100 pixels"},
       {"size=400,200\ngauge00=Veltrix_parkbrake, 0,0, 100,40000", "the picture would be 100x40000 pixels"},
-      {"size=400,200\ngauge00=Veltrix_parkbrake, 0,0, 9000,9000", "67108864 pixels in all"},
-      {"size=400,200\ngauge00=Veltrix_parkbrake, 0,0\ngauge01=Veltrix_parkbrake, 0,0, 8192,8192",
-       "test.cfg:4: Veltrix_parkbrake left out: the panel's gauges would be 67114779 pixels in all"},
+      {"size=400,200\ngauge00=Veltrix_parkbrake, 0,0, 9000,9000",
+       "at most 32767 a side and 16777216 pixels in all"},
+      {"size=400,200\ngauge00=Veltrix_parkbrake, 0,0\ngauge01=Veltrix_parkbrake, 0,0, 4096,4096",
+       "test.cfg:4: Veltrix_parkbrake left out: the panel's gauges would be 16783131 pixels in all"},
       {"size=40000,100\ngauge00=Veltrix_parkbrake, 0,0", ""},
+      {"size=4097,4096\ngauge00=Veltrix_parkbrake, 0,0", ""},
       {"gauge00=Veltrix_parkbrake, 0,0\ngauge01=Veltrix_parkbrake, 9000,9000", ""},
   };
   for (const auto& c : cases) {

@@ -8,6 +8,10 @@
 //   1,000 idle + 100 slow connections + 24 stalled streams: a new page (its file,
 //     script, panel and first stream message) loads within a second, the server
 //     grows by less than 64 MiB, and every one of them is dropped within 16 s
+//   a gauge placed at 9000 x 9000, 30000 x 30000 or 40000 x 100: left out, the
+//     server's peak less than 16 MiB above a panel of the gauge at its own size
+//   a gauge placed at the panel's limit (4096 x 4096, 16 Mi pixels, 64 MiB)
+//     streamed to a page: the server's peak less than 288 MiB above that panel
 // (twice the memory under AddressSanitizer, below)
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -21,8 +25,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <thread>
@@ -98,6 +104,8 @@ class ServeProcess {
     }
   }
   ~ServeProcess() { stop(); }
+  ServeProcess(const ServeProcess&) = delete;
+  ServeProcess& operator=(const ServeProcess&) = delete;
 
   // Stops the server and returns all it printed.
   const std::string& stop() {
@@ -380,6 +388,74 @@ TEST(ServeAccess, BeyondLoopbackTheKeyIsPrintedOnceAndNeeded) {
   const std::string output = server.stop();
   EXPECT_NE(output.find("/?key=" + key + "\n"), std::string::npos) << output;
   EXPECT_EQ(output.find(key), output.rfind(key)) << output;  // once
+}
+
+// The peak memory of a `panel serve` of the panel `lines` (one window), in
+// MiB, after `visit` has run against it; what it printed in `output`.
+double serve_peak_mib(const std::string& lines, std::string* output,
+                      const std::function<void(int port)>& visit = nullptr) {
+  const std::filesystem::path cfg =
+      std::filesystem::temp_directory_path() / ("serve_limits_" + std::to_string(getpid()) + ".cfg");
+  std::ofstream(cfg) << "[Window00]\n" << lines;
+  ServeProcess server({"--panel", cfg.string()});
+  std::filesystem::remove(cfg);
+  if (server.port() == 0) {
+    *output = server.stop();
+    ADD_FAILURE() << lines << ": the server did not start: " << *output;
+    return 0;
+  }
+  if (visit) visit(server.port());
+  const double peak = double(server.peak_kib()) / 1024;
+  *output = server.stop();
+  return peak;
+}
+
+// A gauge placed too large is left out, said on standard error and marked on
+// the page, and takes nothing to speak of; one at the panel's limit is
+// drawn, encoded and sent within the stated bound.
+TEST(ServePictures, TheServersMemoryStaysWithinThePanelLimit) {
+  std::string output;
+  const double baseline = serve_peak_mib("gauge00=Veltrix_parkbrake, 0,0\n", &output);
+  const struct {
+    const char* size;
+    const char* message;
+  } too_large[] = {
+      {"9000,9000", "the picture would be 9000x9000 pixels; at most 32767 a side"},
+      {"30000,30000", "the picture would be 30000x30000 pixels; at most 32767 a side"},
+      {"40000,100", "the picture would be 40000x100 pixels; at most 32767 a side"},
+      {"4097,4096", "the picture would be 4097x4096 pixels; at most 32767 a side and 16777216 pixels in all"},
+  };
+  for (const auto& c : too_large) {
+    std::string problem;
+    const double peak = serve_peak_mib(
+        "size_mm=400,200\ngauge00=Veltrix_parkbrake, 0,0, " + std::string(c.size) + "\n", &output,
+        [&](int port) {
+          const nlohmann::json panel = nlohmann::json::parse(get(port, "/api/panel").body, nullptr, false);
+          if (panel.is_object()) problem = panel["windows"][0]["layers"][0].value("problem", "");
+        });
+    EXPECT_NE(output.find(":3: Veltrix_parkbrake left out: " + std::string(c.message)), std::string::npos)
+        << c.size << ": " << output;
+    EXPECT_EQ(output.find("libpng"), std::string::npos) << c.size << ": " << output;
+    EXPECT_NE(problem.find(c.message), std::string::npos) << c.size << ": the page says " << problem;
+    EXPECT_LT(peak - baseline, 16 * kMemoryFactor) << c.size;
+    std::printf("a gauge placed at %s: left out, the server's peak %.1f MiB above the panel's own\n", c.size,
+                peak - baseline);
+  }
+
+  size_t sent = 0;
+  const double peak = serve_peak_mib("gauge00=Veltrix_parkbrake, 0,0, 4096,4096\n", &output, [&](int port) {
+    const int stream = connect_from("127.0.0.1", port);
+    send_all(stream, request_head("/api/stream?window=0&scale=1", port));
+    sent = read_until(stream, Clock::now() + seconds(60), [](const std::string& text) {
+             return text.find("\"png\": \"") != std::string::npos && text.find("]}\n\n") != std::string::npos;
+           }).size();
+    close(stream);
+  });
+  EXPECT_GT(sent, size_t{100000}) << "the whole picture streamed: " << output;
+  EXPECT_EQ(output.find("left out"), std::string::npos) << output;
+  EXPECT_LT(peak - baseline, 288 * kMemoryFactor);
+  std::printf("a gauge at the limit streamed (%.1f MB): the server's peak %.1f MiB above the panel's own\n",
+              double(sent) / 1e6, peak - baseline);
 }
 
 }  // namespace
