@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "art.h"
+#include "bmp.h"
+#include "colours.h"
+#include "fonts.h"
+#include "geometry.h"
 #include "layout.h"
 
 namespace host {
