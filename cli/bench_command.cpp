@@ -380,10 +380,10 @@ void print_text(const std::vector<Figure>& figures, const std::string& header) {
     char line[400];
     if (f.floor > 0)
       std::snprintf(line, sizeof line, "  %-32s %10.3f   floor %10.3f   ratio %6.2f   (floor: %s)\n",
-                    art::excerpt(f.name, 32).c_str(), f.seconds * unit.per_second, f.floor * unit.per_second,
+                    host::excerpt(f.name, 32).c_str(), f.seconds * unit.per_second, f.floor * unit.per_second,
                     f.ratio(), f.floor_name.c_str());
     else
-      std::snprintf(line, sizeof line, "  %-32s %10.3f   (%s)\n", art::excerpt(f.name, 32).c_str(),
+      std::snprintf(line, sizeof line, "  %-32s %10.3f   (%s)\n", host::excerpt(f.name, 32).c_str(),
                     f.seconds * unit.per_second, f.floor_name.c_str());
     std::cout << line;
   }

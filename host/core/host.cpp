@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "services.h"
-#include "sim.h"
 #include "sound.h"
 
 namespace host {
@@ -294,7 +293,7 @@ void Host::on_key_event(uint32_t id, int32_t value) {
   } else {
     ++dropped_events_;
   }
-  if (options_.sim) sim::act(*this, id, value);
+  if (key_event_sink_ != nullptr) key_event_sink_->on_key_event(id, value);
 }
 
 std::vector<KeyEvent> Host::take_events() {

@@ -77,6 +77,15 @@ struct Gauge {
   static constexpr size_t kSentKept = 64;
 };
 
+// What answers the key events beside the log (the sim model, when one is
+// installed): the host hands it each event as a module sends it, before the
+// call that sent it returns.
+class KeyEventSink {
+ public:
+  virtual ~KeyEventSink() = default;
+  virtual void on_key_event(uint32_t id, int32_t value) = 0;
+};
+
 struct SoundCounts {
   int64_t play_calls = 0;
   int64_t stop_calls = 0;
@@ -86,9 +95,7 @@ struct SoundCounts {
 struct HostOptions {
   std::string gauges_dir;             // where <Module>.so files are found; empty: default_gauges_dir()
   bool sound = true;                  // false: the sound library cannot be found
-  bool sim = false;                   // true: the sim model acts on key events
   std::string sound_library_path;     // empty: default_sound_library()
-  double sea_level_pressure = 29.92;  // inches of mercury: the sim model's answer to the barometric set
 };
 
 // <directory of the running executable>/../gauges: where the build tree and
@@ -173,6 +180,9 @@ class Host {
   const std::vector<KeyEvent>& events() const { return events_; }
   std::vector<KeyEvent> take_events();
   uint64_t dropped_events() const { return dropped_events_; }
+  // Installs what answers each key event from now on (null: nothing does);
+  // the host keeps it until another takes its place or the host goes.
+  void set_key_event_sink(std::unique_ptr<KeyEventSink> sink) { key_event_sink_ = std::move(sink); }
 
   // Whether the GaugeSound library can be found by name from now on. Turning
   // it off drops the host's own hold; a module that loaded the library keeps
@@ -223,6 +233,7 @@ class Host {
   std::map<uint32_t, double> other_tokens_;
   std::vector<NamedVariable> named_;  // in registration order
   std::vector<KeyEvent> events_;      // not taken yet
+  std::unique_ptr<KeyEventSink> key_event_sink_;
   uint64_t dropped_events_ = 0;
   uint64_t dumped_drops_ = 0;             // dropped_events_ at the previous dump
   std::string sound_path_;                // the GaugeSound library file

@@ -89,7 +89,7 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
     const std::string line = trim(strip_comment(raw));
     if (line.empty()) continue;
     if (line.front() == '[') {
-      if (line.back() != ']') throw fail("section header without ']': " + art::excerpt(line));
+      if (line.back() != ']') throw fail("section header without ']': " + excerpt(line));
       const std::string name = trim(line.substr(1, line.size() - 2));
       section = lower(name);
       window = nullptr;
@@ -98,7 +98,7 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
           std::all_of(section.begin() + 6, section.end(),
                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
         for (const PanelWindow& w : layout.windows) {
-          if (lower(w.section) == section) throw fail("section [" + art::excerpt(name) + "] appears twice");
+          if (lower(w.section) == section) throw fail("section [" + excerpt(name) + "] appears twice");
         }
         layout.windows.push_back(PanelWindow{.section = name, .title = name});
         window = &layout.windows.back();
@@ -108,7 +108,7 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
       continue;
     }
     const size_t eq = line.find('=');
-    if (eq == std::string::npos) throw fail("expected key=value, got \"" + art::excerpt(line) + "\"");
+    if (eq == std::string::npos) throw fail("expected key=value, got \"" + excerpt(line) + "\"");
     const std::string key = lower(trim(line.substr(0, eq)));
     const std::string value = trim(line.substr(eq + 1));
     if (section == "window titles") {
@@ -120,7 +120,7 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
       const auto parts = split(value, ',');
       int w = 0, h = 0;
       if (parts.size() != 2 || !parse_int(parts[0], &w) || !parse_int(parts[1], &h) || w <= 0 || h <= 0)
-        throw fail(key + " needs a width and a height in pixels, got \"" + art::excerpt(value) + "\"");
+        throw fail(key + " needs a width and a height in pixels, got \"" + excerpt(value) + "\"");
       window->width = w;
       window->height = h;
     } else if (key == "background_color") {
@@ -128,35 +128,35 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
       int rgb[3];
       bool ok = parts.size() == 3;
       for (size_t i = 0; ok && i < 3; ++i) ok = parse_int(parts[i], &rgb[i]) && rgb[i] >= 0 && rgb[i] <= 255;
-      if (!ok) throw fail("background_color needs r,g,b from 0 to 255, got \"" + art::excerpt(value) + "\"");
+      if (!ok) throw fail("background_color needs r,g,b from 0 to 255, got \"" + excerpt(value) + "\"");
       std::copy(rgb, rgb + 3, window->background);
     } else if (key.rfind("gauge", 0) == 0) {
       int number = 0;
       if (!parse_int(key.substr(5), &number) || number < 0 || key.size() == 5)
-        throw fail("gauge key must be gaugeNN, got \"" + art::excerpt(key) + "\"");
+        throw fail("gauge key must be gaugeNN, got \"" + excerpt(key) + "\"");
       const auto parts = split(value, ',');
       if (parts.size() != 3 && parts.size() != 5)
-        throw fail("expected " + art::excerpt(key, 40) + "=Module, x, y[, w, h], got \"" +
-                   art::excerpt(value) + "\"");
+        throw fail("expected " + excerpt(key, 40) + "=Module, x, y[, w, h], got \"" +
+                   excerpt(value) + "\"");
       Placement p;
       p.number = number;
       p.line = line_number;
       p.module = parts[0].substr(0, parts[0].find('!'));
-      if (!is_module_name(p.module)) throw fail("bad module name \"" + art::excerpt(parts[0]) + "\"");
+      if (!is_module_name(p.module)) throw fail("bad module name \"" + excerpt(parts[0]) + "\"");
       if (!parse_int(parts[1], &p.x) || !parse_int(parts[2], &p.y))
-        throw fail("gauge position must be whole pixels, got \"" + art::excerpt(parts[1], 20) + ", " +
-                   art::excerpt(parts[2], 20) + "\"");
+        throw fail("gauge position must be whole pixels, got \"" + excerpt(parts[1], 20) + ", " +
+                   excerpt(parts[2], 20) + "\"");
       if (parts.size() == 5 && (!parse_int(parts[3], &p.width) || !parse_int(parts[4], &p.height) ||
                                 p.width <= 0 || p.height <= 0))
-        throw fail("gauge size must be positive whole pixels, got \"" + art::excerpt(parts[3], 20) + ", " +
-                   art::excerpt(parts[4], 20) + "\"");
+        throw fail("gauge size must be positive whole pixels, got \"" + excerpt(parts[3], 20) + ", " +
+                   excerpt(parts[4], 20) + "\"");
       for (const Placement& other : window->gauges) {
         if (other.number == number)
           throw fail(key + " is given twice (also on line " + std::to_string(other.line) + ")");
       }
       window->gauges.push_back(p);
     } else if (!ignored_key(key)) {
-      throw fail("unknown key \"" + art::excerpt(key) + "\" in [" + art::excerpt(window->section, 40) + "]");
+      throw fail("unknown key \"" + excerpt(key) + "\" in [" + excerpt(window->section, 40) + "]");
     }
   }
   for (PanelWindow& w : layout.windows) {

@@ -67,9 +67,9 @@ Session::Session(Options options)
   if (layout_.windows.empty()) throw UsageError("the panel has no window");
   if (!(rate_ >= 1 && rate_ <= 100)) throw UsageError("the update rate must be 1 to 100 per second");
   feed_ = std::move(options.feed);
-  options.host.sim = feed_ == nullptr;  // with a feed, the simulator answers the events
-  options.host.sea_level_pressure = flight_.sea_level_pressure;
   host_ = std::make_unique<Host>(options.host);
+  // With a feed, the simulator answers the events.
+  if (feed_ == nullptr) host_->set_key_event_sink(std::make_unique<sim::Model>(*host_, flight_.sea_level_pressure));
   player_ = std::make_unique<flight::Player>(flight_);
 
   // Every module of every window, each loaded once, in panel order.

@@ -46,7 +46,7 @@ uint32_t token_number(const std::string& key, const std::string& where) {
   const unsigned long long number = digits ? std::stoull(key) : 0;
   if (!digits || number == 0 || number > 0xFFFFFFFFull)
     fail(where,
-         "token keys are decimal token numbers from 1 to 4294967295, not \"" + art::excerpt(key) + "\"");
+         "token keys are decimal token numbers from 1 to 4294967295, not \"" + excerpt(key) + "\"");
   token = static_cast<uint32_t>(number);
   return token;
 }
@@ -66,7 +66,7 @@ void check_keys(const json& object, const std::string& where, std::initializer_l
   for (const auto& item : object.items()) {
     const std::string& key = item.key();
     if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
-      fail(where, "unknown field \"" + art::excerpt(key) + "\"");
+      fail(where, "unknown field \"" + excerpt(key) + "\"");
   }
 }
 
