@@ -512,8 +512,9 @@ int bench_command(const Invocation& invocation) {
   figures.push_back({"drawing", "full redraw of the panel", median(full), copy_floor, copy_name});
   figures.push_back({"drawing", "typical frame of the flight", median(typical), copy_floor, copy_name});
   for (const auto& gauge : host.gauges()) {
-    if (gauge->width <= 0 || gauge->height <= 0) continue;
-    cairo_surface_t* alone = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gauge->width, gauge->height);
+    const Size own = renderer.background_size(*gauge);
+    if (own.width <= 0 || own.height <= 0) continue;
+    cairo_surface_t* alone = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, own.width, own.height);
     cairo_t* cr = cairo_create(alone);
     std::vector<double> samples;
     bool drawn = true;

@@ -245,8 +245,8 @@ TEST(FastPaths, DrawWhatCairosGeneralPathDraws) {
   for (const Scale scale : {Scale{1, 1}, Scale{0.86, 0.861}, Scale{1.5, 1.5}}) {
     for (const auto& gauge : host.gauges()) {
       renderer.prepare(*gauge);
-      const int width = int(std::ceil(gauge->width * scale.x)),
-                height = int(std::ceil(gauge->height * scale.y));
+      const Size own = renderer.background_size(*gauge);
+      const int width = int(std::ceil(own.width * scale.x)), height = int(std::ceil(own.height * scale.y));
       cairo_surface_t* fast = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
       cairo_surface_t* general = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
       cairo_t* cr = cairo_create(fast);

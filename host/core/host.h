@@ -64,11 +64,6 @@ struct Gauge {
   const char* tooltip = nullptr;           // null when the gauge has none
   std::vector<std::vector<char>> buffers;  // text buffers of string elements
 
-  // The background's pixel size, when known (set by the renderer's bitmap
-  // loader; the definition itself does not carry it).
-  int width = 0;
-  int height = 0;
-
   // For the viewer's inspector: the module variable records the gauge
   // refreshed at its last update, in order, and the last key events it sent
   // (from a click, a callback or a service), oldest first.

@@ -9,6 +9,7 @@
 
 #include "excerpt.h"
 #include "host.h"
+#include "render.h"
 
 namespace host {
 namespace {
@@ -192,15 +193,15 @@ Layout read_layout(const std::string& path) {
   return parse_layout(text.str(), path);
 }
 
-PlacedScale placed_scale(const Placement& p, const Gauge& gauge) {
-  if (!(p.width > 0 && p.height > 0 && gauge.width > 0 && gauge.height > 0)) return {};
-  return {double(p.width) / gauge.width, double(p.height) / gauge.height};
+PlacedScale placed_scale(const Placement& p, Size background) {
+  if (!(p.width > 0 && p.height > 0 && background.width > 0 && background.height > 0)) return {};
+  return {double(p.width) / background.width, double(p.height) / background.height};
 }
 
-bool panel_to_gauge(const Placement& p, const Gauge& gauge, double x, double y, int* gx, int* gy) {
-  const bool scaled = p.width > 0 && p.height > 0 && gauge.width > 0 && gauge.height > 0;
-  const double u = std::floor((x - p.x) * (scaled ? double(gauge.width) / p.width : 1.0));
-  const double v = std::floor((y - p.y) * (scaled ? double(gauge.height) / p.height : 1.0));
+bool panel_to_gauge(const Placement& p, Size background, double x, double y, int* gx, int* gy) {
+  const bool scaled = p.width > 0 && p.height > 0 && background.width > 0 && background.height > 0;
+  const double u = std::floor((x - p.x) * (scaled ? double(background.width) / p.width : 1.0));
+  const double v = std::floor((y - p.y) * (scaled ? double(background.height) / p.height : 1.0));
   constexpr double kFar = 1 << 30;
   if (!(std::fabs(u) < kFar && std::fabs(v) < kFar)) return false;
   *gx = static_cast<int>(u);
@@ -208,12 +209,12 @@ bool panel_to_gauge(const Placement& p, const Gauge& gauge, double x, double y, 
   return true;
 }
 
-std::optional<PanelHit> hit_panel(Host& host, const PanelWindow& window, double x, double y) {
+std::optional<PanelHit> hit_panel(Host& host, Renderer& renderer, const PanelWindow& window, double x, double y) {
   for (auto placed = window.gauges.rbegin(); placed != window.gauges.rend(); ++placed) {
     for (const auto& gauge : host.gauges()) {
       if (gauge->name != placed->module) continue;
       PanelHit hit{.gauge = gauge.get(), .placement = &*placed};
-      if (!panel_to_gauge(*placed, *gauge, x, y, &hit.x, &hit.y)) continue;
+      if (!panel_to_gauge(*placed, renderer.background_size(*gauge), x, y, &hit.x, &hit.y)) continue;
       hit.rect = Host::hit_test(*gauge, hit.x, hit.y);
       if (hit.rect != 0) return hit;
     }
@@ -221,8 +222,8 @@ std::optional<PanelHit> hit_panel(Host& host, const PanelWindow& window, double 
   return std::nullopt;
 }
 
-bool click_panel(Host& host, const PanelWindow& window, double x, double y) {
-  const std::optional<PanelHit> hit = hit_panel(host, window, x, y);
+bool click_panel(Host& host, Renderer& renderer, const PanelWindow& window, double x, double y) {
+  const std::optional<PanelHit> hit = hit_panel(host, renderer, window, x, y);
   return hit && host.click_at(*hit->gauge, hit->x, hit->y);
 }
 

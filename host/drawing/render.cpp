@@ -56,6 +56,7 @@ struct Renderer::Prepared {
   size_t element_count = 0;
   std::map<uint32_t, const Picture*> pictures;
   std::vector<std::unique_ptr<TextBox>> texts;  // by chain position - 1; null for other kinds
+  Size background{0, 0};
 };
 
 namespace {
@@ -310,6 +311,11 @@ const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t i
   return &picture(gauge, id);
 }
 
+Size Renderer::background_size(const Gauge& gauge) {
+  const Prepared* ready = prepared(gauge);
+  return ready != nullptr ? ready->background : Size{0, 0};
+}
+
 void Renderer::prepare(Gauge& gauge) {
   if (prepared(gauge) != nullptr) return;
   if (gauge.elements.empty()) throw RenderError(gauge_label(gauge) + ": the gauge has no elements to draw");
@@ -325,8 +331,7 @@ void Renderer::prepare(Gauge& gauge) {
     const Picture& p = picture(gauge, use.id);
     ready->pictures[use.id] = &p;
     if (use.element == 1 && std::string(use.role) == "background") {
-      gauge.width = p.width;
-      gauge.height = p.height;
+      ready->background = {p.width, p.height};
     }
   }
   for (const ElementState& state : gauge.elements) {
@@ -369,7 +374,8 @@ Size Renderer::drawn_size(Gauge& gauge) {
   prepare(gauge);
   // The background, and below and right of it whatever upright bitmap
   // reaches past its edges (a slider at rest, an icon, a window).
-  int width = gauge.width, height = gauge.height;
+  const Size own = background_size(gauge);
+  int width = own.width, height = own.height;
   for (const ElementState& state : gauge.elements) {
     const Element& e = *state.element;
     const bool upright = e.kind == kStaticImage || e.kind == kIcon || e.kind == kSlider ||
@@ -959,8 +965,9 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
       continue;
     }
     placed.push_back({&p, gauge});
-    right = std::max(right, p.x + (p.width ? p.width : gauge->width));
-    bottom = std::max(bottom, p.y + (p.height ? p.height : gauge->height));
+    const Size own = renderer.background_size(*gauge);
+    right = std::max(right, p.x + (p.width ? p.width : own.width));
+    bottom = std::max(bottom, p.y + (p.height ? p.height : own.height));
   }
   const int w = window.width ? window.width : right;
   const int h = window.height ? window.height : bottom;
@@ -978,7 +985,7 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
   for (const Placed& item : placed) {
     const Placement& p = *item.placement;
     cairo_save(cr);
-    const PlacedScale scale = placed_scale(p, *item.gauge);
+    const PlacedScale scale = placed_scale(p, renderer.background_size(*item.gauge));
     cairo_translate(cr, p.x, p.y);
     cairo_scale(cr, scale.x, scale.y);
     try {

@@ -100,10 +100,14 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Reads every bitmap the gauge needs and checks the fonts of its strings;
-  // sets gauge.width and gauge.height from its background. Throws
+  // learns the gauge's own size from its background. Throws
   // RenderError. Bitmaps are read once and kept; drawing prepares the gauge
   // again, which costs only look-ups.
   void prepare(Gauge& gauge);
+
+  // The gauge's own size, its background's pixel size; 0 x 0 while this
+  // renderer has not prepared the gauge (the definition does not carry it).
+  Size background_size(const Gauge& gauge);
 
   // Draws the gauge with its background's top left corner at the current
   // origin of `cr`, one unit per gauge pixel.

@@ -109,7 +109,7 @@ Session::Session(Options options)
       } else {
         try {
           const Size size = drawing_->renderer.drawn_size(*gauge);
-          const PlacedScale scale = placed_scale(p, *gauge);
+          const PlacedScale scale = placed_scale(p, drawing_->renderer.background_size(*gauge));
           layer.width = int(std::ceil(size.width * scale.x));
           layer.height = int(std::ceil(size.height * scale.y));
           if (gauge->tooltip) layer.tooltip = cp1252_to_utf8(gauge->tooltip);
@@ -261,7 +261,7 @@ void Session::click(const Command& c) {
   }
   if (held != holds_.end()) holds_.erase(held);  // a new press replaces a hold that lost its release
   // The top-most gauge in drawing order with a child rectangle at the point.
-  const auto hit = hit_panel(*host_, layout_.windows[size_t(c.window)], c.x, c.y);
+  const auto hit = hit_panel(*host_, drawing_->renderer, layout_.windows[size_t(c.window)], c.x, c.y);
   if (!hit) return;
   host_->click_at(*hit->gauge, hit->x, hit->y);
   if ((hit->gauge->children[size_t(hit->rect - 1)]->mouse_flags & kMouseRepeat) != 0)
@@ -399,7 +399,7 @@ void Session::draw_layers(Snapshot& next) {
     Gauge* gauge = layer_gauges_[id];
     if (gauge == nullptr) continue;
     if (d.pictures[id] == nullptr) {
-      const PlacedScale scale = placed_scale(placements_[id], *gauge);
+      const PlacedScale scale = placed_scale(placements_[id], d.renderer.background_size(*gauge));
       d.pictures[id] =
           std::make_unique<GaugeLayer>(d.renderer, *gauge, layer.width, layer.height, 0, 0, scale.x, scale.y);
     }
