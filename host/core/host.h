@@ -63,13 +63,6 @@ struct Gauge {
   std::vector<const MouseRect*> children;  // child rectangles, in list order
   const char* tooltip = nullptr;           // null when the gauge has none
   std::vector<std::vector<char>> buffers;  // text buffers of string elements
-
-  // For the viewer's inspector: the module variable records the gauge
-  // refreshed at its last update, in order, and the last key events it sent
-  // (from a click, a callback or a service), oldest first.
-  std::vector<const ModuleVar*> refreshed;
-  std::vector<KeyEvent> sent;
-  static constexpr size_t kSentKept = 64;
 };
 
 // What answers the key events beside the log (the sim model, when one is
@@ -79,6 +72,23 @@ class KeyEventSink {
  public:
   virtual ~KeyEventSink() = default;
   virtual void on_key_event(uint32_t id, int32_t value) = 0;
+};
+
+// What watches the host's calls into its modules (the viewer's inspector).
+// The host tells it when a call into a gauge's module begins and ends (a
+// cycle holds the service calls it makes), and what the module asks of the
+// host meanwhile: each module variable it refreshes and each key event it
+// sends. Refreshes and events outside any call come too.
+class ModuleCallObserver {
+ public:
+  // What the host calls: a service (the entry's number in `service`), the
+  // element callbacks and services of a cycle, or a click handler.
+  enum class Call { kService, kCycle, kClick };
+  virtual ~ModuleCallObserver() = default;
+  virtual void on_call(Gauge& gauge, Call call, int32_t service) = 0;
+  virtual void on_return(Gauge& gauge) = 0;
+  virtual void on_refresh(const ModuleVar& var) = 0;
+  virtual void on_key_event(const KeyEvent& event) = 0;
 };
 
 struct SoundCounts {
@@ -178,6 +188,9 @@ class Host {
   // Installs what answers each key event from now on (null: nothing does);
   // the host keeps it until another takes its place or the host goes.
   void set_key_event_sink(std::unique_ptr<KeyEventSink> sink) { key_event_sink_ = std::move(sink); }
+  // Installs what watches the calls into the modules from now on (null:
+  // nothing does); the caller keeps it alive while it is installed.
+  void set_call_observer(ModuleCallObserver* observer) { call_observer_ = observer; }
 
   // Whether the GaugeSound library can be found by name from now on. Turning
   // it off drops the host's own hold; a module that loaded the library keeps
@@ -213,10 +226,8 @@ class Host {
   void release_sound_library();
   void unload_all();
 
-  // The gauge whose module the host is calling, for the inspector's records.
-  class Calling;
-  Gauge* calling_ = nullptr;
-  bool recording_refreshes_ = false;
+  class ObservedCall;
+  ModuleCallObserver* call_observer_ = nullptr;
 
   HostOptions options_;
   std::vector<std::unique_ptr<Gauge>> gauges_;

@@ -68,6 +68,7 @@ Session::Session(Options options)
   if (!(rate_ >= 1 && rate_ <= 100)) throw UsageError("the update rate must be 1 to 100 per second");
   feed_ = std::move(options.feed);
   host_ = std::make_unique<Host>(options.host);
+  host_->set_call_observer(&call_records_);
   // With a feed, the simulator answers the events.
   if (feed_ == nullptr) host_->set_key_event_sink(std::make_unique<sim::Model>(*host_, flight_.sea_level_pressure));
   player_ = std::make_unique<flight::Player>(flight_);
@@ -436,7 +437,8 @@ void Session::draw_layers(Snapshot& next) {
 // --- Inspector -----------------------------------------------------------------
 
 // `fed`: the roles are the feed's (what FlightGear does), not the sim model's.
-static std::string report(const Host& host, const Gauge& gauge, uint64_t frame, bool fed) {
+static std::string report(const Host& host, const Gauge& gauge, const CallRecords::Record& record, uint64_t frame,
+                          bool fed) {
   std::string out = "{\"module\": " + json_string(gauge.name) + ", \"frame\": " + json_number(int64_t(frame));
   out += ", \"elements\": [";
   for (const ElementState& s : gauge.elements) {
@@ -460,7 +462,7 @@ static std::string report(const Host& host, const Gauge& gauge, uint64_t frame, 
   }
   out += "], \"variables\": [";
   bool first = true;
-  for (const ModuleVar* var : gauge.refreshed) {
+  for (const ModuleVar* var : record.refreshed) {
     out += first ? "" : ", ";
     first = false;
     out += "{\"token\": " + std::to_string(var->token);
@@ -475,11 +477,11 @@ static std::string report(const Host& host, const Gauge& gauge, uint64_t frame, 
     out += "}";
   }
   out += "], \"events\": [";
-  for (size_t i = 0; i < gauge.sent.size(); ++i) {
-    const sim::Rule* rule = fed ? nullptr : sim::find(gauge.sent[i].id);
-    const flightgear::Command* command = fed ? flightgear::find_command(gauge.sent[i].id) : nullptr;
-    out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(gauge.sent[i].id) +
-           ", \"value\": " + std::to_string(gauge.sent[i].value) + ", \"role\": " +
+  for (size_t i = 0; i < record.sent.size(); ++i) {
+    const sim::Rule* rule = fed ? nullptr : sim::find(record.sent[i].id);
+    const flightgear::Command* command = fed ? flightgear::find_command(record.sent[i].id) : nullptr;
+    out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(record.sent[i].id) +
+           ", \"value\": " + std::to_string(record.sent[i].value) + ", \"role\": " +
            json_string(rule      ? rule->control
                        : command ? command->control
                                  : "") +
@@ -506,7 +508,7 @@ void Session::write_reports() {
   std::map<std::string, std::string> made;
   for (const std::string& module : wanted) {
     for (const auto& g : host_->gauges()) {
-      if (g->name == module) made[module] = report(*host_, *g, frame_, feed_ != nullptr);
+      if (g->name == module) made[module] = report(*host_, *g, call_records_.of(*g), frame_, feed_ != nullptr);
     }
   }
   std::lock_guard lock(reports_mutex_);
