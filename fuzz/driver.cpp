@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "excerpt.h"
+#include "key_event_table.h"
 #include "render.h"
 #include "sim.h"
 
@@ -314,9 +315,11 @@ class Run {
     const std::vector<host::KeyEvent>& events = host_->events();
     for (; checked_events_ < events.size(); ++checked_events_) {
       const host::KeyEvent& event = events[checked_events_];
-      if (allowed_.count({event.id, event.value}) == 0)
-        fail("key event " + std::to_string(event.id) + " with value " + std::to_string(event.value) +
-             " is not one the loaded modules can send");
+      if (allowed_.count({event.id, event.value}) == 0) {
+        const host::key_event::Meaning* row = host::key_event::find(event.id);
+        fail("key event " + std::to_string(event.id) + (row ? std::string(" (") + row->control + ")" : "") +
+             " with value " + std::to_string(event.value) + " is not one the loaded modules can send");
+      }
     }
   }
 

@@ -21,6 +21,7 @@
 
 #include "flightgear_feed.h"
 #include "host.h"
+#include "key_event_table.h"
 
 namespace fg = host::flightgear;
 
@@ -95,12 +96,13 @@ void check_line(const fg::Line& line) {
   for (const auto& [token, value] : tokens)
     if (host::is_integer_token(token)) host::integer_token_word(value);  // as the host delivers it
   for (const fg::Command& c : fg::commands()) {
+    const char* control = host::key_event::find(c.event)->control;
     for (const fg::Write& w : fg::plan(c.event, line)) {
       if (!w.script.empty()) {
         if (c.script == nullptr || w.script != c.script)
-          stop(std::string(c.control) + ": a script not its own");
+          stop(std::string(control) + ": a script not its own");
       } else if (!is_property(w.property) || !std::isfinite(w.value)) {
-        std::fprintf(stderr, "panel_fuzz_feed: %s writes %s = %g\n", c.control, w.property.c_str(), w.value);
+        std::fprintf(stderr, "panel_fuzz_feed: %s writes %s = %g\n", control, w.property.c_str(), w.value);
         stop("a write of no property of the feed's, or of no finite value");
       }
     }

@@ -3,10 +3,12 @@
 // so that a module sending anything else (an id from a wrong table slot, a
 // value it should not carry) is caught. Events sent from an update (the
 // brake help sequence, the autopilot's timed disconnect) are listed with the
-// clicks' own events.
+// clicks' own events. Every id must have its row in the host's key event
+// table, which names the control.
 #include <map>
 
 #include "driver.h"
+#include "key_event_table.h"
 
 namespace fuzz {
 
@@ -68,6 +70,10 @@ const KeyEventSet& allowed_key_events(const std::string& module) {
     throw Violation("module " + module +
                     " is not in the fuzzer's key-event table (fuzz/key_events.cpp): add the events its "
                     "description lets it send");
+  for (const auto& [id, value] : found->second)
+    if (host::key_event::find(id) == nullptr)
+      throw Violation("module " + module + " may send key event " + std::to_string(id) +
+                      " (fuzz/key_events.cpp), which the host's key event table lacks");
   return found->second;
 }
 

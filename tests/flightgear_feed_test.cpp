@@ -20,11 +20,14 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "host.h"
 #include "host_test_support.h"
+#include "key_event_table.h"
 #include "layout.h"
 #include "live.h"
+#include "sim.h"
 #include "token_table.h"
 
 namespace fg = host::flightgear;
@@ -86,7 +89,7 @@ TEST(FlightGearTable, EveryTokenOfTheTokenTableOnceAndEveryPropertyInTheLine) {
   EXPECT_EQ(unique.size(), fg::properties().size());
   for (const fg::Command& c : fg::commands()) {
     EXPECT_EQ(fg::find_command(c.event), &c);
-    for (const fg::Unanswered& u : fg::unanswered()) EXPECT_NE(u.event, c.event) << c.control;
+    EXPECT_NE(host::key_event::find(c.event), nullptr) << "event " << c.event << " is not in the key event table";
   }
 }
 
@@ -328,6 +331,109 @@ TEST(FlightGearWrites, ValuesNoKnobCanStepMakeNoWrite) {
         << c.event << " with " << c.value;
   // The largest value a knob still steps.
   EXPECT_EQ(fg::plan(65650, line_with({{adf, 2147483640.5}})).at(0).value, 2147483641.5);
+}
+
+// FlightGear carrying out the writes: each property takes its value, and the
+// transponder joins its digit inputs (digit[0] the units) into its code.
+fg::Line carried_out(fg::Line line, const std::vector<fg::Write>& writes) {
+  const std::string digit_input = "/instrumentation/transponder/inputs/digit[";
+  bool squawk_changed = false;
+  for (const fg::Write& w : writes) {
+    line[index_of(w.property)] = w.value;
+    squawk_changed = squawk_changed || w.property.starts_with(digit_input);
+  }
+  if (squawk_changed) {
+    double code = 0;
+    for (int digit = 3; digit >= 0; --digit)
+      code = code * 10 + line[index_of(digit_input + std::to_string(digit) + "]")];
+    line[index_of("/instrumentation/transponder/id-code")] = code;
+  }
+  return line;
+}
+
+// Every FlightGear command that writes a property makes, read back through the
+// feed's readings, the change the sim model makes to the tokens for the same
+// event from the same state: the same step, range and wrap, on the same
+// token. Two states: one inside every range, one at its ends (where steps
+// stop and wraps turn over). Values lie on the steps' grid, as the sim model
+// snaps a value off it.
+TEST(FlightGearWrites, EachCommandDoesWhatTheSimModelDoes) {
+  const std::string transponder = "/instrumentation/transponder/inputs/digit";
+  const std::map<std::string, double> inside = {
+      {"/controls/flight/elevator-trim", 0.5},
+      {"/controls/flight/aileron-trim", -0.5},
+      {"/controls/flight/rudder-trim", 0.5},
+      {"/instrumentation/comm[0]/frequencies/selected-mhz", 118.3},
+      {"/instrumentation/comm[0]/frequencies/standby-mhz", 121.025},
+      {"/instrumentation/comm[1]/frequencies/selected-mhz", 124.85},
+      {"/instrumentation/comm[1]/frequencies/standby-mhz", 127.5},
+      {"/instrumentation/nav[0]/frequencies/selected-mhz", 110.5},
+      {"/instrumentation/nav[0]/frequencies/standby-mhz", 112.05},
+      {"/instrumentation/nav[1]/frequencies/selected-mhz", 115.9},
+      {"/instrumentation/nav[1]/frequencies/standby-mhz", 109.2},
+      {transponder + "[3]", 1},
+      {transponder + "[2]", 2},
+      {transponder + "[1]", 0},
+      {transponder + "[0]", 4},
+      {"/instrumentation/transponder/id-code", 1204},
+      {"/instrumentation/adf/frequencies/selected-khz", 350.5},
+      {"/autopilot/settings/heading-bug-deg", 180},
+      {"/instrumentation/nav[0]/radials/selected-deg", 90},
+      {"/autopilot/KAP140/settings/target-alt-ft", 2500},
+      {"/environment/pressure-sea-level-inhg", 29.5},
+      {"/instrumentation/altimeter/setting-inhg", 30.1},
+      {"/controls/gear/brake-parking", 0},
+      {"/instrumentation/nav[0]/slaved-to-gps", 0},
+      {"/instrumentation/kma20/com1", 0},
+      {"/instrumentation/kma20/com2", 0},
+      {"/instrumentation/kma20/nav1", 0},
+      {"/instrumentation/kma20/nav2", 0},
+      {"/instrumentation/kma20/dme", 0},
+      {"/instrumentation/kma20/adf", 0},
+      {"/instrumentation/marker-beacon/audio-btn", 0},
+      {"/controls/gear/water-rudder", 0},
+  };
+  std::map<std::string, double> at_the_ends = {
+      {"/controls/flight/elevator-trim", 1},
+      {"/controls/flight/aileron-trim", -1},
+      {"/controls/flight/rudder-trim", 1},
+      {"/instrumentation/comm[0]/frequencies/standby-mhz", 136.975},
+      {"/instrumentation/comm[1]/frequencies/standby-mhz", 118.0},
+      {"/instrumentation/nav[0]/frequencies/standby-mhz", 117.95},
+      {"/instrumentation/nav[1]/frequencies/standby-mhz", 108.0},
+      {transponder + "[3]", 7},
+      {transponder + "[2]", 7},
+      {transponder + "[1]", 0},
+      {transponder + "[0]", 7},
+      {"/instrumentation/transponder/id-code", 7707},
+      {"/instrumentation/adf/frequencies/selected-khz", 1799.5},
+      {"/autopilot/settings/heading-bug-deg", 359},
+      {"/instrumentation/nav[0]/radials/selected-deg", 0},
+      {"/autopilot/KAP140/settings/target-alt-ft", 30000},
+      {"/controls/gear/brake-parking", 1},
+      {"/instrumentation/nav[0]/slaved-to-gps", 1},
+      {"/instrumentation/kma20/com1", 1},
+      {"/instrumentation/kma20/dme", 1},
+      {"/instrumentation/marker-beacon/audio-btn", 1},
+      {"/controls/gear/water-rudder", 1},
+  };
+  at_the_ends.insert(inside.begin(), inside.end());  // the rest as inside
+  for (const std::map<std::string, double>* state : {&inside, &std::as_const(at_the_ends)}) {
+    const fg::Line line = line_with(*state);
+    const double sea_level_pressure = state->at("/environment/pressure-sea-level-inhg");
+    host::Host host(host_test::options(false));
+    for (const fg::Command& c : fg::commands()) {
+      if (c.action == fg::Action::kButton || c.action == fg::Action::kButtonWhen) continue;  // runs a script
+      const char* control = host::key_event::find(c.event)->control;
+      for (const auto& [token, value] : fg::token_values(line)) host.set_token(token, value);
+      ASSERT_TRUE(host::sim::act(host, c.event, sea_level_pressure)) << control << ": the sim model has no answer";
+      const auto writes = fg::plan(c.event, line);
+      ASSERT_FALSE(writes.empty()) << control << ": the state lacks its property";
+      for (const auto& [token, value] : fg::token_values(carried_out(line, writes)))
+        EXPECT_NEAR(host.token(token), value, 1e-9)
+            << control << " from " << (state == &inside ? "inside" : "the ends") << ": token " << token;
+    }
+  }
 }
 
 TEST(FlightGearAddress, FeedArgument) {

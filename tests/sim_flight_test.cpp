@@ -118,16 +118,6 @@ TEST(SimModel, EventsWithoutARoleChangeNothing) {
   EXPECT_EQ(host.events().size(), 0u);
 }
 
-TEST(SimModel, TableIsOrderedWithOneRulePerEvent) {
-  // find() searches the table by halves.
-  uint32_t previous = 0;
-  for (const host::sim::Rule& rule : host::sim::rules()) {
-    EXPECT_GT(rule.event, previous) << rule.control;
-    previous = rule.event;
-    EXPECT_EQ(host::sim::find(rule.event), &rule);
-  }
-}
-
 // --- Flights ---------------------------------------------------------------------
 
 host::flight::Flight parse(const std::string& text) { return host::flight::parse(text, "test.flight.json"); }

@@ -102,9 +102,10 @@ TEST(TokenTable, RowsAreWholeAndTheHostsOtherTablesNameOnlyItsTokens) {
     EXPECT_EQ(host::is_integer_token(m.id), m.form == token::Form::kWord) << m.id;
   }
   EXPECT_EQ(token::find(2), nullptr);
-  for (const host::sim::Rule& rule : host::sim::rules()) {
+  for (const host::key_event::Meaning& rule : host::key_event::table()) {
+    if (rule.effect == host::key_event::Effect::kNone) continue;
     EXPECT_NE(token::find(rule.token), nullptr) << rule.control;
-    if (rule.effect == host::sim::Effect::kSwap) {
+    if (rule.effect == host::key_event::Effect::kSwap) {
       EXPECT_NE(token::find(rule.other), nullptr) << rule.control;
     }
   }

@@ -1,7 +1,6 @@
 #include "token_table.h"
 
-#include <algorithm>
-#include <iterator>
+#include "ordered_table.h"
 
 namespace host::token {
 
@@ -154,21 +153,12 @@ constexpr Meaning kTable[] = {
     // clang-format on
 };
 
-constexpr bool ordered_by_id() {
-  for (size_t i = 1; i < std::size(kTable); ++i)
-    if (kTable[i - 1].id >= kTable[i].id) return false;
-  return true;
-}
-static_assert(ordered_by_id(), "the table is looked up by id: keep its rows ordered, each id once");
+static_assert(ordered_by_id(kTable), "the table is looked up by id: keep its rows ordered, each id once");
 
 }  // namespace
 
 std::span<const Meaning> table() { return kTable; }
 
-const Meaning* find(uint32_t id) {
-  const auto* found = std::lower_bound(std::begin(kTable), std::end(kTable), id,
-                                       [](const Meaning& row, uint32_t wanted) { return row.id < wanted; });
-  return found != std::end(kTable) && found->id == id ? found : nullptr;
-}
+const Meaning* find(uint32_t id) { return find_by_id(kTable, id); }
 
 }  // namespace host::token

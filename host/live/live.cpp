@@ -198,7 +198,7 @@ void Session::step() {
   ++frame_;
   for (const KeyEvent& e : host_->take_events()) {
     // With a feed, an event FlightGear has no counterpart for is logged without a role.
-    const sim::Rule* rule = feed_ ? nullptr : sim::find(e.id);
+    const key_event::Meaning* rule = feed_ ? nullptr : sim::find(e.id);
     const char* role = feed_ ? feed_->send(e.id, e.value) : (rule ? rule->control : nullptr);
     recent_events_.push_back({++event_sequence_, e.id, e.value, player_->time(), role ? role : ""});
   }
@@ -478,14 +478,12 @@ static std::string report(const Host& host, const Gauge& gauge, const CallRecord
   }
   out += "], \"events\": [";
   for (size_t i = 0; i < record.sent.size(); ++i) {
-    const sim::Rule* rule = fed ? nullptr : sim::find(record.sent[i].id);
-    const flightgear::Command* command = fed ? flightgear::find_command(record.sent[i].id) : nullptr;
-    out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(record.sent[i].id) +
+    const uint32_t id = record.sent[i].id;
+    // The control's name where the source of state answers the event.
+    const bool answered = fed ? flightgear::find_command(id) != nullptr : sim::find(id) != nullptr;
+    out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(id) +
            ", \"value\": " + std::to_string(record.sent[i].value) + ", \"role\": " +
-           json_string(rule      ? rule->control
-                       : command ? command->control
-                                 : "") +
-           "}";
+           json_string(answered ? key_event::find(id)->control : "") + "}";
   }
   out += "], \"named\": {";
   first = true;

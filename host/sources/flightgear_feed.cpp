@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "host.h"
+#include "key_event_table.h"
 #include "token_table.h"
 
 namespace host::flightgear {
@@ -274,12 +275,12 @@ using enum Action;
 // own buttons (Nasal functions), as a click in its cockpit does.
 constexpr const char* kApEngaged = "/autopilot/KAP140/locks/roll-axis";
 
-// Trim steps per event (a held switch repeats at the host's rate), as a
-// fraction of full trim travel: the same 0.005 rad as the built-in model.
-constexpr double kElevatorTrimStep = 0.005 / token::kElevatorTrimTravel;
-constexpr double kRudderTrimStep = 0.005 / token::kRudderTrimTravel;
-constexpr double kAileronTrimStep = 0.005 / token::kAileronTrimTravel;
-
+constexpr const char* kElevatorTrim = "/controls/flight/elevator-trim";
+constexpr const char* kAileronTrim = "/controls/flight/aileron-trim";
+constexpr const char* kRudderTrim = "/controls/flight/rudder-trim";
+constexpr const char* kCourse = "/instrumentation/nav[0]/radials/selected-deg";
+constexpr const char* kHeadingBug = "/autopilot/settings/heading-bug-deg";
+constexpr const char* kAltitudeTarget = "/autopilot/KAP140/settings/target-alt-ft";
 constexpr const char* kCom1Standby = "/instrumentation/comm[0]/frequencies/standby-mhz";
 constexpr const char* kCom2Standby = "/instrumentation/comm[1]/frequencies/standby-mhz";
 constexpr const char* kNav1Standby = "/instrumentation/nav[0]/frequencies/standby-mhz";
@@ -289,108 +290,87 @@ constexpr const char* kTransponderDigit[] = {
     "/instrumentation/transponder/inputs/digit[2]", "/instrumentation/transponder/inputs/digit[3]"};
 constexpr const char* kAdf = "/instrumentation/adf/frequencies/selected-khz";
 
-// Every key event with a counterpart in FlightGear, by event.
+// Every key event with a counterpart in FlightGear, by event. The control's
+// name, and the step and range of the stepping actions, are the event's row
+// in the key event table. The other events are logged without a role: the
+// KAP140 has no wings-level button, no yaw damper, no autothrottle (airspeed
+// and Mach holds and targets) and no flight director, the audio panel no BTH
+// button; the brake help and the disconnect series have no counterpart.
 constexpr Command kCommands[] = {
     // clang-format off
-    // event, control, action, property, amount, low, high, other, digit, script, or_else
-    {65584, "BARO SET button", kCopy,
-     "/instrumentation/altimeter/setting-inhg", 0, 0, 0, "/environment/pressure-sea-level-inhg"},
-    {65607, "elevator trim down", kStep, "/controls/flight/elevator-trim", -kElevatorTrimStep, -1, 1},
-    {65615, "elevator trim up", kStep, "/controls/flight/elevator-trim", kElevatorTrimStep, -1, 1},
-    {65636, "COM 1 standby MHz down", kMegahertz, kCom1Standby, -1, 118, 136},
-    {65637, "COM 1 standby MHz up", kMegahertz, kCom1Standby, 1, 118, 136},
-    {65638, "COM 1 standby kHz down", kKilohertz, kCom1Standby, -25},
-    {65639, "COM 1 standby kHz up", kKilohertz, kCom1Standby, 25},
-    {65640, "NAV 1 standby MHz down", kMegahertz, kNav1Standby, -1, 108, 117},
-    {65641, "NAV 1 standby MHz up", kMegahertz, kNav1Standby, 1, 108, 117},
-    {65642, "NAV 1 standby kHz down", kKilohertz, kNav1Standby, -50},
-    {65643, "NAV 1 standby kHz up", kKilohertz, kNav1Standby, 50},
-    {65644, "NAV 2 standby MHz down", kMegahertz, kNav2Standby, -1, 108, 117},
-    {65645, "NAV 2 standby MHz up", kMegahertz, kNav2Standby, 1, 108, 117},
-    {65646, "NAV 2 standby kHz down", kKilohertz, kNav2Standby, -50},
-    {65647, "NAV 2 standby kHz up", kKilohertz, kNav2Standby, 50},
-    {65648, "ADF digit 1 up", kDigit, kAdf, 1, 0, 9, nullptr, 2},
-    {65649, "ADF digit 2 up", kDigit, kAdf, 1, 0, 9, nullptr, 1},
-    {65650, "ADF digit 3 up", kDigit, kAdf, 1, 0, 9, nullptr, 0},
-    {65651, "transponder digit 1 up", kDigit, kTransponderDigit[3], 1, 0, 7},
-    {65652, "transponder digit 2 up", kDigit, kTransponderDigit[2], 1, 0, 7},
-    {65653, "transponder digit 3 up", kDigit, kTransponderDigit[1], 1, 0, 7},
-    {65654, "transponder digit 4 up", kDigit, kTransponderDigit[0], 1, 0, 7},
-    {65662, "course knob left", kStepWrap, "/instrumentation/nav[0]/radials/selected-deg", -1, 0, 360},
-    {65663, "course knob right", kStepWrap, "/instrumentation/nav[0]/radials/selected-deg", 1, 0, 360},
-    {65666, "ADF digit 1 down", kDigit, kAdf, -1, 0, 9, nullptr, 2},
-    {65667, "ADF digit 2 down", kDigit, kAdf, -1, 0, 9, nullptr, 1},
-    {65668, "ADF digit 3 down", kDigit, kAdf, -1, 0, 9, nullptr, 0},
-    {65724, "autopilot APR button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.aprButton();"},
-    {65728, "autopilot B/C button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.revButton();"},
-    {65729, "autopilot NAV button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.navButton();"},
+    // event, action, property, other, digit, unit (or by name)
+    {65584, kCopy, "/instrumentation/altimeter/setting-inhg", "/environment/pressure-sea-level-inhg"},
+    {.event = 65607, .action = kStep, .property = kElevatorTrim, .unit = token::kElevatorTrimTravel},
+    {.event = 65615, .action = kStep, .property = kElevatorTrim, .unit = token::kElevatorTrimTravel},
+    {65636, kMegahertz, kCom1Standby},
+    {65637, kMegahertz, kCom1Standby},
+    {65638, kKilohertz, kCom1Standby},
+    {65639, kKilohertz, kCom1Standby},
+    {65640, kMegahertz, kNav1Standby},
+    {65641, kMegahertz, kNav1Standby},
+    {65642, kKilohertz, kNav1Standby},
+    {65643, kKilohertz, kNav1Standby},
+    {65644, kMegahertz, kNav2Standby},
+    {65645, kMegahertz, kNav2Standby},
+    {65646, kKilohertz, kNav2Standby},
+    {65647, kKilohertz, kNav2Standby},
+    {65648, kDigit, kAdf, nullptr, 2},
+    {65649, kDigit, kAdf, nullptr, 1},
+    {65650, kDigit, kAdf, nullptr, 0},
+    {65651, kDigit, kTransponderDigit[3]},
+    {65652, kDigit, kTransponderDigit[2]},
+    {65653, kDigit, kTransponderDigit[1]},
+    {65654, kDigit, kTransponderDigit[0]},
+    {65662, kStepWrap, kCourse},
+    {65663, kStepWrap, kCourse},
+    {65666, kDigit, kAdf, nullptr, 2},
+    {65667, kDigit, kAdf, nullptr, 1},
+    {65668, kDigit, kAdf, nullptr, 0},
+    {.event = 65724, .action = kButton, .script = "kap140.aprButton();"},
+    {.event = 65728, .action = kButton, .script = "kap140.revButton();"},
+    {.event = 65729, .action = kButton, .script = "kap140.navButton();"},
     // The Cessna's own handle drives its brake; other aircraft take FlightGear's control.
-    {65752, "parking brake handle", kToggle,
-     "/sim/model/c172p/brake-parking", 0, 0, 0, nullptr, 0, nullptr, "/controls/gear/brake-parking"},
-    {65791, "autopilot off", kButtonWhen, nullptr, 1, 0, 0, kApEngaged, 0, "kap140.apButton();"},
-    {65792, "autopilot on", kButtonWhen, nullptr, 0, 0, 0, kApEngaged, 0, "kap140.apButton();"},
-    {65798, "autopilot HDG button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.hdgButton();"},
-    {65799, "autopilot ALT button", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.altButton();"},
-    {65842, "audio NV1 button", kToggle, "/instrumentation/kma20/nav1"},
-    {65843, "audio NV2 button", kToggle, "/instrumentation/kma20/nav2"},
-    {65844, "audio DME button", kToggle, "/instrumentation/kma20/dme"},
-    {65846, "audio ADF button", kToggle, "/instrumentation/kma20/adf"},
-    {65879, "heading knob right", kStepWrap, "/autopilot/settings/heading-bug-deg", 1, 0, 360},
-    {65880, "heading knob left", kStepWrap, "/autopilot/settings/heading-bug-deg", -1, 0, 360},
+    {.event = 65752, .action = kToggle, .property = "/sim/model/c172p/brake-parking",
+     .or_else = "/controls/gear/brake-parking"},
+    {.event = 65791, .action = kButtonWhen, .other = kApEngaged, .when = 1, .script = "kap140.apButton();"},
+    {.event = 65792, .action = kButtonWhen, .other = kApEngaged, .when = 0, .script = "kap140.apButton();"},
+    {.event = 65798, .action = kButton, .script = "kap140.hdgButton();"},
+    {.event = 65799, .action = kButton, .script = "kap140.altButton();"},
+    {65842, kToggle, "/instrumentation/kma20/nav1"},
+    {65843, kToggle, "/instrumentation/kma20/nav2"},
+    {65844, kToggle, "/instrumentation/kma20/dme"},
+    {65846, kToggle, "/instrumentation/kma20/adf"},
+    {65879, kStepWrap, kHeadingBug},
+    {65880, kStepWrap, kHeadingBug},
     // The KAP140's own knob steps 20 ft: the selected altitude is set directly, 100 ft a step.
-    {65892, "altitude target up", kStep, "/autopilot/KAP140/settings/target-alt-ft", 100, 0, 30000},
-    {65893, "altitude target down", kStep, "/autopilot/KAP140/settings/target-alt-ft", -100, 0, 30000},
-    {65894, "vertical speed target up", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.upButton();"},
-    {65895, "vertical speed target down", kButton, nullptr, 0, 0, 0, nullptr, 0, "kap140.downButton();"},
-    {66276, "aileron trim left", kStep, "/controls/flight/aileron-trim", -kAileronTrimStep, -1, 1},
-    {66277, "aileron trim right", kStep, "/controls/flight/aileron-trim", kAileronTrimStep, -1, 1},
-    {66278, "rudder trim left", kStep, "/controls/flight/rudder-trim", -kRudderTrimStep, -1, 1},
-    {66279, "rudder trim right", kStep, "/controls/flight/rudder-trim", kRudderTrimStep, -1, 1},
-    {66372, "COM 1 swap", kSwap, "/instrumentation/comm[0]/frequencies/selected-mhz", 0, 0, 0, kCom1Standby},
-    {66375, "VOR 1 input NAV/GPS", kToggle, "/instrumentation/nav[0]/slaved-to-gps"},
-    {66436, "COM 2 standby MHz down", kMegahertz, kCom2Standby, -1, 118, 136},
-    {66437, "COM 2 standby MHz up", kMegahertz, kCom2Standby, 1, 118, 136},
-    {66438, "COM 2 standby kHz down", kKilohertz, kCom2Standby, -25},
-    {66440, "COM 2 standby kHz up", kKilohertz, kCom2Standby, 25},
-    {66444, "COM 2 swap", kSwap, "/instrumentation/comm[1]/frequencies/selected-mhz", 0, 0, 0, kCom2Standby},
-    {66448, "NAV 1 swap", kSwap, "/instrumentation/nav[0]/frequencies/selected-mhz", 0, 0, 0, kNav1Standby},
-    {66452, "NAV 2 swap", kSwap, "/instrumentation/nav[1]/frequencies/selected-mhz", 0, 0, 0, kNav2Standby},
-    {66455, "transponder digit 1 down", kDigit, kTransponderDigit[3], -1, 0, 7},
-    {66456, "transponder digit 2 down", kDigit, kTransponderDigit[2], -1, 0, 7},
-    {66457, "transponder digit 3 down", kDigit, kTransponderDigit[1], -1, 0, 7},
-    {66458, "transponder digit 4 down", kDigit, kTransponderDigit[0], -1, 0, 7},
-    {66463, "audio CM1 button", kToggle, "/instrumentation/kma20/com1"},
-    {66464, "audio CM2 button", kToggle, "/instrumentation/kma20/com2"},
-    {66477, "audio MKR button", kToggle, "/instrumentation/marker-beacon/audio-btn"},
-    {66482, "water rudder knob", kToggle, "/controls/gear/water-rudder"},
+    {65892, kStep, kAltitudeTarget},
+    {65893, kStep, kAltitudeTarget},
+    {.event = 65894, .action = kButton, .script = "kap140.upButton();"},
+    {.event = 65895, .action = kButton, .script = "kap140.downButton();"},
+    {.event = 66276, .action = kStep, .property = kAileronTrim, .unit = token::kAileronTrimTravel},
+    {.event = 66277, .action = kStep, .property = kAileronTrim, .unit = token::kAileronTrimTravel},
+    {.event = 66278, .action = kStep, .property = kRudderTrim, .unit = token::kRudderTrimTravel},
+    {.event = 66279, .action = kStep, .property = kRudderTrim, .unit = token::kRudderTrimTravel},
+    {66372, kSwap, "/instrumentation/comm[0]/frequencies/selected-mhz", kCom1Standby},
+    {66375, kToggle, "/instrumentation/nav[0]/slaved-to-gps"},
+    {66436, kMegahertz, kCom2Standby},
+    {66437, kMegahertz, kCom2Standby},
+    {66438, kKilohertz, kCom2Standby},
+    {66440, kKilohertz, kCom2Standby},
+    {66444, kSwap, "/instrumentation/comm[1]/frequencies/selected-mhz", kCom2Standby},
+    {66448, kSwap, "/instrumentation/nav[0]/frequencies/selected-mhz", kNav1Standby},
+    {66452, kSwap, "/instrumentation/nav[1]/frequencies/selected-mhz", kNav2Standby},
+    {66455, kDigit, kTransponderDigit[3]},
+    {66456, kDigit, kTransponderDigit[2]},
+    {66457, kDigit, kTransponderDigit[1]},
+    {66458, kDigit, kTransponderDigit[0]},
+    {66463, kToggle, "/instrumentation/kma20/com1"},
+    {66464, kToggle, "/instrumentation/kma20/com2"},
+    {66477, kToggle, "/instrumentation/marker-beacon/audio-btn"},
+    {66482, kToggle, "/controls/gear/water-rudder"},
     // clang-format on
 };
 
-// Events the gauges send that FlightGear has no counterpart for.
-constexpr Unanswered kUnanswered[] = {
-    {65727, "autopilot LVL button (the KAP140 has no wings-level button)"},
-    {65786, "brake help: both brakes"},
-    {65793, "autopilot Y/D button (no yaw damper)"},
-    {65814, "autopilot disconnect series"},
-    {65815, "autopilot disconnect series"},
-    {65817, "autopilot disconnect series"},
-    {65818, "autopilot disconnect series"},
-    {65819, "autopilot disconnect series"},
-    {65820, "brake help: left brake"},
-    {65821, "brake help: right brake"},
-    {65891, "airspeed hold on (no autothrottle)"},
-    {65896, "airspeed target up"},
-    {65897, "airspeed target down"},
-    {65915, "Mach hold on"},
-    {65916, "Mach target up"},
-    {65917, "Mach target down"},
-    {66070, "autopilot disconnect series"},
-    {66094, "airspeed hold off"},
-    {66097, "Mach hold off"},
-    {66104, "autopilot disconnect series"},
-    {66288, "flight director switch (no flight director)"},
-    {66465, "audio BTH button"},
-};
 
 // --- Parsing --------------------------------------------------------------------
 
@@ -477,7 +457,6 @@ std::string json_path(const std::string& property) {
 
 std::span<const Reading> readings() { return kReadings; }
 std::span<const Command> commands() { return kCommands; }
-std::span<const Unanswered> unanswered() { return kUnanswered; }
 
 const Command* find_command(uint32_t event) {
   for (const Command& c : kCommands)
@@ -602,7 +581,12 @@ std::string mirror_script() {
 
 std::vector<Write> plan(uint32_t event, const Line& line) {
   const Command* c = find_command(event);
-  if (c == nullptr) return {};
+  const key_event::Meaning* row = key_event::find(event);
+  if (c == nullptr || row == nullptr) return {};
+  // The step and range of the event, in FlightGear's unit.
+  const double step = row->amount / c->unit;
+  const double low = row->low / c->unit;
+  const double high = row->high / c->unit;
   const bool aircraft_has_it = !std::isnan(value_of(line, c->property));
   const char* target = aircraft_has_it || c->or_else == nullptr ? c->property : c->or_else;
   double now = value_of(line, target);
@@ -617,18 +601,18 @@ std::vector<Write> plan(uint32_t event, const Line& line) {
   };
   switch (c->action) {
     case kToggle: return one(std::isnan(now) ? kNaN : (now == 0 ? 1 : 0));
-    case kStep: return one(std::clamp(std::clamp(now, c->low, c->high) + c->amount, c->low, c->high));
-    case kStepWrap: return one(wrap(std::round(now) + c->amount, c->low, c->high));
+    case kStep: return one(std::clamp(std::clamp(now, low, high) + step, low, high));
+    case kStepWrap: return one(wrap(std::round(now) + step, low, high));
     case kCopy: return one(other);
     case kSwap:
       if (std::isnan(now) || std::isnan(other)) return {};
       return {Write{property, other, {}}, Write{c->other, now, {}}};
-    case kMegahertz: return one(step_megahertz(now, int(c->amount), int(c->low), int(c->high)));
-    case kKilohertz: return one(step_kilohertz(now, int(c->amount)));
-    case kDigit: return one(step_digit(now, c->digit, int(c->amount), int(c->high)));
+    case kMegahertz: return one(step_megahertz(now, int(step), int(low), int(high)));
+    case kKilohertz: return one(step_kilohertz(now, int(step)));
+    case kDigit: return one(step_digit(now, c->digit, int(step), int(high)));
     case kButton: return {Write{"", 0, c->script}};
     case kButtonWhen:
-      if (std::isnan(other) || (other != 0) != (c->amount != 0)) return {};
+      if (std::isnan(other) || (other != 0) != (c->when != 0)) return {};
       return {Write{"", 0, c->script}};
   }
   return {};
@@ -856,8 +840,8 @@ void Feed::write(Host& host) {
 }
 
 const char* Feed::send(uint32_t event, int32_t) {
-  const Command* c = find_command(event);
-  if (c == nullptr) return nullptr;
+  const key_event::Meaning* row = key_event::find(event);
+  if (find_command(event) == nullptr || row == nullptr) return nullptr;
   {
     std::lock_guard lock(writes_mutex_);
     // A burst the writer cannot keep up with (FlightGear stopped answering)
@@ -866,7 +850,7 @@ const char* Feed::send(uint32_t event, int32_t) {
     pending_events_.push_back(event);
   }
   writes_ready_.notify_one();
-  return c->control;
+  return row->control;
 }
 
 void Feed::read_loop() {

@@ -66,27 +66,28 @@ std::span<const Reading> readings();
 // What a key event does in FlightGear.
 enum class Action {
   kToggle,      // property = 1 when it is 0, else 0
-  kStep,        // property += amount, limited to [low, high]
-  kStepWrap,    // property += amount, wrapping in [low, high) (degrees)
+  kStep,        // property += step, limited to [low, high]
+  kStepWrap,    // property += step, wrapping in [low, high) (degrees)
   kCopy,        // property = the value of `other`
   kSwap,        // exchange property and `other` (active and standby frequency)
-  kMegahertz,   // standby frequency's whole megahertz += amount, wrapping in [low, high]
-  kKilohertz,   // its fraction by amount kHz, wrapping within the megahertz
-  kDigit,       // decimal digit `digit` (0 the units) of the property += amount, wrapping in [0, high]
+  kMegahertz,   // standby frequency's whole megahertz += step, wrapping in [low, high]
+  kKilohertz,   // its fraction by step kHz, wrapping within the megahertz
+  kDigit,       // decimal digit `digit` (0 the units) of the property += step, wrapping in [0, high]
   kButton,      // run `script`: the aircraft's own button, as a click in FlightGear's cockpit does
-  kButtonWhen,  // run `script` only when `other` reads `amount` (switch on / switch off)
+  kButtonWhen,  // run `script` only when `other` reads `when` (switch on / switch off)
 };
 
 struct Command {
-  uint32_t event;
-  const char* control;  // what the pilot used
+  uint32_t event;  // its row in the key event table names the control
   Action action;
   const char* property = nullptr;
-  double amount = 0;
-  double low = 0;
-  double high = 0;
   const char* other = nullptr;
   int digit = 0;
+  // The stepping actions take the step and range of the event's row, in the
+  // token's unit; `unit` is one of FlightGear's units in the token's (a
+  // trim's full travel, for FlightGear's -1 … 1).
+  double unit = 1;
+  double when = 0;  // kButtonWhen: the value `other` reads when the button is run
   const char* script = nullptr;
   // Written in place of `property` when the aircraft lacks that one (an
   // aircraft's own handle first, FlightGear's generic control after).
@@ -97,13 +98,6 @@ struct Command {
 std::span<const Command> commands();
 const Command* find_command(uint32_t event);
 
-// Events that a gauge sends but FlightGear has no counterpart for; they are
-// logged and change nothing.
-struct Unanswered {
-  uint32_t event;
-  const char* control;
-};
-std::span<const Unanswered> unanswered();
 
 // The properties the feed reads, in line order: every reading's properties
 // and every command's property and `other`, each once. Index i of a parsed

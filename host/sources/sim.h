@@ -2,51 +2,25 @@
 // controls change in the token values. The live viewer and scenarios with
 // "sim": true use it; a plain scenario only records the events.
 //
-// Every rule is one row of a table (sim.cpp): the event, the control the
-// pilot used, what it does to which token, and the step and range where the
-// effect has them. Events that no row names change nothing; the viewer logs
-// them as events without a role.
+// Every rule is the sim model's part of an event's row in the key event
+// table (key_event_table.h): what it does to which token, and the step and
+// range where the effect has them. Events whose row has no effect change
+// nothing; the viewer logs them as events without a role.
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "host.h"
+#include "key_event_table.h"
 
 namespace host::sim {
 
 // Inches of mercury: the sea-level pressure of the standard atmosphere.
 inline constexpr double kStandardPressure = 29.92;
 
-enum class Effect {
-  kToggle,        // token = on when it is 0, else 0
-  kSet,           // token = amount
-  kStep,          // token += amount, limited to [low, high]
-  kStepWrap,      // token += amount, wrapping in [low, high) (headings 0 … 359)
-  kSwap,          // exchange token and the token numbered `other`
-  kBcdMegahertz,  // binary-coded standby frequency: whole megahertz += amount, wrapping in [low, high]
-  kBcdFraction,   // its fraction by amount kilohertz (25 or 50), wrapping within the megahertz
-  kBcdDigit,      // one decimal digit (nibble `other`, 0 the lowest) += amount, wrapping in [0, high]
-  kSeaLevelBaro,  // token = the flight's sea-level pressure (the model's, see Model); a
-                  // flight's altimeter reading (74) follows the setting at its next update
-};
-
-struct Rule {
-  uint32_t event;
-  const char* control;  // what the pilot used
-  Effect effect;
-  uint32_t token;
-  double amount = 0;  // toggle: the on value; set: the value; steps: the step
-  double low = 0;     // range of steps and wraps
-  double high = 0;
-  uint32_t other = 0;  // swap: the other token; digit: the nibble
-};
-
-// Every key event the model knows, one rule each, ordered by event.
-std::span<const Rule> rules();
-
-// The rule of `event`, or null when the event has no role.
-const Rule* find(uint32_t event);
+// The row of `event` when the sim model answers it, or null when the event
+// has no role.
+const key_event::Meaning* find(uint32_t event);
 
 // Acts on one key event; returns false (and changes nothing) for an event
 // without a role. `sea_level_pressure` is what the barometric set sets.
