@@ -698,7 +698,8 @@ TEST(RenderChain, AGaugeAloneTakesInBitmapsPastItsBackground) {
 
 TEST(RenderErrors, PrepareTakesTheBackgroundSize) {
   ImageGauge g;
-  EXPECT_EQ(g.renderer.background_size(g.gauge).width, 0) << "not known before the renderer prepares the gauge";
+  EXPECT_EQ(g.renderer.background_size(g.gauge).width, 0)
+      << "not known before the renderer prepares the gauge";
   g.renderer.prepare(g.gauge);
   EXPECT_EQ(g.renderer.background_size(g.gauge).width, 40);
   EXPECT_EQ(g.renderer.background_size(g.gauge).height, 40);

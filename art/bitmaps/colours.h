@@ -19,6 +19,8 @@ constexpr Rgb from_word(uint32_t bbggrr) {
           static_cast<uint8_t>(bbggrr >> 16)};
 }
 
-inline void set_colour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+inline void set_colour(cairo_t* cr, Rgb c) {
+  cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+}
 
 }  // namespace art

@@ -98,9 +98,9 @@ struct SoundCounts {
 };
 
 struct HostOptions {
-  std::string gauges_dir;             // where <Module>.so files are found; empty: default_gauges_dir()
-  bool sound = true;                  // false: the sound library cannot be found
-  std::string sound_library_path;     // empty: default_sound_library()
+  std::string gauges_dir;          // where <Module>.so files are found; empty: default_gauges_dir()
+  bool sound = true;               // false: the sound library cannot be found
+  std::string sound_library_path;  // empty: default_sound_library()
 };
 
 // <directory of the running executable>/../gauges: where the build tree and

@@ -137,8 +137,7 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
         throw fail("gauge key must be gaugeNN, got \"" + excerpt(key) + "\"");
       const auto parts = split(value, ',');
       if (parts.size() != 3 && parts.size() != 5)
-        throw fail("expected " + excerpt(key, 40) + "=Module, x, y[, w, h], got \"" +
-                   excerpt(value) + "\"");
+        throw fail("expected " + excerpt(key, 40) + "=Module, x, y[, w, h], got \"" + excerpt(value) + "\"");
       Placement p;
       p.number = number;
       p.line = line_number;
@@ -209,7 +208,8 @@ bool panel_to_gauge(const Placement& p, Size background, double x, double y, int
   return true;
 }
 
-std::optional<PanelHit> hit_panel(Host& host, Renderer& renderer, const PanelWindow& window, double x, double y) {
+std::optional<PanelHit> hit_panel(Host& host, Renderer& renderer, const PanelWindow& window, double x,
+                                  double y) {
   for (auto placed = window.gauges.rbegin(); placed != window.gauges.rend(); ++placed) {
     for (const auto& gauge : host.gauges()) {
       if (gauge->name != placed->module) continue;

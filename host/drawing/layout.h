@@ -104,7 +104,8 @@ bool panel_to_gauge(const Placement& p, Size background, double x, double y, int
 // the first rectangle that holds the point wins. Placed gauges that are not
 // loaded in `host` are passed over. Each gauge stands at the size `renderer`
 // draws it. None when no rectangle holds the point.
-std::optional<PanelHit> hit_panel(Host& host, Renderer& renderer, const PanelWindow& window, double x, double y);
+std::optional<PanelHit> hit_panel(Host& host, Renderer& renderer, const PanelWindow& window, double x,
+                                  double y);
 
 // Clicks at panel point (x, y): one call of the handler of the rectangle
 // hit_panel finds, given the click's gauge pixel, as a press does. False,

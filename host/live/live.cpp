@@ -70,7 +70,8 @@ Session::Session(Options options)
   host_ = std::make_unique<Host>(options.host);
   host_->set_call_observer(&call_records_);
   // With a feed, the simulator answers the events.
-  if (feed_ == nullptr) host_->set_key_event_sink(std::make_unique<sim::Model>(*host_, flight_.sea_level_pressure));
+  if (feed_ == nullptr)
+    host_->set_key_event_sink(std::make_unique<sim::Model>(*host_, flight_.sea_level_pressure));
   player_ = std::make_unique<flight::Player>(flight_);
 
   // Every module of every window, each loaded once, in panel order.
@@ -437,8 +438,8 @@ void Session::draw_layers(Snapshot& next) {
 // --- Inspector -----------------------------------------------------------------
 
 // `fed`: the roles are the feed's (what FlightGear does), not the sim model's.
-static std::string report(const Host& host, const Gauge& gauge, const CallRecords::Record& record, uint64_t frame,
-                          bool fed) {
+static std::string report(const Host& host, const Gauge& gauge, const CallRecords::Record& record,
+                          uint64_t frame, bool fed) {
   std::string out = "{\"module\": " + json_string(gauge.name) + ", \"frame\": " + json_number(int64_t(frame));
   out += ", \"elements\": [";
   for (const ElementState& s : gauge.elements) {
@@ -482,8 +483,8 @@ static std::string report(const Host& host, const Gauge& gauge, const CallRecord
     // The control's name where the source of state answers the event.
     const bool answered = fed ? flightgear::find_command(id) != nullptr : sim::find(id) != nullptr;
     out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(id) +
-           ", \"value\": " + std::to_string(record.sent[i].value) + ", \"role\": " +
-           json_string(answered ? key_event::find(id)->control : "") + "}";
+           ", \"value\": " + std::to_string(record.sent[i].value) +
+           ", \"role\": " + json_string(answered ? key_event::find(id)->control : "") + "}";
   }
   out += "], \"named\": {";
   first = true;
@@ -506,7 +507,8 @@ void Session::write_reports() {
   std::map<std::string, std::string> made;
   for (const std::string& module : wanted) {
     for (const auto& g : host_->gauges()) {
-      if (g->name == module) made[module] = report(*host_, *g, call_records_.of(*g), frame_, feed_ != nullptr);
+      if (g->name == module)
+        made[module] = report(*host_, *g, call_records_.of(*g), frame_, feed_ != nullptr);
     }
   }
   std::lock_guard lock(reports_mutex_);

@@ -113,8 +113,7 @@ uint32_t token_number(const std::string& key, const std::string& where) {
     if (number > 0 && number <= std::numeric_limits<uint32_t>::max()) token = static_cast<uint32_t>(number);
   }
   if (token == 0)
-    fail(where,
-         "bad token number \"" + excerpt(key) + "\": tokens are decimal numbers from 1 to 4294967295");
+    fail(where, "bad token number \"" + excerpt(key) + "\": tokens are decimal numbers from 1 to 4294967295");
   return token;
 }
 

@@ -45,8 +45,7 @@ uint32_t token_number(const std::string& key, const std::string& where) {
                       std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
   const unsigned long long number = digits ? std::stoull(key) : 0;
   if (!digits || number == 0 || number > 0xFFFFFFFFull)
-    fail(where,
-         "token keys are decimal token numbers from 1 to 4294967295, not \"" + excerpt(key) + "\"");
+    fail(where, "token keys are decimal token numbers from 1 to 4294967295, not \"" + excerpt(key) + "\"");
   token = static_cast<uint32_t>(number);
   return token;
 }
