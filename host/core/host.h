@@ -180,7 +180,7 @@ class Host {
   // take_events() hands them over and empties the log. A host that runs for
   // hours keeps only what its consumer has not taken yet, and at most
   // kMaxPendingEvents of it: events sent while the log is full are dropped
-  // (the sim model still answers them) and counted in dropped_events().
+  // (the key-event sink still answers them) and counted in dropped_events().
   static constexpr size_t kMaxPendingEvents = 100000;
   const std::vector<KeyEvent>& events() const { return events_; }
   std::vector<KeyEvent> take_events();
