@@ -398,6 +398,78 @@ TEST(Flight, AltimeterFollowsTheBarometricSetting) {
   EXPECT_NEAR(unset.token(host::token::kIndicatedAltitude), 1200, 1e-6);
 }
 
+// The autopilot holds the altitude the altimeter reads: level under ALT hold,
+// the altimeter shows the selected altitude at whatever setting the flight
+// flies, and once the altimeter is set for the approach it reads 0 ft on the
+// water after the landing.
+TEST(DefaultFlight, AltitudeHoldLevelsAtTheSelectedReading) {
+  Host host(host_test::options(false));
+  host::flight::Player player(host::flight::default_flight());
+  player.restart(host);
+  const double duration = player.flight().duration;
+  int level_moments = 0;
+  for (double t = 0; t + 1 < duration; t += 1) {
+    player.write(host);
+    const auto token = [&](uint32_t id) { return host.token(id); };
+    const bool held = token(host::token::kAutopilotEngaged) == 1 && token(host::token::kAltitudeHold) == 1;
+    if (held && std::fabs(token(host::token::kVerticalSpeed)) < 0.5) {
+      ++level_moments;
+      EXPECT_NEAR(token(host::token::kIndicatedAltitude), token(host::token::kAltitudeTarget), 20)
+          << "at " << t << " s, altimeter set to " << token(host::token::kBaroSetting);
+    }
+    player.advance(host, 1);
+  }
+  EXPECT_GT(level_moments, 60) << "the cruise and the approach's level segment";
+  player.restart(host);
+  player.advance(host, duration - 2);  // taxied back, engine off
+  player.write(host);
+  EXPECT_EQ(host.token(host::token::kOnGround), 1);
+  EXPECT_NEAR(host.token(host::token::kIndicatedAltitude), 0, 1);
+}
+
+// While the generator is offline (its caption lit) it gives neither volts nor
+// amperes, and the battery discharges.
+TEST(DefaultFlight, GeneratorOfflineGivesNothing) {
+  Host host(host_test::options(false));
+  host::flight::Player player(host::flight::default_flight());
+  player.restart(host);
+  int offline_moments = 0;
+  for (double t = 0; t + 0.5 < player.flight().duration; t += 0.5) {
+    player.write(host);
+    if (host.token(host::token::kGeneratorOn) == 0) {
+      ++offline_moments;
+      EXPECT_LT(host.token(host::token::kGeneratorVolts), 0.5) << "at " << t << " s";
+      EXPECT_LT(host.token(host::token::kGeneratorAmps), 0.5) << "at " << t << " s";
+      EXPECT_LE(host.token(host::token::kBatteryAmps), 0) << "at " << t << " s";
+    }
+    player.advance(host, 0.5);
+  }
+  EXPECT_GT(offline_moments, 60) << "before the start and after the shut-down";
+}
+
+// Level at a steady airspeed the engine holds its power: while the airspeed
+// and the altitude stand still for ten seconds, the torque does not drift in
+// the first five (the aircraft may follow a power change seconds later).
+TEST(DefaultFlight, SteadyLevelFlightKeepsItsPower) {
+  const auto flight = host::flight::default_flight();
+  const auto track = [&](uint32_t token) {
+    return *std::find_if(flight.tracks.begin(), flight.tracks.end(),
+                         [&](const auto& t) { return t.token == token; });
+  };
+  const auto airspeed = track(host::token::kIndicatedAirspeed), climb = track(host::token::kVerticalSpeed),
+             torque = track(host::token::kTorque), on_water = track(host::token::kRadarAltitude);
+  int steady_moments = 0;
+  for (double t = 0; t + 10 < flight.duration; t += 1) {
+    const bool airborne = value_at(on_water, t) > 100;
+    const bool level = std::fabs(value_at(climb, t)) < 0.5 && std::fabs(value_at(climb, t + 10)) < 0.5;
+    const bool steady = std::fabs(value_at(airspeed, t + 10) - value_at(airspeed, t)) < 0.5;
+    if (!airborne || !level || !steady) continue;
+    ++steady_moments;
+    EXPECT_NEAR(value_at(torque, t + 5), value_at(torque, t), 40) << "from " << t << " s";
+  }
+  EXPECT_GT(steady_moments, 60) << "the cruise";
+}
+
 // The marker beacons light in order over the final course, each where the
 // ILS DME (at the touchdown point) reads its distance.
 TEST(DefaultFlight, MarkerBeaconsLightAtTheirDistances) {

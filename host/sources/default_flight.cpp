@@ -165,6 +165,20 @@ struct Guidance {
 constexpr double kLiftOff = 88;
 constexpr double kIlsTuned = 392;  // NAV 1 from the VOR/DME to the ILS
 
+// The air pressure at the sea, and the altimeter's setting: left on the
+// standard 29.92 (BARO SET brings it to the sea's), then set to the sea's
+// with the approach's preparations.
+constexpr double kSeaLevelPressure = 30.05;
+constexpr double kStandardSetting = 29.92;
+double altimeter_setting(double t) { return t < kIlsTuned ? kStandardSetting : kSeaLevelPressure; }
+
+// The height above the sea at which the altimeter reads `reading` at time `t`:
+// the guidance's altitudes are readings, as the autopilot holds what the
+// altimeter shows.
+double height_reading(double reading, double t) {
+  return reading - altimeter_reading(0, altimeter_setting(t), kSeaLevelPressure);
+}
+
 // clang-format off
 constexpr Guidance kToTheWater[] = {
     // from  lateral            course  through     vertical              altitude  climb  descent
@@ -269,8 +283,9 @@ class Model {
     m.tas = true_airspeed(m.ias, s_.altitude);
     m.ground = over_ground(m.tas, s_.heading, wind_speed(s_.altitude), kWindFrom);
     m.bank_command = s_.on_water ? 0 : bank_command(g, m);
-    m.on_glide_path = !s_.on_water && g.vertical == Vertical::kGlidePath &&
-                      glide_path_height(along_line_to(s_.at, kTouchdown, kLandingCourse)) < g.altitude;
+    m.on_glide_path =
+        !s_.on_water && g.vertical == Vertical::kGlidePath &&
+        glide_path_height(along_line_to(s_.at, kTouchdown, kLandingCourse)) < height_reading(g.altitude, t);
     m.vs_command = s_.vs_command;
     const double air_path = feet_per_minute(std::max(m.tas, 1.0));
     m.pitch = m.alpha + degrees(std::atan2(s_.vs, air_path));
@@ -294,7 +309,7 @@ class Model {
       s_.heading += turn_rate(s_.bank, m.tas) * dt;
     }
     s_.heading = heading_in_turn(s_.heading);
-    const double asked = s_.on_water ? 0 : vs_command(g, m);
+    const double asked = s_.on_water ? 0 : vs_command(t, g, m);
     s_.vs_command += std::clamp(asked - s_.vs_command, -kClimbChange * dt, kClimbChange * dt);
     s_.vs += (s_.vs_command - s_.vs) * dt / kClimbLag;
     if (!s_.on_water) s_.altitude += s_.vs / 60 * dt;
@@ -331,8 +346,8 @@ class Model {
     return std::clamp(kBankPerDegree * to_go, -limit, limit);
   }
 
-  double vs_command(const Guidance& g, const Moment& m) const {
-    double target = g.altitude, ahead = 0;
+  double vs_command(double t, const Guidance& g, const Moment& m) const {
+    double target = height_reading(g.altitude, t), ahead = 0;
     if (g.vertical == Vertical::kGlidePath) {
       const double path = glide_path_height(along_line_to(s_.at, kTouchdown, kLandingCourse));
       if (s_.altitude < kFlareHeight && path < kFlareHeight) return -(100 + 10 * s_.altitude);  // the flare
@@ -441,7 +456,7 @@ class Script {
         "From a cold engine on the water: start-up, take-off run, climb, autopilot cruise with HDG and ALT, "
         "a VOR/DME leg, a GPS leg, an ILS approach with the marker beacons and a landing on the water.";
     flight.duration = duration;
-    flight.sea_level_pressure = 30.05;
+    flight.sea_level_pressure = kSeaLevelPressure;
     std::map<uint32_t, Track> tracks;
     for (const Frame& f : frames_) {
       if (f.phase) flight.phases.push_back({f.t, f.phase});
@@ -576,7 +591,7 @@ Flight default_flight() {
             {token::kHydraulics, 0},
             {token::kOnGround, 1},
             {token::kVor1Gps, 0},
-            {token::kBaroSetting, 29.92},
+            {token::kBaroSetting, kStandardSetting},
             {token::kFlaps, 0},
             {token::kElevatorTrim, 0.02},
             {token::kRudderTrim, 0},
@@ -638,13 +653,15 @@ Flight default_flight() {
     set(f, {{token::kStarterCaption, 1}});
   }
   engine(s.at(14), {22, 380, 250, 150, 90, 16, 18, 0, 0, 22.8, -160, 900});
-  engine(s.at(20), {token::kGlideslopeFlag, 745, 700, 400, 150, 20, 40, 0, 0, 23.0, -120, 2200});
+  engine(s.at(20), {44, 745, 700, 400, 150, 20, 40, 0, 0, 23.0, -120, 2200});
   set(s.at(22), {{token::kHydraulics, 1}});
   {
-    Frame& f = s.at(28);
-    engine(f, {52, 600, 1000, 600, 180, 26, 55, 28.2, 90, 27.6, 25, 2900});
+    // The starter off and the generator online: it gives nothing before.
+    Frame& f = s.at(27);
+    engine(f, {50, 615, 960, 560, 175, 25, 53, 0, 0, 23.2, -110, 2850});
     set(f, {{token::kStarterCaption, 0}, {token::kGeneratorOn, 1}});
   }
+  engine(s.at(28), {52, 600, 1000, 600, 180, 26, 55, 28.2, 90, 27.6, 25, 2900});
   {
     Frame& f = s.at(34, "Taxi on the water");
     engine(f, kIdle);
@@ -678,6 +695,7 @@ Flight default_flight() {
             {token::kHeadingBug, 20},
             {token::kAltitudeHold, 0}});
   }
+  engine(s.at(192), kClimb);                                           // climb power up to the level-off
   set(s.at(196, "Cruise: HDG and ALT"), {{token::kAltitudeHold, 1}});  // altitude captured
   {
     Frame& f = s.at(200);
@@ -690,12 +708,15 @@ Flight default_flight() {
                                                          {token::kCourse, 80},
                                                          {token::kNavMode, 1},
                                                          {token::kHeadingHold, 0},
-                                                         {token::kAltitudeTarget, 1000},
                                                          {token::kHeadingBug, 80}});
+  engine(s.at(328), kCruise);  // cruise power held up to the descent
   {
     Frame& f = s.at(330);
     engine(f, kDescent);
-    set(f, {{token::kAltitudeHold, 0}, {token::kVerticalSpeedTarget, -1300}, {token::kAirspeedTarget, 150}});
+    set(f, {{token::kAltitudeTarget, 1000},
+            {token::kAltitudeHold, 0},
+            {token::kVerticalSpeedTarget, -1300},
+            {token::kAirspeedTarget, 150}});
   }
   {
     Frame& f = s.at(kIlsTuned, "ILS approach: localizer and glideslope");
@@ -709,6 +730,7 @@ Flight default_flight() {
             {token::kAltitudeHold, 1},
             {token::kVerticalSpeedTarget, 0},
             {token::kGlideslopeFlag, 1},
+            {token::kBaroSetting, altimeter_setting(kIlsTuned)},
             {token::kFlaps, 8192},
             {token::kAirspeedTarget, 110}});  // NAV 1 on the ILS, approach mode, flaps 20
     tokens(f, {{token::kFlapBar, 10}});
@@ -747,7 +769,13 @@ Flight default_flight() {
             {token::kNav1Standby, 0x1090},
             {token::kDirectorShown, 0}});
   }
-  set(s.at(td + 51), {{token::kGeneratorOn, 0}});
+  {
+    // The generator offline at idle, before the engine spools down: the
+    // battery carries the load.
+    Frame& f = s.at(td + 48);
+    engine(f, {52, 540, 1000, 600, 180, 40, 55, 0, 0, 24.6, -6, 2900});
+    set(f, {{token::kGeneratorOn, 0}});
+  }
   {
     Frame& f = s.at(td + 65);
     engine(f, kOff);
