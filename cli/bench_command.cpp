@@ -17,7 +17,9 @@
 //               gauge drawn alone, against copying the panel's frame buffer;
 //   viewer      producing one frame of the live session, against the same
 //               copy; then the frames a second a loopback event stream gets
-//               at 30 updates a second, and the CPU used (bench_viewer.cpp).
+//               at 30 updates a second, and the CPU used (bench_viewer.cpp):
+//               at the panel's own size and for a page that fills a
+//               1920 x 1080 and a 3840 x 2160 screen.
 // Timings never gate a test; `.ci/run` only checks that the command runs.
 #include <elf.h>
 
@@ -534,32 +536,49 @@ int bench_command(const Invocation& invocation) {
   host.kill();
   panel_host.reset();
 
-  const ViewerFigures viewer = time_viewer(invocation.gauges_dir, layout, frames);
+  std::vector<ViewerFigures> viewers;
+  for (const ViewerScreen& screen : kViewerScreens)
+    viewers.push_back(time_viewer(invocation.gauges_dir, layout, frames, screen));
   if (json) {
     print_json(figures, panel_file, frames, static_cast<int>(count));
-    char numbers[400];
-    std::snprintf(numbers, sizeof numbers,
-                  "{\"rate\": %.0f, \"frame_seconds\": %.9g, \"floor_seconds\": %.9g, \"frame_ratio\": %.4f, "
-                  "\"fps\": %.3f, \"cpu_share\": %.4f, \"seconds\": %.3f}",
-                  ViewerFigures::kRate, viewer.frame_seconds, copy_floor, viewer.frame_seconds / copy_floor,
-                  viewer.fps, viewer.cpu_share, viewer.seconds);
-    std::cout << ", \"viewer\": " << numbers << "}\n";
+    std::cout << ", \"viewer\": [";
+    for (size_t i = 0; i < viewers.size(); ++i) {
+      const ViewerFigures& v = viewers[i];
+      char numbers[500];
+      std::snprintf(numbers, sizeof numbers,
+                    "{\"screen\": [%d, %d], \"scale\": %.6g, \"rate\": %.0f, \"frame_seconds\": %.9g, "
+                    "\"floor_seconds\": %.9g, \"frame_ratio\": %.4f, \"fps\": %.3f, \"cpu_share\": %.4f, "
+                    "\"cpu_target\": %.2f, \"seconds\": %.3f}",
+                    v.screen.width, v.screen.height, v.scale, ViewerFigures::kRate, v.frame_seconds,
+                    copy_floor, v.frame_seconds / copy_floor, v.fps, v.cpu_share, v.screen.cpu_target,
+                    v.seconds);
+      std::cout << (i ? ", " : "") << numbers;
+    }
+    std::cout << "]}\n";
   } else {
     std::ostringstream header;
     header << "panel bench: " << count << " gauges of " << panel_file << ", " << frames << " frames, on "
            << std::thread::hardware_concurrency() << " cores of " << machine_cpu() << "\n";
     print_text(figures, header.str());
-    char lines[600];
-    std::snprintf(
-        lines, sizeof lines,
-        "\nviewer (default flight at %.0f updates a second, one event stream on loopback)\n"
-        "  producing one frame              %10.3f ms   floor %10.3f   ratio %6.2f   (floor: %s)\n"
-        "  frames a second received         %10.1f      target %9.0f   ratio %6.2f\n"
-        "  CPU used, in cores               %10.3f      target %9.2f   ratio %6.2f   (over %.1f s)\n",
-        ViewerFigures::kRate, viewer.frame_seconds * 1e3, copy_floor * 1e3, viewer.frame_seconds / copy_floor,
-        copy_name.c_str(), viewer.fps, ViewerFigures::kRate, viewer.fps / ViewerFigures::kRate,
-        viewer.cpu_share, 0.25, viewer.cpu_share / 0.25, viewer.seconds);
-    std::cout << lines;
+    for (const ViewerFigures& v : viewers) {
+      char screen[80];
+      if (v.screen.width == 0)
+        std::snprintf(screen, sizeof screen, "the panel at its own size");
+      else
+        std::snprintf(screen, sizeof screen, "a %d x %d screen, drawn at %.3f", v.screen.width,
+                      v.screen.height, v.scale);
+      char lines[800];
+      std::snprintf(
+          lines, sizeof lines,
+          "\nviewer on %s (default flight at %.0f updates a second, one event stream on loopback)\n"
+          "  producing one frame              %10.3f ms   floor %10.3f   ratio %6.2f   (floor: %s)\n"
+          "  frames a second received         %10.1f      target %9.0f   ratio %6.2f\n"
+          "  CPU used, in cores               %10.3f      target %9.2f   ratio %6.2f   (over %.1f s)\n",
+          screen, ViewerFigures::kRate, v.frame_seconds * 1e3, copy_floor * 1e3, v.frame_seconds / copy_floor,
+          copy_name.c_str(), v.fps, ViewerFigures::kRate, v.fps / ViewerFigures::kRate, v.cpu_share,
+          v.screen.cpu_target, v.cpu_share / v.screen.cpu_target, v.seconds);
+      std::cout << lines;
+    }
   }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -53,7 +54,7 @@ double median_of(std::vector<double> samples) {
 // (one "data:" event each) from the first one on.
 class StreamReader {
  public:
-  explicit StreamReader(int port) {
+  StreamReader(int port, double scale) {
     socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (socket_ < 0) throw std::runtime_error("bench: cannot open a socket");
     sockaddr_in address{};
@@ -64,7 +65,10 @@ class StreamReader {
       ::close(socket_);
       throw std::runtime_error("bench: cannot reach the viewer on loopback");
     }
-    const std::string request = "GET /api/stream?window=0 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+    char scale_text[32] = "";
+    if (scale > 0) std::snprintf(scale_text, sizeof scale_text, "&scale=%.17g", scale);
+    const std::string request = std::string("GET /api/stream?window=0") + scale_text +
+                                " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                                 "\r\nAccept: text/event-stream\r\n\r\n";
     if (::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size())) {
@@ -109,16 +113,32 @@ class StreamReader {
   std::atomic<uint64_t> cpu_nanoseconds_{0};
 };
 
+// The scale the page shows the window at on `screen`, as it fits it below its bar; 0 for the panel's own
+// size.
+double page_scale(const host::PanelWindow& window, ViewerScreen screen) {
+  if (screen.width == 0 || window.width <= 0 || window.height <= 0) return 0;
+  return std::min(double(screen.width) / window.width,
+                  double(screen.height - kViewerBarHeight) / window.height);
+}
+
 }  // namespace
 
-ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& layout, int frames) {
+ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& layout, int frames,
+                          ViewerScreen screen) {
   ViewerFigures figures;
+  figures.screen = screen;
+  const double scale = page_scale(layout.windows.front(), screen);
   host::live::Options options;
   options.host.gauges_dir = gauges_dir;
   options.layout = layout;
   options.flight = host::flight::default_flight();
   options.rate = ViewerFigures::kRate;
   host::live::Session session(std::move(options));
+  // The page's view of the window while the frames are stepped here; the
+  // stream below asks for the same.
+  const uint64_t view = scale > 0 ? session.watch(0, scale) : 0;
+  const auto& windows = session.windows();
+  figures.scale = scale > 0 ? host::live::drawn_scale(windows[0].width, windows[0].height, scale) : 1;
 
   // The flight flown fast to its lift-off (each update then moves it on by
   // 64 / 30 seconds), then at its own pace.
@@ -143,7 +163,7 @@ ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& lay
   std::thread serving([&] { server.serve(); });
   session.start();
   {
-    StreamReader reader(port);
+    StreamReader reader(port, scale);
     // Measured from the first frame received, for long enough to hold many.
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
     while (reader.frames() == 0 && Clock::now() < deadline)
@@ -164,6 +184,7 @@ ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& lay
   }
   serving.join();
   session.stop();
+  session.forget(view);
   return figures;
 }
 

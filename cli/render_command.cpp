@@ -3,6 +3,8 @@
 //   panel render [--panel FILE] [--gauge MODULE] [--scenario FILE]
 //                [--scale S] --out FILE.png
 //
+// S runs from 1/16 to 16; the picture, and each gauge placed in it, may be at
+// most 32767 pixels a side and 64 Mi pixels in all (host::picture_fits).
 // Without --scenario the gauges show a powered cruise: avionics and
 // navigation power on and plausible engine, flight, navigation and radio
 // values. With it, the scenario's steps run on the panel's modules (its own
@@ -165,8 +167,8 @@ double parse_scale(const std::string& text) {
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used != text.size() || !(scale > 0) || scale > 16)
-    throw std::runtime_error("--scale needs a number above 0 and at most 16, got \"" + host::excerpt(text) +
+  if (used != text.size() || !(scale >= host::kMinScale && scale <= host::kMaxScale))
+    throw std::runtime_error("--scale needs a number from 1/16 (0.0625) to 16, got \"" + host::excerpt(text) +
                              "\"");
   return scale;
 }

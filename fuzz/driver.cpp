@@ -160,8 +160,10 @@ std::vector<uint32_t> tokens_read(const host::Gauge& gauge) {
   return tokens;
 }
 
-// One renderer for the whole run: it keeps the bitmap files it read (host
-// data, not module state), so that each input does not read them again.
+// One renderer for the whole run, as a viewer keeps one for hours: it keeps
+// the bitmap files it read (host data, not module state) for the next
+// inputs, and forgets what it prepared for an input's gauge when the next
+// input's gauge is prepared, so its memory stays flat however many run.
 host::Renderer& renderer() {
   static host::Renderer shared;
   return shared;

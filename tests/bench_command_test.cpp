@@ -63,12 +63,22 @@ TEST(BenchCommand, GivesEveryGaugeItsFiguresBesideTheirFloors) {
   // Every module the build holds is on the default panel, so each has both.
   const int modules = result["modules"];
   EXPECT_EQ(static_cast<int>(logic.size()), modules + 1);  // and the whole cycle
-  // The viewer ran the default flight and a loopback stream received frames.
-  const auto& viewer = result["viewer"];
-  EXPECT_EQ(viewer["rate"], 30);
-  EXPECT_GT(viewer["frame_seconds"].get<double>(), 0);
-  EXPECT_GT(viewer["fps"].get<double>(), 0);
-  EXPECT_GE(viewer["cpu_share"].get<double>(), 0);
+  // The viewer ran the default flight and a loopback stream received frames,
+  // at the panel's own size and for pages filling a full-HD and a 4K screen,
+  // the window drawn at the scale each page shows it at.
+  const auto& viewers = result["viewer"];
+  ASSERT_EQ(viewers.size(), 3u);
+  const double scales[] = {1, 1920.0 / 2151, 3840.0 / 2151};
+  for (size_t i = 0; i < viewers.size(); ++i) {
+    const auto& viewer = viewers[i];
+    EXPECT_EQ(viewer["rate"], 30);
+    EXPECT_NEAR(viewer["scale"].get<double>(), scales[i], 1e-5) << viewer["screen"];
+    EXPECT_GT(viewer["frame_seconds"].get<double>(), 0);
+    EXPECT_GT(viewer["fps"].get<double>(), 0);
+    EXPECT_GE(viewer["cpu_share"].get<double>(), 0);
+  }
+  EXPECT_EQ(viewers[1]["screen"], nlohmann::json::array({1920, 1080}));
+  EXPECT_EQ(viewers[2]["cpu_target"], 0.5);
   EXPECT_TRUE(drawing.contains("full redraw of the panel"));
   EXPECT_TRUE(drawing.contains("typical frame of the flight"));
   for (const auto& entry : fs::directory_iterator(GAUGES_DIR)) {

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "call_records.h"
@@ -22,6 +24,7 @@
 #include "host_test_support.h"
 #include "layout.h"
 #include "live_server.h"
+#include "render.h"
 
 namespace {
 
@@ -62,6 +65,50 @@ TEST(LiveSession, MissingModuleLeavesItsPlaceEmpty) {
   const auto snapshot = session.snapshot();
   EXPECT_TRUE(snapshot->layers[0].png && snapshot->layers[1].png);
   EXPECT_FALSE(snapshot->layers[2].png);
+}
+
+// The viewer keeps the limits every drawing keeps: a gauge too large to draw
+// is marked and left out, as a missing one is; a window too large is refused.
+TEST(LiveSession, PicturesTooLargeAreLeftOutOrRefused) {
+  // After the trim panel: the lines placing a parking brake too large alone,
+  // or with the trim panel, in another window.
+  const struct {
+    std::string lines;
+    std::string where;  // the line left out
+    std::string reason;
+  } cases[] = {
+      {"gauge01=Veltrix_parkbrake, 0,0, 40000,100", "test.cfg:4: ", "the picture would be 40000x100 pixels"},
+      {"gauge01=Veltrix_parkbrake, 0,0, 9000,9000", "test.cfg:4: ", "the picture would be 9000x9000 pixels"},
+      // As large as a picture may be, but the trim panel in the first window took part.
+      {"[Window01]\ngauge00=Veltrix_parkbrake, 0,0, 8192,8192",
+       "test.cfg:5: ", "the panel's gauges would be"},
+  };
+  for (const auto& c : cases) {
+    host::live::Options options = session_options();
+    options.layout = host::parse_layout(
+        "[Window00]\nsize=400,200\ngauge00=Veltrix_trimpanel, 0,0\n" + c.lines, "test.cfg");
+    host::live::Session session(std::move(options));
+    const std::vector<host::live::LayerInfo>& layers = session.layers();
+    for (size_t i = 0; i + 1 < layers.size(); ++i)
+      EXPECT_TRUE(layers[i].problem.empty()) << layers[i].problem;
+    EXPECT_NE(layers.back().problem.find(c.reason), std::string::npos) << layers.back().problem;
+    ASSERT_EQ(session.problems().size(), 1U);
+    EXPECT_NE(session.problems()[0].find(c.where + "Veltrix_parkbrake left out: " + c.reason),
+              std::string::npos)
+        << session.problems()[0];
+    EXPECT_FALSE(session.snapshot()->layers.back().png);
+  }
+  host::live::Options options = session_options();
+  options.layout =
+      host::parse_layout("[Window00]\nsize=40000,100\ngauge00=Veltrix_trimpanel, 0,0\n", "test.cfg");
+  try {
+    host::live::Session session(std::move(options));
+    ADD_FAILURE() << "a window of 40000x100 must be refused";
+  } catch (const host::RenderError& e) {
+    EXPECT_NE(std::string(e.what()).find("test.cfg: [Window00]: the picture would be 40000x100"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 // A PNG's pixels, premultiplied as Cairo keeps them.
@@ -113,7 +160,9 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
   const host::live::LayerPicture& new_picture = *after.png;
   const int stride = new_picture.stride();
   // The old picture with each piece of the patch put in place is the new one.
-  std::vector<unsigned char> patched = old_picture.pixels();
+  std::vector<unsigned char> patched;
+  for (int y = 0; y < old_picture.height(); ++y)
+    patched.insert(patched.end(), old_picture.row(y), old_picture.row(y) + old_picture.stride());
   std::vector<bool> inside(size_t(new_picture.width()) * size_t(new_picture.height()), false);
   cairo_surface_t* packed = decode(after.patch->png);
   ASSERT_EQ(cairo_surface_status(packed), CAIRO_STATUS_SUCCESS);
@@ -145,7 +194,7 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
   int differing = 0;
   for (int y = 0; y < new_picture.height(); ++y) {
     for (int x = 0; x < new_picture.width(); ++x) {
-      const uint32_t want = pixel(new_picture.pixels().data(), stride, x, y);
+      const uint32_t want = reinterpret_cast<const uint32_t*>(new_picture.row(y))[x];
       const uint32_t got = pixel(patched.data(), stride, x, y);
       const bool patched_here = inside[size_t(y) * size_t(new_picture.width()) + size_t(x)];
       if (!(patched_here ? alike(got, want) : got == want)) ++differing;
@@ -182,6 +231,50 @@ TEST(CallRecords, KeepEachGaugesLastUpdateAndLastEvents) {
   EXPECT_EQ(records.of(brake).sent.size(), host::CallRecords::kSentKept);
   EXPECT_EQ(records.of(brake).sent.back(), (host::KeyEvent{65752, 0}));  // the brake handle
   EXPECT_TRUE(records.of(trim).sent.empty());
+}
+
+// The parking brake (91 x 65 at 250,10 of a 400 x 200 window) as a page
+// showing its window at `scale` gets it: the picture's size, where its corner
+// lies in the window drawn at that scale, and whether it came whole.
+std::string brake_picture(host::live::Session& session) {
+  session.step();
+  const host::live::LayerImage& image = session.snapshot()->layers[1];
+  return std::to_string(image.png->width()) + "x" + std::to_string(image.png->height()) + " at " +
+         std::to_string(image.left) + "," + std::to_string(image.top) + " scale " +
+         (std::ostringstream() << image.scale).str() + (image.patch ? " patch" : " whole");
+}
+
+TEST(LiveSession, EachWindowIsDrawnAtTheLargestScaleItsPagesAskFor) {
+  host::live::Session session(session_options());
+  EXPECT_EQ(brake_picture(session), "91x65 at 250,10 scale 1 whole") << "no page has said: its own size";
+  const uint64_t large = session.watch(0, 2), small = session.watch(0, 1.5);
+  ASSERT_NE(large, 0u);
+  ASSERT_NE(small, 0u);
+  EXPECT_EQ(brake_picture(session), "182x130 at 500,20 scale 2 whole") << "the largest asked for, drawn anew";
+  session.forget(large);
+  // 250 x 1.5 = 375 and (250 + 91) x 1.5 = 511.5: the whole pixels round it.
+  EXPECT_EQ(brake_picture(session), "137x98 at 375,15 scale 1.5 whole") << "the page that went is forgotten";
+  session.forget(small);
+  EXPECT_EQ(brake_picture(session), "137x98 at 375,15 scale 1.5 whole") << "kept while no page watches";
+  const uint64_t huge = session.watch(0, 1000);
+  EXPECT_EQ(brake_picture(session), "364x260 at 1000,40 scale 4 whole") << "at most the largest scale";
+  session.forget(huge);
+  // Pages that say nothing usable are not heard.
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  for (const auto& [window, scale] : std::vector<std::pair<int, double>>{
+           {1, 2}, {-1, 2}, {0, 0}, {0, -1}, {0, kNaN}, {0, std::numeric_limits<double>::infinity()}})
+    EXPECT_EQ(session.watch(window, scale), 0u) << window << " " << scale;
+}
+
+TEST(LiveSession, DrawnScaleKeepsTheWindowWithinItsLimits) {
+  using host::live::drawn_scale;
+  EXPECT_EQ(drawn_scale(2151, 1093, 1.785), 1.785);
+  EXPECT_EQ(drawn_scale(2151, 1093, 0.1), host::live::kMinDrawnScale);
+  EXPECT_EQ(drawn_scale(100, 100, 9), host::live::kMaxDrawnScale);
+  // A large window is drawn no larger than the pixel limit allows.
+  const double scale = drawn_scale(4000, 3000, 3);
+  EXPECT_LT(scale, 3);
+  EXPECT_NEAR(4000 * scale * 3000 * scale, host::live::kMaxDrawnPixels, 1);
 }
 
 TEST(LiveSession, HeldKnobRepeatsAndSpringsBackAfterRelease) {
@@ -340,6 +433,26 @@ TEST_F(LiveServer, StreamSendsEachLayerAgainOnlyWhenItChanged) {
   EXPECT_EQ(list[2]["layers"].size(), 0u);
   EXPECT_GT(list[2]["state"]["frame"], list[0]["state"]["frame"]);
   EXPECT_EQ(status("/api/stream?window=3"), 404);
+}
+
+TEST_F(LiveServer, StreamDrawsTheWindowAtTheScaleItsPageAsks) {
+  std::string received;
+  client_->Get("/api/stream?window=0&scale=2", [&](const char* data, size_t size) {
+    received.append(data, size);
+    const size_t scaled = received.find("\"scale\": 2,");  // the first whole pictures at 2, in full
+    return scaled == std::string::npos || received.find("\n\n", scaled) == std::string::npos;
+  });
+  const size_t at = received.rfind("data: ", received.find("\"scale\": 2,"));
+  ASSERT_NE(at, std::string::npos) << received.substr(0, 200);
+  const json message = json::parse(received.substr(at + 6, received.find("\n\n", at) - at - 6));
+  ASSERT_EQ(message["layers"].size(), 2u);
+  const json& brake = message["layers"][1];
+  EXPECT_EQ(brake["id"], 1);
+  EXPECT_EQ(brake["scale"], 2);
+  EXPECT_EQ(brake["left"], 500);
+  EXPECT_EQ(brake["top"], 20);
+  for (const char* scale : {"abc", "0", "-1", "inf", "nan", "2x", ""})
+    EXPECT_EQ(status(std::string("/api/stream?window=0&scale=") + scale), 400) << scale;
 }
 
 TEST_F(LiveServer, StaticFilesComeOnlyFromTheWebFolder) {

@@ -1,7 +1,8 @@
 // Clicks on the panel: a panel pixel reaches the child rectangle of the
 // top-most gauge whose rectangle holds it, wherever the rectangle lies,
-// through the placement and its scale; and on the default panel the bezel's
-// navigation-source key is the HSI's click area and nothing else's.
+// through the placement and its scale; and on the panels that show the
+// flight display the bezel's navigation-source key is the HSI's click area
+// and nothing else's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,7 +118,7 @@ TEST_F(PanelClicks, ClickPanelRunsTheHandlerOfTheRectangleHit) {
   EXPECT_EQ(host.take_events(), (Events{{66482, 0}, {65752, 0}}));
 }
 
-// --- The default panel ----------------------------------------------------------------
+// --- The panels' flight display ----------------------------------------------------------
 
 // The bezel's CDI key, the navigation-source key, in bezel pixels, and its
 // neighbours in the row of soft keys (52 pixels apart).
@@ -131,8 +132,10 @@ const host::Placement& placement_of(const host::PanelWindow& window, const std::
   throw std::runtime_error(module + " is not placed");
 }
 
-TEST(DefaultPanel, NavigationSourceKeyIsTheHsiClickAreaAndNothingElse) {
-  const host::Layout layout = host::read_layout(DEFAULT_PANEL);
+class FlightDisplay : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FlightDisplay, NavigationSourceKeyIsTheHsiClickAreaAndNothingElse) {
+  const host::Layout layout = host::read_layout(std::string(PANELS_DIR) + "/" + GetParam());
   const host::PanelWindow& window = layout.windows.front();
   host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
   std::vector<std::string> problems;  // modules not built yet are left out here
@@ -209,5 +212,11 @@ TEST(DefaultPanel, NavigationSourceKeyIsTheHsiClickAreaAndNothingElse) {
   EXPECT_EQ(host.take_events(), (Events{{66375, 0}, {66375, 0}, {66375, 0}}));
   host.kill();
 }
+
+INSTANTIATE_TEST_SUITE_P(Panels, FlightDisplay, ::testing::Values("default.cfg", "two_screens.cfg"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,59 @@ TEST(PanelFrame, ShowsWhatTheWholePanelDrawnAfreshShows) {
   EXPECT_EQ(frame.update(true), static_cast<int>(host.gauges().size()));
   ASSERT_EQ(frame.damage().size(), 1U);
   EXPECT_EQ(frame.damage()[0].width, cairo_image_surface_get_width(frame.surface()));
+  host.kill();
+}
+
+// A gauge placed too large to draw is left out and reported by the panel's
+// drawing and its kept frame alike; a window too large is refused, naming it.
+TEST(PanelFrame, PicturesTooLargeAreLeftOutOrRefusedAsDrawingAfreshDoes) {
+  host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
+  host.load("Veltrix_parkbrake");
+  host.start();
+  host.cycle();
+  const struct {
+    std::string lines;
+    std::string problem;  // of the gauge; empty: the window is refused
+  } cases[] = {
+      {"size=400,200\ngauge00=Veltrix_parkbrake, 0,0, 40000,100",
+       "test.cfg:3: Veltrix_parkbrake left out: the picture would be 40000x100 pixels"},
+      {"size=400,200\ngauge00=Veltrix_parkbrake, 0,0, 100,40000", "the picture would be 100x40000 pixels"},
+      {"size=400,200\ngauge00=Veltrix_parkbrake, 0,0, 9000,9000", "67108864 pixels in all"},
+      {"size=400,200\ngauge00=Veltrix_parkbrake, 0,0\ngauge01=Veltrix_parkbrake, 0,0, 8192,8192",
+       "test.cfg:4: Veltrix_parkbrake left out: the panel's gauges would be 67114779 pixels in all"},
+      {"size=40000,100\ngauge00=Veltrix_parkbrake, 0,0", ""},
+      {"gauge00=Veltrix_parkbrake, 0,0\ngauge01=Veltrix_parkbrake, 9000,9000", ""},
+  };
+  for (const auto& c : cases) {
+    const host::Layout layout = host::parse_layout("[Window00]\n" + c.lines + "\n", "test.cfg");
+    const host::PanelWindow& window = layout.windows.front();
+    host::Renderer renderer;
+    std::vector<std::string> drawn_problems, frame_problems;
+    if (c.problem.empty()) {
+      auto expect_refused = [&](const char* how, const std::function<void()>& draw) {
+        try {
+          draw();
+          ADD_FAILURE() << how << ", " << c.lines << ": the window must be refused";
+        } catch (const host::RenderError& e) {
+          EXPECT_NE(std::string(e.what()).find("test.cfg: [Window00]: the picture would be"),
+                    std::string::npos)
+              << how << ": " << e.what();
+        }
+      };
+      expect_refused("drawn afresh", [&] {
+        cairo_surface_destroy(host::draw_panel(renderer, host, window, "test.cfg", 1.0, &drawn_problems));
+      });
+      expect_refused("kept",
+                     [&] { host::PanelFrame frame(renderer, host, window, "test.cfg", &frame_problems); });
+      continue;
+    }
+    cairo_surface_destroy(host::draw_panel(renderer, host, window, "test.cfg", 1.0, &drawn_problems));
+    host::PanelFrame frame(renderer, host, window, "test.cfg", &frame_problems);
+    for (const auto& problems : {drawn_problems, frame_problems}) {
+      ASSERT_EQ(problems.size(), 1U) << c.lines;
+      EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    }
+  }
   host.kill();
 }
 

@@ -104,6 +104,7 @@ TEST(RenderCommand, BadInputGivesOneLineAndFails) {
       {"render", "--out FILE.png is required"},
       {"render --out " + out.string() + " --scale 0", "--scale needs a number"},
       {"render --out " + out.string() + " --scale x2", "--scale needs a number"},
+      {"render --out " + out.string() + " --scale 1e-300", "--scale needs a number from 1/16 (0.0625) to 16"},
       {"render --out " + out.string() + " --colour red", "unknown argument"},
       {"render --panel " + wide_cfg.string() + " --scale 16 --out " + out.string(), "at most 32767 a side"},
       {"render --gauge Veltrix_NoSuchGauge --out " + out.string(), "Veltrix_NoSuchGauge"},
@@ -116,7 +117,8 @@ TEST(RenderCommand, BadInputGivesOneLineAndFails) {
       {"render --gauge Veltrix_parkbrake --scenario " + missing_module.string() + " --out " + out.string(),
        missing_module.string() + ": unknown module \"Veltrix_NoSuchGauge\""},
       {"render --panel " + huge_cfg.string() + " --out " + out.string(),
-       huge_cfg.string() + ": the picture would be 32767x32767 pixels; at most 32767 a side and 67108864"},
+       huge_cfg.string() +
+           ": [Window00]: the picture would be 32767x32767 pixels; at most 32767 a side and 67108864"},
       {"render --panel " + square_cfg.string() + " --scale 16 --out " + out.string(),
        "67108864 pixels in all"},
   };

@@ -337,6 +337,19 @@ TEST(BitmapList, AnIconFrameLeftOutOfTheListMayBeAbsent) {
   }
 }
 
+// A folder where a bitmap or the bitmap list should be: that gauge is left
+// out with one line, as for a bad file, and nothing else goes down.
+TEST(BitmapList, AFolderInPlaceOfABitmapOrTheListIsOneLine) {
+  for (const char* name : {"0x1100.bmp", art::kBitmapListName}) {
+    CopiedParkbrake module;
+    fs::remove(module.file(name));
+    fs::create_directory(module.file(name));
+    const std::string m = module.draw().error;
+    EXPECT_NE(m.find(module.file(name) + ": a folder, not a file"), std::string::npos) << m;
+    EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+  }
+}
+
 TEST(Palette, QuantisingKeepsBlackAndGlassExactAndMakesNoNewOnes) {
   // A smooth picture of far more than 256 colours with black and glass areas.
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64);
@@ -391,6 +404,11 @@ TEST(Layout, ReadsWindowsAndGaugesInNumberOrder) {
 
 TEST(Layout, BadLinesAreReportedAsFileAndLine) {
   const std::string long_value = "[Window00]\ngauge00=" + std::string(100000, 'A') + ", 1\n";
+  std::string many_windows, many_gauges = "[Window00]\n";
+  for (int i = 0; i < 300000; ++i) {
+    many_windows += "[Window" + std::to_string(i) + "]\n";
+    many_gauges += "gauge" + std::to_string(i) + "=A, 1, 2\n";
+  }
   using namespace std::string_literals;
   const struct {
     std::string text;
@@ -418,6 +436,10 @@ TEST(Layout, BadLinesAreReportedAsFileAndLine) {
       {"[Window00]\n\xFF\xFE\x01=1\n", "bad.cfg:2: ", "unknown key \"\\xFF\\xFE\\x01\""},
       {"[Window00]\ngauge00=Veltrix_Clock\x00, 1, 2\n"s,
        "bad.cfg:2: ", "bad module name \"Veltrix_Clock\\x00\""},
+      // The last of many windows, or of many gauges, given twice: found as
+      // soon, however many come before.
+      {many_windows + "[Window0]\n", "bad.cfg:300001: ", "section [Window0] appears twice"},
+      {many_gauges + "gauge0=A, 1, 2\n", "bad.cfg:300002: ", "gauge0 is given twice (also on line 2)"},
   };
   for (const auto& c : cases) {
     try {
@@ -432,6 +454,13 @@ TEST(Layout, BadLinesAreReportedAsFileAndLine) {
     }
   }
   EXPECT_THROW(host::read_layout("/nonexistent/panel.cfg"), host::LayoutError);
+  const TempDir dir;
+  try {
+    host::read_layout(dir.path.string());
+    ADD_FAILURE() << "a folder was read as a panel file";
+  } catch (const host::LayoutError& e) {
+    EXPECT_EQ(std::string(e.what()), dir.path.string() + ": not a panel file (a folder or a device)");
+  }
 }
 
 }  // namespace

@@ -228,10 +228,13 @@ TEST(DefaultPanel, GaugesOverlapOnlyInsideTransparentAreas) {
 // sampler, and strings at whole pixels their kept box images; a renderer
 // held to Cairo's general path draws the same gauges the long way. Both must
 // show the same picture, to the rounding of a blended pixel, at whole pixels
-// and at the scales a panel places gauges at (the HSI's own among them).
+// and at the scales a panel places gauges at (the HSI's own among them) or
+// the live viewer draws a window at for a screen, its corners between pixels.
 TEST(FastPaths, DrawWhatCairosGeneralPathDraws) {
   host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
-  for (const char* module : {"Veltrix_Attitude", "Veltrix_HSI", "Veltrix_EICAS"}) host.load(module);
+  for (const char* module :
+       {"Veltrix_Attitude", "Veltrix_HSI", "Veltrix_EICAS", "Veltrix_Airspeed_PFD", "Veltrix_PFD_Altimeter"})
+    host.load(module);
   // Powered, banked, pitched and turned to angles off any round number.
   const std::pair<uint32_t, double> state[] = {{769, 1},   {773, 1},    {78, 7.3},
                                                {80, 23.7}, {84, 117.4}, {626, 77.7}};
@@ -241,8 +244,10 @@ TEST(FastPaths, DrawWhatCairosGeneralPathDraws) {
   host::Renderer renderer, reference(host::Renderer::Paths::kGeneral);
   struct Scale {
     double x, y;
+    double left = 0, top = 0;  // where the gauge's corner lies, in pixels
   };
-  for (const Scale scale : {Scale{1, 1}, Scale{0.86, 0.861}, Scale{1.5, 1.5}}) {
+  for (const Scale scale : {Scale{1, 1}, Scale{0.86, 0.861}, Scale{1.5, 1.5}, Scale{0.893, 0.893, 0.38, 0.71},
+                            Scale{1.785, 1.785, 0.62, 0.15}}) {
     for (const auto& gauge : host.gauges()) {
       renderer.prepare(*gauge);
       const Size own = renderer.background_size(*gauge);
@@ -250,10 +255,12 @@ TEST(FastPaths, DrawWhatCairosGeneralPathDraws) {
       cairo_surface_t* fast = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
       cairo_surface_t* general = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
       cairo_t* cr = cairo_create(fast);
+      cairo_translate(cr, scale.left, scale.top);
       cairo_scale(cr, scale.x, scale.y);
       renderer.draw(cr, *gauge);
       cairo_destroy(cr);
       cr = cairo_create(general);
+      cairo_translate(cr, scale.left, scale.top);
       cairo_scale(cr, scale.x, scale.y);
       reference.draw(cr, *gauge);
       cairo_destroy(cr);

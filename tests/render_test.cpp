@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -694,6 +695,28 @@ TEST(RenderChain, AGaugeAloneTakesInBitmapsPastItsBackground) {
   EXPECT_EQ(d.at(41, 47), kWhite) << "the slider below the background is drawn";
   EXPECT_EQ(d.at(0, 5), kGreen) << "its pixels inside the background are drawn";
   EXPECT_EQ(g.renderer.background_size(g.gauge).width, 40) << "the gauge's own size stays its background's";
+}
+
+// --- Gauges that come and go ------------------------------------------------------
+
+// A module rebuilt in its place and loaded again, its gauge landing where the
+// gone one stood: drawn from its own bitmaps, with nothing kept for the gone one.
+TEST(RenderLifetime, AGaugeAtAGoneGaugesAddressIsPreparedAfresh) {
+  Synthetic g("reused");
+  g.bitmap(0x100, picture(8, 8, kRed));
+  g.add(gauge::static_image(0x100, {0, 0}));
+  host::Renderer renderer;
+  std::optional<host::Gauge> slot(g.gauge);
+  const host::Gauge* first = &*slot;
+  EXPECT_EQ(draw(renderer, *slot).at(4, 4), kRed);
+  slot.reset();
+  g.bitmap(0x100, picture(6, 6, kGreen));
+  slot.emplace(g.gauge);
+  ASSERT_EQ(&*slot, first);
+  const Drawn d = draw(renderer, *slot);
+  EXPECT_EQ(d.width, 6);
+  EXPECT_EQ(d.at(4, 4), kGreen);
+  EXPECT_EQ(renderer.prepared_gauges(), 1U);
 }
 
 TEST(RenderErrors, PrepareTakesTheBackgroundSize) {

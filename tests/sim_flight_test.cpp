@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "flight.h"
@@ -240,6 +241,11 @@ TEST(Flight, BadFilesGiveOneLineNamingThePlace) {
        "clock: local: a time of day is written"},
       {R"({"clock": {"date": "2026-02-30"}, "keyframes": [{"t": 1}]})",
        "clock: date: a date is written \"YYYY-MM-DD\""},
+      // A key given twice: the parser alone keeps the last one.
+      {R"({"duration": 5, "keyframes": [{"t": 0}], "duration": 9})",
+       "test.flight.json: key \"duration\" is given twice"},
+      {R"({"keyframes": [{"t": 0, "tokens": {"61": 1}}, {"t": 1, "tokens": {"61": 2, "84": 1, "61": 3}}]})",
+       "test.flight.json: key \"61\" is given twice in /keyframes/1/tokens"},
   };
   for (const auto& [text, expected] : cases) {
     try {
@@ -331,15 +337,27 @@ TEST(DefaultFlight, IsConsistentWithItselfAndSoIsTheSampleFile) {
   }
 }
 
+// Tokens written as JSON members (", \"832\": 70"), each taking the place of
+// the same key in `base`, so that a case changes a value rather than giving
+// its key twice.
+std::string members(std::string base, const std::string& changes) {
+  auto object = nlohmann::json::parse("{" + base + "}");
+  if (!changes.empty()) object.update(nlohmann::json::parse("{" + changes.substr(1) + "}"));
+  const std::string text = object.dump();
+  return text.substr(1, text.size() - 2);
+}
+
 // A small flight in level flight, 120 kt true (Mach 0.1814 at 15 °C) east
 // in calm air, that keeps every relation; each case changes it to break one.
 std::string small_flight(const std::string& start, const std::string& end, const std::string& set = "") {
   return R"({"duration": 20, "keyframes": [
-      {"t": 0, "tokens": {"61": 120, "64": 3715.5, "800": 15, "832": 61.733, "836": 1.5708, "84": 90,
-                          "74": 1000, "556": 0, "31": 10, "32": 0)" +
-         start + R"(}, "set": {"76": 29.92, "60": 0)" + set + R"(}},
-      {"t": 20, "tokens": {"84": 90)" +
-         end + "}}]}";
+      {"t": 0, "tokens": {)" +
+         members(R"("61": 120, "64": 3715.5, "800": 15, "832": 61.733, "836": 1.5708, "84": 90,
+                    "74": 1000, "556": 0, "31": 10, "32": 0)",
+                 start) +
+         R"(}, "set": {)" + members(R"("76": 29.92, "60": 0)", set) + R"(}},
+      {"t": 20, "tokens": {)" +
+         members(R"("84": 90)", end) + "}}]}";
 }
 
 TEST(FlightCheck, ReportsEachBrokenRelationWithItsTime) {

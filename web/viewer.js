@@ -38,7 +38,9 @@
   let inspected = '';
   let inspectTimer = 0;
   const events = [];
-  const viewer = { frames: 0, layersDrawn: 0, patchesDrawn: 0, ready: false, events, state: null };
+  // scales: by layer id, the scale of the picture each canvas holds; wanted:
+  // the scale the page shows the window at.
+  const viewer = { frames: 0, layersDrawn: 0, patchesDrawn: 0, ready: false, events, state: null, scales: {} };
   window.viewer = viewer;  // read by the browser tests
 
   // --- Requests ------------------------------------------------------------------
@@ -104,10 +106,7 @@
       }
       const canvas = document.createElement('canvas');
       canvas.className = 'layer';
-      canvas.width = Math.max(1, layer.width);
-      canvas.height = Math.max(1, layer.height);
-      canvas.style.left = `${layer.x}px`;
-      canvas.style.top = `${layer.y}px`;
+      place(canvas, { scale: 1, left: layer.x, top: layer.y }, Math.max(1, layer.width), Math.max(1, layer.height));
       canvas.dataset.module = layer.module;
       canvas.dataset.layer = layer.id;
       stage.append(canvas);
@@ -136,16 +135,33 @@
     box.hidden = false;
   }
 
-  // The window fits the viewport, keeping its proportions.
+  // The window fits the viewport, keeping its proportions, its corner on a
+  // pixel of the screen. The server draws the layers at the scale the page
+  // shows them at on the screen's own pixels (the fit times the device's
+  // pixel ratio), so that each picture pixel is one pixel of the screen.
   let scale = 1;
   function fit() {
     if (!win) return;
     const w = viewport.clientWidth, h = viewport.clientHeight;
     scale = Math.min(w / win.width, h / win.height);
-    const left = Math.max(0, (w - win.width * scale) / 2), top = Math.max(0, (h - win.height * scale) / 2);
+    const ratio = window.devicePixelRatio || 1;
+    const onPixel = (v) => Math.round(Math.max(0, v) * ratio) / ratio;
+    const left = onPixel((w - win.width * scale) / 2), top = onPixel((h - win.height * scale) / 2);
     stage.style.transform = `translate(${left}px, ${top}px) scale(${scale})`;
+    askScale(scale * ratio);
   }
   window.addEventListener('resize', fit);
+
+  // A canvas shows a picture drawn at `at.scale` with its corner at
+  // (`at.left`, `at.top`) of the window drawn at that scale, in window pixels.
+  function place(canvas, at, width, height) {
+    canvas.width = width;
+    canvas.height = height;
+    canvas.style.left = `${at.left / at.scale}px`;
+    canvas.style.top = `${at.top / at.scale}px`;
+    canvas.style.width = `${width / at.scale}px`;
+    canvas.style.height = `${height / at.scale}px`;
+  }
 
   // --- Frames --------------------------------------------------------------------------
 
@@ -167,8 +183,12 @@
     decoding.catch(() => {});  // a picture that cannot be decoded is skipped below
     const previous = drawn.get(id) || Promise.resolve();
     drawn.set(id, previous.then(() => decoding).then((bitmap) => {
-      const g = canvas.getContext('2d');
       const pieces = layer.pieces;
+      if (!pieces) {
+        place(canvas, layer, bitmap.width, bitmap.height);
+        viewer.scales[id] = layer.scale;
+      }
+      const g = canvas.getContext('2d');
       if (pieces) {
         for (let i = 0; i + 5 < pieces.length; i += 6) {
           const [x, y, w, h, fromX, fromY] = pieces.slice(i, i + 6);
@@ -200,9 +220,17 @@
   }
   setInterval(() => ($('fps').textContent = `${frameTimes.length} fps`), 500);
 
+  // The stream asks for the window at the scale the page shows it at; when
+  // that changes (the page resized, moved to another screen), a new stream
+  // asks again, a moment after the last change.
+  let source = null;
+  let asked = 0;
+  let askTimer = 0;
   function connect() {
+    if (source) source.close();
+    asked = wanted;
     const keyParameter = key ? `&key=${encodeURIComponent(key)}` : '';
-    const source = new EventSource(`/api/stream?window=${win.index}${keyParameter}`);
+    source = new EventSource(`/api/stream?window=${win.index}&scale=${asked}${keyParameter}`);
     source.onmessage = (message) => {
       $('offline').hidden = true;
       onMessage(message);
@@ -210,6 +238,14 @@
     source.onerror = () => {
       $('offline').hidden = false;
     };
+  }
+  let wanted = 1;
+  function askScale(s) {
+    wanted = s;
+    viewer.wanted = s;
+    if (!source || wanted === asked) return;
+    clearTimeout(askTimer);
+    askTimer = setTimeout(connect, 300);
   }
 
   const two = (n) => String(Math.floor(n)).padStart(2, '0');
@@ -376,7 +412,9 @@
     g.fillRect(0, 0, win.width, win.height);
     for (const layer of layers) {
       const canvas = canvases.get(layer.id);
-      if (canvas) g.drawImage(canvas, layer.x, layer.y);
+      if (!canvas) continue;
+      const at = canvas.style;  // in window pixels, whatever scale the picture is drawn at
+      g.drawImage(canvas, parseFloat(at.left), parseFloat(at.top), parseFloat(at.width), parseFloat(at.height));
     }
     picture.toBlob((blob) => {
       const link = document.createElement('a');

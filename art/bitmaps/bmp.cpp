@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -39,6 +40,17 @@ bool whole_number(const std::string& text, int base, T* value) {
   return error == std::errc() && at == end && !text.empty();
 }
 
+// A folder, a device or a pipe where a file should be is refused before it
+// is read: reading a folder fails inside the stream library, a pipe may
+// never end.
+void expect_regular_file(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) throw BmpError(path + ": a folder, not a file");
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw BmpError(path + ": not a regular file");
+}
+
 }  // namespace
 
 void write_bitmap_list(const std::string& path, const BitmapList& list) {
@@ -54,6 +66,7 @@ void write_bitmap_list(const std::string& path, const BitmapList& list) {
 }
 
 BitmapList read_bitmap_list(const std::string& path) {
+  expect_regular_file(path);
   std::ifstream in(path);
   if (!in) throw BmpError(path + ": cannot read the bitmap list");
   BitmapList list;
@@ -91,9 +104,15 @@ std::string bitmap_file_name(uint32_t id) {
 }
 
 Image read_bmp(const std::string& path) {
+  expect_regular_file(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw BmpError(path + ": bitmap file not found");
-  std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> d;
+  try {
+    d.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    throw BmpError(path + ": cannot read the bitmap file");
+  }
   auto fail = [&](const std::string& why) { return BmpError(path + ": " + why); };
   if (d.size() < kFileHeaderSize + kInfoHeaderMin) {
     if (d.size() >= 2 && (d[0] != 'B' || d[1] != 'M')) throw fail("not a BMP file");

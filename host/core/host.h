@@ -52,6 +52,24 @@ struct ElementState {
   bool bright() const { return (element->image_flags & kImageBright) != 0; }
 };
 
+// Who a gauge is to those that keep something for it (the renderer's
+// prepared drawing): a keeper holding a weak reference to the token sees the
+// gauge go, and no later gauge has the same token, even one at the same
+// address. A copied gauge is a gauge of its own, with a token of its own.
+class GaugeIdentity {
+ public:
+  GaugeIdentity() = default;
+  GaugeIdentity(const GaugeIdentity&) {}
+  GaugeIdentity& operator=(const GaugeIdentity& other) {
+    if (this != &other) token_ = std::make_shared<const char>();
+    return *this;
+  }
+  const std::shared_ptr<const char>& token() const { return token_; }
+
+ private:
+  std::shared_ptr<const char> token_ = std::make_shared<const char>();
+};
+
 // One loaded module and its one gauge.
 struct Gauge {
   std::string name;  // module name: file name without ".so"
@@ -63,6 +81,8 @@ struct Gauge {
   std::vector<const MouseRect*> children;  // child rectangles, in list order
   const char* tooltip = nullptr;           // null when the gauge has none
   std::vector<std::vector<char>> buffers;  // text buffers of string elements
+
+  GaugeIdentity identity;
 };
 
 // What answers the key events beside the log (the sim model, when one is

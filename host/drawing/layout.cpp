@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "excerpt.h"
@@ -76,6 +78,8 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
   Layout layout;
   layout.file = file_name;
   std::map<std::string, std::string> titles;  // lower-case section -> title
+  std::set<std::string> sections;             // the windows' sections, lower-case
+  std::map<int, int> numbers;                 // the current window's gaugeNN -> line
   std::istringstream in(text);
   std::string raw;
   int line_number = 0;
@@ -98,11 +102,11 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
       if (section.rfind("window", 0) == 0 && section.size() > 6 &&
           std::all_of(section.begin() + 6, section.end(),
                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-        for (const PanelWindow& w : layout.windows) {
-          if (lower(w.section) == section) throw fail("section [" + excerpt(name) + "] appears twice");
-        }
+        if (!sections.insert(section).second)
+          throw fail("section [" + excerpt(name) + "] appears twice");
         layout.windows.push_back(PanelWindow{.section = name, .title = name});
         window = &layout.windows.back();
+        numbers.clear();
         continue;
       }
       // Other sections (views, colours, sounds ...) are not ours to draw.
@@ -150,10 +154,8 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
                                 p.width <= 0 || p.height <= 0))
         throw fail("gauge size must be positive whole pixels, got \"" + excerpt(parts[3], 20) + ", " +
                    excerpt(parts[4], 20) + "\"");
-      for (const Placement& other : window->gauges) {
-        if (other.number == number)
-          throw fail(key + " is given twice (also on line " + std::to_string(other.line) + ")");
-      }
+      if (const auto [other, added] = numbers.emplace(number, line_number); !added)
+        throw fail(key + " is given twice (also on line " + std::to_string(other->second) + ")");
       window->gauges.push_back(p);
     } else if (!ignored_key(key)) {
       throw fail("unknown key \"" + excerpt(key) + "\" in [" + excerpt(window->section, 40) + "]");
@@ -185,6 +187,11 @@ void load_window(Host& host, const Layout& layout, const PanelWindow& window,
 }
 
 Layout read_layout(const std::string& path) {
+  // A folder or a device in its place fails inside the stream library, or never ends.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw LayoutError(path + ": not a panel file (a folder or a device)");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw LayoutError(path + ": cannot read the panel file");
   std::ostringstream text;

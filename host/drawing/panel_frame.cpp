@@ -40,6 +40,7 @@ bool touches_edge(cairo_surface_t* image, const PixelBox& box, const PixelBox& p
 PanelFrame::PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window, const std::string& file,
                        std::vector<std::string>* problems)
     : renderer_(renderer), window_(window) {
+  PictureBudget budget;
   int right = 1, bottom = 1;
   for (const Placement& p : window.gauges) {
     Gauge* gauge = nullptr;
@@ -48,7 +49,7 @@ PanelFrame::PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window
     }
     if (!gauge) continue;
     try {
-      renderer.prepare(*gauge);
+      placed_size(renderer, p, *gauge, budget);
     } catch (const RenderError& e) {
       problems->push_back(file + ":" + std::to_string(p.line) + ": " + p.module + " left out: " + e.what());
       continue;
@@ -60,8 +61,8 @@ PanelFrame::PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window
   }
   const int w = window.width ? window.width : right;
   const int h = window.height ? window.height : bottom;
-  surface_ =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::clamp(w, 1, 32767), std::clamp(h, 1, 32767));
+  check_window(file, window, w, h);
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
 }
 
 PanelFrame::~PanelFrame() { cairo_surface_destroy(surface_); }

@@ -21,6 +21,7 @@ class PanelFrame {
  public:
   // Prepares every placed gauge that `host` has loaded; a gauge that cannot
   // be drawn is left out and reported in `problems`, as draw_panel does.
+  // Throws RenderError for a window too large to draw (check_window).
   PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window, const std::string& file,
              std::vector<std::string>* problems);
   ~PanelFrame();

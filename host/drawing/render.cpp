@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,7 @@
 
 #include "bmp.h"
 #include "colours.h"
+#include "excerpt.h"
 #include "fonts.h"
 #include "geometry.h"
 #include "layout.h"
@@ -38,6 +41,9 @@ struct TextBox {
   std::string text;
   bool drawn = false;
   cairo_surface_t* image = nullptr;
+  // The drawing's scale and the fraction of a pixel the box's corner fell
+  // at when drawn: the image holds for any place on the grid with the same.
+  double scale_x = 0, scale_y = 0, fraction_x = 0, fraction_y = 0;
   TextBox() = default;
   TextBox(const TextBox&) = delete;
   TextBox& operator=(const TextBox&) = delete;
@@ -46,15 +52,15 @@ struct TextBox {
   }
 };
 
-// A prepared gauge: the definition it was prepared for (a gauge unloaded and
-// another loaded at its address is prepared anew), its pictures by bitmap id
-// (null: an optional frame the module left out), and one text box per
-// string element.
+// A prepared gauge: the definition it was prepared for, its bitmap list and
+// pictures by bitmap id (null: an optional frame the module left out), and
+// one text box per string element.
 struct Renderer::Prepared {
   const GaugeHeader* header = nullptr;
   std::string path;
   size_t element_count = 0;
-  std::map<uint32_t, const Picture*> pictures;
+  std::shared_ptr<const ListFile> list;
+  std::map<uint32_t, std::shared_ptr<const Picture>> pictures;
   std::vector<std::unique_ptr<TextBox>> texts;  // by chain position - 1; null for other kinds
   Size background{0, 0};
 };
@@ -94,22 +100,11 @@ cairo_surface_t* make_surface(const art::Image& image, int mode) {
   return s;
 }
 
-// A new picture of `width` x `height` units at `scale`. Cairo's images hold
-// at most 32767 pixels a side; the area is bounded too, well above a panel
-// spread over several large screens (three 4K screens are 25 million pixels),
-// so that a mistyped size cannot take gigabytes.
-constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;  // 256 MiB at 4 bytes a pixel
-
+// A new picture of `width` x `height` units at `scale`.
 cairo_surface_t* new_picture(double width, double height, double scale) {
-  const double w = std::max(1.0, std::round(width * scale)), h = std::max(1.0, std::round(height * scale));
-  if (w > 32767 || h > 32767 || w * h > kMaxPicturePixels) {
-    char size[64];
-    std::snprintf(size, sizeof size, "%.0fx%.0f", w, h);
-    throw RenderError(std::string("the picture would be ") + size + " pixels; at most 32767 a side and " +
-                      std::to_string(static_cast<int64_t>(kMaxPicturePixels)) +
-                      " pixels in all (choose a smaller size or scale)");
-  }
-  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+  check_picture(width, height, scale);
+  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::max(1.0, std::round(width * scale))),
+                                    int(std::max(1.0, std::round(height * scale))));
 }
 
 std::string gauge_label(const Gauge& gauge) { return gauge.name.empty() ? std::string("gauge") : gauge.name; }
@@ -134,6 +129,58 @@ constexpr double kQuartzPerBoxPixel = 0.4;
 constexpr double kGlassPerBoxPixel = 0.5;
 
 }  // namespace
+
+bool picture_fits(double width, double height, double scale) {
+  const double w = std::max(1.0, std::round(width * scale)), h = std::max(1.0, std::round(height * scale));
+  return w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;  // false for NaN
+}
+
+void check_picture(double width, double height, double scale) {
+  if (picture_fits(width, height, scale)) return;
+  char size[64];
+  std::snprintf(size, sizeof size, "%.0fx%.0f", std::max(1.0, std::round(width * scale)),
+                std::max(1.0, std::round(height * scale)));
+  throw RenderError(std::string("the picture would be ") + size + " pixels; at most " +
+                    std::to_string(kMaxPictureSide) + " a side and " +
+                    std::to_string(static_cast<int64_t>(kMaxPicturePixels)) +
+                    " pixels in all (choose a smaller size or scale)");
+}
+
+void check_scale(double scale) {
+  if (!(scale >= kMinScale && scale <= kMaxScale))
+    throw RenderError("the scale must be from 1/16 (0.0625) to 16");
+}
+
+void PictureBudget::take(double width, double height) {
+  const double pixels = width * height;
+  if (taken_ + pixels > kMaxPicturePixels)
+    throw RenderError("the panel's gauges would be " + std::to_string(static_cast<int64_t>(taken_ + pixels)) +
+                      " pixels in all with this one; at most " +
+                      std::to_string(static_cast<int64_t>(kMaxPicturePixels)) + " (place them smaller)");
+  taken_ += pixels;
+}
+
+Size placed_size(Renderer& renderer, const Placement& p, Gauge& gauge, PictureBudget& budget) {
+  const Size size = renderer.drawn_size(gauge);
+  const PlacedScale scale = placed_scale(p, renderer.background_size(gauge));
+  // Up to whole pixels, past the rounding of the scale (91 * (100 / 91) is a little over 100).
+  auto whole = [](double v) { return std::ceil(v - 1e-9); };
+  const double width = whole(size.width * scale.x), height = whole(size.height * scale.y);
+  check_picture(width, height);
+  budget.take(width, height);
+  return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+void check_window(const std::string& file, const PanelWindow& window, double width, double height,
+                  double scale) {
+  try {
+    check_picture(width, height, scale);
+  } catch (const RenderError& e) {
+    const std::string title =
+        window.title == window.section ? "" : " \"" + excerpt(window.title, 40) + "\"";
+    throw RenderError(file + ": [" + window.section + "]" + title + ": " + e.what());
+  }
+}
 
 PixelBox meet(const PixelBox& a, const PixelBox& b) {
   const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -206,28 +253,39 @@ Renderer::~Renderer() {
   if (scratch_) cairo_surface_destroy(scratch_);
 }
 
-const art::BitmapList* Renderer::bitmap_list(const Gauge& gauge, const std::string& folder) {
-  auto found = lists_.find(folder);
-  if (found == lists_.end()) {
-    const std::string path = folder + "/" + art::kBitmapListName;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-      found = lists_.emplace(folder, std::nullopt).first;
-    } else {
-      try {
-        found = lists_.emplace(folder, art::read_bitmap_list(path)).first;
-      } catch (const art::BmpError& e) {
-        throw RenderError(gauge_label(gauge) + ": " + e.what());
-      }
+std::optional<Renderer::FileStamp> Renderer::stamp_of(const std::string& path) {
+  struct stat about {};
+  if (::stat(path.c_str(), &about) != 0) return std::nullopt;
+  return FileStamp{
+      .device = about.st_dev,
+      .inode = about.st_ino,
+      .size = static_cast<int64_t>(about.st_size),
+      .modified_ns = static_cast<int64_t>(about.st_mtim.tv_sec) * 1000000000 + about.st_mtim.tv_nsec};
+}
+
+std::shared_ptr<const Renderer::ListFile> Renderer::read_list(const Gauge& gauge, const std::string& folder) {
+  const std::string path = folder + "/" + art::kBitmapListName;
+  const std::optional<FileStamp> stamp = stamp_of(path);
+  if (auto kept = lists_.find(folder); kept != lists_.end() && kept->second.stamp == stamp)
+    return kept->second.file;
+  std::error_code error;
+  auto list = std::make_shared<ListFile>();
+  if (std::filesystem::exists(path, error)) {
+    try {
+      *list = art::read_bitmap_list(path);
+    } catch (const art::BmpError& e) {
+      throw RenderError(gauge_label(gauge) + ": " + e.what());
     }
   }
-  return found->second ? &*found->second : nullptr;
+  lists_[folder] = {stamp, list};
+  return list;
 }
 
 Renderer::Prepared* Renderer::prepared(const Gauge& gauge) {
-  auto found = prepared_.find(&gauge);
+  auto found = prepared_.find(gauge.identity.token());
   if (found == prepared_.end()) return nullptr;
   Prepared& p = *found->second;
+  // The same gauge with another definition (one built by hand and changed).
   if (p.header != gauge.header || p.element_count != gauge.elements.size() || p.path != gauge.path)
     return nullptr;
   return &p;
@@ -238,11 +296,23 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
     auto found = p->pictures.find(id);
     if (found != p->pictures.end() && found->second != nullptr) return *found->second;
   }
-  const std::string folder = bitmap_folder(gauge);
+  throw RenderError(gauge_label(gauge) + ": " + art::bitmap_file_name(id) + " was not prepared");
+}
+
+const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
+  if (Prepared* p = prepared(gauge)) {
+    auto found = p->pictures.find(id);
+    if (found != p->pictures.end()) return found->second.get();
+  }
+  return &picture(gauge, id);
+}
+
+std::shared_ptr<const Renderer::Picture> Renderer::read_picture(const Gauge& gauge, const std::string& folder,
+                                                                const ListFile& list, uint32_t id) {
   const std::string path = folder + "/" + art::bitmap_file_name(id);
-  auto found = pictures_.find(path);
-  if (found != pictures_.end()) return *found->second;
-  const art::BitmapList* list = bitmap_list(gauge, folder);
+  const std::optional<FileStamp> stamp = stamp_of(path);
+  if (auto kept = pictures_.find(path); kept != pictures_.end() && stamp && kept->second.stamp == stamp)
+    return kept->second.file;
   art::Image image;
   try {
     image = art::read_bmp(path);
@@ -269,7 +339,7 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
                         describe(want.width, want.height, want.bits));
     }
   }
-  auto p = std::make_unique<Picture>();
+  auto p = std::make_shared<Picture>();
   p->width = image.width;
   p->height = image.height;
   p->bits = image.bits;
@@ -285,30 +355,24 @@ const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
     p->content_x = x0, p->content_y = y0, p->content_width = x1 - x0 + 1, p->content_height = y1 - y0 + 1;
   p->glass = make_surface(image, 1);
   p->marking = make_surface(image, 2);
-  return *pictures_.emplace(path, std::move(p)).first->second;
+  pictures_[path] = {stamp, p};
+  return p;
 }
 
-const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
-  if (Prepared* p = prepared(gauge)) {
-    auto found = p->pictures.find(id);
-    if (found != p->pictures.end()) return found->second;
-  }
-  const std::string folder = bitmap_folder(gauge);
+std::shared_ptr<const Renderer::Picture> Renderer::read_optional_frame(const Gauge& gauge,
+                                                                       const std::string& folder,
+                                                                       const ListFile& list, uint32_t id) {
+  // Left out when the module's own list does not name it; a listed frame
+  // whose file is gone is a broken module, reported as any bitmap is.
   const std::string path = folder + "/" + art::bitmap_file_name(id);
-  if (left_out_.contains(path)) return nullptr;
-  if (!pictures_.contains(path)) {
-    // Left out when the module's own list does not name it; a listed frame
-    // whose file is gone is a broken module, reported as any bitmap is.
-    const art::BitmapList* list = bitmap_list(gauge, folder);
-    std::error_code error;
-    const bool left_out = list ? !list->contains(id) && !std::filesystem::exists(path, error)
-                               : !std::filesystem::exists(path, error);
-    if (left_out) {
-      left_out_.insert(path);
-      return nullptr;
-    }
-  }
-  return &picture(gauge, id);
+  std::error_code error;
+  const bool left_out = list ? !list->contains(id) && !std::filesystem::exists(path, error)
+                             : !std::filesystem::exists(path, error);
+  return left_out ? nullptr : read_picture(gauge, folder, list, id);
+}
+
+void Renderer::forget_gone() {
+  std::erase_if(prepared_, [](const auto& entry) { return entry.first.expired(); });
 }
 
 Size Renderer::background_size(const Gauge& gauge) {
@@ -318,20 +382,23 @@ Size Renderer::background_size(const Gauge& gauge) {
 
 void Renderer::prepare(Gauge& gauge) {
   if (prepared(gauge) != nullptr) return;
+  forget_gone();
   if (gauge.elements.empty()) throw RenderError(gauge_label(gauge) + ": the gauge has no elements to draw");
   auto ready = std::make_unique<Prepared>();
   ready->header = gauge.header;
   ready->path = gauge.path;
   ready->element_count = gauge.elements.size();
+  const std::string folder = bitmap_folder(gauge);
+  ready->list = read_list(gauge, folder);
   for (const BitmapUse& use : bitmaps_needed(gauge)) {
     if (use.optional) {
-      ready->pictures[use.id] = optional_frame(gauge, use.id);
+      ready->pictures[use.id] = read_optional_frame(gauge, folder, *ready->list, use.id);
       continue;
     }
-    const Picture& p = picture(gauge, use.id);
-    ready->pictures[use.id] = &p;
+    const std::shared_ptr<const Picture> p = read_picture(gauge, folder, *ready->list, use.id);
+    ready->pictures[use.id] = p;
     if (use.element == 1 && std::string(use.role) == "background") {
-      ready->background = {p.width, p.height};
+      ready->background = {p->width, p->height};
     }
   }
   for (const ElementState& state : gauge.elements) {
@@ -350,7 +417,7 @@ void Renderer::prepare(Gauge& gauge) {
   }
   for (const ElementState& state : gauge.elements)
     ready->texts.push_back(state.element->kind == kString ? std::make_unique<TextBox>() : nullptr);
-  prepared_[&gauge] = std::move(ready);
+  prepared_[gauge.identity.token()] = std::move(ready);
 }
 
 void Renderer::draw(cairo_t* cr, Gauge& gauge) {
@@ -389,7 +456,7 @@ Size Renderer::drawn_size(Gauge& gauge) {
 }
 
 cairo_surface_t* Renderer::draw_gauge(Gauge& gauge, double scale) {
-  if (!(scale > 0) || scale > 16) throw RenderError("scale must be above 0 and at most 16");
+  check_scale(scale);
   const Size size = drawn_size(gauge);
   cairo_surface_t* surface = new_picture(size.width, size.height, scale);
   cairo_t* cr = cairo_create(surface);
@@ -418,9 +485,94 @@ static cairo_filter_t upright_filter(cairo_t* cr) {
   return m.xy == 0 && m.yx == 0 && whole(m.xx) && whole(m.yy) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD;
 }
 
-// Paints `p` at (x, y) with its black transparent.
-static void paint_at(cairo_t* cr, const Renderer::Picture& p, double x, double y) {
-  cairo_set_source_surface(cr, p.image, x, y);
+// --- Upright pictures at a scale that is no whole number ------------------------
+//
+// A picture drawn upright at such a scale (a panel shown at the size of a
+// screen) is filtered wherever it is drawn; a gauge drawn again where it
+// changed would filter its background, its windows' glass and their
+// markings again and again. Instead each one is sampled once for the place
+// on the pixel grid it lands on (the scale and the fraction of a pixel its
+// corner falls at), exactly as the filter samples it there, and copied from
+// then on. A picture that moves (a slider) lands at a new fraction at each
+// step: only a few places are kept for each picture, and no more past a
+// bound on the pixels kept; the rest are filtered as they stand. A moving
+// image's strip stands at whole pixels of the drawing, so that one copy of
+// it serves wherever it moves.
+static bool upright(const cairo_matrix_t& m);
+
+struct Renderer::Resampled {
+  cairo_surface_t* image = nullptr;
+  explicit Resampled(cairo_surface_t* i) : image(i) {}
+  Resampled(const Resampled&) = delete;
+  Resampled& operator=(const Resampled&) = delete;
+  ~Resampled() { cairo_surface_destroy(image); }
+};
+
+namespace {
+constexpr int kResampledPlacesPerPicture = 8;
+constexpr double kMaxResampledPixels = 32.0 * 1024 * 1024;
+constexpr int kResampledMargin = 2;  // device pixels a filter reaches past the picture
+}  // namespace
+
+std::optional<Renderer::Placed> Renderer::resampled(cairo_t* cr, cairo_surface_t* image, double x, double y) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (!fast_ || !upright(m) || upright_filter(cr) == CAIRO_FILTER_NEAREST) return std::nullopt;
+  double dx = x, dy = y;
+  cairo_user_to_device(cr, &dx, &dy);
+  if (!(std::fabs(dx) < 1e6 && std::fabs(dy) < 1e6)) return std::nullopt;
+  // A corner that lies on a pixel but for the rounding of the arithmetic lies on it.
+  auto on_pixel = [](double v) { return std::fabs(v - std::round(v)) < 1e-9 ? std::round(v) : v; };
+  dx = on_pixel(dx), dy = on_pixel(dy);
+  const double left = std::floor(dx), top = std::floor(dy);
+  const Placed at{nullptr, int(left) - kResampledMargin, int(top) - kResampledMargin};
+  const auto key = std::make_tuple(image, m.xx, m.yy, dx - left, dy - top);
+  if (auto found = resampled_.find(key); found != resampled_.end())
+    return Placed{found->second->image, at.left, at.top};
+  if (resampled_places_[image] >= kResampledPlacesPerPicture) return std::nullopt;
+  const double width = cairo_image_surface_get_width(image) * m.xx + (dx - left) + 2 * kResampledMargin;
+  const double height = cairo_image_surface_get_height(image) * m.yy + (dy - top) + 2 * kResampledMargin;
+  if (width > 32767 || height > 32767 || resampled_pixels_ + width * height > kMaxResampledPixels)
+    return std::nullopt;
+  cairo_surface_t* copy = cairo_image_surface_create(cairo_image_surface_get_format(image),
+                                                     int(std::ceil(width)), int(std::ceil(height)));
+  cairo_t* on = cairo_create(copy);
+  cairo_translate(on, -at.left, -at.top);
+  cairo_transform(on, &m);
+  cairo_set_source_surface(on, image, x, y);
+  cairo_pattern_set_filter(cairo_get_source(on), upright_filter(cr));
+  cairo_paint(on);
+  cairo_destroy(on);
+  cairo_surface_flush(copy);
+  resampled_.emplace(key, std::make_unique<Resampled>(copy));
+  ++resampled_places_[image];
+  resampled_pixels_ += width * height;
+  return Placed{copy, at.left, at.top};
+}
+
+// A resampled copy as a pattern of device space, copied pixel for pixel.
+static cairo_pattern_t* device_pattern(const Renderer::Placed& copy) {
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(copy.image);
+  cairo_matrix_t at;
+  cairo_matrix_init_translate(&at, -copy.left, -copy.top);
+  cairo_pattern_set_matrix(pattern, &at);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  return pattern;
+}
+
+// Paints `image` upright with its top left corner at (x, y).
+void Renderer::paint_upright(cairo_t* cr, cairo_surface_t* image, double x, double y) {
+  if (const std::optional<Placed> copy = resampled(cr, image, x, y)) {
+    cairo_pattern_t* pattern = device_pattern(*copy);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_pattern_destroy(pattern);
+    return;
+  }
+  cairo_set_source_surface(cr, image, x, y);
   cairo_pattern_set_filter(cairo_get_source(cr), upright_filter(cr));
   cairo_paint(cr);
 }
@@ -629,16 +781,30 @@ bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const P
     cairo_identity_matrix(cr);
     paint_scratch(cr, box.x, box.y, box.width, box.height);
   } else {
-    sample_turned(moving.image, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height, out);
     // Through the glass as the general path's source goes: the window's own
-    // pattern, placed and filtered as it would be.
-    cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
-    cairo_pattern_set_filter(glass, upright_filter(cr));
-    cairo_matrix_t to_window = ctm, at_window;
-    cairo_matrix_invert(&to_window);  // an upright matrix always inverts
-    cairo_matrix_init_translate(&at_window, -wx, -wy);
-    cairo_matrix_multiply(&to_window, &to_window, &at_window);
-    cairo_pattern_set_matrix(glass, &to_window);
+    // pattern, placed and filtered as it would be (or its copy sampled so
+    // once, which also spares sampling where no glass is).
+    const std::optional<Placed> glass_copy = resampled(cr, window.glass, wx, wy);
+    const unsigned char* lit = nullptr;
+    int lit_stride = 0;
+    if (glass_copy && box.x >= glass_copy->left && box.y >= glass_copy->top &&
+        box.x + box.width <= glass_copy->left + cairo_image_surface_get_width(glass_copy->image) &&
+        box.y + box.height <= glass_copy->top + cairo_image_surface_get_height(glass_copy->image)) {
+      lit_stride = cairo_image_surface_get_stride(glass_copy->image);
+      lit = cairo_image_surface_get_data(glass_copy->image) +
+            size_t(box.y - glass_copy->top) * size_t(lit_stride) + size_t(box.x - glass_copy->left);
+    }
+    sample_turned(moving.image, to_picture, lit, lit_stride, x0, box.x, box.y, box.width, box.height, out);
+    cairo_pattern_t* glass =
+        glass_copy ? device_pattern(*glass_copy) : cairo_pattern_create_for_surface(window.glass);
+    if (!glass_copy) {
+      cairo_pattern_set_filter(glass, upright_filter(cr));
+      cairo_matrix_t to_window = ctm, at_window;
+      cairo_matrix_invert(&to_window);  // an upright matrix always inverts
+      cairo_matrix_init_translate(&at_window, -wx, -wy);
+      cairo_matrix_multiply(&to_window, &to_window, &at_window);
+      cairo_pattern_set_matrix(glass, &to_window);
+    }
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, box.x, box.y, box.width, box.height);
     cairo_clip(cr);
@@ -723,40 +889,67 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
   cairo_restore(cr);
   cairo_matrix_t to_picture = place;
   if (cairo_matrix_invert(&to_picture) != CAIRO_STATUS_SUCCESS) return;  // a texture squeezed to nothing
+  // A moving image at a scale that is no whole number: its strip's copy at
+  // the drawing's pixels through its glass's copy, where both are kept.
+  if (!smooth && upright_filter(cr) != CAIRO_FILTER_NEAREST && place.xx == 1 && place.yy == 1 &&
+      place.xy == 0 && place.yx == 0) {
+    const std::optional<Placed> strip = resampled(cr, moving.image, place.x0, place.y0);
+    const std::optional<Placed> glass = strip ? resampled(cr, window.glass, wx, wy) : std::nullopt;
+    if (glass) {
+      cairo_pattern_t* source = device_pattern(*strip);
+      cairo_pattern_t* mask = device_pattern(*glass);
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_set_source(cr, source);
+      cairo_mask(cr, mask);
+      cairo_restore(cr);
+      cairo_pattern_destroy(mask);
+      cairo_pattern_destroy(source);
+      paint_upright(cr, window.marking, wx, wy);
+      return;
+    }
+  }
   if (!(smooth && turned_through_window(cr, moving, window, wx, wy, place))) {
     cairo_pattern_t* picture_source = cairo_pattern_create_for_surface(moving.image);
     cairo_pattern_set_matrix(picture_source, &to_picture);
     cairo_pattern_set_filter(picture_source, filter);
     cairo_set_source(cr, picture_source);
     cairo_pattern_destroy(picture_source);
-    cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
-    cairo_matrix_t at_window;
-    cairo_matrix_init_translate(&at_window, -wx, -wy);
-    cairo_pattern_set_matrix(glass, &at_window);
-    cairo_pattern_set_filter(glass, upright_filter(cr));
-    cairo_mask(cr, glass);
-    cairo_pattern_destroy(glass);
+    if (const std::optional<Placed> glass_copy = resampled(cr, window.glass, wx, wy)) {
+      cairo_pattern_t* glass = device_pattern(*glass_copy);
+      cairo_save(cr);
+      cairo_identity_matrix(cr);  // the source keeps the place it was set at
+      cairo_mask(cr, glass);
+      cairo_restore(cr);
+      cairo_pattern_destroy(glass);
+    } else {
+      cairo_pattern_t* glass = cairo_pattern_create_for_surface(window.glass);
+      cairo_matrix_t at_window;
+      cairo_matrix_init_translate(&at_window, -wx, -wy);
+      cairo_pattern_set_matrix(glass, &at_window);
+      cairo_pattern_set_filter(glass, upright_filter(cr));
+      cairo_mask(cr, glass);
+      cairo_pattern_destroy(glass);
+    }
   }
-  cairo_set_source_surface(cr, window.marking, wx, wy);
-  cairo_pattern_set_filter(cairo_get_source(cr), upright_filter(cr));
-  cairo_paint(cr);
+  paint_upright(cr, window.marking, wx, wy);
 }
 
 void Renderer::draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
   const Element& e = *state.element;
   const double x = e.position.x, y = e.position.y;
   switch (e.kind) {
-    case kStaticImage: paint_at(cr, picture(gauge, e.bitmap), x, y); break;
+    case kStaticImage: paint_upright(cr, picture(gauge, e.bitmap).image, x, y); break;
     case kSlider: {
       const int dx = art::whole_pixels(finite(state.x) * e.slider.scale_x);
       const int dy = art::whole_pixels(finite(state.y) * e.slider.scale_y);
-      paint_at(cr, picture(gauge, e.bitmap), x + dx, y + dy);
+      paint_upright(cr, picture(gauge, e.bitmap).image, x + dx, y + dy);
       break;
     }
     case kIcon: {
       const uint32_t frame = art::icon_frame(state.value, std::max<uint32_t>(1, e.icon.frames));
       const Picture* p = frame == 0 ? &picture(gauge, e.bitmap) : optional_frame(gauge, e.bitmap + frame);
-      if (p) paint_at(cr, *p, x, y);  // a frame left out shows nothing
+      if (p) paint_upright(cr, p->image, x, y);  // a frame left out shows nothing
       break;
     }
     case kNeedle: {
@@ -778,8 +971,16 @@ void Renderer::draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& sta
           art::strip_offset(state.x, m.range_x[0], m.range_x[1], strip.width, window.width));
       const int dy = art::whole_pixels(
           art::strip_offset(state.y, m.range_y[0], m.range_y[1], strip.height, window.height));
+      // At a scale that is no whole number the strip stands at whole pixels
+      // of the drawing, as it does at whole-number scales.
+      double left = x + dx, top = y + dy;
+      if (upright_filter(cr) != CAIRO_FILTER_NEAREST) {
+        cairo_user_to_device(cr, &left, &top);
+        left = std::round(finite(left)), top = std::round(finite(top));
+        cairo_device_to_user(cr, &left, &top);
+      }
       cairo_matrix_t place;
-      cairo_matrix_init_translate(&place, x + dx, y + dy);
+      cairo_matrix_init_translate(&place, left, top);
       draw_through_window(cr, gauge, state, place, false);
       break;
     }
@@ -903,30 +1104,43 @@ void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& 
   }
 }
 
-// A string drawn at whole pixels (no scale, no turn, a whole-pixel offset)
-// is drawn once into its own box image and painted from it while its text
-// stays; elsewhere it is drawn directly.
+// A string drawn upright (shifted and scaled, not turned) is drawn once into
+// its own box image, in the pixels it lands on, and painted from it while its
+// text and its place on the pixel grid (the scale, the fraction of a pixel
+// its corner falls at) stay; elsewhere it is drawn directly.
 void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  auto whole = [](double v) { return v == std::round(v); };
-  const bool on_grid = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && whole(m.x0) && whole(m.y0);
   Prepared* p = prepared(gauge);
   const auto at = static_cast<size_t>(state.index - 1);
-  TextBox* box = fast_ && p != nullptr && on_grid && at < p->texts.size() ? p->texts[at].get() : nullptr;
+  TextBox* box = fast_ && p != nullptr && upright(m) && at < p->texts.size() ? p->texts[at].get() : nullptr;
   const StringParams& s = state.element->string;
-  if (box == nullptr || s.box.width <= 0 || s.box.height <= 0 || s.box.width > 4096 || s.box.height > 4096) {
+  double x = state.element->position.x, y = state.element->position.y;
+  cairo_user_to_device(cr, &x, &y);
+  const double width = s.box.width * m.xx, height = s.box.height * m.yy;
+  if (box == nullptr || s.box.width <= 0 || s.box.height <= 0 || !(width <= 4096 && height <= 4096) ||
+      !(std::fabs(x) < 1e6 && std::fabs(y) < 1e6)) {
     draw_string(cr, gauge, state);
     return;
   }
-  if (!box->drawn || box->text != state.text) {
-    if (box->image == nullptr)
-      box->image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.box.width, s.box.height);
+  const double left = std::floor(x), top = std::floor(y);
+  const double fraction_x = x - left, fraction_y = y - top;
+  const bool same_place = box->scale_x == m.xx && box->scale_y == m.yy && box->fraction_x == fraction_x &&
+                          box->fraction_y == fraction_y;
+  if (!box->drawn || box->text != state.text || !same_place) {
+    const int w = int(std::ceil(fraction_x + width)), h = int(std::ceil(fraction_y + height));
+    if (box->image != nullptr &&
+        (cairo_image_surface_get_width(box->image) != w || cairo_image_surface_get_height(box->image) != h)) {
+      cairo_surface_destroy(box->image);
+      box->image = nullptr;
+    }
+    if (box->image == nullptr) box->image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* bc = cairo_create(box->image);
     cairo_set_operator(bc, CAIRO_OPERATOR_CLEAR);
     cairo_paint(bc);
     cairo_set_operator(bc, CAIRO_OPERATOR_OVER);
-    cairo_translate(bc, -state.element->position.x, -state.element->position.y);
+    cairo_translate(bc, -left, -top);
+    cairo_transform(bc, &m);
     try {
       draw_string(bc, gauge, state);
     } catch (...) {
@@ -937,20 +1151,25 @@ void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const Element
     cairo_surface_flush(box->image);
     box->text = state.text;
     box->drawn = true;
+    box->scale_x = m.xx, box->scale_y = m.yy, box->fraction_x = fraction_x, box->fraction_y = fraction_y;
   }
-  cairo_set_source_surface(cr, box->image, state.element->position.x, state.element->position.y);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, box->image, left, top);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);
+  cairo_restore(cr);
 }
 
 cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& window,
                             const std::string& file, double scale, std::vector<std::string>* problems) {
-  if (!(scale > 0) || scale > 16) throw RenderError("scale must be above 0 and at most 16");
+  check_scale(scale);
   struct Placed {
     const Placement* placement;
     Gauge* gauge;
   };
   std::vector<Placed> placed;
+  PictureBudget budget;
   int right = 1, bottom = 1;
   for (const Placement& p : window.gauges) {
     Gauge* gauge = nullptr;
@@ -959,7 +1178,7 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
     }
     if (!gauge) continue;  // reported when it failed to load
     try {
-      renderer.prepare(*gauge);
+      placed_size(renderer, p, *gauge, budget);
     } catch (const RenderError& e) {
       problems->push_back(file + ":" + std::to_string(p.line) + ": " + p.module + " left out: " + e.what());
       continue;
@@ -971,12 +1190,8 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
   }
   const int w = window.width ? window.width : right;
   const int h = window.height ? window.height : bottom;
-  cairo_surface_t* surface = nullptr;
-  try {
-    surface = new_picture(w, h, scale);
-  } catch (const RenderError& e) {
-    throw RenderError(file + ": " + e.what());
-  }
+  check_window(file, window, w, h, scale);
+  cairo_surface_t* surface = new_picture(w, h, scale);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, window.background[0] / 255.0, window.background[1] / 255.0,
                        window.background[2] / 255.0);

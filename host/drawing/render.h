@@ -15,7 +15,8 @@
 //     (a horizon turns the way its bank pointer's clockwise table does, a
 //     deviation bar lies along its course arrow); smoothly filtered and
 //     clipped to the window;
-//   - sliders, moving images and icons stand at whole pixels; upright
+//   - sliders, moving images and icons stand at whole pixels (a moving
+//     image's strip also at whole pixels of a drawing at any scale); upright
 //     bitmaps keep their exact pixels at whole-number scales and are
 //     filtered when a panel or layout draws the gauge at any other size;
 //   - strings are left-aligned in their box, vertically centred and clipped
@@ -37,9 +38,9 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bmp.h"
@@ -71,6 +72,30 @@ PixelBox join(const PixelBox& a, const PixelBox& b);
 // drawn twice), appended to `out`.
 void disjoint(const std::vector<PixelBox>& boxes, std::vector<PixelBox>* out);
 
+// --- How large a picture may be ---------------------------------------------------
+//
+// Every picture drawn, of a panel window or of one placed gauge, by every
+// command (render, serve, bench), is at most kMaxPictureSide pixels a side
+// (Cairo's own bound for an image) and kMaxPicturePixels in all: well above
+// a panel spread over several large screens (three 4K screens are 25 million
+// pixels), and 256 MiB at 4 bytes a pixel, so that a mistyped size cannot
+// take gigabytes; the gauges a panel places, all windows together, no more
+// than one picture's pixels (PictureBudget). Scales run from kMinScale to
+// kMaxScale.
+inline constexpr int kMaxPictureSide = 32767;
+inline constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;
+inline constexpr double kMinScale = 1.0 / 16;
+inline constexpr double kMaxScale = 16;
+
+// Whether a picture of `width` x `height` units may be drawn at `scale`
+// (each side rounded to whole pixels, at least one).
+bool picture_fits(double width, double height, double scale = 1.0);
+// Throws RenderError ("the picture would be 40000x100 pixels; at most ...")
+// unless the picture fits.
+void check_picture(double width, double height, double scale = 1.0);
+// Throws RenderError unless kMinScale <= scale <= kMaxScale.
+void check_scale(double scale);
+
 // One bitmap an element chain draws, and what for.
 struct BitmapUse {
   uint32_t id;
@@ -101,13 +126,20 @@ class Renderer {
 
   // Reads every bitmap the gauge needs and checks the fonts of its strings;
   // learns the gauge's own size from its background. Throws
-  // RenderError. Bitmaps are read once and kept; drawing prepares the gauge
-  // again, which costs only look-ups.
+  // RenderError. What it prepared is kept while the gauge lives, and drawing
+  // prepares the gauge again, which costs only a look-up. A gauge that has
+  // gone is forgotten when the next gauge is prepared; a gauge that comes
+  // after it, at whatever address, is prepared afresh. The bitmap files read
+  // are kept for every gauge that shows them, now or later, and read again
+  // once a file changed (another size, time or inode).
   void prepare(Gauge& gauge);
 
   // The gauge's own size, its background's pixel size; 0 x 0 while this
   // renderer has not prepared the gauge (the definition does not carry it).
   Size background_size(const Gauge& gauge);
+
+  // How many gauges the renderer keeps a prepared drawing for.
+  size_t prepared_gauges() const { return prepared_.size(); }
 
   // Draws the gauge with its background's top left corner at the current
   // origin of `cr`, one unit per gauge pixel.
@@ -134,12 +166,38 @@ class Renderer {
 
   struct Picture;
   struct Prepared;
+  // A picture sampled for one place on the pixel grid, and where it lies.
+  struct Placed {
+    cairo_surface_t* image;
+    int left, top;  // device pixels
+  };
 
  private:
+  // A bitmap of a prepared gauge; an icon frame past the first, or null
+  // when the module left it out.
   const Picture& picture(const Gauge& gauge, uint32_t id);
-  // An icon frame past the first, or null when the module left it out.
   const Picture* optional_frame(const Gauge& gauge, uint32_t id);
-  const art::BitmapList* bitmap_list(const Gauge& gauge, const std::string& folder);
+  // Reading them while the gauge is prepared.
+  using ListFile = std::optional<art::BitmapList>;  // none: no list in the folder
+  std::shared_ptr<const ListFile> read_list(const Gauge& gauge, const std::string& folder);
+  std::shared_ptr<const Picture> read_picture(const Gauge& gauge, const std::string& folder,
+                                              const ListFile& list, uint32_t id);
+  std::shared_ptr<const Picture> read_optional_frame(const Gauge& gauge, const std::string& folder,
+                                                     const ListFile& list, uint32_t id);
+  // Drops what was kept for gauges that have gone.
+  void forget_gone();
+  // A file as it stands: what was read from it is used again while it is the same.
+  struct FileStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static std::optional<FileStamp> stamp_of(const std::string& path);  // none: no such file
+  template <typename T>
+  struct Kept {
+    std::optional<FileStamp> stamp;
+    std::shared_ptr<const T> file;
+  };
   void draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state, cairo_matrix_t& place,
@@ -157,14 +215,51 @@ class Renderer {
   bool turned_needle(cairo_t* cr, const Picture& p, const cairo_matrix_t& place);
   cairo_surface_t* scratch_ = nullptr;  // kept from frame to frame
   bool fast_;
+  // Upright pictures drawn at a scale that is no whole number, sampled once
+  // for each place on the pixel grid they are drawn at (see render.cpp).
+  struct Resampled;
+  std::optional<Placed> resampled(cairo_t* cr, cairo_surface_t* image, double x, double y);
+  void paint_upright(cairo_t* cr, cairo_surface_t* image, double x, double y);
+  std::map<std::tuple<cairo_surface_t*, double, double, double, double>, std::unique_ptr<Resampled>>
+      resampled_;
+  std::map<cairo_surface_t*, int> resampled_places_;  // by picture: how many places are kept
+  double resampled_pixels_ = 0;
 
-  std::map<std::string, std::unique_ptr<Picture>> pictures_;     // by file path
-  std::map<std::string, std::optional<art::BitmapList>> lists_;  // by folder; none: no list there
-  std::map<const Gauge*, std::unique_ptr<Prepared>> prepared_;
-  std::set<std::string> left_out_;  // optional frames absent, by file path
+  // By the gauge's identity: a gauge that has gone leaves its entry expired.
+  std::map<std::weak_ptr<const void>, std::unique_ptr<Prepared>, std::owner_less<>> prepared_;
+  // The files read, as they stood then: host data, one entry a file.
+  std::map<std::string, Kept<Picture>> pictures_;  // by file path
+  std::map<std::string, Kept<ListFile>> lists_;    // by folder
 };
 
 struct PanelWindow;
+struct Placement;
+
+// What the pictures of a panel's placed gauges take together: no more
+// pixels than one picture may hold (kMaxPicturePixels), however many windows
+// and placements the panel has, so that a viewer keeping a picture of each
+// placed gauge stays bounded too.
+class PictureBudget {
+ public:
+  // Takes a picture of `width` x `height` pixels; throws RenderError, and
+  // takes nothing, when the panel's gauges would pass the budget with it.
+  void take(double width, double height);
+
+ private:
+  double taken_ = 0;
+};
+
+// The panel pixels a placed gauge's own picture covers: draw_gauge's size
+// scaled as placed (placed_scale), rounded up, taken from `budget`.
+// Prepares the gauge; throws RenderError when it cannot be drawn, its
+// picture would not fit, or the budget would be passed, so that every
+// command leaves out the same gauges.
+Size placed_size(Renderer& renderer, const Placement& p, Gauge& gauge, PictureBudget& budget);
+
+// Throws RenderError naming the file and the window ("panel.cfg: [Window00]:
+// the picture would be ...") unless the window's picture fits at `scale`.
+void check_window(const std::string& file, const PanelWindow& window, double width, double height,
+                  double scale = 1.0);
 
 // Draws a panel window at `scale`: its background colour, then each placed
 // gauge that is loaded in `host`, scaled to its placed size. A placed gauge

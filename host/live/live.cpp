@@ -56,6 +56,7 @@ struct Session::Drawing {
   // what was handed out of it.
   std::vector<std::unique_ptr<GaugeLayer>> pictures;
   std::vector<LayerImage> images;
+  std::vector<double> scales;       // by window: the scale its layers are drawn at
   std::vector<unsigned char> room;  // where patches are packed
 };
 
@@ -90,6 +91,7 @@ Session::Session(Options options)
       }
     }
   }
+  PictureBudget budget;  // for every window's layers together
   for (size_t w = 0; w < layout_.windows.size(); ++w) {
     const PanelWindow& window = layout_.windows[w];
     WindowInfo info{int(w), window.title, window.width, window.height, {}, {}};
@@ -110,10 +112,10 @@ Session::Session(Options options)
         layer.problem = p.module + " is not built or cannot be loaded: " + load_problems[p.module];
       } else {
         try {
-          const Size size = drawing_->renderer.drawn_size(*gauge);
+          const Size size = placed_size(drawing_->renderer, p, *gauge, budget);
           const PlacedScale scale = placed_scale(p, drawing_->renderer.background_size(*gauge));
-          layer.width = int(std::ceil(size.width * scale.x));
-          layer.height = int(std::ceil(size.height * scale.y));
+          layer.width = size.width;
+          layer.height = size.height;
           if (gauge->tooltip) layer.tooltip = cp1252_to_utf8(gauge->tooltip);
           for (const MouseRect* r : gauge->children) {
             layer.rects.push_back({int(std::lround(p.x + r->box.x * scale.x)),
@@ -137,10 +139,12 @@ Session::Session(Options options)
     }
     if (info.width == 0) info.width = right;
     if (info.height == 0) info.height = bottom;
+    check_window(layout_.file, window, info.width, info.height);
     windows_.push_back(std::move(info));
   }
   drawing_->pictures.resize(layers_.size());
   drawing_->images.assign(layers_.size(), {});
+  drawing_->scales.assign(windows_.size(), 1);
 
   if (feed_ == nullptr) {
     player_->restart(*host_);
@@ -281,10 +285,10 @@ void Session::repeat_holds() {
 
 namespace {
 
-// The parts where two pictures of one size differ, looked for in the rows
-// `from` to `to` (the rows drawn again): strips of kStripRows rows, each cut
-// to the rows that changed in it and into runs of the columns that changed
-// (runs closer than kRunGap columns join). Changes are mostly thin (a
+// The parts where two pictures of one size differ, looked for in one box
+// drawn again: strips of kStripRows rows of it, each cut to the rows that
+// changed in it and into runs of the columns that changed (runs closer than
+// kRunGap columns join), appended to `parts`. Changes are mostly thin (a
 // pointer's edge, a digit), so the pieces hold far fewer pixels than the
 // box round them.
 struct Changed {
@@ -293,37 +297,36 @@ struct Changed {
 constexpr int kStripRows = 8;
 constexpr int kRunGap = 8;
 
-std::vector<Changed> changed_parts(const unsigned char* now, const unsigned char* before, int width,
-                                   int stride, int from, int to) {
-  std::vector<Changed> parts;
-  std::vector<char> column(size_t(std::max(0, width)));
-  for (int strip = from; strip < to; strip += kStripRows) {
-    const int end = std::min(strip + kStripRows, to);
+void changed_parts(const unsigned char* now, const LayerPicture& before, int stride, const PixelBox& box,
+                   std::vector<Changed>* parts) {
+  const int left = box.x;
+  std::vector<char> column(size_t(std::max(0, box.width)));
+  for (int strip = box.y; strip < box.y + box.height; strip += kStripRows) {
+    const int end = std::min(strip + kStripRows, box.y + box.height);
     int first = -1, last = -1;
     std::fill(column.begin(), column.end(), 0);
     for (int y = strip; y < end; ++y) {
-      const auto* a = reinterpret_cast<const uint32_t*>(now + size_t(y) * size_t(stride));
-      const auto* b = reinterpret_cast<const uint32_t*>(before + size_t(y) * size_t(stride));
-      if (std::memcmp(a, b, size_t(width) * 4) == 0) continue;
+      const auto* a = reinterpret_cast<const uint32_t*>(now + size_t(y) * size_t(stride)) + left;
+      const auto* b = reinterpret_cast<const uint32_t*>(before.row(y)) + left;
+      if (std::memcmp(a, b, size_t(box.width) * 4) == 0) continue;
       if (first < 0) first = y;
       last = y;
-      for (int x = 0; x < width; ++x) column[size_t(x)] |= char(a[x] != b[x]);
+      for (int x = 0; x < box.width; ++x) column[size_t(x)] |= char(a[x] != b[x]);
     }
     if (first < 0) continue;
-    for (int x = 0; x < width;) {
+    for (int x = 0; x < box.width;) {
       if (!column[size_t(x)]) {
         ++x;
         continue;
       }
       int right = x;
-      for (int c = x + 1; c < width && c - right <= kRunGap; ++c) {
+      for (int c = x + 1; c < box.width && c - right <= kRunGap; ++c) {
         if (column[size_t(c)]) right = c;
       }
-      parts.push_back({x, first, right - x + 1, last - first + 1});
+      parts->push_back({left + x, first, right - x + 1, last - first + 1});
       x = right + 1;
     }
   }
-  return parts;
 }
 
 // The PNG of part of an ARGB32 picture.
@@ -371,20 +374,54 @@ LayerPatch pack(const unsigned char* pixels, int stride, const std::vector<Chang
   return patch;
 }
 
+// Where a layer's picture lies in its window drawn at `scale`: the whole
+// pixels round the placed gauge, so that the picture's pixels are the
+// window's own and a page showing the window at that scale shows each one
+// on one pixel of its screen.
+struct Geometry {
+  int left, top, width, height;
+  double x, y;  // the gauge's top left corner in the picture
+};
+
+Geometry geometry(const Placement& p, Size size, PlacedScale placed, double scale) {
+  const double left = std::floor(p.x * scale), top = std::floor(p.y * scale);
+  const double right = std::ceil((p.x + size.width * placed.x) * scale);
+  const double bottom = std::ceil((p.y + size.height * placed.y) * scale);
+  return {int(left), int(top), int(right - left), int(bottom - top), p.x * scale - left, p.y * scale - top};
+}
+
 }  // namespace
 
-LayerPicture::LayerPicture(const unsigned char* pixels, int width, int height, int stride)
-    : pixels_(pixels, pixels + size_t(stride) * size_t(height)),
-      width_(width),
-      height_(height),
-      stride_(stride) {}
+double drawn_scale(int width, int height, double wanted) {
+  const double pixels = double(std::max(1, width)) * double(std::max(1, height));
+  const double scale =
+      std::min(std::clamp(wanted, kMinDrawnScale, kMaxDrawnScale), std::sqrt(kMaxDrawnPixels / pixels));
+  return std::max(scale, kMinDrawnScale);
+}
+
+LayerPicture::LayerPicture(const unsigned char* pixels, int width, int height, int stride,
+                           const LayerPicture* before, int from, int to)
+    : width_(width), height_(height), stride_(stride) {
+  const bool shares = before != nullptr && before->width_ == width && before->height_ == height &&
+                      before->stride_ == stride;
+  for (int top = 0; top < height; top += kBandRows) {
+    const int bottom = std::min(top + kBandRows, height);
+    if (shares && (bottom <= from || top >= to)) {
+      bands_.push_back(before->bands_[size_t(top / kBandRows)]);
+      continue;
+    }
+    const unsigned char* first = pixels + size_t(top) * size_t(stride);
+    bands_.push_back(std::make_shared<const std::vector<unsigned char>>(
+        first, first + size_t(bottom - top) * size_t(stride)));
+  }
+}
 
 const std::string& LayerPicture::png() const {
   std::call_once(encoded_, [this] {
-    Changed whole{0, 0, width_, height_};
-    std::vector<unsigned char> copy =
-        pixels_;  // the view needs writable rows; the kept ones stay as they are
-    png_ = encode_part(copy.data(), stride_, whole);
+    std::vector<unsigned char> whole;  // the bands in one piece
+    whole.reserve(size_t(stride_) * size_t(height_));
+    for (const auto& band : bands_) whole.insert(whole.end(), band->begin(), band->end());
+    png_ = encode_part(whole.data(), stride_, {0, 0, width_, height_});
   });
   return png_;
 }
@@ -396,16 +433,23 @@ const std::string& LayerPicture::png() const {
 // the whole picture being encoded only for a page that needs it.
 void Session::draw_layers(Snapshot& next) {
   Drawing& d = *drawing_;
+  rescale_windows();
   for (const LayerInfo& layer : layers_) {
     const size_t id = size_t(layer.id);
     Gauge* gauge = layer_gauges_[id];
     if (gauge == nullptr) continue;
-    if (d.pictures[id] == nullptr) {
-      const PlacedScale scale = placed_scale(placements_[id], d.renderer.background_size(*gauge));
-      d.pictures[id] =
-          std::make_unique<GaugeLayer>(d.renderer, *gauge, layer.width, layer.height, 0, 0, scale.x, scale.y);
-    }
+    const double scale = d.scales[size_t(layer.window)];
+    LayerImage& image = d.images[id];
     try {
+      if (d.pictures[id] == nullptr) {
+        const PlacedScale placed = placed_scale(placements_[id], d.renderer.background_size(*gauge));
+        const Geometry at = geometry(placements_[id], d.renderer.drawn_size(*gauge), placed, scale);
+        d.pictures[id] = std::make_unique<GaugeLayer>(d.renderer, *gauge, at.width, at.height, at.x, at.y,
+                                                      placed.x * scale, placed.y * scale);
+        image.scale = scale;
+        image.left = at.left;
+        image.top = at.top;
+      }
       const std::vector<PixelBox>& drawn = d.pictures[id]->update();
       if (drawn.empty()) continue;
       cairo_surface_t* surface = d.pictures[id]->image();
@@ -413,26 +457,66 @@ void Session::draw_layers(Snapshot& next) {
       const int width = cairo_image_surface_get_width(surface),
                 height = cairo_image_surface_get_height(surface);
       const int stride = cairo_image_surface_get_stride(surface);
-      LayerImage& image = d.images[id];
       const LayerPicture* before = image.png.get();
       if (before == nullptr) {
-        image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
-                 nullptr};
+        ++image.version;
+        image.png = std::make_shared<const LayerPicture>(pixels, width, height, stride);
+        image.patch = nullptr;
         continue;
       }
       int from = height, to = 0;
-      for (const PixelBox& box : drawn) from = std::min(from, box.y), to = std::max(to, box.y + box.height);
-      const std::vector<Changed> parts =
-          changed_parts(pixels, before->pixels().data(), width, stride, from, to);
+      std::vector<Changed> parts;
+      for (const PixelBox& box : drawn) {
+        from = std::min(from, box.y), to = std::max(to, box.y + box.height);
+        changed_parts(pixels, *before, stride, meet(box, {0, 0, width, height}), &parts);
+      }
       if (parts.empty()) continue;
-      image = {image.version + 1, std::make_shared<const LayerPicture>(pixels, width, height, stride),
-               std::make_shared<const LayerPatch>(pack(pixels, stride, parts, &d.room))};
+      image.patch = std::make_shared<const LayerPatch>(pack(pixels, stride, parts, &d.room));
+      image.png = std::make_shared<const LayerPicture>(pixels, width, height, stride, before, from, to);
+      ++image.version;
     } catch (const std::exception&) {
       // A gauge that drew at the start does not fail later; should it, its
       // last picture stays.
     }
   }
   next.layers = d.images;
+}
+
+// Each window drawn at the largest scale its pages ask for; a window whose
+// scale changes is drawn anew, and its pages get whole pictures. While no
+// page watches a window it stays at its scale, so a page that comes back
+// finds its pictures ready.
+void Session::rescale_windows() {
+  Drawing& d = *drawing_;
+  std::vector<double> wanted(windows_.size(), 0);
+  {
+    std::lock_guard lock(views_mutex_);
+    for (const auto& [id, view] : views_)
+      wanted[size_t(view.window)] = std::max(wanted[size_t(view.window)], view.scale);
+  }
+  for (size_t w = 0; w < windows_.size(); ++w) {
+    if (wanted[w] == 0) continue;
+    const double scale = drawn_scale(windows_[w].width, windows_[w].height, wanted[w]);
+    if (scale == d.scales[w]) continue;
+    d.scales[w] = scale;
+    for (const int id : windows_[w].layers) {
+      d.pictures[size_t(id)].reset();
+      d.images[size_t(id)].png.reset();
+      d.images[size_t(id)].patch.reset();
+    }
+  }
+}
+
+uint64_t Session::watch(int window, double scale) {
+  if (window < 0 || size_t(window) >= windows_.size() || !(scale > 0) || !std::isfinite(scale)) return 0;
+  std::lock_guard lock(views_mutex_);
+  views_[++last_view_] = {window, scale};
+  return last_view_;
+}
+
+void Session::forget(uint64_t view) {
+  std::lock_guard lock(views_mutex_);
+  views_.erase(view);
 }
 
 // --- Inspector -----------------------------------------------------------------

@@ -74,18 +74,27 @@ struct EventRecord {
 
 // A layer's whole picture: its pixels as drawn, and their PNG, encoded the
 // first time a page needs the whole picture (a page that has the version
-// before takes the patch instead). Safe to read from any thread.
+// before takes the patch instead). Its rows are kept in bands that the next
+// version shares where it did not change, so that a gauge whose needle moves
+// does not copy its whole picture at every update. Safe to read from any
+// thread.
 class LayerPicture {
  public:
-  LayerPicture(const unsigned char* pixels, int width, int height, int stride);
-  const std::vector<unsigned char>& pixels() const { return pixels_; }
+  static constexpr int kBandRows = 16;
+  // The picture in `pixels`, a version after `before` (null: none), from
+  // which the rows outside `from` … `to` are the same.
+  LayerPicture(const unsigned char* pixels, int width, int height, int stride, const LayerPicture* before = nullptr,
+               int from = 0, int to = 0);
+  const unsigned char* row(int y) const {
+    return bands_[size_t(y / kBandRows)]->data() + size_t(y % kBandRows) * size_t(stride_);
+  }
   int width() const { return width_; }
   int height() const { return height_; }
   int stride() const { return stride_; }
   const std::string& png() const;  // throws std::runtime_error when it cannot encode
 
  private:
-  std::vector<unsigned char> pixels_;  // premultiplied ARGB32 rows
+  std::vector<std::shared_ptr<const std::vector<unsigned char>>> bands_;  // premultiplied ARGB32 rows
   int width_, height_, stride_;
   mutable std::once_flag encoded_;
   mutable std::string png_;
@@ -107,6 +116,11 @@ struct LayerPatch {
 struct LayerImage {
   uint64_t version = 0;                     // changes when the picture changes
   std::shared_ptr<const LayerPicture> png;  // the whole picture
+  // The scale it is drawn at (its pixels per window pixel), and where its top
+  // left corner lies in the window drawn at that scale, in its pixels. A
+  // patch is always of the same scale as the picture before.
+  double scale = 1;
+  int left = 0, top = 0;
   // What changed since version - 1 when that is a part of the picture. Null
   // for a whole new picture.
   std::shared_ptr<const LayerPatch> patch;
@@ -127,6 +141,22 @@ struct Snapshot {
 };
 
 enum class MouseAction { kPress, kHold, kRelease };
+
+// How sharp a window's layers are drawn. A page tells the session the scale
+// it shows a window at (its pixels per window pixel: the size it fits the
+// window to, times the device's pixel ratio), so that text and needles stand
+// on the screen's own pixels. The session draws each window once, at the
+// largest scale its pages ask for (a page shown smaller scales the pictures
+// down), and at 1 while no page says; within these limits, so that no page
+// can make the session draw without bound: a scale of kMinDrawnScale to
+// kMaxDrawnScale, and at most kMaxDrawnPixels for the window drawn at it
+// (a 4K screen shows 8.3 million).
+inline constexpr double kMinDrawnScale = 0.25;
+inline constexpr double kMaxDrawnScale = 4;
+inline constexpr double kMaxDrawnPixels = 16.0 * 1024 * 1024;
+// The scale a window of `width` x `height` is drawn at for a page that asks
+// for `wanted`.
+double drawn_scale(int width, int height, double wanted);
 
 class Session {
  public:
@@ -163,6 +193,11 @@ class Session {
   // the cycle thread has made the first one (has_module tells whether it will).
   std::string inspect(const std::string& module);
   bool has_module(const std::string& module) const;
+  // A page shows `window` at `scale` (above); the returned view lasts until
+  // forgotten (the page goes). 0, and nothing asked, for a window out of
+  // range or a scale that is no number above 0.
+  uint64_t watch(int window, double scale);
+  void forget(uint64_t view);
 
   // Runs one update on the calling thread (tests drive a session without
   // its thread this way).
@@ -176,6 +211,7 @@ class Session {
   void click(const Command& command);
   void repeat_holds();
   void draw_layers(Snapshot& next);
+  void rescale_windows();
   void write_reports();
 
   CallRecords call_records_;  // outlives the host that reports to it
@@ -213,6 +249,14 @@ class Session {
   mutable std::mutex reports_mutex_;
   std::map<std::string, std::string> reports_;
   std::map<std::string, uint64_t> report_wanted_until_;  // module -> frame
+  // Hand-over: the scales pages show the windows at.
+  struct View {
+    int window;
+    double scale;
+  };
+  mutable std::mutex views_mutex_;
+  std::map<uint64_t, View> views_;
+  uint64_t last_view_ = 0;
 
   std::atomic<bool> stopping_{false};
   std::thread thread_;

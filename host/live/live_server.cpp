@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -296,6 +298,16 @@ void allow_enough_files() {
   }
 }
 
+// A finite number above 0, written as a number and nothing else.
+bool positive_number(const std::string& text, double* out) {
+  if (text.empty() || text.size() > 32) return false;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value) || !(value > 0)) return false;
+  *out = value;
+  return true;
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -309,6 +321,7 @@ struct Server::Impl {
     std::vector<uint64_t> versions;
     uint64_t frame = 0;
     uint64_t last_event = 0;
+    uint64_t view = 0;  // the scale this page asked for (Session::watch), 0 for none
     bool first = true;
     Clock::time_point last_sent = Clock::now();
     std::string pending;
@@ -438,6 +451,9 @@ struct Server::Impl {
       try {
         message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"png\": \"" +
                    base64(patch ? image.patch->png : image.png->png()) + "\"";
+        if (!patch)
+          message += ", \"scale\": " + json_number(image.scale) + ", \"left\": " + std::to_string(image.left) +
+                     ", \"top\": " + std::to_string(image.top);
         if (patch) {
           // Each piece as x, y, width, height in the layer, then x, y in the patch's picture.
           message += ", \"pieces\": [";
@@ -496,6 +512,7 @@ struct Server::Impl {
 
   static void end_stream(void* closure) {
     std::unique_ptr<Stream> stream(static_cast<Stream*>(closure));
+    stream->server->session.forget(stream->view);
     std::lock_guard lock(stream->server->mutex);
     --stream->server->streams;
     if (--stream->server->streams_of[stream->address] == 0) stream->server->streams_of.erase(stream->address);
@@ -527,6 +544,11 @@ struct Server::Impl {
     const char* asked = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "window");
     if (asked != nullptr && !whole_number(asked, 0, int(session.windows().size()) - 1, &window))
       return answer(connection, error_answer(404, "no such window"));
+    // The scale the page shows the window at (Session::watch); without one, the page takes what is drawn.
+    double scale = 0;
+    const char* scale_text = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "scale");
+    if (scale_text != nullptr && !positive_number(scale_text, &scale))
+      return answer(connection, error_answer(400, "the scale must be a number above 0"));
     auto stream = std::make_unique<Stream>();
     stream->server = this;
     stream->connection = connection;
@@ -545,6 +567,7 @@ struct Server::Impl {
       // that stops reading is dropped once nothing has gone out for a while.
       tracked->deadline = Clock::time_point::max();
     }
+    if (scale > 0) stream->view = session.watch(window, scale);
     // A small send buffer of fixed size (the kernel would grow it to
     // megabytes), so that a page that reads nothing blocks the stream soon.
     if (tracked->fd >= 0)

@@ -4,9 +4,15 @@
 //   GET  /                      the panel's first window     GET /window/N  window N
 //   GET  /static/FILE           a page file from the web folder (plain names only)
 //   GET  /api/panel             windows, layers, rectangles, tooltips, problems, the flight
-//   GET  /api/stream?window=N   server-sent events: changed layers (PNG, base64), state, key events;
-//                               a layer is {"id", "png"}, or one {"id", "png", "patch": true, "x", "y"}
-//                               for each part that changed since the version the page has, in order
+//   GET  /api/stream?window=N&scale=S
+//                               server-sent events: changed layers (PNG, base64), state, key events;
+//                               a layer is its whole picture {"id", "png", "scale", "left", "top"}
+//                               (drawn at "scale" pixels per window pixel, its corner at "left", "top"
+//                               in the window drawn at that scale), or {"id", "png", "pieces"}, the
+//                               parts that changed since the version the page has. S (optional): the
+//                               pixels per window pixel the page shows the window at, its fit times the
+//                               device's pixel ratio; the window is drawn at the largest S its open
+//                               streams give, within the limits of Session's drawn_scale
 //   GET  /api/state             the flight's time, phase, pause, power, speed, frame, feed state
 //   GET  /api/tokens            the token values of the last update and the feed's state
 //   GET  /api/inspect?module=M  the module's elements, variables and key events, live

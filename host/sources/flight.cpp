@@ -5,8 +5,12 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "air_data.h"
 #include "excerpt.h"
@@ -190,10 +194,61 @@ double value_at(const Track& track, double time) {
   return value;
 }
 
+namespace {
+
+// Where the parser stands: one level per object or list it is inside, kept
+// small, since a hostile file may nest a million deep.
+struct Level {
+  std::unique_ptr<std::set<std::string>> keys;  // an object's keys so far; null for a list
+  std::set<std::string>::const_iterator key;    // an object's key being read
+  size_t items = 0;                             // a list's items so far
+};
+
+// The place of the value being read, as a JSON pointer ("/keyframes/2/tokens").
+std::string pointer(const std::vector<Level>& levels) {
+  std::string at;
+  for (size_t i = 0; i + 1 < levels.size(); ++i)
+    at += "/" + (levels[i].keys ? *levels[i].key : std::to_string(levels[i].items - 1));
+  return at;
+}
+
+// The text as JSON; a key given twice in one object is refused (the parser
+// alone would keep the last one, silently).
+json parse_unique_keys(const std::string& json_text, const std::string& file_name) {
+  std::vector<Level> levels;
+  auto callback = [&](int, json::parse_event_t event, json& parsed) {
+    using Event = json::parse_event_t;
+    const bool item = event == Event::object_start || event == Event::array_start || event == Event::value;
+    if (item && !levels.empty() && !levels.back().keys) ++levels.back().items;
+    switch (event) {
+      case Event::object_start: levels.push_back({.keys = std::make_unique<std::set<std::string>>()}); break;
+      case Event::array_start: levels.emplace_back(); break;
+      case Event::object_end:
+      case Event::array_end: levels.pop_back(); break;
+      case Event::key: {
+        Level& level = levels.back();
+        bool added = false;
+        std::tie(level.key, added) = level.keys->insert(parsed.get<std::string>());
+        if (!added) {
+          const std::string at = pointer(levels);
+          fail(file_name, "key " + shown_json(parsed) + " is given twice" +
+                              (at.empty() ? "" : " in " + excerpt(at, 80)));
+        }
+        break;
+      }
+      case Event::value: break;
+    }
+    return true;
+  };
+  return json::parse(json_text, callback);
+}
+
+}  // namespace
+
 Flight parse(const std::string& json_text, const std::string& file_name) {
   json doc;
   try {
-    doc = json::parse(json_text);
+    doc = parse_unique_keys(json_text, file_name);
   } catch (const json::exception& e) {
     fail(file_name, "not valid JSON: " + json_parse_error(e));
   }

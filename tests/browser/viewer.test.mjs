@@ -275,3 +275,85 @@ test('every window of a layout has its own page, driven in step', async () => {
     second.kill('SIGTERM');
   }
 });
+
+// What a page shows: its scale, and each layer's picture against the
+// screen pixels its canvas covers.
+function sharpness(on) {
+  return on.evaluate(() => {
+    const ratio = window.devicePixelRatio;
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    // The scale the page asks for, and whether it is the one it shows the window at.
+    const shown = window.viewer.wanted;
+    const fits = Math.abs(shown - (stage.width * ratio) / window.viewer.panel.windows[0].width) < 1e-3;
+    const layers = [...document.querySelectorAll('canvas.layer')].map((canvas) => {
+      const box = canvas.getBoundingClientRect();
+      return { module: canvas.dataset.module, scale: window.viewer.scales[canvas.dataset.layer],
+        across: canvas.width / (box.width * ratio), down: canvas.height / (box.height * ratio) };
+    });
+    return { shown, fits, layers };
+  });
+}
+
+test('each page is drawn at the scale it shows the panel at, a picture pixel on each screen pixel', async () => {
+  await control({ action: 'resume' });
+  const sharp = await browser.newPage({ viewport: { width: 1280, height: 800 }, deviceScaleFactor: 2 });
+  await sharp.goto(base);
+  await sharp.waitForFunction(() => window.viewer && window.viewer.frames > 3);
+  const want = (await sharpness(sharp)).shown;
+  assert.ok(want > 1.1 && want < 1.3, `1280 wide at twice the pixels shows the panel at ${want}`);
+  // The page at 1600 x 900 shows it smaller: both are drawn at the larger scale.
+  const check = async (on, scale, ratio) => {
+    await waitFor(async () => (await sharpness(on)).layers.every((l) => Math.abs(l.scale - scale) < 1e-9),
+      `the layers at ${scale}`);
+    const seen = await sharpness(on);
+    assert.ok(seen.fits, `the page shows the panel at the scale it asks for (${seen.shown})`);
+    assert.ok(seen.layers.length >= 10, 'every drawn gauge has its layer');
+    for (const l of seen.layers) {
+      assert.ok(Math.abs(l.across - ratio) < 0.01 && Math.abs(l.down - ratio) < 0.01,
+        `${l.module}: ${l.across} x ${l.down} picture pixels a screen pixel`);
+    }
+  };
+  await check(sharp, want, 1);
+  const own = (await sharpness(page)).shown;
+  await check(page, want, want / own);
+  await sharp.screenshot({ path: path.join(artifacts, 'sharp-1280-ratio-2.png') });
+  // The large page gone, the other is drawn at its own scale again.
+  await sharp.close();
+  await check(page, own, 1);
+});
+
+const barControls = '#bar button, #bar select, #bar a';
+
+test('on a phone the bar wraps and every control on it can be reached', async () => {
+  for (const [width, height] of [[390, 844], [1280, 800], [1920, 1080], [3840, 2160]]) {
+    const phone = await browser.newPage({ viewport: { width, height } });
+    await phone.goto(base);
+    await phone.waitForFunction(() => window.viewer && window.viewer.frames > 3);
+    const controls = await phone.evaluate((selector) =>
+      [...document.querySelectorAll(selector)].map((control) => {
+        const box = control.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+        return { name: control.id || control.textContent.trim(), left: box.left, right: box.right,
+          top: box.top, bottom: box.bottom, shown: box.width > 0 && box.height > 0,
+          reached: hit !== null && (hit === control || control.contains(hit)) };
+      }), barControls);
+    assert.ok(controls.length >= 7, `the bar's controls: ${controls.map((c) => c.name)}`);
+    for (const c of controls) {
+      assert.ok(c.shown && c.left >= 0 && c.right <= width && c.top >= 0 && c.bottom <= height,
+        `${width} wide: ${c.name} lies inside the screen (${c.left}..${c.right}, ${c.top}..${c.bottom})`);
+      assert.ok(c.reached, `${width} wide: a click on ${c.name} reaches it`);
+    }
+    // The panel still gets the room under the bar.
+    const stage = await phone.locator('#stage').boundingBox();
+    const bar = await phone.locator('#bar').boundingBox();
+    assert.ok(stage.y >= bar.y + bar.height - 1 && stage.width > 0, 'the panel lies under the bar');
+    await phone.screenshot({ path: path.join(artifacts, `bar-${width}.png`) });
+    if (width === 390) {
+      // And it works: the pause button pauses.
+      await phone.click('#pause');
+      await waitFor(() => phone.evaluate(() => window.viewer.state.paused), 'the flight to pause');
+      await phone.click('#pause');
+    }
+    await phone.close();
+  }
+});
