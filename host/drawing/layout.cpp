@@ -102,8 +102,7 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
       if (section.rfind("window", 0) == 0 && section.size() > 6 &&
           std::all_of(section.begin() + 6, section.end(),
                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-        if (!sections.insert(section).second)
-          throw fail("section [" + excerpt(name) + "] appears twice");
+        if (!sections.insert(section).second) throw fail("section [" + excerpt(name) + "] appears twice");
         layout.windows.push_back(PanelWindow{.section = name, .title = name});
         window = &layout.windows.back();
         numbers.clear();

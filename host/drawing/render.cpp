@@ -176,8 +176,7 @@ void check_window(const std::string& file, const PanelWindow& window, double wid
   try {
     check_picture(width, height, scale);
   } catch (const RenderError& e) {
-    const std::string title =
-        window.title == window.section ? "" : " \"" + excerpt(window.title, 40) + "\"";
+    const std::string title = window.title == window.section ? "" : " \"" + excerpt(window.title, 40) + "\"";
     throw RenderError(file + ": [" + window.section + "]" + title + ": " + e.what());
   }
 }
