@@ -42,6 +42,7 @@
 
 #include "bench_viewer.h"
 #include "commands.h"
+#include "element_kind.h"
 #include "excerpt.h"
 #include "flight.h"
 #include "host.h"
@@ -274,7 +275,7 @@ struct Twins {
 Twins cycle_twins(const host::Gauge& gauge) {
   Twins t;
   for (const host::ElementState& state : gauge.elements) {
-    if (state.element->kind != kString) continue;
+    if (!host::has_text(*state.element)) continue;
     t.twins.push_back(snprintf_twin(state.text));
     t.sizes.push_back(std::max<size_t>(1, state.element->string.text_size));
   }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "element_kind.h"
 #include "excerpt.h"
 #include "key_event_table.h"
 #include "render.h"
@@ -130,30 +131,9 @@ std::vector<uint32_t> tokens_read(const host::Gauge& gauge) {
   };
   for (uint32_t i = 0; gauge.header->vars != nullptr && i < gauge.header->var_count; ++i)
     add(gauge.header->vars[i]);
-  for (const host::ElementState& state : gauge.elements) {
-    const Element& e = *state.element;
-    switch (e.kind) {
-      case kNeedle: add(e.needle.source); break;
-      case kString:
-        for (const ModuleVar& var : e.string.sources) add(var);
-        break;
-      case kSlider:
-        add(e.slider.source_x);
-        add(e.slider.source_y);
-        break;
-      case kIcon: add(e.icon.source); break;
-      case kMovingImage:
-        add(e.moving.source_x);
-        add(e.moving.source_y);
-        break;
-      case kSprite:
-        add(e.sprite.source_x);
-        add(e.sprite.source_y);
-        add(e.sprite.source_rot);
-        break;
-      case kStaticImage: break;
-    }
-  }
+  for (const host::ElementState& state : gauge.elements)
+    for (const ModuleVar* source : host::element_kind(*state.element).sources(*state.element))
+      if (source != nullptr) add(*source);
   for (uint32_t shared : {769u, 773u, 1u, 848u}) tokens.push_back(shared);  // power, clock, nav source
   std::sort(tokens.begin(), tokens.end());
   tokens.erase(std::unique(tokens.begin(), tokens.end()), tokens.end());
@@ -339,7 +319,7 @@ class Run {
           std::snprintf(flags, sizeof flags, "0x%X", e.image_flags);
           fail(element + ": image flags " + flags + " changed beyond the hidden and bright bits");
         }
-        if (e.kind != kString) continue;
+        if (!host::has_text(e)) continue;
         const std::vector<char>& own = gauge->buffers.at(buffer++);
         if (e.string.text != own.data() || e.string.text_size != own.size())
           fail(element + ": the text buffer the host gave it was replaced");

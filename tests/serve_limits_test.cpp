@@ -8,6 +8,7 @@
 //   1,000 idle + 100 slow connections + 24 stalled streams: a new page (its file,
 //     script, panel and first stream message) loads within a second, the server
 //     grows by less than 64 MiB, and every one of them is dropped within 16 s
+// (twice the memory under AddressSanitizer, below)
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -27,6 +29,23 @@
 #include <vector>
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PANEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PANEL_ASAN 1
+#endif
+#endif
+
+// Under AddressSanitizer every allocation carries red zones and the shadow
+// grows with the heap (the quarantine is kept small, below): the same
+// server takes up to half as much again, so the bounds are twice as wide.
+#ifdef PANEL_ASAN
+constexpr double kMemoryFactor = 2;
+#else
+constexpr double kMemoryFactor = 1;
+#endif
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -43,6 +62,12 @@ class ServeProcess {
       dup2(out[1], 1);
       dup2(out[1], 2);
       close(out[0]);
+#ifdef PANEL_ASAN
+      // A small quarantine, so that freed memory held back for the checks
+      // does not count as the server's own.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string("quarantine_size_mb=16:") + (options ? options : "")).c_str(), 1);
+#endif
       std::vector<std::string> args = {PANEL_BINARY, "serve", "--port", "0"};
       args.insert(args.end(), extra.begin(), extra.end());
       std::vector<char*> argv;
@@ -252,7 +277,7 @@ TEST_F(ServeLimits, HugeBodiesAndHeaderFloodsKeepTheServerSmall) {
       close(fd);
     });
     EXPECT_LT(sent, attack.total) << attack.name << ": the server read it all";
-    EXPECT_LT(growth, 16) << attack.name;
+    EXPECT_LT(growth, 16 * kMemoryFactor) << attack.name;
     EXPECT_EQ(get(port, "/api/state").status, "HTTP/1.1 200 OK") << attack.name;
     std::printf("%s: cut off after %.1f MB; the server grew by %.1f MiB at most\n", attack.name,
                 double(sent) / 1e6, growth);
@@ -310,7 +335,7 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
     close(over);
     for (int fd : extra) close(fd);
   });
-  EXPECT_LT(growth, 64);
+  EXPECT_LT(growth, 64 * kMemoryFactor);
   std::printf("the server grew by %.1f MiB at most\n", growth);
 
   // Within the deadlines every one of them is dropped, however it behaves:

@@ -17,6 +17,7 @@
 
 #include "art.h"
 #include "call_records.h"
+#include "element_kind.h"
 #include "flightgear_feed.h"
 #include "host.h"
 #include "render.h"
@@ -33,17 +34,11 @@ constexpr double kPi = 3.14159265358979323846;
 
 // --- Every token a gauge reads has a row ------------------------------------------
 
-std::set<uint32_t> sources_of(const Element& e) {
-  switch (e.kind) {
-    case kNeedle: return {e.needle.source.token};
-    case kString: return {e.string.sources[0].token, e.string.sources[1].token, e.string.sources[2].token};
-    case kSlider: return {e.slider.source_x.token, e.slider.source_y.token};
-    case kIcon: return {e.icon.source.token};
-    case kMovingImage: return {e.moving.source_x.token, e.moving.source_y.token};
-    case kSprite: return {e.sprite.source_x.token, e.sprite.source_y.token, e.sprite.source_rot.token};
-    case kStaticImage: return {};
-  }
-  return {};
+std::set<uint32_t> sources_of(Element& e) {
+  std::set<uint32_t> tokens;
+  for (const ModuleVar* source : host::element_kind(e).sources(e))
+    if (source != nullptr) tokens.insert(source->token);
+  return tokens;
 }
 
 // A powered panel with every receiver in range, so that what a gauge reads

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "element_kind.h"
 #include "services.h"
 #include "sound.h"
 
@@ -84,7 +85,7 @@ void Host::cycle_gauge(Gauge& gauge) {
   ObservedCall call(*this, gauge, ModuleCallObserver::Call::kCycle);
   service(gauge, kServiceUpdate);
   for (ElementState& state : gauge.elements) {
-    refresh_sources(state);
+    for (ModuleVar* source : state.sources) on_refresh(source);
     run_callbacks(state);
   }
   service(gauge, kServiceDraw);
@@ -101,59 +102,18 @@ void Host::service(Gauge& gauge, int32_t id) {
   gauge.header->service(gauge.header, id, nullptr);
 }
 
-void Host::refresh_sources(ElementState& state) {
-  Element* e = state.element;
-  switch (e->kind) {
-    case kNeedle: on_refresh(&e->needle.source); break;
-    case kString:
-      for (ModuleVar& source : e->string.sources) on_refresh(&source);
-      break;
-    case kSlider:
-      on_refresh(&e->slider.source_x);
-      on_refresh(&e->slider.source_y);
-      break;
-    case kIcon: on_refresh(&e->icon.source); break;
-    case kMovingImage:
-      on_refresh(&e->moving.source_x);
-      on_refresh(&e->moving.source_y);
-      break;
-    case kSprite:
-      on_refresh(&e->sprite.source_x);
-      on_refresh(&e->sprite.source_y);
-      on_refresh(&e->sprite.source_rot);
-      break;
-    case kStaticImage: break;
-  }
-}
-
 void Host::run_callbacks(ElementState& state) {
   ActiveHost active(this);
   Element* e = state.element;
-  switch (e->kind) {
-    case kNeedle: state.value = value_of(e->needle.callback, e, e->needle.source); break;
-    case kString: {
-      if (e->string.callback != nullptr) e->string.callback(e);
-      // The text is copied only when it changed; most hold still.
-      const size_t length = strnlen(e->string.text, e->string.text_size);
-      if (state.text.size() != length || std::memcmp(state.text.data(), e->string.text, length) != 0)
-        state.text.assign(e->string.text, length);
-      break;
-    }
-    case kSlider:
-      state.x = value_of(e->slider.callback_x, e, e->slider.source_x);
-      state.y = value_of(e->slider.callback_y, e, e->slider.source_y);
-      break;
-    case kIcon: state.value = value_of(e->icon.callback, e, e->icon.source); break;
-    case kMovingImage:
-      state.x = value_of(e->moving.callback_x, e, e->moving.source_x);
-      state.y = value_of(e->moving.callback_y, e, e->moving.source_y);
-      break;
-    case kSprite:
-      state.x = value_of(e->sprite.callback_x, e, e->sprite.source_x);
-      state.y = value_of(e->sprite.callback_y, e, e->sprite.source_y);
-      state.rot = value_of(e->sprite.callback_rot, e, e->sprite.source_rot);
-      break;
-    case kStaticImage: break;
+  const ElementKindRow& kind = element_kind(*e);
+  for (size_t i = 0; i < kind.values.size(); ++i)
+    state.*kind.values[i].slot = value_of(*state.callbacks[i], e, *state.sources[i]);
+  if (kind.text_callback != nullptr) {
+    if (ElementCallback write = kind.text_callback(*e)) write(e);
+    // The text is copied only when it changed; most hold still.
+    const size_t length = strnlen(e->string.text, e->string.text_size);
+    if (state.text.size() != length || std::memcmp(state.text.data(), e->string.text, length) != 0)
+      state.text.assign(e->string.text, length);
   }
   state.flags = e->image_flags;
 }

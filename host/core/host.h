@@ -47,6 +47,10 @@ struct ElementState {
   double rot = 0;      // sprite
   std::string text;    // string, as the module wrote it (Windows-1252)
   uint32_t flags = 0;  // the image flags the last cycle left
+  // Where the element keeps the sources of its kind and its values'
+  // callbacks (null past the last), found once when it is loaded.
+  std::array<ModuleVar*, 3> sources{};
+  std::array<ElementCallback*, 3> callbacks{};
 
   bool hidden() const { return (element->image_flags & kImageHidden) != 0; }
   bool bright() const { return (element->image_flags & kImageBright) != 0; }
@@ -239,7 +243,6 @@ class Host {
     int32_t* storage;
   };
 
-  void refresh_sources(ElementState& state);
   void run_callbacks(ElementState& state);
   void call_handler(const MouseRect& rect, Point position, int calls);
   NamedVariable* find_named(const std::string& name);
@@ -266,10 +269,6 @@ class Host {
   void* sound_library_ = nullptr;         // the host's own reference, when available
   std::array<int64_t, 3> sound_calls_{};  // play, stop, terminate: counted by the library
 };
-
-// An element kind as the dump and the viewer name it: static, needle,
-// string, slider, icon, moving or sprite.
-const char* kind_name(ElementKind kind);
 
 // The static definition of a loaded gauge as `panel describe` prints it.
 std::string describe(const Gauge& gauge);

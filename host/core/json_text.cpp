@@ -15,6 +15,25 @@ std::string json_number(double value) {
 
 std::string json_number(int64_t value) { return std::to_string(value); }
 
+std::string json_field(std::string_view name, const std::string& json) {
+  return json_string(name) + ": " + json;
+}
+
+std::string json_join(const std::vector<std::string>& items, const char* separator) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += separator;
+    out += items[i];
+  }
+  return out;
+}
+
+std::string json_numbers(std::initializer_list<double> values) {
+  std::vector<std::string> items;
+  for (double value : values) items.push_back(json_number(value));
+  return "[" + json_join(items) + "]";
+}
+
 std::string json_string(std::string_view utf8) {
   std::string out = "\"";
   for (char c : utf8) {
@@ -76,6 +95,10 @@ std::string cp1252_to_utf8(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string json_module_text(const char* text) {
+  return text != nullptr ? json_string(cp1252_to_utf8(text)) : std::string("null");
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "element_kind.h"
 #include "excerpt.h"
 #include "host.h"
 #include "module_file.h"
@@ -66,12 +67,13 @@ std::vector<Element*> read_chain(const GaugeHeader* header, const std::string& p
   while (element != nullptr) {
     if (!seen.insert(element).second || chain.size() >= kMaxRecords)
       throw LoadError(path + ": not a gauge module: its element chain does not end");
-    if (element->kind > kSprite)
+    const ElementKindRow* kind = element_kind(element->kind);
+    if (kind == nullptr)
       throw LoadError(path + ": not a gauge module: element " + std::to_string(chain.size() + 1) +
                       " has unknown kind " + std::to_string(element->kind));
     // Other kinds show their own source token without a callback; a string
     // has no text but what its callback writes.
-    if (element->kind == kString && element->string.callback == nullptr)
+    if (kind->text_callback != nullptr && kind->text_callback(*element) == nullptr)
       throw LoadError(path + ": not a gauge module: element " + std::to_string(chain.size() + 1) +
                       " is a string without a callback");
     chain.push_back(element);
@@ -131,7 +133,11 @@ Gauge& Host::load_file(const std::string& path) {
     gauge->library = library;
     gauge->linkage = static_cast<ModuleLinkage*>(dlsym(library, "Linkage"));
     for (Element* element : read_chain(gauge->header, path)) {
-      gauge->elements.push_back(ElementState{.element = element, .index = int(gauge->elements.size()) + 1});
+      const ElementKindRow& kind = element_kind(*element);
+      gauge->elements.push_back(ElementState{.element = element,
+                                             .index = int(gauge->elements.size()) + 1,
+                                             .sources = kind.sources(*element),
+                                             .callbacks = kind.callbacks(*element)});
     }
     read_rects(*gauge);
     check_import_table(library, path);
@@ -145,7 +151,7 @@ Gauge& Host::load_file(const std::string& path) {
   for (ElementState& state : gauge->elements) {
     Element* element = state.element;
     element->gauge = gauge->header;
-    if (element->kind == kString) {
+    if (has_text(*element)) {
       std::vector<char>& buffer = gauge->buffers.emplace_back(kTextBufferSize, '\0');
       element->string.text = buffer.data();
       element->string.text_size = kTextBufferSize;

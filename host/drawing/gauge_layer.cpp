@@ -49,7 +49,7 @@ void GaugeLayer::keep(cairo_t* cr, const ElementState& state, Drawn& drawn) {
   drawn.shown = !state.hidden();
   drawn.whole = renderer_.element_box(cr, gauge_, state);
   drawn.moving =
-      state.element->kind == kSprite ? renderer_.element_box(cr, gauge_, state, true) : drawn.whole;
+      Renderer::moves_within(*state.element) ? renderer_.element_box(cr, gauge_, state, true) : drawn.whole;
 }
 
 void GaugeLayer::draw_all() {

@@ -9,6 +9,7 @@
 
 #include "bmp.h"
 #include "colours.h"
+#include "element_kind.h"
 #include "excerpt.h"
 #include "fonts.h"
 #include "geometry.h"
@@ -63,6 +64,64 @@ struct Renderer::Prepared {
   std::map<uint32_t, std::shared_ptr<const Picture>> pictures;
   std::vector<std::unique_ptr<TextBox>> texts;  // by chain position - 1; null for other kinds
   Size background{0, 0};
+};
+
+namespace {
+
+// Where an element's picture stands: the picture (null when nothing shows:
+// an icon frame left out, a string), the matrix from its pixels to gauge
+// pixels and, for moving images and sprites, the window it shows through,
+// which stands upright at the element's position.
+struct PicturePlace {
+  const Renderer::Picture* picture = nullptr;
+  cairo_matrix_t place{1, 0, 0, 1, 0, 0};
+  const Renderer::Picture* window = nullptr;
+  double angle = 0;  // a needle's turn in degrees; not finite when its value gives none
+};
+
+// What an element can touch, in user space; `anywhere` when its values give
+// it no place.
+struct Extent {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  bool anywhere = false;
+};
+
+}  // namespace
+
+// How one element kind is drawn: the bitmaps it needs, where its picture
+// stands for its values, how it is drawn there and what it can touch.
+struct Renderer::Kind {
+  void (*bitmaps)(const Element& e, int element, std::vector<BitmapUse>* uses);
+  PicturePlace (*place)(Renderer& r, const Gauge& gauge, const ElementState& state);
+  void (*draw)(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+               const PicturePlace& at);
+  Extent (*extent)(const ElementState& state, const PicturePlace& at, bool moving_part);
+  // The bitmap standing upright at the element's position whatever its
+  // values, as a step past the element's own id; kNone for none.
+  int upright;
+  static constexpr int kNone = -1;
+  bool moving_part;  // its moving part is less than the whole: a sprite's texture inside its window
+
+  static const Kind& of(const Element& e);
+
+  static PicturePlace place_image(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static PicturePlace place_slider(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static PicturePlace place_icon(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static PicturePlace place_needle(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static PicturePlace place_moving(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static PicturePlace place_sprite(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static PicturePlace place_nothing(Renderer& r, const Gauge& gauge, const ElementState& state);
+
+  static void draw_upright(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                           const PicturePlace& at);
+  static void draw_needle(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                          const PicturePlace& at);
+  static void draw_moving(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                          const PicturePlace& at);
+  static void draw_sprite(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                          const PicturePlace& at);
+  static void draw_text(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                        const PicturePlace& at);
 };
 
 namespace {
@@ -217,28 +276,8 @@ double font_size_for(const std::string& font, int box_height) {
 
 std::vector<BitmapUse> bitmaps_needed(const Gauge& gauge) {
   std::vector<BitmapUse> uses;
-  for (const ElementState& state : gauge.elements) {
-    const Element& e = *state.element;
-    const int i = state.index;
-    switch (e.kind) {
-      case kStaticImage: uses.push_back({e.bitmap, i, i == 1 ? "background" : "image"}); break;
-      case kNeedle: uses.push_back({e.bitmap, i, "needle"}); break;
-      case kSlider: uses.push_back({e.bitmap, i, "image"}); break;
-      case kIcon:
-        for (uint32_t f = 0; f < std::max<uint32_t>(1, e.icon.frames); ++f)
-          uses.push_back({e.bitmap + f, i, "frame", f > 0});
-        break;
-      case kMovingImage:
-        uses.push_back({e.bitmap, i, "strip"});
-        uses.push_back({e.bitmap + 1, i, "window"});
-        break;
-      case kSprite:
-        uses.push_back({e.bitmap, i, "texture"});
-        uses.push_back({e.bitmap + 1, i, "window"});
-        break;
-      case kString: break;
-    }
-  }
+  for (const ElementState& state : gauge.elements)
+    Renderer::Kind::of(*state.element).bitmaps(*state.element, state.index, &uses);
   return uses;
 }
 
@@ -401,7 +440,7 @@ void Renderer::prepare(Gauge& gauge) {
     }
   }
   for (const ElementState& state : gauge.elements) {
-    if (state.element->kind != kString) continue;
+    if (!has_text(*state.element)) continue;
     const char* font = state.element->string.font ? state.element->string.font : "";
     const int weight = state.element->string.weight;
     try {
@@ -415,7 +454,7 @@ void Renderer::prepare(Gauge& gauge) {
     }
   }
   for (const ElementState& state : gauge.elements)
-    ready->texts.push_back(state.element->kind == kString ? std::make_unique<TextBox>() : nullptr);
+    ready->texts.push_back(has_text(*state.element) ? std::make_unique<TextBox>() : nullptr);
   prepared_[gauge.identity.token()] = std::move(ready);
 }
 
@@ -444,10 +483,9 @@ Size Renderer::drawn_size(Gauge& gauge) {
   int width = own.width, height = own.height;
   for (const ElementState& state : gauge.elements) {
     const Element& e = *state.element;
-    const bool upright = e.kind == kStaticImage || e.kind == kIcon || e.kind == kSlider ||
-                         e.kind == kMovingImage || e.kind == kSprite;
-    if (!upright || e.position.x > 16384 || e.position.y > 16384) continue;
-    const Picture& p = picture(gauge, e.kind == kMovingImage || e.kind == kSprite ? e.bitmap + 1 : e.bitmap);
+    const int upright = Kind::of(e).upright;
+    if (upright == Kind::kNone || e.position.x > 16384 || e.position.y > 16384) continue;
+    const Picture& p = picture(gauge, e.bitmap + upright);
     width = std::max(width, e.position.x + p.width);
     height = std::max(height, e.position.y + p.height);
   }
@@ -872,7 +910,7 @@ static cairo_matrix_t sprite_place(const ElementState& state, const Renderer::Pi
 }
 
 void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                                   cairo_matrix_t& place, bool smooth) {
+                                   const cairo_matrix_t& place, bool smooth) {
   const Element& e = *state.element;
   const Picture& moving = picture(gauge, e.bitmap);
   const Picture& window = picture(gauge, e.bitmap + 1);
@@ -934,62 +972,200 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
   paint_upright(cr, window.marking, wx, wy);
 }
 
-void Renderer::draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
+// --- Drawing per element kind ------------------------------------------------------
+//
+// Each kind places its picture for the values the last cycle left, once, and
+// both drawing and the element's box read that placement.
+
+namespace {
+
+cairo_matrix_t upright_at(double x, double y) {
+  cairo_matrix_t place;
+  cairo_matrix_init_translate(&place, x, y);
+  return place;
+}
+
+Extent upright_extent(const Renderer::Picture& p, double x, double y) {
+  return {x, y, x + p.width, y + p.height};
+}
+
+// Where a turned picture lands; empty when nowhere.
+Extent turned_extent(const Renderer::Picture& p, const cairo_matrix_t& place) {
+  int x = 0, y = 0, width = 0, height = 0;
+  if (!turned_bounds(p, place, &x, &y, &width, &height)) return {};
+  return {double(x), double(y), double(x) + width, double(y) + height};
+}
+
+Extent picture_extent(const ElementState& /*state*/, const PicturePlace& at, bool /*moving_part*/) {
+  return at.picture != nullptr ? upright_extent(*at.picture, at.place.x0, at.place.y0) : Extent{};
+}
+
+Extent needle_extent(const ElementState& /*state*/, const PicturePlace& at, bool /*moving_part*/) {
+  if (!std::isfinite(at.angle)) return {.anywhere = true};
+  return turned_extent(*at.picture, at.place);
+}
+
+Extent window_extent(const ElementState& state, const PicturePlace& at, bool /*moving_part*/) {
+  return upright_extent(*at.window, state.element->position.x, state.element->position.y);
+}
+
+Extent sprite_extent(const ElementState& state, const PicturePlace& at, bool moving_part) {
+  const Extent window = window_extent(state, at, moving_part);
+  if (!moving_part) return window;
+  // Only where the turned texture's content meets the window.
+  const Extent texture = turned_extent(*at.picture, at.place);
+  if (texture.right <= texture.left || texture.bottom <= texture.top) return {};
+  return {std::max(texture.left, window.left), std::max(texture.top, window.top),
+          std::min(texture.right, window.right), std::min(texture.bottom, window.bottom)};
+}
+
+Extent string_extent(const ElementState& state, const PicturePlace& /*at*/, bool /*moving_part*/) {
   const Element& e = *state.element;
   const double x = e.position.x, y = e.position.y;
-  switch (e.kind) {
-    case kStaticImage: paint_upright(cr, picture(gauge, e.bitmap).image, x, y); break;
-    case kSlider: {
-      const int dx = art::whole_pixels(finite(state.x) * e.slider.scale_x);
-      const int dy = art::whole_pixels(finite(state.y) * e.slider.scale_y);
-      paint_upright(cr, picture(gauge, e.bitmap).image, x + dx, y + dy);
-      break;
-    }
-    case kIcon: {
-      const uint32_t frame = art::icon_frame(state.value, std::max<uint32_t>(1, e.icon.frames));
-      const Picture* p = frame == 0 ? &picture(gauge, e.bitmap) : optional_frame(gauge, e.bitmap + frame);
-      if (p) paint_upright(cr, p->image, x, y);  // a frame left out shows nothing
-      break;
-    }
-    case kNeedle: {
-      const Picture& p = picture(gauge, e.bitmap);
-      const double angle = needle_scale(e).angle(state.value);
-      if (std::isfinite(angle) && turned_needle(cr, p, needle_place(e, angle))) break;
-      cairo_translate(cr, x + 0.5, y + 0.5);
-      cairo_rotate(cr, angle * kPi / 180.0);
-      cairo_set_source_surface(cr, p.image, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);  // bilinear; box-filtered when small
-      cairo_paint(cr);
-      break;
-    }
-    case kMovingImage: {
-      const Picture& strip = picture(gauge, e.bitmap);
-      const Picture& window = picture(gauge, e.bitmap + 1);
-      const MovingParams& m = e.moving;
-      const int dx = art::whole_pixels(
-          art::strip_offset(state.x, m.range_x[0], m.range_x[1], strip.width, window.width));
-      const int dy = art::whole_pixels(
-          art::strip_offset(state.y, m.range_y[0], m.range_y[1], strip.height, window.height));
-      // At a scale that is no whole number the strip stands at whole pixels
-      // of the drawing, as it does at whole-number scales.
-      double left = x + dx, top = y + dy;
-      if (upright_filter(cr) != CAIRO_FILTER_NEAREST) {
-        cairo_user_to_device(cr, &left, &top);
-        left = std::round(finite(left)), top = std::round(finite(top));
-        cairo_device_to_user(cr, &left, &top);
-      }
-      cairo_matrix_t place;
-      cairo_matrix_init_translate(&place, left, top);
-      draw_through_window(cr, gauge, state, place, false);
-      break;
-    }
-    case kSprite: {
-      cairo_matrix_t place = sprite_place(state, picture(gauge, e.bitmap));
-      draw_through_window(cr, gauge, state, place, true);
-      break;
-    }
-    case kString: draw_string_cached(cr, gauge, state); break;
+  return {x, y, x + std::max(0, e.string.box.width), y + std::max(0, e.string.box.height)};
+}
+
+void image_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) {
+  uses->push_back({e.bitmap, i, i == 1 ? "background" : "image"});
+}
+void needle_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) {
+  uses->push_back({e.bitmap, i, "needle"});
+}
+void slider_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) {
+  uses->push_back({e.bitmap, i, "image"});
+}
+void icon_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) {
+  for (uint32_t f = 0; f < std::max<uint32_t>(1, e.icon.frames); ++f)
+    uses->push_back({e.bitmap + f, i, "frame", f > 0});
+}
+void moving_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) {
+  uses->push_back({e.bitmap, i, "strip"});
+  uses->push_back({e.bitmap + 1, i, "window"});
+}
+void sprite_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) {
+  uses->push_back({e.bitmap, i, "texture"});
+  uses->push_back({e.bitmap + 1, i, "window"});
+}
+void no_bitmaps(const Element& /*e*/, int /*i*/, std::vector<BitmapUse>* /*uses*/) {}
+
+}  // namespace
+
+PicturePlace Renderer::Kind::place_image(Renderer& r, const Gauge& gauge, const ElementState& state) {
+  const Element& e = *state.element;
+  return {.picture = &r.picture(gauge, e.bitmap), .place = upright_at(e.position.x, e.position.y)};
+}
+
+PicturePlace Renderer::Kind::place_slider(Renderer& r, const Gauge& gauge, const ElementState& state) {
+  const Element& e = *state.element;
+  const int dx = art::whole_pixels(finite(state.x) * e.slider.scale_x);
+  const int dy = art::whole_pixels(finite(state.y) * e.slider.scale_y);
+  return {.picture = &r.picture(gauge, e.bitmap),
+          .place = upright_at(double(e.position.x) + dx, double(e.position.y) + dy)};
+}
+
+PicturePlace Renderer::Kind::place_icon(Renderer& r, const Gauge& gauge, const ElementState& state) {
+  const Element& e = *state.element;
+  const uint32_t frame = art::icon_frame(state.value, std::max<uint32_t>(1, e.icon.frames));
+  // A frame left out shows nothing.
+  return {.picture = frame == 0 ? &r.picture(gauge, e.bitmap) : r.optional_frame(gauge, e.bitmap + frame),
+          .place = upright_at(e.position.x, e.position.y)};
+}
+
+PicturePlace Renderer::Kind::place_needle(Renderer& r, const Gauge& gauge, const ElementState& state) {
+  const Element& e = *state.element;
+  PicturePlace at{.picture = &r.picture(gauge, e.bitmap), .angle = needle_scale(e).angle(state.value)};
+  if (std::isfinite(at.angle)) at.place = needle_place(e, at.angle);
+  return at;
+}
+
+PicturePlace Renderer::Kind::place_moving(Renderer& r, const Gauge& gauge, const ElementState& state) {
+  const Element& e = *state.element;
+  const Picture& strip = r.picture(gauge, e.bitmap);
+  const Picture& window = r.picture(gauge, e.bitmap + 1);
+  const MovingParams& m = e.moving;
+  const int dx =
+      art::whole_pixels(art::strip_offset(state.x, m.range_x[0], m.range_x[1], strip.width, window.width));
+  const int dy =
+      art::whole_pixels(art::strip_offset(state.y, m.range_y[0], m.range_y[1], strip.height, window.height));
+  return {.picture = &strip,
+          .place = upright_at(double(e.position.x) + dx, double(e.position.y) + dy),
+          .window = &window};
+}
+
+PicturePlace Renderer::Kind::place_sprite(Renderer& r, const Gauge& gauge, const ElementState& state) {
+  const Element& e = *state.element;
+  const Picture& texture = r.picture(gauge, e.bitmap);
+  return {
+      .picture = &texture, .place = sprite_place(state, texture), .window = &r.picture(gauge, e.bitmap + 1)};
+}
+
+PicturePlace Renderer::Kind::place_nothing(Renderer& /*r*/, const Gauge& /*gauge*/,
+                                           const ElementState& /*state*/) {
+  return {};
+}
+
+void Renderer::Kind::draw_upright(Renderer& r, cairo_t* cr, const Gauge& /*gauge*/,
+                                  const ElementState& /*state*/, const PicturePlace& at) {
+  if (at.picture != nullptr) r.paint_upright(cr, at.picture->image, at.place.x0, at.place.y0);
+}
+
+void Renderer::Kind::draw_needle(Renderer& r, cairo_t* cr, const Gauge& /*gauge*/, const ElementState& state,
+                                 const PicturePlace& at) {
+  const Element& e = *state.element;
+  if (std::isfinite(at.angle) && r.turned_needle(cr, *at.picture, at.place)) return;
+  cairo_translate(cr, e.position.x + 0.5, e.position.y + 0.5);
+  cairo_rotate(cr, at.angle * kPi / 180.0);
+  cairo_set_source_surface(cr, at.picture->image, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);  // bilinear; box-filtered when small
+  cairo_paint(cr);
+}
+
+void Renderer::Kind::draw_moving(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                                 const PicturePlace& at) {
+  // At a scale that is no whole number the strip stands at whole pixels
+  // of the drawing, as it does at whole-number scales.
+  cairo_matrix_t place = at.place;
+  if (upright_filter(cr) != CAIRO_FILTER_NEAREST) {
+    double left = place.x0, top = place.y0;
+    cairo_user_to_device(cr, &left, &top);
+    left = std::round(finite(left)), top = std::round(finite(top));
+    cairo_device_to_user(cr, &left, &top);
+    cairo_matrix_init_translate(&place, left, top);
   }
+  r.draw_through_window(cr, gauge, state, place, false);
+}
+
+void Renderer::Kind::draw_sprite(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                                 const PicturePlace& at) {
+  r.draw_through_window(cr, gauge, state, at.place, true);
+}
+
+void Renderer::Kind::draw_text(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                               const PicturePlace& /*at*/) {
+  r.draw_string_cached(cr, gauge, state);
+}
+
+const Renderer::Kind& Renderer::Kind::of(const Element& e) {
+  // In the order of the kinds' numbers: bitmaps, placement, drawing, box,
+  // upright bitmap, moving part less than the whole.
+  static constexpr Kind kKinds[] = {
+      {image_bitmaps, place_image, draw_upright, picture_extent, 0, false},      // static
+      {needle_bitmaps, place_needle, draw_needle, needle_extent, kNone, false},  // needle
+      {no_bitmaps, place_nothing, draw_text, string_extent, kNone, false},       // string
+      {slider_bitmaps, place_slider, draw_upright, picture_extent, 0, false},    // slider
+      {icon_bitmaps, place_icon, draw_upright, picture_extent, 0, false},        // icon
+      {moving_bitmaps, place_moving, draw_moving, window_extent, 1, false},      // moving
+      {sprite_bitmaps, place_sprite, draw_sprite, sprite_extent, 1, true},       // sprite
+  };
+  static_assert(std::size(kKinds) == kSprite + 1);
+  return kKinds[e.kind];  // the loader admits no other kind
+}
+
+bool Renderer::moves_within(const Element& e) { return Kind::of(e).moving_part; }
+
+void Renderer::draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
+  const Kind& kind = Kind::of(*state.element);
+  kind.draw(*this, cr, gauge, state, kind.place(*this, gauge, state));
 }
 
 // Filters reach past a picture's edges (bilinear by a pixel, box filters
@@ -998,65 +1174,13 @@ constexpr int kFilterMargin = 3;
 
 PixelBox Renderer::element_box(cairo_t* cr, Gauge& gauge, const ElementState& state, bool moving_part) {
   prepare(gauge);
-  const Element& e = *state.element;
-  const double x = e.position.x, y = e.position.y;
   cairo_surface_t* target = cairo_get_target(cr);
   const PixelBox everything{0, 0, cairo_image_surface_get_width(target),
                             cairo_image_surface_get_height(target)};
-  double left = 0, top = 0, right = 0, bottom = 0;  // user space
-  auto at = [&](double px, double py, double width, double height) {
-    left = px, top = py, right = px + width, bottom = py + height;
-  };
-  auto turned = [&](const Picture& p, const cairo_matrix_t& place) {
-    int bx = 0, by = 0, bw = 0, bh = 0;
-    if (!turned_bounds(p, place, &bx, &by, &bw, &bh)) return false;
-    at(bx, by, bw, bh);
-    return true;
-  };
-  switch (e.kind) {
-    case kStaticImage: {
-      const Picture& p = picture(gauge, e.bitmap);
-      at(x, y, p.width, p.height);
-      break;
-    }
-    case kSlider: {
-      const Picture& p = picture(gauge, e.bitmap);
-      at(x + art::whole_pixels(finite(state.x) * e.slider.scale_x),
-         y + art::whole_pixels(finite(state.y) * e.slider.scale_y), p.width, p.height);
-      break;
-    }
-    case kIcon: {
-      const uint32_t frame = art::icon_frame(state.value, std::max<uint32_t>(1, e.icon.frames));
-      const Picture* p = frame == 0 ? &picture(gauge, e.bitmap) : optional_frame(gauge, e.bitmap + frame);
-      if (p == nullptr) return {};
-      at(x, y, p->width, p->height);
-      break;
-    }
-    case kNeedle: {
-      const double angle = needle_scale(e).angle(state.value);
-      if (!std::isfinite(angle)) return everything;
-      if (!turned(picture(gauge, e.bitmap), needle_place(e, angle))) return {};
-      break;
-    }
-    case kMovingImage: {
-      const Picture& window = picture(gauge, e.bitmap + 1);
-      at(x, y, window.width, window.height);
-      break;
-    }
-    case kSprite: {
-      const Picture& window = picture(gauge, e.bitmap + 1);
-      at(x, y, window.width, window.height);
-      if (!moving_part) break;
-      // Only where the turned texture's content meets the window.
-      const double wl = left, wt = top, wr = right, wb = bottom;
-      if (!turned(picture(gauge, e.bitmap), sprite_place(state, picture(gauge, e.bitmap)))) return {};
-      left = std::max(left, wl), top = std::max(top, wt), right = std::min(right, wr),
-      bottom = std::min(bottom, wb);
-      if (right <= left || bottom <= top) return {};
-      break;
-    }
-    case kString: at(x, y, std::max(0, e.string.box.width), std::max(0, e.string.box.height)); break;
-  }
+  const Kind& kind = Kind::of(*state.element);
+  const Extent extent = kind.extent(state, kind.place(*this, gauge, state), moving_part);
+  if (extent.anywhere) return everything;
+  const double left = extent.left, top = extent.top, right = extent.right, bottom = extent.bottom;
   if (right <= left || bottom <= top) return {};
   double x_min = 1e300, y_min = 1e300, x_max = -1e300, y_max = -1e300;
   const double corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};

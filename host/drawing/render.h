@@ -164,8 +164,14 @@ class Renderer {
   // The size draw_gauge gives the gauge at scale 1, in gauge pixels.
   Size drawn_size(Gauge& gauge);
 
+  // Whether an element's moving part is less than the whole (a sprite's
+  // texture inside its window): only then does element_box give less for
+  // the moving part.
+  static bool moves_within(const Element& e);
+
   struct Picture;
   struct Prepared;
+  struct Kind;  // how each element kind is drawn (see render.cpp)
   // A picture sampled for one place on the pixel grid, and where it lies.
   struct Placed {
     cairo_surface_t* image;
@@ -200,8 +206,8 @@ class Renderer {
   };
   void draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   void draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state);
-  void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state, cairo_matrix_t& place,
-                           bool smooth);
+  void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state,
+                           const cairo_matrix_t& place, bool smooth);
 
   // What drawing a gauge needs found once: its pictures by id and its
   // strings' texts as drawn last (see render.cpp); null when not prepared.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "element_kind.h"
 #include "gauge_layer.h"
 #include "json_text.h"
 #include "png_writer.h"
@@ -528,22 +529,7 @@ static std::string report(const Host& host, const Gauge& gauge, const CallRecord
   out += ", \"elements\": [";
   for (const ElementState& s : gauge.elements) {
     if (s.index > 1) out += ", ";
-    out += "{\"i\": " + std::to_string(s.index) + ", \"kind\": \"" + kind_name(s.element->kind) +
-           "\", \"hidden\": " + (s.hidden() ? "true" : "false") +
-           ", \"bright\": " + (s.bright() ? "true" : "false");
-    switch (s.element->kind) {
-      case kNeedle:
-      case kIcon: out += ", \"value\": " + json_number(s.value); break;
-      case kSlider:
-      case kMovingImage: out += ", \"x\": " + json_number(s.x) + ", \"y\": " + json_number(s.y); break;
-      case kSprite:
-        out += ", \"x\": " + json_number(s.x) + ", \"y\": " + json_number(s.y) +
-               ", \"rot\": " + json_number(s.rot);
-        break;
-      case kString: out += ", \"text\": " + json_string(cp1252_to_utf8(s.text)); break;
-      case kStaticImage: break;
-    }
-    out += "}";
+    out += element_record(s);
   }
   out += "], \"variables\": [";
   bool first = true;
