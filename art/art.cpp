@@ -77,8 +77,6 @@ Rgb mix(Rgb a, Rgb b, double t) {
   return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
 }
 
-void set_colour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
-
 void fill_rect(cairo_t* cr, double x, double y, double w, double h, Rgb c) {
   set_colour(cr, c);
   cairo_rectangle(cr, x, y, w, h);

@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "bmp.h"
+#include "colours.h"
 #include "fonts.h"
 #include "geometry.h"
 
@@ -65,8 +66,6 @@ namespace art {
 
 // --- Colours -----------------------------------------------------------------
 
-inline constexpr Rgb kBlack{0, 0, 0};      // transparent
-inline constexpr Rgb kGlass{255, 0, 255};  // window glass: the picture shows here
 inline constexpr Rgb kNearBlack{8, 8, 8};  // opaque black
 inline constexpr Rgb kWhite{255, 255, 255};
 inline constexpr Rgb kGreen{0, 224, 0};
@@ -81,19 +80,13 @@ inline constexpr Rgb kPanel{52, 55, 60};    // panel face
 inline constexpr Rgb kPanelLight{88, 92, 98};
 inline constexpr Rgb kPanelDark{28, 30, 33};
 
-// A colour from the host's 0x00BBGGRR word, or from 0xRRGGBB as written in
-// pictures' descriptions.
-constexpr Rgb from_word(uint32_t bbggrr) {
-  return {static_cast<uint8_t>(bbggrr), static_cast<uint8_t>(bbggrr >> 8),
-          static_cast<uint8_t>(bbggrr >> 16)};
-}
+// A colour from 0xRRGGBB as written in pictures' descriptions (from_word,
+// colours.h, reads the host's 0x00BBGGRR word).
 constexpr Rgb from_hex(uint32_t rrggbb) {
   return {static_cast<uint8_t>(rrggbb >> 16), static_cast<uint8_t>(rrggbb >> 8),
           static_cast<uint8_t>(rrggbb)};
 }
 Rgb mix(Rgb a, Rgb b, double t);  // a at 0, b at 1
-
-void set_colour(cairo_t* cr, Rgb c);
 
 // --- The bitmaps of a module -------------------------------------------------
 

@@ -62,7 +62,8 @@ void BM_DrawEngineDisplay(benchmark::State& state) {
   host.cycle();
   host::Renderer renderer;
   renderer.prepare(eicas);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, eicas.width, eicas.height);
+  const Size own = renderer.background_size(eicas);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, own.width, own.height);
   cairo_t* cr = cairo_create(surface);
   for (auto _ : state) renderer.draw(cr, eicas);
   cairo_destroy(cr);

@@ -383,10 +383,10 @@ void print_text(const std::vector<Figure>& figures, const std::string& header) {
     char line[400];
     if (f.floor > 0)
       std::snprintf(line, sizeof line, "  %-32s %10.3f   floor %10.3f   ratio %6.2f   (floor: %s)\n",
-                    art::excerpt(f.name, 32).c_str(), f.seconds * unit.per_second, f.floor * unit.per_second,
+                    host::excerpt(f.name, 32).c_str(), f.seconds * unit.per_second, f.floor * unit.per_second,
                     f.ratio(), f.floor_name.c_str());
     else
-      std::snprintf(line, sizeof line, "  %-32s %10.3f   (%s)\n", art::excerpt(f.name, 32).c_str(),
+      std::snprintf(line, sizeof line, "  %-32s %10.3f   (%s)\n", host::excerpt(f.name, 32).c_str(),
                     f.seconds * unit.per_second, f.floor_name.c_str());
     std::cout << line;
   }
@@ -515,8 +515,9 @@ int bench_command(const Invocation& invocation) {
   figures.push_back({"drawing", "full redraw of the panel", median(full), copy_floor, copy_name});
   figures.push_back({"drawing", "typical frame of the flight", median(typical), copy_floor, copy_name});
   for (const auto& gauge : host.gauges()) {
-    if (gauge->width <= 0 || gauge->height <= 0) continue;
-    cairo_surface_t* alone = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gauge->width, gauge->height);
+    const Size own = renderer.background_size(*gauge);
+    if (own.width <= 0 || own.height <= 0) continue;
+    cairo_surface_t* alone = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, own.width, own.height);
     cairo_t* cr = cairo_create(alone);
     std::vector<double> samples;
     bool drawn = true;

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     for (const cli::Command& known : cli::kCommands) {
       if (known.name == command) return known.run(invocation);
     }
-    throw std::runtime_error("unknown command \"" + art::excerpt(command) + "\" (try panel --help)");
+    throw std::runtime_error("unknown command \"" + host::excerpt(command) + "\" (try panel --help)");
   } catch (const std::exception& error) {
     std::cout.flush();
     std::cerr << "panel: " << error.what() << "\n";

@@ -15,7 +15,7 @@ void read_options(const std::vector<std::string>& args, std::initializer_list<Op
       if (args[i] == option.name) known = &option;
     }
     if (known == nullptr)
-      throw std::runtime_error("unknown argument \"" + art::excerpt(args[i]) + "\" (" + std::string(usage) +
+      throw std::runtime_error("unknown argument \"" + host::excerpt(args[i]) + "\" (" + std::string(usage) +
                                ")");
     if (known->flag != nullptr) {
       *known->flag = true;
@@ -40,7 +40,7 @@ int whole_number(const std::string& text, std::string_view option, int low, int 
   }
   if (used != text.size() || value < low || value > high)
     throw std::runtime_error(std::string(option) + " needs a whole number from " + std::to_string(low) +
-                             " to " + std::to_string(high) + ", got \"" + art::excerpt(text) + "\"");
+                             " to " + std::to_string(high) + ", got \"" + host::excerpt(text) + "\"");
   return static_cast<int>(value);
 }
 

@@ -169,7 +169,7 @@ double parse_scale(const std::string& text) {
     used = 0;
   }
   if (used != text.size() || !(scale >= host::kMinScale && scale <= host::kMaxScale))
-    throw std::runtime_error("--scale needs a number from 1/16 (0.0625) to 16, got \"" + art::excerpt(text) +
+    throw std::runtime_error("--scale needs a number from 1/16 (0.0625) to 16, got \"" + host::excerpt(text) +
                              "\"");
   return scale;
 }
@@ -189,7 +189,7 @@ int render_command(const Invocation& invocation) {
   if (out.empty()) throw std::runtime_error(std::string("--out FILE.png is required (") + kUsage + ")");
   if (!module.empty() && !panel_file.empty()) throw std::runtime_error("give --panel or --gauge, not both");
   if (!module.empty() && !host::is_module_name(module))
-    throw std::runtime_error("bad module name \"" + art::excerpt(module) + "\"");
+    throw std::runtime_error("bad module name \"" + host::excerpt(module) + "\"");
 
   host::Layout layout;
   if (module.empty()) {

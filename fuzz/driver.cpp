@@ -15,6 +15,7 @@
 #include "excerpt.h"
 #include "key_event_table.h"
 #include "render.h"
+#include "sim.h"
 
 namespace fuzz {
 
@@ -157,11 +158,11 @@ class Run {
     const std::string& module = options_.modules.at(in_.pick(options_.modules.size()));
     host::HostOptions host_options{.gauges_dir = options_.gauges_dir,
                                    .sound = (setup & 4) != 0,
-                                   .sim = (setup & 8) != 0,
                                    .sound_library_path = options_.sound_library};
     std::vector<std::string> paths;
     {
       host::Host host(host_options);
+      if ((setup & 8) != 0) host.set_key_event_sink(std::make_unique<host::sim::Model>(host));
       host_ = &host;
       // The utility module beside it, before or after, shares its named variables.
       std::error_code error;
@@ -284,7 +285,7 @@ class Run {
         const std::string line = host.dump("fuzz");
         checked_events_ = 0;
         if (line.find('\n') != std::string::npos || !nlohmann::json::accept(line))
-          fail("the host's dump line is not one line of JSON: " + art::excerpt(line));
+          fail("the host's dump line is not one line of JSON: " + host::excerpt(line));
         break;
       }
     }

@@ -22,6 +22,7 @@ sed -e 's/ -fno-gnu-unique//g' "$build_dir/compile_commands.json" >"$commands_di
 if (($# > 0)); then
   files=("$@")
 else
-  files=("$root"/framework/*.cpp "$root"/host/*.cpp "$root"/cli/*.cpp "$root"/art/*.cpp "$root"/modules/*/*.cpp)
+  files=("$root"/framework/*.cpp "$root"/host/*/*.cpp "$root"/cli/*.cpp "$root"/art/*.cpp "$root"/art/bitmaps/*.cpp
+         "$root"/modules/*/*.cpp)
 fi
 clang-tidy -p "$commands_dir" --quiet "${files[@]}"

@@ -420,14 +420,14 @@ TEST(FlightGearWrites, EachCommandDoesWhatTheSimModelDoes) {
   at_the_ends.insert(inside.begin(), inside.end());  // the rest as inside
   for (const std::map<std::string, double>* state : {&inside, &std::as_const(at_the_ends)}) {
     const fg::Line line = line_with(*state);
-    host::HostOptions options = host_test::options(false, true);
-    options.sea_level_pressure = state->at("/environment/pressure-sea-level-inhg");
-    host::Host host(options);
+    const double sea_level_pressure = state->at("/environment/pressure-sea-level-inhg");
+    host::Host host(host_test::options(false));
     for (const fg::Command& c : fg::commands()) {
       if (c.action == fg::Action::kButton || c.action == fg::Action::kButtonWhen) continue;  // runs a script
       const char* control = host::key_event::find(c.event)->control;
       for (const auto& [token, value] : fg::token_values(line)) host.set_token(token, value);
-      ASSERT_TRUE(host::sim::act(host, c.event, 0)) << control << ": the sim model has no answer";
+      ASSERT_TRUE(host::sim::act(host, c.event, sea_level_pressure))
+          << control << ": the sim model has no answer";
       const auto writes = fg::plan(c.event, line);
       ASSERT_FALSE(writes.empty()) << control << ": the state lacks its property";
       for (const auto& [token, value] : fg::token_values(carried_out(line, writes)))

@@ -6,6 +6,7 @@
 
 #include "host.h"
 #include "host_test_support.h"
+#include "sim.h"
 
 using host::Host;
 using host::KeyEvent;
@@ -216,7 +217,8 @@ TEST_F(ProbeTest, TheEventLogKeepsWhatIsNotTakenWithinItsLimit) {
 
 TEST(SimModel, AnswersTheSwitchKeyEventsOnlyWhenOn) {
   for (bool sim : {false, true}) {
-    Host host(options(true, sim));
+    Host host(options(true));
+    if (sim) host.set_key_event_sink(std::make_unique<host::sim::Model>(host));
     host::Gauge& brake = host.load("Veltrix_parkbrake");
     host::Gauge& rudder = host.load("Veltrix_waterrudder");
     host.start();

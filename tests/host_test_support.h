@@ -10,9 +10,8 @@ namespace host_test {
 
 inline const std::string kSoundLibrary = PANEL_BUILD_DIR "/lib/GaugeSound.so";
 
-inline host::HostOptions options(bool sound = true, bool sim = false) {
-  return host::HostOptions{
-      .gauges_dir = GAUGES_DIR, .sound = sound, .sim = sim, .sound_library_path = kSoundLibrary};
+inline host::HostOptions options(bool sound = true) {
+  return host::HostOptions{.gauges_dir = GAUGES_DIR, .sound = sound, .sound_library_path = kSoundLibrary};
 }
 
 inline std::string fixture(const std::string& name) { return std::string(FIXTURES_DIR) + "/" + name + ".so"; }

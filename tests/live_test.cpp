@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "call_records.h"
 #include "flight.h"
 #include "host_test_support.h"
 #include "layout.h"
@@ -207,6 +208,30 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
   EXPECT_EQ(cairo_image_surface_get_width(whole), new_picture.width());
   EXPECT_EQ(cairo_image_surface_get_height(whole), new_picture.height());
   cairo_surface_destroy(whole);
+}
+
+// The inspector's records, per gauge: what it refreshed at its last update
+// (each update replaces the last one's) and the last key events it sent.
+// An event sent while no module is being called belongs to no gauge.
+TEST(CallRecords, KeepEachGaugesLastUpdateAndLastEvents) {
+  host::CallRecords records;
+  host::Host host(host_test::options(false));
+  host.set_call_observer(&records);
+  host::Gauge& brake = host.load("Veltrix_parkbrake");
+  host::Gauge& trim = host.load("Veltrix_trimpanel");
+  host.start();
+  host.cycle();
+  const std::vector<const ModuleVar*> refreshed = records.of(brake).refreshed;
+  ASSERT_FALSE(refreshed.empty());
+  host.cycle(2);
+  EXPECT_EQ(records.of(brake).refreshed, refreshed);
+  EXPECT_TRUE(records.of(brake).sent.empty());
+
+  for (int i = 0; i < 70; ++i) host.click(brake, 1);
+  host.on_key_event(70001, 5);
+  EXPECT_EQ(records.of(brake).sent.size(), host::CallRecords::kSentKept);
+  EXPECT_EQ(records.of(brake).sent.back(), (host::KeyEvent{65752, 0}));  // the brake handle
+  EXPECT_TRUE(records.of(trim).sent.empty());
 }
 
 // The parking brake (91 x 65 at 250,10 of a 400 x 200 window) as a page

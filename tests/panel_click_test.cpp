@@ -28,6 +28,7 @@ struct PanelClicks : ::testing::Test {
   host::Gauge& brake = host.load("Veltrix_parkbrake");
   host::Gauge& rudder = host.load("Veltrix_waterrudder");
   host::PanelWindow window{.section = "Window00", .title = "test", .width = 400, .height = 300};
+  host::Renderer renderer;  // the gauges' own sizes, once it prepared them
   void SetUp() override {
     host.start();
     host.cycle();
@@ -40,7 +41,7 @@ struct PanelClicks : ::testing::Test {
   // The gauge, rectangle and gauge pixel a click on panel pixel (px, py)
   // reaches, or "none".
   std::string hit(double px, double py) {
-    const std::optional<host::PanelHit> h = host::hit_panel(host, window, px + 0.5, py + 0.5);
+    const std::optional<host::PanelHit> h = host::hit_panel(host, renderer, window, px + 0.5, py + 0.5);
     if (!h) return "none";
     return h->gauge->name + " " + std::to_string(h->rect) + " at " + std::to_string(h->x) + "," +
            std::to_string(h->y);
@@ -59,7 +60,6 @@ TEST_F(PanelClicks, UnscaledGaugeMapsPixelForPixel) {
 }
 
 TEST_F(PanelClicks, PlacedSizeScalesTheRectanglesAsTheGaugeIsDrawn) {
-  host::Renderer renderer;
   renderer.prepare(brake);  // the gauge's own size, 91 x 65
   place({{.module = "Veltrix_parkbrake", .x = 0, .y = 0, .width = 182, .height = 130}});
   EXPECT_EQ(hit(14, 12), "Veltrix_parkbrake 1 at 7,6");
@@ -95,7 +95,6 @@ TEST_F(PanelClicks, TopMostGaugeFirstAndRectanglesOutsideThePictureCount) {
 TEST_F(PanelClicks, GaugesNotLoadedAndPointsFarOutAreMissed) {
   place({{.module = "Veltrix_parkbrake", .x = 0, .y = 0}, {.module = "Veltrix_Clock", .x = 0, .y = 0}});
   EXPECT_EQ(hit(10, 10), "Veltrix_parkbrake 1 at 10,10");
-  host::Renderer renderer;
   renderer.prepare(brake);
   place({{.module = "Veltrix_parkbrake", .x = -5, .y = 0, .width = 1, .height = 1}});
   constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -113,9 +112,9 @@ TEST_F(PanelClicks, GaugesNotLoadedAndPointsFarOutAreMissed) {
 TEST_F(PanelClicks, ClickPanelRunsTheHandlerOfTheRectangleHit) {
   place(
       {{.module = "Veltrix_parkbrake", .x = 0, .y = 0}, {.module = "Veltrix_waterrudder", .x = 20, .y = 20}});
-  EXPECT_TRUE(host::click_panel(host, window, 25.5, 25.5));
-  EXPECT_TRUE(host::click_panel(host, window, 60.5, 25.5));
-  EXPECT_FALSE(host::click_panel(host, window, 90.5, 90.5));
+  EXPECT_TRUE(host::click_panel(host, renderer, window, 25.5, 25.5));
+  EXPECT_TRUE(host::click_panel(host, renderer, window, 60.5, 25.5));
+  EXPECT_FALSE(host::click_panel(host, renderer, window, 90.5, 90.5));
   EXPECT_EQ(host.take_events(), (Events{{66482, 0}, {65752, 0}}));
 }
 
@@ -164,7 +163,7 @@ TEST_P(FlightDisplay, NavigationSourceKeyIsTheHsiClickAreaAndNothingElse) {
   int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
   for (int y = key_y - 40; y < key_y + kKeyH + 40; ++y) {
     for (int x = key_x - 40; x < key_x + kKeyW + 40; ++x) {
-      const std::optional<host::PanelHit> h = host::hit_panel(host, window, x + 0.5, y + 0.5);
+      const std::optional<host::PanelHit> h = host::hit_panel(host, renderer, window, x + 0.5, y + 0.5);
       if (!h || h->gauge != &hsi) continue;
       EXPECT_EQ(h->rect, 1);
       left = std::min(left, x), right = std::max(right, x);
@@ -198,7 +197,7 @@ TEST_P(FlightDisplay, NavigationSourceKeyIsTheHsiClickAreaAndNothingElse) {
       for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
           int gx = 0, gy = 0;
-          ASSERT_TRUE(host::panel_to_gauge(p, *other, x + 0.5, y + 0.5, &gx, &gy));
+          ASSERT_TRUE(host::panel_to_gauge(p, renderer.background_size(*other), x + 0.5, y + 0.5, &gx, &gy));
           EXPECT_EQ(host::Host::hit_test(*other, gx, gy), 0) << other->name << " at " << x << "," << y;
         }
       }
@@ -207,9 +206,9 @@ TEST_P(FlightDisplay, NavigationSourceKeyIsTheHsiClickAreaAndNothingElse) {
 
   // A click on the key, in panel pixels, asks for the other navigation source.
   host.take_events();
-  EXPECT_TRUE(host::click_panel(host, window, key_x + kKeyW / 2.0, key_y + kKeyH / 2.0));
-  EXPECT_TRUE(host::click_panel(host, window, key_x, key_y));
-  EXPECT_TRUE(host::click_panel(host, window, key_x + kKeyW - 0.01, key_y + kKeyH - 0.01));
+  EXPECT_TRUE(host::click_panel(host, renderer, window, key_x + kKeyW / 2.0, key_y + kKeyH / 2.0));
+  EXPECT_TRUE(host::click_panel(host, renderer, window, key_x, key_y));
+  EXPECT_TRUE(host::click_panel(host, renderer, window, key_x + kKeyW - 0.01, key_y + kKeyH - 0.01));
   EXPECT_EQ(host.take_events(), (Events{{66375, 0}, {66375, 0}, {66375, 0}}));
   host.kill();
 }

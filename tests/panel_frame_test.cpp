@@ -180,7 +180,8 @@ TEST(GaugeLayer, DrawsOnlyWhatChangedAndShowsWhatAFreshDrawingShows) {
   for (const auto& gauge : host.gauges()) {
     renderer.prepare(*gauge);
     for (const auto& [sx, sy] : {std::pair{1.0, 1.0}, std::pair{0.86, 0.861}}) {
-      const int w = int(std::ceil(gauge->width * sx)), h = int(std::ceil(gauge->height * sy));
+      const Size own = renderer.background_size(*gauge);
+      const int w = int(std::ceil(own.width * sx)), h = int(std::ceil(own.height * sy));
       kept.push_back(
           {gauge.get(), sx, sy, std::make_unique<host::GaugeLayer>(renderer, *gauge, w, h, 0, 0, sx, sy)});
     }

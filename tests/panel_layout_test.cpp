@@ -42,7 +42,7 @@ std::vector<unsigned char> drawn_pixels(host::Renderer& renderer, host::Gauge& g
                                         const host::Placement& p, const host::PanelWindow& window) {
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, window.width, window.height);
   cairo_t* cr = cairo_create(image);
-  const host::PlacedScale s = host::placed_scale(p, gauge);
+  const host::PlacedScale s = host::placed_scale(p, renderer.background_size(gauge));
   cairo_translate(cr, p.x, p.y);
   cairo_scale(cr, s.x, s.y);
   renderer.draw(cr, gauge);
@@ -85,7 +85,7 @@ std::vector<Placed> place_window(host::Host& host, host::Renderer& renderer,
   for (const host::Placement& p : window.gauges) {
     host::Gauge& gauge = host.gauge(p.module);
     const Size size = renderer.drawn_size(gauge);
-    const host::PlacedScale s = host::placed_scale(p, gauge);
+    const host::PlacedScale s = host::placed_scale(p, renderer.background_size(gauge));
     Placed g{p.module,
              window_box(p, s, 0, 0, size.width, size.height),
              {},

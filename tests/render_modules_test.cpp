@@ -250,8 +250,8 @@ TEST(FastPaths, DrawWhatCairosGeneralPathDraws) {
                             Scale{1.785, 1.785, 0.62, 0.15}}) {
     for (const auto& gauge : host.gauges()) {
       renderer.prepare(*gauge);
-      const int width = int(std::ceil(gauge->width * scale.x)),
-                height = int(std::ceil(gauge->height * scale.y));
+      const Size own = renderer.background_size(*gauge);
+      const int width = int(std::ceil(own.width * scale.x)), height = int(std::ceil(own.height * scale.y));
       cairo_surface_t* fast = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
       cairo_surface_t* general = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
       cairo_t* cr = cairo_create(fast);

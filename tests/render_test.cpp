@@ -694,7 +694,7 @@ TEST(RenderChain, AGaugeAloneTakesInBitmapsPastItsBackground) {
   EXPECT_EQ(d.height, 48);
   EXPECT_EQ(d.at(41, 47), kWhite) << "the slider below the background is drawn";
   EXPECT_EQ(d.at(0, 5), kGreen) << "its pixels inside the background are drawn";
-  EXPECT_EQ(g.gauge.width, 40) << "the gauge's own size stays its background's";
+  EXPECT_EQ(g.renderer.background_size(g.gauge).width, 40) << "the gauge's own size stays its background's";
 }
 
 // --- Gauges that come and go ------------------------------------------------------
@@ -721,9 +721,11 @@ TEST(RenderLifetime, AGaugeAtAGoneGaugesAddressIsPreparedAfresh) {
 
 TEST(RenderErrors, PrepareTakesTheBackgroundSize) {
   ImageGauge g;
+  EXPECT_EQ(g.renderer.background_size(g.gauge).width, 0)
+      << "not known before the renderer prepares the gauge";
   g.renderer.prepare(g.gauge);
-  EXPECT_EQ(g.gauge.width, 40);
-  EXPECT_EQ(g.gauge.height, 40);
+  EXPECT_EQ(g.renderer.background_size(g.gauge).width, 40);
+  EXPECT_EQ(g.renderer.background_size(g.gauge).height, 40);
   EXPECT_EQ(host::bitmaps_needed(g.gauge).size(), 1U);
 }
 

@@ -33,9 +33,8 @@ class SimRule : public ::testing::TestWithParam<SimCase> {};
 
 TEST_P(SimRule, ChangesItsToken) {
   const SimCase& c = GetParam();
-  host::HostOptions options = host_test::options(false, true);
-  options.sea_level_pressure = 30.05;
-  Host host(options);
+  Host host(host_test::options(false));
+  host.set_key_event_sink(std::make_unique<host::sim::Model>(host, 30.05));
   host.set_token(c.token, c.before);
   host.on_key_event(c.event, 0);
   EXPECT_NEAR(host.token(c.token), c.after, 1e-9) << c.what;
@@ -94,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         SimCase{"audio MKR light", 881, 0, 66477, 1}, SimCase{"audio CM1 light off", 874, 1, 66463, 0}));
 
 TEST(SimModel, SwapsActiveAndStandby) {
-  Host host(host_test::options(false, true));
+  Host host(host_test::options(false));
+  host.set_key_event_sink(std::make_unique<host::sim::Model>(host));
   const std::pair<uint32_t, uint32_t> pairs[][2] = {
       {{23, 617}, {66372, 0}}, {{870, 871}, {66444, 0}}, {{24, 872}, {66448, 0}}, {{27, 873}, {66452, 0}}};
   for (const auto& [tokens, event] : pairs) {
@@ -107,12 +107,13 @@ TEST(SimModel, SwapsActiveAndStandby) {
 }
 
 TEST(SimModel, EventsWithoutARoleChangeNothing) {
-  Host host(host_test::options(false, true));
+  Host host(host_test::options(false));
+  host.set_key_event_sink(std::make_unique<host::sim::Model>(host));
   host.set_token(103, 1);
   // The brake help axes and the disconnect events other than AP and FD.
   for (uint32_t event : {65786u, 65820u, 65821u, 65819u, 65815u, 65814u, 65818u, 65817u, 66070u, 66104u}) {
     EXPECT_EQ(host::sim::find(event), nullptr) << event;
-    EXPECT_FALSE(host::sim::act(host, event, 0)) << event;
+    EXPECT_FALSE(host::sim::act(host, event)) << event;
   }
   EXPECT_EQ(host.token(103), 1);
   EXPECT_EQ(host.events().size(), 0u);
@@ -160,7 +161,8 @@ TEST(Flight, HeadingsTurnTheShortWayAndBinaryCodedWordsStep) {
 }
 
 TEST(Flight, SelectionsAreWrittenOnceAndAgainAfterTheLoop) {
-  Host host(host_test::options(false, true));
+  Host host(host_test::options(false));
+  host.set_key_event_sink(std::make_unique<host::sim::Model>(host));
   host::flight::Player player(parse(R"({"duration": 10, "keyframes": [
       {"t": 0, "set": {"323": 32767}}, {"t": 5, "set": {"103": 1}}]})"));
   player.restart(host);
@@ -391,9 +393,8 @@ TEST(FlightCheck, ReportsEachBrokenRelationWithItsTime) {
 // The altimeter follows BARO SET: 29.92 to the sea-level pressure of 30.05
 // puts it up 130 ft, to the aircraft's altitude above the sea.
 TEST(Flight, AltimeterFollowsTheBarometricSetting) {
-  host::HostOptions options = host_test::options(false, true);
-  options.sea_level_pressure = 30.05;
-  Host host(options);
+  Host host(host_test::options(false));
+  host.set_key_event_sink(std::make_unique<host::sim::Model>(host, 30.05));
   host::flight::Player player(parse(R"({"sea_level_pressure": 30.05, "duration": 10, "keyframes": [
       {"t": 0, "tokens": {"74": 3000}, "set": {"76": 29.92}}]})"));
   player.restart(host);
@@ -406,7 +407,7 @@ TEST(Flight, AltimeterFollowsTheBarometricSetting) {
   EXPECT_NEAR(host.token(host::token::kIndicatedAltitude), 3000, 1e-6);
 
   // A flight that never sets the altimeter flies it at the sea-level pressure.
-  Host unset(options);
+  Host unset(host_test::options(false));
   host::flight::Player plain(
       parse(R"({"sea_level_pressure": 29.5, "keyframes": [{"t": 0, "tokens": {"74": 1200}}, {"t": 5}]})"));
   plain.restart(unset);

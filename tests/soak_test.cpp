@@ -19,6 +19,7 @@
 #include "host_test_support.h"
 #include "layout.h"
 #include "live.h"
+#include "sim.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -102,7 +103,8 @@ TEST(Soak, HundredThousandCyclesWithClicksAndRestartsStayFlat) {
   std::sort(modules.begin(), modules.end());
   ASSERT_FALSE(modules.empty());
 
-  host::Host host(host_test::options(true, true));
+  host::Host host(host_test::options(true));
+  host.set_key_event_sink(std::make_unique<host::sim::Model>(host));
   for (const std::string& module : modules) record_events_of(host.load(module));
   std::vector<host::Gauge*> clickable;
   for (const auto& gauge : host.gauges())

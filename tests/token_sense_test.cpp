@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "art.h"
+#include "call_records.h"
 #include "element_kind.h"
 #include "flightgear_feed.h"
 #include "host.h"
@@ -52,7 +53,9 @@ void power_everything(host::Host& host) {
 // described; for the others, any value must leave every gauge unchanged (a
 // gauge declares them without reading them).
 TEST(TokenTable, EveryTokenAGaugeReadsHasARow) {
+  host::CallRecords records;  // what each gauge refreshes at its update
   host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
+  host.set_call_observer(&records);
   std::stringstream modules(GAUGE_MODULE_NAMES);
   for (std::string module; std::getline(modules, module, ',');)
     if (!module.empty()) host.load(module);
@@ -62,7 +65,7 @@ TEST(TokenTable, EveryTokenAGaugeReadsHasARow) {
   std::set<uint32_t> unread;
   for (auto& gauge : host.gauges()) {
     std::set<uint32_t> tokens;
-    for (const ModuleVar* var : gauge->refreshed) tokens.insert(var->token);
+    for (const ModuleVar* var : records.of(*gauge).refreshed) tokens.insert(var->token);
     for (const host::ElementState& state : gauge->elements) tokens.merge(sources_of(*state.element));
     for (uint32_t t : tokens)
       if (t != 0 && token::find(t) == nullptr) unread.insert(t);

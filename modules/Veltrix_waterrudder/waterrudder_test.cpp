@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host.h"
+#include "sim.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ TEST_F(WaterRudder, ClickSendsTheWaterRudderEvent) {
 }
 
 TEST(WaterRudderWithSim, KnobFollowsTheSimulatorAfterAClick) {
-  host::Host host{{.gauges_dir = GAUGES_DIR, .sim = true}};
+  host::Host host{{.gauges_dir = GAUGES_DIR}};
+  host.set_key_event_sink(std::make_unique<host::sim::Model>(host));
   host::Gauge& gauge = host.load("Veltrix_waterrudder");
   host.start();
   host.cycle();

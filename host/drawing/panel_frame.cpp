@@ -10,8 +10,8 @@ namespace {
 constexpr int kMargin = 16;  // pixels round what a layer drew when measured
 
 // How a placed gauge's own pixels map to the panel's.
-void place(cairo_t* cr, const Placement& p, const Gauge& gauge) {
-  const PlacedScale scale = placed_scale(p, gauge);
+void place(cairo_t* cr, const Placement& p, Size background) {
+  const PlacedScale scale = placed_scale(p, background);
   cairo_translate(cr, p.x, p.y);
   cairo_scale(cr, scale.x, scale.y);
 }
@@ -55,8 +55,9 @@ PanelFrame::PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window
       continue;
     }
     layers_.push_back({&p, gauge, {}, nullptr});
-    right = std::max(right, p.x + (p.width ? p.width : gauge->width));
-    bottom = std::max(bottom, p.y + (p.height ? p.height : gauge->height));
+    const Size own = renderer.background_size(*gauge);
+    right = std::max(right, p.x + (p.width ? p.width : own.width));
+    bottom = std::max(bottom, p.y + (p.height ? p.height : own.height));
   }
   const int w = window.width ? window.width : right;
   const int h = window.height ? window.height : bottom;
@@ -75,7 +76,7 @@ void PanelFrame::measure(Layer& layer) {
                        cairo_image_surface_get_height(surface_)};
   cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, panel.width, panel.height);
   cairo_t* cr = cairo_create(probe);
-  place(cr, *layer.placement, *layer.gauge);
+  place(cr, *layer.placement, renderer_.background_size(*layer.gauge));
   try {
     renderer_.draw(cr, *layer.gauge);
   } catch (...) {
@@ -88,7 +89,8 @@ void PanelFrame::measure(Layer& layer) {
   // The drawn pixels' bounds, widened by the gauge's own rectangle so that
   // moving parts have room (and checked again at every redraw).
   const Placement& p = *layer.placement;
-  PixelBox box{p.x, p.y, p.width ? p.width : layer.gauge->width, p.height ? p.height : layer.gauge->height};
+  const Size own = renderer_.background_size(*layer.gauge);
+  PixelBox box{p.x, p.y, p.width ? p.width : own.width, p.height ? p.height : own.height};
   const unsigned char* data = cairo_image_surface_get_data(probe);
   const int stride = cairo_image_surface_get_stride(probe);
   int x0 = panel.width, y0 = panel.height, x1 = -1, y1 = -1;
@@ -105,7 +107,7 @@ void PanelFrame::measure(Layer& layer) {
   // shows; a layer measured again keeps at least the room it had.
   box = meet(panel, {box.x - kMargin, box.y - kMargin, box.width + 2 * kMargin, box.height + 2 * kMargin});
   layer.box = join(box, layer.box);
-  const PlacedScale scale = placed_scale(p, *layer.gauge);
+  const PlacedScale scale = placed_scale(p, own);
   layer.picture = std::make_unique<GaugeLayer>(renderer_, *layer.gauge, layer.box.width, layer.box.height,
                                                p.x - layer.box.x, p.y - layer.box.y, scale.x, scale.y);
 }

@@ -69,9 +69,11 @@ Session::Session(Options options)
   if (layout_.windows.empty()) throw UsageError("the panel has no window");
   if (!(rate_ >= 1 && rate_ <= 100)) throw UsageError("the update rate must be 1 to 100 per second");
   feed_ = std::move(options.feed);
-  options.host.sim = feed_ == nullptr;  // with a feed, the simulator answers the events
-  options.host.sea_level_pressure = flight_.sea_level_pressure;
   host_ = std::make_unique<Host>(options.host);
+  host_->set_call_observer(&call_records_);
+  // With a feed, the simulator answers the events.
+  if (feed_ == nullptr)
+    host_->set_key_event_sink(std::make_unique<sim::Model>(*host_, flight_.sea_level_pressure));
   player_ = std::make_unique<flight::Player>(flight_);
 
   // Every module of every window, each loaded once, in panel order.
@@ -113,7 +115,7 @@ Session::Session(Options options)
       } else {
         try {
           const Size size = placed_size(drawing_->renderer, p, *gauge, budget);
-          const PlacedScale scale = placed_scale(p, *gauge);
+          const PlacedScale scale = placed_scale(p, drawing_->renderer.background_size(*gauge));
           layer.width = size.width;
           layer.height = size.height;
           if (gauge->tooltip) layer.tooltip = cp1252_to_utf8(gauge->tooltip);
@@ -269,7 +271,7 @@ void Session::click(const Command& c) {
   }
   if (held != holds_.end()) holds_.erase(held);  // a new press replaces a hold that lost its release
   // The top-most gauge in drawing order with a child rectangle at the point.
-  const auto hit = hit_panel(*host_, layout_.windows[size_t(c.window)], c.x, c.y);
+  const auto hit = hit_panel(*host_, drawing_->renderer, layout_.windows[size_t(c.window)], c.x, c.y);
   if (!hit) return;
   host_->click_at(*hit->gauge, hit->x, hit->y);
   if ((hit->gauge->children[size_t(hit->rect - 1)]->mouse_flags & kMouseRepeat) != 0)
@@ -440,7 +442,7 @@ void Session::draw_layers(Snapshot& next) {
     LayerImage& image = d.images[id];
     try {
       if (d.pictures[id] == nullptr) {
-        const PlacedScale placed = placed_scale(placements_[id], *gauge);
+        const PlacedScale placed = placed_scale(placements_[id], d.renderer.background_size(*gauge));
         const Geometry at = geometry(placements_[id], d.renderer.drawn_size(*gauge), placed, scale);
         d.pictures[id] = std::make_unique<GaugeLayer>(d.renderer, *gauge, at.width, at.height, at.x, at.y,
                                                       placed.x * scale, placed.y * scale);
@@ -520,7 +522,8 @@ void Session::forget(uint64_t view) {
 // --- Inspector -----------------------------------------------------------------
 
 // `fed`: the roles are the feed's (what FlightGear does), not the sim model's.
-static std::string report(const Host& host, const Gauge& gauge, uint64_t frame, bool fed) {
+static std::string report(const Host& host, const Gauge& gauge, const CallRecords::Record& record,
+                          uint64_t frame, bool fed) {
   std::string out = "{\"module\": " + json_string(gauge.name) + ", \"frame\": " + json_number(int64_t(frame));
   out += ", \"elements\": [";
   for (const ElementState& s : gauge.elements) {
@@ -529,7 +532,7 @@ static std::string report(const Host& host, const Gauge& gauge, uint64_t frame, 
   }
   out += "], \"variables\": [";
   bool first = true;
-  for (const ModuleVar* var : gauge.refreshed) {
+  for (const ModuleVar* var : record.refreshed) {
     out += first ? "" : ", ";
     first = false;
     out += "{\"token\": " + std::to_string(var->token);
@@ -544,13 +547,13 @@ static std::string report(const Host& host, const Gauge& gauge, uint64_t frame, 
     out += "}";
   }
   out += "], \"events\": [";
-  for (size_t i = 0; i < gauge.sent.size(); ++i) {
-    const uint32_t id = gauge.sent[i].id;
+  for (size_t i = 0; i < record.sent.size(); ++i) {
+    const uint32_t id = record.sent[i].id;
     // The control's name where the source of state answers the event.
     const bool answered = fed ? flightgear::find_command(id) != nullptr : sim::find(id) != nullptr;
     out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(id) +
-           ", \"value\": " + std::to_string(gauge.sent[i].value) + ", \"role\": " +
-           json_string(answered ? key_event::find(id)->control : "") + "}";
+           ", \"value\": " + std::to_string(record.sent[i].value) +
+           ", \"role\": " + json_string(answered ? key_event::find(id)->control : "") + "}";
   }
   out += "], \"named\": {";
   first = true;
@@ -573,7 +576,8 @@ void Session::write_reports() {
   std::map<std::string, std::string> made;
   for (const std::string& module : wanted) {
     for (const auto& g : host_->gauges()) {
-      if (g->name == module) made[module] = report(*host_, *g, frame_, feed_ != nullptr);
+      if (g->name == module)
+        made[module] = report(*host_, *g, call_records_.of(*g), frame_, feed_ != nullptr);
     }
   }
   std::lock_guard lock(reports_mutex_);

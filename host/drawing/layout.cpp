@@ -11,6 +11,7 @@
 
 #include "excerpt.h"
 #include "host.h"
+#include "render.h"
 
 namespace host {
 namespace {
@@ -93,7 +94,7 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
     const std::string line = trim(strip_comment(raw));
     if (line.empty()) continue;
     if (line.front() == '[') {
-      if (line.back() != ']') throw fail("section header without ']': " + art::excerpt(line));
+      if (line.back() != ']') throw fail("section header without ']': " + excerpt(line));
       const std::string name = trim(line.substr(1, line.size() - 2));
       section = lower(name);
       window = nullptr;
@@ -101,8 +102,7 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
       if (section.rfind("window", 0) == 0 && section.size() > 6 &&
           std::all_of(section.begin() + 6, section.end(),
                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-        if (!sections.insert(section).second)
-          throw fail("section [" + art::excerpt(name) + "] appears twice");
+        if (!sections.insert(section).second) throw fail("section [" + excerpt(name) + "] appears twice");
         layout.windows.push_back(PanelWindow{.section = name, .title = name});
         window = &layout.windows.back();
         numbers.clear();
@@ -112,7 +112,7 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
       continue;
     }
     const size_t eq = line.find('=');
-    if (eq == std::string::npos) throw fail("expected key=value, got \"" + art::excerpt(line) + "\"");
+    if (eq == std::string::npos) throw fail("expected key=value, got \"" + excerpt(line) + "\"");
     const std::string key = lower(trim(line.substr(0, eq)));
     const std::string value = trim(line.substr(eq + 1));
     if (section == "window titles") {
@@ -124,7 +124,7 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
       const auto parts = split(value, ',');
       int w = 0, h = 0;
       if (parts.size() != 2 || !parse_int(parts[0], &w) || !parse_int(parts[1], &h) || w <= 0 || h <= 0)
-        throw fail(key + " needs a width and a height in pixels, got \"" + art::excerpt(value) + "\"");
+        throw fail(key + " needs a width and a height in pixels, got \"" + excerpt(value) + "\"");
       window->width = w;
       window->height = h;
     } else if (key == "background_color") {
@@ -132,33 +132,32 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
       int rgb[3];
       bool ok = parts.size() == 3;
       for (size_t i = 0; ok && i < 3; ++i) ok = parse_int(parts[i], &rgb[i]) && rgb[i] >= 0 && rgb[i] <= 255;
-      if (!ok) throw fail("background_color needs r,g,b from 0 to 255, got \"" + art::excerpt(value) + "\"");
+      if (!ok) throw fail("background_color needs r,g,b from 0 to 255, got \"" + excerpt(value) + "\"");
       std::copy(rgb, rgb + 3, window->background);
     } else if (key.rfind("gauge", 0) == 0) {
       int number = 0;
       if (!parse_int(key.substr(5), &number) || number < 0 || key.size() == 5)
-        throw fail("gauge key must be gaugeNN, got \"" + art::excerpt(key) + "\"");
+        throw fail("gauge key must be gaugeNN, got \"" + excerpt(key) + "\"");
       const auto parts = split(value, ',');
       if (parts.size() != 3 && parts.size() != 5)
-        throw fail("expected " + art::excerpt(key, 40) + "=Module, x, y[, w, h], got \"" +
-                   art::excerpt(value) + "\"");
+        throw fail("expected " + excerpt(key, 40) + "=Module, x, y[, w, h], got \"" + excerpt(value) + "\"");
       Placement p;
       p.number = number;
       p.line = line_number;
       p.module = parts[0].substr(0, parts[0].find('!'));
-      if (!is_module_name(p.module)) throw fail("bad module name \"" + art::excerpt(parts[0]) + "\"");
+      if (!is_module_name(p.module)) throw fail("bad module name \"" + excerpt(parts[0]) + "\"");
       if (!parse_int(parts[1], &p.x) || !parse_int(parts[2], &p.y))
-        throw fail("gauge position must be whole pixels, got \"" + art::excerpt(parts[1], 20) + ", " +
-                   art::excerpt(parts[2], 20) + "\"");
+        throw fail("gauge position must be whole pixels, got \"" + excerpt(parts[1], 20) + ", " +
+                   excerpt(parts[2], 20) + "\"");
       if (parts.size() == 5 && (!parse_int(parts[3], &p.width) || !parse_int(parts[4], &p.height) ||
                                 p.width <= 0 || p.height <= 0))
-        throw fail("gauge size must be positive whole pixels, got \"" + art::excerpt(parts[3], 20) + ", " +
-                   art::excerpt(parts[4], 20) + "\"");
+        throw fail("gauge size must be positive whole pixels, got \"" + excerpt(parts[3], 20) + ", " +
+                   excerpt(parts[4], 20) + "\"");
       if (const auto [other, added] = numbers.emplace(number, line_number); !added)
         throw fail(key + " is given twice (also on line " + std::to_string(other->second) + ")");
       window->gauges.push_back(p);
     } else if (!ignored_key(key)) {
-      throw fail("unknown key \"" + art::excerpt(key) + "\" in [" + art::excerpt(window->section, 40) + "]");
+      throw fail("unknown key \"" + excerpt(key) + "\" in [" + excerpt(window->section, 40) + "]");
     }
   }
   for (PanelWindow& w : layout.windows) {
@@ -199,15 +198,15 @@ Layout read_layout(const std::string& path) {
   return parse_layout(text.str(), path);
 }
 
-PlacedScale placed_scale(const Placement& p, const Gauge& gauge) {
-  if (!(p.width > 0 && p.height > 0 && gauge.width > 0 && gauge.height > 0)) return {};
-  return {double(p.width) / gauge.width, double(p.height) / gauge.height};
+PlacedScale placed_scale(const Placement& p, Size background) {
+  if (!(p.width > 0 && p.height > 0 && background.width > 0 && background.height > 0)) return {};
+  return {double(p.width) / background.width, double(p.height) / background.height};
 }
 
-bool panel_to_gauge(const Placement& p, const Gauge& gauge, double x, double y, int* gx, int* gy) {
-  const bool scaled = p.width > 0 && p.height > 0 && gauge.width > 0 && gauge.height > 0;
-  const double u = std::floor((x - p.x) * (scaled ? double(gauge.width) / p.width : 1.0));
-  const double v = std::floor((y - p.y) * (scaled ? double(gauge.height) / p.height : 1.0));
+bool panel_to_gauge(const Placement& p, Size background, double x, double y, int* gx, int* gy) {
+  const bool scaled = p.width > 0 && p.height > 0 && background.width > 0 && background.height > 0;
+  const double u = std::floor((x - p.x) * (scaled ? double(background.width) / p.width : 1.0));
+  const double v = std::floor((y - p.y) * (scaled ? double(background.height) / p.height : 1.0));
   constexpr double kFar = 1 << 30;
   if (!(std::fabs(u) < kFar && std::fabs(v) < kFar)) return false;
   *gx = static_cast<int>(u);
@@ -215,12 +214,13 @@ bool panel_to_gauge(const Placement& p, const Gauge& gauge, double x, double y, 
   return true;
 }
 
-std::optional<PanelHit> hit_panel(Host& host, const PanelWindow& window, double x, double y) {
+std::optional<PanelHit> hit_panel(Host& host, Renderer& renderer, const PanelWindow& window, double x,
+                                  double y) {
   for (auto placed = window.gauges.rbegin(); placed != window.gauges.rend(); ++placed) {
     for (const auto& gauge : host.gauges()) {
       if (gauge->name != placed->module) continue;
       PanelHit hit{.gauge = gauge.get(), .placement = &*placed};
-      if (!panel_to_gauge(*placed, *gauge, x, y, &hit.x, &hit.y)) continue;
+      if (!panel_to_gauge(*placed, renderer.background_size(*gauge), x, y, &hit.x, &hit.y)) continue;
       hit.rect = Host::hit_test(*gauge, hit.x, hit.y);
       if (hit.rect != 0) return hit;
     }
@@ -228,8 +228,8 @@ std::optional<PanelHit> hit_panel(Host& host, const PanelWindow& window, double 
   return std::nullopt;
 }
 
-bool click_panel(Host& host, const PanelWindow& window, double x, double y) {
-  const std::optional<PanelHit> hit = hit_panel(host, window, x, y);
+bool click_panel(Host& host, Renderer& renderer, const PanelWindow& window, double x, double y) {
+  const std::optional<PanelHit> hit = hit_panel(host, renderer, window, x, y);
   return hit && host.click_at(*hit->gauge, hit->x, hit->y);
 }
 

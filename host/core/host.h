@@ -86,19 +86,33 @@ struct Gauge {
   const char* tooltip = nullptr;           // null when the gauge has none
   std::vector<std::vector<char>> buffers;  // text buffers of string elements
 
-  // The background's pixel size, when known (set by the renderer's bitmap
-  // loader; the definition itself does not carry it).
-  int width = 0;
-  int height = 0;
-
-  // For the viewer's inspector: the module variable records the gauge
-  // refreshed at its last update, in order, and the last key events it sent
-  // (from a click, a callback or a service), oldest first.
-  std::vector<const ModuleVar*> refreshed;
-  std::vector<KeyEvent> sent;
-  static constexpr size_t kSentKept = 64;
-
   GaugeIdentity identity;
+};
+
+// What answers the key events beside the log (the sim model, when one is
+// installed): the host hands it each event as a module sends it, before the
+// call that sent it returns.
+class KeyEventSink {
+ public:
+  virtual ~KeyEventSink() = default;
+  virtual void on_key_event(uint32_t id, int32_t value) = 0;
+};
+
+// What watches the host's calls into its modules (the viewer's inspector).
+// The host tells it when a call into a gauge's module begins and ends (a
+// cycle holds the service calls it makes), and what the module asks of the
+// host meanwhile: each module variable it refreshes and each key event it
+// sends. Refreshes and events outside any call come too.
+class ModuleCallObserver {
+ public:
+  // What the host calls: a service (the entry's number in `service`), the
+  // element callbacks and services of a cycle, or a click handler.
+  enum class Call { kService, kCycle, kClick };
+  virtual ~ModuleCallObserver() = default;
+  virtual void on_call(Gauge& gauge, Call call, int32_t service) = 0;
+  virtual void on_return(Gauge& gauge) = 0;
+  virtual void on_refresh(const ModuleVar& var) = 0;
+  virtual void on_key_event(const KeyEvent& event) = 0;
 };
 
 struct SoundCounts {
@@ -108,11 +122,9 @@ struct SoundCounts {
 };
 
 struct HostOptions {
-  std::string gauges_dir;             // where <Module>.so files are found; empty: default_gauges_dir()
-  bool sound = true;                  // false: the sound library cannot be found
-  bool sim = false;                   // true: the sim model acts on key events
-  std::string sound_library_path;     // empty: default_sound_library()
-  double sea_level_pressure = 29.92;  // inches of mercury: the sim model's answer to the barometric set
+  std::string gauges_dir;          // where <Module>.so files are found; empty: default_gauges_dir()
+  bool sound = true;               // false: the sound library cannot be found
+  std::string sound_library_path;  // empty: default_sound_library()
 };
 
 // <directory of the running executable>/../gauges: where the build tree and
@@ -192,11 +204,17 @@ class Host {
   // take_events() hands them over and empties the log. A host that runs for
   // hours keeps only what its consumer has not taken yet, and at most
   // kMaxPendingEvents of it: events sent while the log is full are dropped
-  // (the sim model still answers them) and counted in dropped_events().
+  // (the key-event sink still answers them) and counted in dropped_events().
   static constexpr size_t kMaxPendingEvents = 100000;
   const std::vector<KeyEvent>& events() const { return events_; }
   std::vector<KeyEvent> take_events();
   uint64_t dropped_events() const { return dropped_events_; }
+  // Installs what answers each key event from now on (null: nothing does);
+  // the host keeps it until another takes its place or the host goes.
+  void set_key_event_sink(std::unique_ptr<KeyEventSink> sink) { key_event_sink_ = std::move(sink); }
+  // Installs what watches the calls into the modules from now on (null:
+  // nothing does); the caller keeps it alive while it is installed.
+  void set_call_observer(ModuleCallObserver* observer) { call_observer_ = observer; }
 
   // Whether the GaugeSound library can be found by name from now on. Turning
   // it off drops the host's own hold; a module that loaded the library keeps
@@ -231,10 +249,8 @@ class Host {
   void release_sound_library();
   void unload_all();
 
-  // The gauge whose module the host is calling, for the inspector's records.
-  class Calling;
-  Gauge* calling_ = nullptr;
-  bool recording_refreshes_ = false;
+  class ObservedCall;
+  ModuleCallObserver* call_observer_ = nullptr;
 
   HostOptions options_;
   std::vector<std::unique_ptr<Gauge>> gauges_;
@@ -246,6 +262,7 @@ class Host {
   std::map<uint32_t, double> other_tokens_;
   std::vector<NamedVariable> named_;  // in registration order
   std::vector<KeyEvent> events_;      // not taken yet
+  std::unique_ptr<KeyEventSink> key_event_sink_;
   uint64_t dropped_events_ = 0;
   uint64_t dumped_drops_ = 0;             // dropped_events_ at the previous dump
   std::string sound_path_;                // the GaugeSound library file

@@ -129,7 +129,7 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Reads every bitmap the gauge needs and checks the fonts of its strings;
-  // sets gauge.width and gauge.height from its background. Throws
+  // learns the gauge's own size from its background. Throws
   // RenderError. What it prepared is kept while the gauge lives, and drawing
   // prepares the gauge again, which costs only a look-up. A gauge that has
   // gone is forgotten when the next gauge is prepared; a gauge that comes
@@ -137,6 +137,10 @@ class Renderer {
   // are kept for every gauge that shows them, now or later, and read again
   // once a file changed (another size, time or inode).
   void prepare(Gauge& gauge);
+
+  // The gauge's own size, its background's pixel size; 0 x 0 while this
+  // renderer has not prepared the gauge (the definition does not carry it).
+  Size background_size(const Gauge& gauge);
 
   // How many gauges the renderer keeps a prepared drawing for.
   size_t prepared_gauges() const { return prepared_.size(); }

@@ -6,7 +6,6 @@
 
 #include "element_kind.h"
 #include "services.h"
-#include "sim.h"
 #include "sound.h"
 
 namespace host {
@@ -29,18 +28,23 @@ double value_of(ElementCallback callback, Element* element, const ModuleVar& sou
 
 }  // namespace
 
-// Marks `gauge` as the one being called for the scope of a call into its
-// module, and restores the previous mark afterwards.
-class Host::Calling {
+// Tells the call observer, when there is one, that a call into `gauge`'s
+// module begins, and at the end of the scope that it ends.
+class Host::ObservedCall {
  public:
-  Calling(Host& host, Gauge& gauge) : host_(host), previous_(host.calling_) { host.calling_ = &gauge; }
-  ~Calling() { host_.calling_ = previous_; }
-  Calling(const Calling&) = delete;
-  Calling& operator=(const Calling&) = delete;
+  ObservedCall(Host& host, Gauge& gauge, ModuleCallObserver::Call call, int32_t service = 0)
+      : observer_(host.call_observer_), gauge_(gauge) {
+    if (observer_ != nullptr) observer_->on_call(gauge, call, service);
+  }
+  ~ObservedCall() {
+    if (observer_ != nullptr) observer_->on_return(gauge_);
+  }
+  ObservedCall(const ObservedCall&) = delete;
+  ObservedCall& operator=(const ObservedCall&) = delete;
 
  private:
-  Host& host_;
-  Gauge* previous_;
+  ModuleCallObserver* observer_;
+  Gauge& gauge_;
 };
 
 Host::Host(HostOptions options) : options_(std::move(options)) {
@@ -78,7 +82,7 @@ void Host::cycle(int count) {
 }
 
 void Host::cycle_gauge(Gauge& gauge) {
-  Calling calling(*this, gauge);
+  ObservedCall call(*this, gauge, ModuleCallObserver::Call::kCycle);
   service(gauge, kServiceUpdate);
   for (ElementState& state : gauge.elements) {
     for (ModuleVar* source : state.sources) on_refresh(source);
@@ -94,13 +98,8 @@ void Host::kill() {
 void Host::service(Gauge& gauge, int32_t id) {
   if (gauge.header->service == nullptr) return;
   ActiveHost active(this);
-  Calling calling(*this, gauge);
-  if (id == kServiceUpdate) {
-    gauge.refreshed.clear();
-    recording_refreshes_ = true;
-  }
+  ObservedCall call(*this, gauge, ModuleCallObserver::Call::kService, id);
   gauge.header->service(gauge.header, id, nullptr);
-  recording_refreshes_ = false;
 }
 
 void Host::run_callbacks(ElementState& state) {
@@ -149,7 +148,7 @@ double Host::token(uint32_t token) const {
 
 void Host::on_refresh(ModuleVar* var) {
   if (var == nullptr) return;
-  if (recording_refreshes_ && calling_ != nullptr) calling_->refreshed.push_back(var);
+  if (call_observer_ != nullptr) call_observer_->on_refresh(*var);
   var->value = VarValue{};
   if (var->token == 0) return;
   if (is_integer_token(var->token)) {
@@ -213,7 +212,7 @@ void Host::click(Gauge& gauge, int rect, int repeats) {
     throw UsageError("repeats must be from 0 to " + std::to_string(kMaxRepeats) + ", not " +
                      std::to_string(repeats));
   const MouseRect& r = *gauge.children[rect - 1];
-  Calling calling(*this, gauge);
+  ObservedCall call(*this, gauge, ModuleCallObserver::Call::kClick);
   const bool repeating = (r.mouse_flags & kMouseRepeat) != 0;
   call_handler(r, {r.box.x + r.box.width / 2, r.box.y + r.box.height / 2}, 1 + (repeating ? repeats : 0));
 }
@@ -232,7 +231,7 @@ int Host::hit_test(const Gauge& gauge, int x, int y) {
 bool Host::click_at(Gauge& gauge, int x, int y) {
   const int rect = hit_test(gauge, x, y);
   if (rect == 0) return false;
-  Calling calling(*this, gauge);
+  ObservedCall call(*this, gauge, ModuleCallObserver::Call::kClick);
   call_handler(*gauge.children[rect - 1], {x, y}, 1);
   return true;
 }
@@ -244,17 +243,13 @@ void Host::call_handler(const MouseRect& rect, Point position, int calls) {
 }
 
 void Host::on_key_event(uint32_t id, int32_t value) {
-  if (calling_ != nullptr) {
-    std::vector<KeyEvent>& sent = calling_->sent;
-    if (sent.size() >= Gauge::kSentKept) sent.erase(sent.begin());
-    sent.push_back({id, value});
-  }
+  if (call_observer_ != nullptr) call_observer_->on_key_event({id, value});
   if (events_.size() < kMaxPendingEvents) {
     events_.push_back({id, value});
   } else {
     ++dropped_events_;
   }
-  if (options_.sim) sim::act(*this, id, value);
+  if (key_event_sink_ != nullptr) key_event_sink_->on_key_event(id, value);
 }
 
 std::vector<KeyEvent> Host::take_events() {

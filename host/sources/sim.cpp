@@ -51,7 +51,7 @@ uint32_t step_digit(uint32_t word, uint32_t nibble, int step, int highest) {
   return (word & ~(0xFu << shift)) | uint32_t(next) << shift;
 }
 
-void apply(Host& host, const Rule& rule) {
+void apply(Host& host, const Rule& rule, double sea_level_pressure) {
   const double now = host.token(rule.token);
   switch (rule.effect) {
     case kToggle: host.set_token(rule.token, now == 0 ? rule.amount : 0); break;
@@ -84,7 +84,7 @@ void apply(Host& host, const Rule& rule) {
       host.set_token(rule.token,
                      step_digit(word_of(host, rule.token), rule.other, int(rule.amount), int(rule.high)));
       break;
-    case kSeaLevelBaro: host.set_token(rule.token, host.options().sea_level_pressure); break;
+    case kSeaLevelBaro: host.set_token(rule.token, sea_level_pressure); break;
     case kNone: break;
   }
 }
@@ -96,10 +96,10 @@ const Rule* find(uint32_t event) {
   return row != nullptr && row->effect != Effect::kNone ? row : nullptr;
 }
 
-bool act(Host& host, uint32_t event, int32_t) {
+bool act(Host& host, uint32_t event, double sea_level_pressure) {
   const Rule* rule = find(event);
   if (rule == nullptr) return false;
-  apply(host, *rule);
+  apply(host, *rule, sea_level_pressure);
   return true;
 }
 

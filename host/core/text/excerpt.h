@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace art {
+namespace host {
 
 // `text` with bytes outside printable ASCII written as \xNN, cut after
 // `limit` characters of that with "..." and the full length in bytes.
@@ -28,4 +28,4 @@ inline std::string excerpt(std::string_view text, size_t limit = 80) {
   return shown;
 }
 
-}  // namespace art
+}  // namespace host

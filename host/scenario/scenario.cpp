@@ -12,6 +12,7 @@
 
 #include "excerpt.h"
 #include "json_message.h"
+#include "sim.h"
 
 namespace host {
 
@@ -83,7 +84,7 @@ void check_keys(const json& object, const std::string& where, std::initializer_l
   for (const auto& [key, value] : object.items()) {
     bool found = false;
     for (const char* name : known) found = found || key == name;
-    if (!found) fail(where, "unknown field \"" + art::excerpt(key) + "\"");
+    if (!found) fail(where, "unknown field \"" + excerpt(key) + "\"");
   }
 }
 
@@ -100,7 +101,7 @@ std::string module_of(const json& object, const std::string& where, const Scenar
   for (const std::string& listed : scenario.modules) {
     if (listed == name) return listed;
   }
-  fail(where, "unknown module \"" + art::excerpt(name) + "\": it is not among the scenario's modules");
+  fail(where, "unknown module \"" + excerpt(name) + "\": it is not among the scenario's modules");
 }
 
 uint32_t token_number(const std::string& key, const std::string& where) {
@@ -112,8 +113,7 @@ uint32_t token_number(const std::string& key, const std::string& where) {
     if (number > 0 && number <= std::numeric_limits<uint32_t>::max()) token = static_cast<uint32_t>(number);
   }
   if (token == 0)
-    fail(where,
-         "bad token number \"" + art::excerpt(key) + "\": tokens are decimal numbers from 1 to 4294967295");
+    fail(where, "bad token number \"" + excerpt(key) + "\": tokens are decimal numbers from 1 to 4294967295");
   return token;
 }
 
@@ -155,7 +155,7 @@ Action parse_action(const std::string& kind, const json& body, const std::string
     NamedStep step;
     for (const auto& [key, value] : body.items()) {
       step.values.emplace_back(
-          key, static_cast<int32_t>(integer(value, where, "named variable \"" + art::excerpt(key) + "\"",
+          key, static_cast<int32_t>(integer(value, where, "named variable \"" + excerpt(key) + "\"",
                                             std::numeric_limits<int32_t>::min(),
                                             std::numeric_limits<int32_t>::max())));
     }
@@ -165,7 +165,7 @@ Action parse_action(const std::string& kind, const json& body, const std::string
     return CycleStep{static_cast<int>(integer(body, where, "the cycle count", 0, kMaxCycles))};
   }
   if (kind == "click" || kind == "click_at" || kind == "service") {
-    if (!body.is_object()) fail(where, "\"" + art::excerpt(kind) + "\" takes an object");
+    if (!body.is_object()) fail(where, "\"" + excerpt(kind) + "\" takes an object");
     constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
     if (kind == "click") {
@@ -190,7 +190,7 @@ Action parse_action(const std::string& kind, const json& body, const std::string
     if (!body.is_string()) fail(where, "\"dump\" takes a label string");
     return DumpStep{body.get<std::string>()};
   }
-  fail(where, "unknown step \"" + art::excerpt(kind) +
+  fail(where, "unknown step \"" + excerpt(kind) +
                   "\" (steps are set, named, cycle, click, click_at, service, dump)");
 }
 
@@ -221,7 +221,7 @@ Scenario parse(const json& root) {
       if (!step.is_object() || step.size() != 1)
         fail(where, "a step is an object with one field, such as {\"cycle\": 1}");
       const std::string kind = step.begin().key();
-      where += " (" + art::excerpt(kind, 40) + ")";
+      where += " (" + excerpt(kind, 40) + ")";
       scenario.steps.push_back({where, parse_action(kind, step.begin().value(), where, scenario)});
     }
   }
@@ -281,8 +281,8 @@ std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions&
 
   HostOptions run_options = options;
   run_options.sound = scenario.sound;
-  run_options.sim = scenario.sim;
   auto host = std::make_unique<Host>(run_options);
+  if (scenario.sim) host->set_key_event_sink(std::make_unique<sim::Model>(*host));
   if (before_start) before_start(*host);
   for (const std::string& module : scenario.modules) {
     bool loaded = false;

@@ -48,8 +48,7 @@ uint32_t token_number(const std::string& key, const std::string& where) {
                       std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
   const unsigned long long number = digits ? std::stoull(key) : 0;
   if (!digits || number == 0 || number > 0xFFFFFFFFull)
-    fail(where,
-         "token keys are decimal token numbers from 1 to 4294967295, not \"" + art::excerpt(key) + "\"");
+    fail(where, "token keys are decimal token numbers from 1 to 4294967295, not \"" + excerpt(key) + "\"");
   token = static_cast<uint32_t>(number);
   return token;
 }
@@ -69,7 +68,7 @@ void check_keys(const json& object, const std::string& where, std::initializer_l
   for (const auto& item : object.items()) {
     const std::string& key = item.key();
     if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
-      fail(where, "unknown field \"" + art::excerpt(key) + "\"");
+      fail(where, "unknown field \"" + excerpt(key) + "\"");
   }
 }
 
@@ -232,7 +231,7 @@ json parse_unique_keys(const std::string& json_text, const std::string& file_nam
         if (!added) {
           const std::string at = pointer(levels);
           fail(file_name, "key " + shown_json(parsed) + " is given twice" +
-                              (at.empty() ? "" : " in " + art::excerpt(at, 80)));
+                              (at.empty() ? "" : " in " + excerpt(at, 80)));
         }
         break;
       }

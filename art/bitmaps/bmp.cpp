@@ -86,11 +86,11 @@ BitmapList read_bitmap_list(const std::string& path) {
     if (fields.size() != 4 || !hex || !whole_number(fields[0].substr(2), 16, &id) ||
         !whole_number(fields[1], 10, &size.width) || !whole_number(fields[2], 10, &size.height) ||
         !whole_number(fields[3], 10, &size.bits))
-      throw fail("expected \"0xNNNN width height bits\", got \"" + excerpt(text) + "\"");
+      throw fail("expected \"0xNNNN width height bits\", got \"" + host::excerpt(text) + "\"");
     if (size.width <= 0 || size.height <= 0 || size.width > kMaxBitmapSide || size.height > kMaxBitmapSide)
-      throw fail("bad bitmap size " + excerpt(fields[1], 20) + "x" + excerpt(fields[2], 20));
+      throw fail("bad bitmap size " + host::excerpt(fields[1], 20) + "x" + host::excerpt(fields[2], 20));
     if (size.bits != 8 && size.bits != 24)
-      throw fail(excerpt(fields[3], 20) + " bits per pixel; bitmaps are 8 or 24");
+      throw fail(host::excerpt(fields[3], 20) + " bits per pixel; bitmaps are 8 or 24");
     if (!list.emplace(id, size).second) throw fail(bitmap_file_name(id) + " is listed twice");
   }
   if (in.bad()) throw BmpError(path + ": cannot read the bitmap list");

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "call_records.h"
 #include "flight.h"
 #include "flightgear_feed.h"
 #include "host.h"
@@ -216,6 +217,7 @@ class Session {
   void rescale_windows();
   void write_reports();
 
+  CallRecords call_records_;  // outlives the host that reports to it
   std::unique_ptr<Host> host_;
   Layout layout_;
   flight::Flight flight_;

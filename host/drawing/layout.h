@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "gauge_abi.h"
+
 namespace host {
 
 // A layout that cannot be read; the message starts with "file:line: ".
@@ -56,6 +58,7 @@ Layout parse_layout(const std::string& text, const std::string& file_name);
 Layout read_layout(const std::string& path);  // LayoutError when unreadable
 
 class Host;
+class Renderer;
 struct Gauge;
 
 // Loads the modules `window` places, in its order, each once. A module that
@@ -81,32 +84,34 @@ struct PanelHit {
 };
 
 // How much a placement scales its gauge across and down. A placement with a
-// size scales the gauge to it when the gauge's own size is known (set when
-// the renderer prepares the gauge); otherwise the gauge stands at its own
-// size.
+// size scales the gauge to it when the gauge's own size `background` is
+// known (Renderer::background_size, once the renderer prepared the gauge);
+// otherwise the gauge stands at its own size.
 struct PlacedScale {
   double x = 1, y = 1;
 };
-PlacedScale placed_scale(const Placement& p, const Gauge& gauge);
+PlacedScale placed_scale(const Placement& p, Size background);
 
 // The gauge pixel under panel point (x, y) for a gauge placed by `p`, scaled
 // as placed_scale says and the renderer draws it (the way back, by the
 // gauge's size over the placed one). False for a point that is no number or
 // too far out to be any gauge pixel.
-bool panel_to_gauge(const Placement& p, const Gauge& gauge, double x, double y, int* gx, int* gy);
+bool panel_to_gauge(const Placement& p, Size background, double x, double y, int* gx, int* gy);
 
 // The child rectangle a click at panel point (x, y) of `window` reaches.
 // A gauge's rectangles count wherever they lie, inside its picture or
 // outside it; gauges are tried from the top-most (the last drawn) down, and
 // the first rectangle that holds the point wins. Placed gauges that are not
-// loaded in `host` are passed over. None when no rectangle holds the point.
-std::optional<PanelHit> hit_panel(Host& host, const PanelWindow& window, double x, double y);
+// loaded in `host` are passed over. Each gauge stands at the size `renderer`
+// draws it. None when no rectangle holds the point.
+std::optional<PanelHit> hit_panel(Host& host, Renderer& renderer, const PanelWindow& window, double x,
+                                  double y);
 
 // Clicks at panel point (x, y): one call of the handler of the rectangle
 // hit_panel finds, given the click's gauge pixel, as a press does. False,
 // and nothing happens, when no rectangle holds the point. (A host that
 // repeats a held press calls Host::click_at again with the hit's gauge and
 // pixel while the rectangle has the repeat bit.)
-bool click_panel(Host& host, const PanelWindow& window, double x, double y);
+bool click_panel(Host& host, Renderer& renderer, const PanelWindow& window, double x, double y);
 
 }  // namespace host

@@ -105,7 +105,7 @@ std::string module_name(const std::string& path) {
 
 Gauge& Host::load(const std::string& name) {
   if (!is_module_name(name))
-    throw UsageError("bad module name \"" + art::excerpt(name) +
+    throw UsageError("bad module name \"" + excerpt(name) +
                      "\": a module is named by its file name without .so");
   const std::string path = (std::filesystem::path(options_.gauges_dir) / (name + ".so")).string();
   std::error_code error;

@@ -32,10 +32,10 @@ double parse_token_value(const std::string& text) {
     uint32_t word = 0;
     auto [ptr, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), word, 16);
     if (ec == std::errc() && ptr == text.data() + text.size()) return word;
-    throw UsageError("bad token value \"" + art::excerpt(text) + "\": hex values are 0x0 to 0xFFFFFFFF");
+    throw UsageError("bad token value \"" + excerpt(text) + "\": hex values are 0x0 to 0xFFFFFFFF");
   }
   // Plain numbers are written as JSON numbers, not as text.
-  throw UsageError("bad token value \"" + art::excerpt(text) +
+  throw UsageError("bad token value \"" + excerpt(text) +
                    "\": the strings are \"nan\", \"inf\", \"-inf\" and \"0x…\" hex");
 }
 

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "art.h"
+#include "bmp.h"
+#include "colours.h"
 #include "element_kind.h"
 #include "excerpt.h"
+#include "fonts.h"
+#include "geometry.h"
 #include "layout.h"
 
 namespace host {
@@ -60,6 +63,7 @@ struct Renderer::Prepared {
   std::shared_ptr<const ListFile> list;
   std::map<uint32_t, std::shared_ptr<const Picture>> pictures;
   std::vector<std::unique_ptr<TextBox>> texts;  // by chain position - 1; null for other kinds
+  Size background{0, 0};
 };
 
 namespace {
@@ -217,7 +221,7 @@ void PictureBudget::take(double width, double height) {
 
 Size placed_size(Renderer& renderer, const Placement& p, Gauge& gauge, PictureBudget& budget) {
   const Size size = renderer.drawn_size(gauge);
-  const PlacedScale scale = placed_scale(p, gauge);
+  const PlacedScale scale = placed_scale(p, renderer.background_size(gauge));
   // Up to whole pixels, past the rounding of the scale (91 * (100 / 91) is a little over 100).
   auto whole = [](double v) { return std::ceil(v - 1e-9); };
   const double width = whole(size.width * scale.x), height = whole(size.height * scale.y);
@@ -232,8 +236,7 @@ void check_window(const std::string& file, const PanelWindow& window, double wid
     check_picture(width, height, scale);
     check_picture(width, height, 1, kMaxPanelPixels);
   } catch (const RenderError& e) {
-    const std::string title =
-        window.title == window.section ? "" : " \"" + art::excerpt(window.title, 40) + "\"";
+    const std::string title = window.title == window.section ? "" : " \"" + excerpt(window.title, 40) + "\"";
     throw RenderError(file + ": [" + window.section + "]" + title + ": " + e.what());
   }
 }
@@ -411,6 +414,11 @@ void Renderer::forget_gone() {
   std::erase_if(prepared_, [](const auto& entry) { return entry.first.expired(); });
 }
 
+Size Renderer::background_size(const Gauge& gauge) {
+  const Prepared* ready = prepared(gauge);
+  return ready != nullptr ? ready->background : Size{0, 0};
+}
+
 void Renderer::prepare(Gauge& gauge) {
   if (prepared(gauge) != nullptr) return;
   forget_gone();
@@ -429,8 +437,7 @@ void Renderer::prepare(Gauge& gauge) {
     const std::shared_ptr<const Picture> p = read_picture(gauge, folder, *ready->list, use.id);
     ready->pictures[use.id] = p;
     if (use.element == 1 && std::string(use.role) == "background") {
-      gauge.width = p->width;
-      gauge.height = p->height;
+      ready->background = {p->width, p->height};
     }
   }
   for (const ElementState& state : gauge.elements) {
@@ -473,7 +480,8 @@ Size Renderer::drawn_size(Gauge& gauge) {
   prepare(gauge);
   // The background, and below and right of it whatever upright bitmap
   // reaches past its edges (a slider at rest, an icon, a window).
-  int width = gauge.width, height = gauge.height;
+  const Size own = background_size(gauge);
+  int width = own.width, height = own.height;
   for (const ElementState& state : gauge.elements) {
     const Element& e = *state.element;
     const int upright = Kind::of(e).upright;
@@ -1300,8 +1308,9 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
       continue;
     }
     placed.push_back({&p, gauge});
-    right = std::max(right, p.x + (p.width ? p.width : gauge->width));
-    bottom = std::max(bottom, p.y + (p.height ? p.height : gauge->height));
+    const Size own = renderer.background_size(*gauge);
+    right = std::max(right, p.x + (p.width ? p.width : own.width));
+    bottom = std::max(bottom, p.y + (p.height ? p.height : own.height));
   }
   const int w = window.width ? window.width : right;
   const int h = window.height ? window.height : bottom;
@@ -1315,7 +1324,7 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
   for (const Placed& item : placed) {
     const Placement& p = *item.placement;
     cairo_save(cr);
-    const PlacedScale scale = placed_scale(p, *item.gauge);
+    const PlacedScale scale = placed_scale(p, renderer.background_size(*item.gauge));
     cairo_translate(cr, p.x, p.y);
     cairo_scale(cr, scale.x, scale.y);
     try {

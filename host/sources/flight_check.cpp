@@ -208,7 +208,6 @@ class Checker {
 std::vector<Broken> check(const Flight& flight) {
   HostOptions options;
   options.sound = false;
-  options.sea_level_pressure = flight.sea_level_pressure;
   Host host(options);
   Player player(flight);
   player.restart(host);

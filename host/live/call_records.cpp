@@ -1,0 +1,32 @@
+#include "call_records.h"
+
+namespace host {
+
+const CallRecords::Record& CallRecords::of(const Gauge& gauge) const {
+  static const Record kNone;
+  const auto found = records_.find(&gauge);
+  return found != records_.end() ? found->second : kNone;
+}
+
+void CallRecords::on_call(Gauge& gauge, Call call, int32_t service) {
+  const bool update = call == Call::kService && service == kServiceUpdate;
+  if (update) records_[&gauge].refreshed.clear();
+  open_.push_back({&gauge, update});
+}
+
+void CallRecords::on_return(Gauge&) {
+  if (!open_.empty()) open_.pop_back();
+}
+
+void CallRecords::on_refresh(const ModuleVar& var) {
+  if (!open_.empty() && open_.back().update) records_[open_.back().gauge].refreshed.push_back(&var);
+}
+
+void CallRecords::on_key_event(const KeyEvent& event) {
+  if (open_.empty()) return;
+  std::vector<KeyEvent>& sent = records_[open_.back().gauge].sent;
+  if (sent.size() >= kSentKept) sent.erase(sent.begin());
+  sent.push_back(event);
+}
+
+}  // namespace host

@@ -1,0 +1,40 @@
+// What the viewer's inspector shows of a gauge beyond the gauge itself: the
+// module variables it refreshed at its last update, in order, and the last
+// key events it sent (from a click, a callback or a service), oldest first.
+// The records are kept by watching the host's calls into its modules.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <vector>
+
+#include "host.h"
+
+namespace host {
+
+class CallRecords : public ModuleCallObserver {
+ public:
+  struct Record {
+    std::vector<const ModuleVar*> refreshed;
+    std::vector<KeyEvent> sent;
+  };
+  static constexpr size_t kSentKept = 64;
+
+  // The gauge's record; an empty one for a gauge the host has not called.
+  const Record& of(const Gauge& gauge) const;
+
+  void on_call(Gauge& gauge, Call call, int32_t service) override;
+  void on_return(Gauge& gauge) override;
+  void on_refresh(const ModuleVar& var) override;
+  void on_key_event(const KeyEvent& event) override;
+
+ private:
+  struct Open {
+    Gauge* gauge;
+    bool update;  // the gauge's update service: what it refreshes is recorded
+  };
+  std::vector<Open> open_;  // the calls under way, innermost last
+  std::map<const Gauge*, Record> records_;
+};
+
+}  // namespace host
