@@ -457,6 +457,7 @@ void Renderer::prepare(Gauge& gauge) {
   for (const ElementState& state : gauge.elements)
     ready->texts.push_back(has_text(*state.element) ? std::make_unique<TextBox>() : nullptr);
   prepared_[gauge.identity.token()] = std::move(ready);
+  forget_orphaned_copies();
 }
 
 void Renderer::draw(cairo_t* cr, Gauge& gauge) {
@@ -538,13 +539,38 @@ static cairo_filter_t upright_filter(cairo_t* cr) {
 // it serves wherever it moves.
 static bool upright(const cairo_matrix_t& m);
 
+// A resampled copy keeps a reference to the picture it was made from, so
+// that no other picture can come to the same address while the copy is
+// kept (the cache is keyed by the picture's address).
 struct Renderer::Resampled {
   cairo_surface_t* image = nullptr;
-  explicit Resampled(cairo_surface_t* i) : image(i) {}
+  cairo_surface_t* source = nullptr;
+  double pixels = 0;  // as counted against kMaxResampledPixels
+  Resampled(cairo_surface_t* copy, cairo_surface_t* from, double counted)
+      : image(copy), source(cairo_surface_reference(from)), pixels(counted) {}
   Resampled(const Resampled&) = delete;
   Resampled& operator=(const Resampled&) = delete;
-  ~Resampled() { cairo_surface_destroy(image); }
+  ~Resampled() {
+    cairo_surface_destroy(image);
+    cairo_surface_destroy(source);
+  }
+  // Only this copy still holds its picture: the renderer let the picture go.
+  bool orphaned() const { return cairo_surface_get_reference_count(source) == 1; }
 };
+
+// Drops the copies of pictures the renderer has let go (after a gauge is
+// prepared, when the pictures of gone gauges and changed files go).
+void Renderer::forget_orphaned_copies() {
+  for (auto it = resampled_.begin(); it != resampled_.end();) {
+    if (!it->second->orphaned()) {
+      ++it;
+      continue;
+    }
+    resampled_pixels_ -= it->second->pixels;
+    if (--resampled_places_[std::get<0>(it->first)] == 0) resampled_places_.erase(std::get<0>(it->first));
+    it = resampled_.erase(it);
+  }
+}
 
 namespace {
 constexpr int kResampledPlacesPerPicture = 8;
@@ -582,7 +608,7 @@ std::optional<Renderer::Placed> Renderer::resampled(cairo_t* cr, cairo_surface_t
   cairo_paint(on);
   cairo_destroy(on);
   cairo_surface_flush(copy);
-  resampled_.emplace(key, std::make_unique<Resampled>(copy));
+  resampled_.emplace(key, std::make_unique<Resampled>(copy, image, width * height));
   ++resampled_places_[image];
   resampled_pixels_ += width * height;
   return Placed{copy, at.left, at.top};

@@ -230,6 +230,7 @@ class Renderer {
   struct Resampled;
   std::optional<Placed> resampled(cairo_t* cr, cairo_surface_t* image, double x, double y);
   void paint_upright(cairo_t* cr, cairo_surface_t* image, double x, double y);
+  void forget_orphaned_copies();
   std::map<std::tuple<cairo_surface_t*, double, double, double, double>, std::unique_ptr<Resampled>>
       resampled_;
   std::map<cairo_surface_t*, int> resampled_places_;  // by picture: how many places are kept
