@@ -258,4 +258,12 @@ std::vector<KeyEvent> Host::take_events() {
   return taken;
 }
 
+Gauge* Host::gauge_named(const std::string& module) {
+  Gauge* found = nullptr;
+  for (const auto& g : gauges_) {
+    if (g->name == module) found = g.get();
+  }
+  return found;
+}
+
 }  // namespace host

@@ -173,6 +173,9 @@ class Host {
 
   Gauge& gauge(const std::string& name);  // throws UsageError when not loaded
   std::vector<std::unique_ptr<Gauge>>& gauges() { return gauges_; }
+  // The loaded gauge of `module`, or null when it is not loaded (the last
+  // one when a module is placed twice).
+  Gauge* gauge_named(const std::string& module);
 
   void start();                    // install (2) all, then initialise (4) all
   void cycle(int count = 1);       // per module: 6, element callbacks, 10

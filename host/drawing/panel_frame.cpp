@@ -43,10 +43,7 @@ PanelFrame::PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window
   PictureBudget budget;
   int right = 1, bottom = 1;
   for (const Placement& p : window.gauges) {
-    Gauge* gauge = nullptr;
-    for (const auto& g : host.gauges()) {
-      if (g->name == p.module) gauge = g.get();
-    }
+    Gauge* gauge = host.gauge_named(p.module);
     if (!gauge) continue;
     try {
       placed_size(renderer, p, *gauge, budget);

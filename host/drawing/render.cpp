@@ -1322,10 +1322,7 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
   PictureBudget budget;
   int right = 1, bottom = 1;
   for (const Placement& p : window.gauges) {
-    Gauge* gauge = nullptr;
-    for (const auto& g : host.gauges()) {
-      if (g->name == p.module) gauge = g.get();
-    }
+    Gauge* gauge = host.gauge_named(p.module);
     if (!gauge) continue;  // reported when it failed to load
     try {
       placed_size(renderer, p, *gauge, budget);

@@ -106,10 +106,7 @@ Session::Session(Options options)
       layer.module = p.module;
       layer.x = p.x;
       layer.y = p.y;
-      Gauge* gauge = nullptr;
-      for (const auto& g : host_->gauges()) {
-        if (g->name == p.module) gauge = g.get();
-      }
+      Gauge* gauge = host_->gauge_named(p.module);
       if (gauge == nullptr) {
         layer.problem = p.module + " is not built or cannot be loaded: " + load_problems[p.module];
       } else {
