@@ -21,8 +21,6 @@
 //               at the panel's own size and for a page that fills a
 //               1920 x 1080 and a 3840 x 2160 screen.
 // Timings never gate a test; `.ci/run` only checks that the command runs.
-#include <elf.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -36,7 +34,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -46,7 +43,10 @@
 #include "excerpt.h"
 #include "flight.h"
 #include "host.h"
+#include "json_text.h"
 #include "layout.h"
+#include "median.h"
+#include "module_file.h"
 #include "options.h"
 #include "panel_frame.h"
 #include "render.h"
@@ -62,13 +62,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> samples) {
-  if (samples.empty()) return 0;
-  std::sort(samples.begin(), samples.end());
-  const size_t n = samples.size();
-  return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
 // One figure: what is measured, its median and the floor's, in seconds.
@@ -109,42 +102,12 @@ bool is_readout_format(const std::string& text) {
   return conversions == 1;
 }
 
-// The read-only data section of an ELF shared library (where its string
-// literals live), or nothing when the file has none or is not one.
-std::string_view read_only_data(const std::string& file) {
-  Elf64_Ehdr header;
-  if (file.size() < sizeof header) return {};
-  std::memcpy(&header, file.data(), sizeof header);
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
-      header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum ||
-      header.e_shoff > file.size() || (file.size() - header.e_shoff) / sizeof(Elf64_Shdr) < header.e_shnum)
-    return {};
-  auto section = [&](size_t i) {
-    Elf64_Shdr s;
-    std::memcpy(&s, file.data() + header.e_shoff + i * sizeof s, sizeof s);
-    return s;
-  };
-  const Elf64_Shdr names = section(header.e_shstrndx);
-  if (names.sh_offset > file.size() || names.sh_size > file.size() - names.sh_offset) return {};
-  const std::string_view name_table(file.data() + names.sh_offset, names.sh_size);
-  for (size_t i = 0; i < header.e_shnum; ++i) {
-    const Elf64_Shdr s = section(i);
-    if (s.sh_name >= name_table.size() || s.sh_type != SHT_PROGBITS) continue;
-    const std::string_view name = name_table.substr(s.sh_name, name_table.find('\0', s.sh_name) - s.sh_name);
-    if (name == ".rodata" && s.sh_offset <= file.size() && s.sh_size <= file.size() - s.sh_offset)
-      return {file.data() + s.sh_offset, s.sh_size};
-  }
-  return {};
-}
-
 // The readout formats found in the modules' files: the texts in their
 // read-only data that the modules hand to their formatter, as built.
 std::vector<std::string> readout_formats(host::Host& host) {
   std::set<std::string> found;
   for (const auto& gauge : host.gauges()) {
-    std::ifstream in(gauge->path, std::ios::binary);
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string_view bytes = read_only_data(file);
+    const std::string bytes = host::section_bytes(gauge->path, ".rodata");
     size_t start = 0;
     for (size_t i = 0; i <= bytes.size(); ++i) {
       if (i < bytes.size() && bytes[i] != '\0') continue;
@@ -343,23 +306,6 @@ std::string machine_cpu() {
   return "unknown";
 }
 
-std::string json_text(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x80) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 // Times in the unit that reads best for the group.
 struct Unit {
   const char* name;
@@ -393,18 +339,18 @@ void print_text(const std::vector<Figure>& figures, const std::string& header) {
 }
 
 void print_json(const std::vector<Figure>& figures, const std::string& panel, int frames, int modules) {
-  std::cout << "{\"panel\": " << json_text(panel) << ", \"frames\": " << frames
+  std::cout << "{\"panel\": " << host::json_string(panel) << ", \"frames\": " << frames
             << ", \"modules\": " << modules
             << ", \"machine\": {\"cores\": " << std::thread::hardware_concurrency()
-            << ", \"cpu\": " << json_text(machine_cpu()) << "}, \"figures\": [";
+            << ", \"cpu\": " << host::json_string(machine_cpu()) << "}, \"figures\": [";
   for (size_t i = 0; i < figures.size(); ++i) {
     const Figure& f = figures[i];
     char numbers[200];
     std::snprintf(numbers, sizeof numbers, "\"seconds\": %.9g, \"floor_seconds\": %.9g, \"ratio\": %.4f",
                   f.seconds, f.floor, f.ratio());
-    std::cout << (i ? ", " : "") << "{\"group\": " << json_text(f.group)
-              << ", \"name\": " << json_text(f.name) << ", " << numbers
-              << ", \"floor\": " << json_text(f.floor_name) << "}";
+    std::cout << (i ? ", " : "") << "{\"group\": " << host::json_string(f.group)
+              << ", \"name\": " << host::json_string(f.name) << ", " << numbers
+              << ", \"floor\": " << host::json_string(f.floor_name) << "}";
   }
   std::cout << "]";
 }

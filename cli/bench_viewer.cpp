@@ -24,6 +24,7 @@
 #include "flight.h"
 #include "live.h"
 #include "live_server.h"
+#include "median.h"
 
 namespace cli {
 namespace {
@@ -41,13 +42,6 @@ double thread_cpu_seconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double median_of(std::vector<double> samples) {
-  if (samples.empty()) return 0;
-  std::sort(samples.begin(), samples.end());
-  const size_t n = samples.size();
-  return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
 // A browser's event stream, read on its own thread: counts the frames
@@ -155,7 +149,7 @@ ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& lay
     session.step();
     steps.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  figures.frame_seconds = median_of(steps);
+  figures.frame_seconds = median(steps);
 
   // The live session at its rate, served on loopback to one stream.
   host::live::Server server(session, host::live::default_web_dir());

@@ -8,6 +8,7 @@
 
 #include "host.h"
 #include "host_test_support.h"
+#include "module_file.h"
 
 using host::Host;
 using host_test::fixture;
@@ -96,6 +97,21 @@ TEST(Loader, RefusesDamagedFilesBeforeTheDynamicLoaderSeesThem) {
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
   }
   EXPECT_TRUE(host.gauges().empty());
+  std::filesystem::remove_all(dir);
+}
+
+// A module's sections read back from its file, under the same checks as
+// loading it: its string literals in its read-only data.
+TEST(ModuleFile, HandsBackASectionsBytesOfACheckedFile) {
+  const std::string module = std::string(GAUGES_DIR) + "/Veltrix_parkbrake.so";
+  const std::string read_only = host::section_bytes(module, ".rodata");
+  EXPECT_NE(read_only.find(std::string("Parking Brake\0", 14)), std::string::npos);
+  EXPECT_EQ(host::section_bytes(module, ".no_such_section"), "");
+
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "module_file_sections";
+  std::filesystem::create_directories(dir);
+  const auto whole = std::filesystem::file_size(module);
+  EXPECT_THROW(host::section_bytes(damaged_copy(dir, "Cut_short", whole - 1), ".rodata"), host::LoadError);
   std::filesystem::remove_all(dir);
 }
 

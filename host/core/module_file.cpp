@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "host.h"
@@ -34,6 +35,7 @@ constexpr uint16_t kThisMachine = EM_RISCV;
 
 using FileHeader = ElfW(Ehdr);
 using SegmentHeader = ElfW(Phdr);
+using SectionHeader = ElfW(Shdr);
 constexpr unsigned char kThisClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
 constexpr unsigned char kThisByteOrder =
     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
@@ -101,6 +103,34 @@ void check_module_file(const std::string& path) {
       !inside(header.e_shoff, uint64_t{header.e_shnum} * header.e_shentsize, file_size))
     throw fail("the file is cut short: its section table lies past its " + std::to_string(file_size) +
                " bytes");
+}
+
+std::string section_bytes(const std::string& path, std::string_view name) {
+  check_module_file(path);
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  FileHeader header{};
+  if (file.size() < sizeof header) return {};
+  std::memcpy(&header, file.data(), sizeof header);
+  if (header.e_shentsize != sizeof(SectionHeader) || header.e_shstrndx >= header.e_shnum ||
+      !inside(header.e_shoff, uint64_t{header.e_shnum} * sizeof(SectionHeader), file.size()))
+    return {};
+  auto section = [&](size_t i) {
+    SectionHeader s{};
+    std::memcpy(&s, file.data() + header.e_shoff + i * sizeof s, sizeof s);
+    return s;
+  };
+  const SectionHeader names = section(header.e_shstrndx);
+  if (!inside(names.sh_offset, names.sh_size, file.size())) return {};
+  const std::string_view name_table(file.data() + names.sh_offset, names.sh_size);
+  for (size_t i = 0; i < header.e_shnum; ++i) {
+    const SectionHeader s = section(i);
+    if (s.sh_type != SHT_PROGBITS || s.sh_name >= name_table.size()) continue;
+    const std::string_view found = name_table.substr(s.sh_name, name_table.find('\0', s.sh_name) - s.sh_name);
+    if (found == name && inside(s.sh_offset, s.sh_size, file.size()))
+      return file.substr(s.sh_offset, s.sh_size);
+  }
+  return {};
 }
 
 namespace {
