@@ -89,7 +89,8 @@ TEST(FlightGearTable, EveryTokenOfTheTokenTableOnceAndEveryPropertyInTheLine) {
   EXPECT_EQ(unique.size(), fg::properties().size());
   for (const fg::Command& c : fg::commands()) {
     EXPECT_EQ(fg::find_command(c.event), &c);
-    EXPECT_NE(host::key_event::find(c.event), nullptr) << "event " << c.event << " is not in the key event table";
+    EXPECT_NE(host::key_event::find(c.event), nullptr)
+        << "event " << c.event << " is not in the key event table";
   }
 }
 

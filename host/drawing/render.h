@@ -49,8 +49,8 @@
 namespace host {
 
 // A gauge that cannot be drawn: a bitmap missing or unusable, or of another
-// size or depth than its module's bitmap list says, a font not installed. The message is one line naming the
-// gauge and the cause.
+// size or depth than its module's bitmap list says, a font not installed.
+// The message is one line naming the gauge and the cause.
 struct RenderError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -402,8 +402,8 @@ double drawn_scale(double pixels, double wanted) {
 LayerPicture::LayerPicture(const unsigned char* pixels, int width, int height, int stride,
                            const LayerPicture* before, int from, int to)
     : width_(width), height_(height), stride_(stride) {
-  const bool shares = before != nullptr && before->width_ == width && before->height_ == height &&
-                      before->stride_ == stride;
+  const bool shares =
+      before != nullptr && before->width_ == width && before->height_ == height && before->stride_ == stride;
   for (int top = 0; top < height; top += kBandRows) {
     const int bottom = std::min(top + kBandRows, height);
     if (shares && (bottom <= from || top >= to)) {

@@ -86,8 +86,8 @@ class LayerPicture {
   static constexpr int kBandRows = 16;
   // The picture in `pixels`, a version after `before` (null: none), from
   // which the rows outside `from` … `to` are the same.
-  LayerPicture(const unsigned char* pixels, int width, int height, int stride, const LayerPicture* before = nullptr,
-               int from = 0, int to = 0);
+  LayerPicture(const unsigned char* pixels, int width, int height, int stride,
+               const LayerPicture* before = nullptr, int from = 0, int to = 0);
   const unsigned char* row(int y) const {
     return bands_[size_t(y / kBandRows)]->data() + size_t(y % kBandRows) * size_t(stride_);
   }

@@ -454,8 +454,8 @@ struct Server::Impl {
         append_base64(png, message);
         message += "\"";
         if (!patch)
-          message += ", \"scale\": " + json_number(image.scale) + ", \"left\": " + std::to_string(image.left) +
-                     ", \"top\": " + std::to_string(image.top);
+          message += ", \"scale\": " + json_number(image.scale) +
+                     ", \"left\": " + std::to_string(image.left) + ", \"top\": " + std::to_string(image.top);
         if (patch) {
           // Each piece as x, y, width, height in the layer, then x, y in the patch's picture.
           message += ", \"pieces\": [";

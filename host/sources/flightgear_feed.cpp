@@ -371,7 +371,6 @@ constexpr Command kCommands[] = {
     // clang-format on
 };
 
-
 // --- Parsing --------------------------------------------------------------------
 
 // The one way the feed turns one of FlightGear's values into an integer:

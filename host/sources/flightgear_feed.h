@@ -98,7 +98,6 @@ struct Command {
 std::span<const Command> commands();
 const Command* find_command(uint32_t event);
 
-
 // The properties the feed reads, in line order: every reading's properties
 // and every command's property and `other`, each once. Index i of a parsed
 // line is properties()[i].
