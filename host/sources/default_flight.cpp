@@ -93,9 +93,8 @@ constexpr double kVorCourse = 45;  // NAV 1 en route: the VOR/DME flown inbound 
 
 double feet_per_minute(double knots) { return knots * kFeetPerNauticalMile / 60; }
 
-// The wind: calm on the water, growing to 18 kt from 100 at 1000 ft and above.
-constexpr double kWindFrom = 100;
-double wind_speed(double altitude) { return 18 * std::clamp(altitude / 1000, 0.0, 1.0); }
+using nav::kWindFrom;
+using nav::wind_speed;
 
 // --- Guidance: what the pilot, then the autopilot, flies from each time on -------
 
@@ -401,6 +400,7 @@ double fly(const std::vector<Guidance>& guidance, const Controls& controls, doub
     const double t = i * kStep;
     if (end > 0 ? t > end : model.touchdown() > 0) break;
     if (flight && i % samples_per_key == 0) {
+      flight->path.push_back({t, model.state().at.east, model.state().at.north});
       Values v;
       add_state(v, t, model.state(), model.moment(t));
       for (const auto& [token, value] : v) {
@@ -568,7 +568,8 @@ Flight default_flight() {
   {
     Frame& f = s.at(34, "Taxi on the water");
     engine(f, kIdle);
-    set(f, {{token::kParkingBrake, 0}, {token::kDirectorShown, 1}});
+    // The director on for the take-off, HDG on the bug at the lane's heading.
+    set(f, {{token::kParkingBrake, 0}, {token::kDirectorShown, 1}, {token::kHeadingHold, 1}});
   }
   {
     Frame& f = s.at(50);
@@ -593,17 +594,19 @@ Flight default_flight() {
   {
     Frame& f = s.at(115, "Autopilot on, HDG");
     engine(f, kClimb);
+    // ALT toward the selected 3000 ft at the climb's 1700 ft/min.
     set(f, {{token::kAutopilotEngaged, 1},
             {token::kHeadingHold, 1},
             {token::kHeadingBug, 20},
-            {token::kAltitudeHold, 0}});
+            {token::kAltitudeHold, 1},
+            {token::kVerticalSpeedTarget, 1700}});
   }
   engine(s.at(192), kClimb);                                           // climb power up to the level-off
   set(s.at(196, "Cruise: HDG and ALT"), {{token::kAltitudeHold, 1}});  // altitude captured
   {
     Frame& f = s.at(200);
     engine(f, kCruise);
-    set(f, {{token::kAirspeedTarget, 165}, {token::kAirspeedHold, 1}});  // airspeed hold at 165 kt
+    set(f, {{token::kAirspeedTarget, 165}});  // the power set for 165 kt
   }
   set(s.at(236, "VOR/DME leg: NAV 1, course 045"),
       {{token::kNavMode, 1}, {token::kHeadingHold, 0}, {token::kCourse, 45}, {token::kHeadingBug, 45}});
@@ -617,7 +620,6 @@ Flight default_flight() {
     Frame& f = s.at(330);
     engine(f, kDescent);
     set(f, {{token::kAltitudeTarget, 1000},
-            {token::kAltitudeHold, 0},
             {token::kVerticalSpeedTarget, -1300},
             {token::kAirspeedTarget, 150}});
   }
@@ -630,8 +632,6 @@ Flight default_flight() {
             {token::kCourse, 80},
             {token::kNavMode, 0},
             {token::kApproachMode, 1},
-            {token::kAltitudeHold, 1},
-            {token::kVerticalSpeedTarget, 0},
             {token::kGlideslopeFlag, 1},
             {token::kBaroSetting, altimeter_setting(kIlsTuned)},
             {token::kFlaps, 8192},
@@ -645,9 +645,8 @@ Flight default_flight() {
     set(f, {{token::kFlaps, 12288}});  // flaps 30
   }
   tokens(s.at(td - 34), {{token::kFlapBar, 30}});
-  set(s.at(td - 20), {{token::kAutopilotEngaged, 0},
-                      {token::kApproachMode, 0},
-                      {token::kAirspeedHold, 0}});  // autopilot off for the landing
+  // Autopilot and director off for the landing: their modes go out.
+  set(s.at(td - 20), {{token::kAutopilotEngaged, 0}, {token::kDirectorShown, 0}, {token::kApproachMode, 0}});
   engine(s.at(td - 6), kApproach);
   {
     Frame& f = s.at(td, "Landing on the water");

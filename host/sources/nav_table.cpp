@@ -74,6 +74,8 @@ Needles aim(Station station, Point at, double altitude_ft, double course) {
   return {};
 }
 
+double wind_speed(double altitude_ft) { return 18 * std::clamp(altitude_ft / 1000, 0.0, 1.0); }
+
 // The marker beacons on the final course, by distance before touchdown;
 // each lights within half_width of it.
 struct Marker {

@@ -82,6 +82,11 @@ struct Needles {
 };
 Needles aim(Station station, Point at, double altitude_ft, double course);
 
+// The wind over the bay: calm on the water, growing to 18 kt from 100 at
+// 1000 ft and above.
+inline constexpr double kWindFrom = 100;
+double wind_speed(double altitude_ft);
+
 // The marker beacon over which an aircraft in the air flies: 1 outer,
 // 2 middle, 3 inner, 0 for none.
 int marker(Point at);
