@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         SimCase{"rudder trim at its limit", 787, 0.26, 66279, 0.26},
         SimCase{"elevator trim down", 783, 0.02, 65607, 0.015},
         SimCase{"elevator trim up", 783, 0.02, 65615, 0.025},
-        // The autopilot's buttons are its mode logic's (autopilot_test.cpp); Y/D is a switch.
+        // The autopilot's buttons are its mode logic's (piloted_flight_test.cpp); Y/D is a switch.
         SimCase{"Y/D", 114, 0, 65793, 1}, SimCase{"airspeed target up", 116, 160, 65896, 161},
         SimCase{"airspeed target at its top", 116, 250, 65896, 250},
         SimCase{"Mach target down", 118, 0.3, 65917, 0.29},

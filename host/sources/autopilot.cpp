@@ -40,7 +40,7 @@ constexpr double kCaptureNeedle = 95;      // of 127: a course is captured withi
 constexpr double kGpsCaptureMiles = 1;     // the GPS track is captured within a mile of it
 constexpr double kCaptureSeconds = 12;     // altitude capture: vertical speed = altitude to go / this
 constexpr double kCaptureMargin = 20;      // feet
-constexpr double kHoldBand = 150;          // feet: a target moved further away from the hold re-arms ALT
+constexpr double kHoldBand = 150;          // feet: a target moved further from the one held re-arms ALT
 constexpr double kHoldRate = 500;          // ft/min: the least rate ALT hold corrects with
 constexpr double kSpeedModeClimb = 1000;   // ft/min: IAS and MCH toward the selected altitude
 constexpr double kSpeedModeDescent = 1500;
@@ -110,7 +110,7 @@ double flight_path(const Host& host) {
 void Autopilot::clear() {
   lateral_ = armed_ = Lateral::kNone;
   vertical_ = Vertical::kNone;
-  glideslope_armed_ = false;
+  glideslope_armed_ = below_glide_path_ = false;
 }
 
 void Autopilot::select_lateral(Lateral mode) {
@@ -139,7 +139,8 @@ void Autopilot::adopt(const Host& host) {
   armed_ = line != Lateral::kNone && beside ? line : Lateral::kNone;
   glideslope_armed_ = line == Lateral::kApproach && receiving_glideslope(host);
   if (lit(host, token::kAltitudeHold)) {
-    const double to_go = host.token(token::kAltitudeTarget) - host.token(token::kIndicatedAltitude);
+    held_target_ = host.token(token::kAltitudeTarget);
+    const double to_go = held_target_ - host.token(token::kIndicatedAltitude);
     vertical_ = std::fabs(to_go) <= kHoldBand ? Vertical::kAltitudeHold : Vertical::kAltitudeArmed;
   } else if (lit(host, token::kAirspeedHold)) {
     vertical_ = Vertical::kAirspeed;
@@ -170,6 +171,7 @@ bool Autopilot::press(Host& host, uint32_t event) {
     if (is_line(lateral_)) lateral_ = Lateral::kLevel;
     armed_ = cancel ? Lateral::kNone : mode;
     glideslope_armed_ = !cancel && mode == Lateral::kApproach && receiving_glideslope(host);
+    below_glide_path_ = false;
     if (vertical_ == Vertical::kGlideslope) select_vertical(Vertical::kPitch, host);
   };
   const bool altitude = vertical_ == Vertical::kAltitudeArmed || vertical_ == Vertical::kAltitudeHold;
@@ -245,25 +247,33 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
   }
 
   // Vertical: the glideslope from the localizer, altitude capture, then the active mode.
-  const double to_go = host.token(token::kAltitudeTarget) - s.reading;
+  const double target = host.token(token::kAltitudeTarget);
+  const double to_go = target - s.reading;
   const double selected_vs = host.token(token::kVerticalSpeedTarget);
-  if (glideslope_armed_ && lateral_ == Lateral::kApproach && receiving_glideslope(host) &&
-      std::fabs(nav::aim(nav::Station::kIls, s.at, s.height, 0).glide) <= kGlideslopeCapture)
-    select_vertical(Vertical::kGlideslope, host);
+  if (glideslope_armed_ && lateral_ == Lateral::kApproach && receiving_glideslope(host)) {
+    // Captured from below: once the aircraft has been below the path, when the path comes down to it.
+    const double glide = nav::aim(nav::Station::kIls, s.at, s.height, 0).glide;
+    below_glide_path_ = below_glide_path_ || glide < -kGlideslopeCapture;
+    if (below_glide_path_ && std::fabs(glide) <= kGlideslopeCapture) select_vertical(Vertical::kGlideslope, host);
+  }
+  const auto hold = [&](double altitude) {
+    vertical_ = Vertical::kAltitudeHold;
+    held_target_ = altitude;
+  };
   const auto captured = [&](double rate) {
     return std::fabs(to_go) <= std::fabs(rate) * kCaptureSeconds / 60 + kCaptureMargin;
   };
   const double speed_mode_vs = std::clamp(to_go * 60 / kCaptureSeconds, -kSpeedModeDescent, kSpeedModeClimb);
   switch (vertical_) {
     case Vertical::kAltitudeArmed:
-      if (captured(selected_vs)) vertical_ = Vertical::kAltitudeHold;
+      if (captured(selected_vs)) hold(target);
       break;
     case Vertical::kAltitudeHold:
-      if (std::fabs(to_go) > kHoldBand) vertical_ = Vertical::kAltitudeArmed;  // the target moved on
+      if (std::fabs(target - held_target_) > kHoldBand) vertical_ = Vertical::kAltitudeArmed;  // moved on
       break;
     case Vertical::kAirspeed:
     case Vertical::kMach:
-      if (captured(speed_mode_vs)) vertical_ = Vertical::kAltitudeHold;
+      if (captured(speed_mode_vs)) hold(target);
       break;
     default: break;
   }

@@ -124,7 +124,9 @@ class Autopilot {
   Lateral armed_ = Lateral::kNone;  // NAV, APR or B/C waiting for its course
   Vertical vertical_ = Vertical::kNone;
   bool glideslope_armed_ = false;
-  double held_path_ = 0;  // pitch mode: the flight path, degrees
+  bool below_glide_path_ = false;  // seen below the glide path since the glideslope armed
+  double held_path_ = 0;    // pitch mode: the flight path, degrees
+  double held_target_ = 0;  // ALT hold: the selected altitude it captured
 };
 
 // The autopilot's answer to one event from the lights alone (a sim model
