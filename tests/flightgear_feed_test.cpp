@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "feed_source.h"
+#include "flight_source.h"
 #include "host.h"
 #include "host_test_support.h"
 #include "key_event_table.h"
@@ -673,6 +674,69 @@ TEST(FlightGearFeed, SessionTakesItsStateFromTheFeedAndSendsItTheClicks) {
     session.step();
     return session.snapshot()->tokens.at(323) == 32767;
   }));
+  EXPECT_EQ(flightgear.writes().at("/controls/gear/brake-parking"), 1);
+  feed->stop();
+}
+
+// A source as the session sees it: the calls it gets, in order, handed on
+// to the real source it stands for.
+class Witness : public host::StateSource {
+ public:
+  Witness(std::unique_ptr<host::StateSource> source, std::vector<std::string>* calls)
+      : source_(std::move(source)), calls_(*calls) {}
+  void restart(host::Host& host) override { source_->restart(host); }
+  void advance(host::Host& host, double seconds) override {
+    calls_.emplace_back("advance");
+    source_->advance(host, seconds);
+  }
+  void write(host::Host& host) override {
+    calls_.emplace_back("write");
+    source_->write(host);
+  }
+  void answer(host::Host& host, uint32_t event, int32_t value) override {
+    calls_.push_back("answer " + std::to_string(event) + " " + std::to_string(value));
+    source_->answer(host, event, value);
+  }
+  const char* role(uint32_t event) const override { return source_->role(event); }
+  host::SourceStatus status() const override { return source_->status(); }
+  host::SourceInfo info() const override { return source_->info(); }
+
+ private:
+  std::unique_ptr<host::StateSource> source_;
+  std::vector<std::string>& calls_;
+};
+
+// The played flight and the feed hear a click at the same point of the
+// update: as the module sends it, before the update's state is written. The
+// sim model's answer shows in that same update; the feed's goes to FlightGear.
+TEST(StateSources, TheFlightAndTheFeedHearAClickAtTheSamePointOfTheUpdate) {
+  FakeFlightGear flightgear;
+  flightgear.set("/controls/gear/brake-parking", 0);
+  auto feed = std::make_shared<fg::Feed>(fg::Address{"127.0.0.1", flightgear.port()}, 50);
+  feed->start();
+  ASSERT_TRUE(eventually([&] { return feed->latest().first > 0; }));  // the brake's state is known
+  std::vector<std::string> heard[2];
+  std::unique_ptr<host::StateSource> sources[2] = {
+      std::make_unique<host::FlightSource>(host::flight::parse(R"({"keyframes": [{"t": 0}, {"t": 60}]})", "test")),
+      std::make_unique<host::FeedSource>(feed)};
+  for (int s = 0; s < 2; ++s) {
+    host::live::Options options;
+    options.host = host_test::options(false);
+    options.layout = host::parse_layout("[Window00]\nsize_mm=200,100\ngauge00=Veltrix_parkbrake, 10,10\n", "at.cfg");
+    options.source = std::make_unique<Witness>(std::move(sources[s]), &heard[s]);
+    host::live::Session session(std::move(options));
+    heard[s].clear();
+    const auto& brake = session.places()[0].rects.at(0);
+    session.mouse(0, brake.x + 5, brake.y + 5, host::live::MouseAction::kPress, 1);
+    session.step();
+    ASSERT_EQ(session.snapshot()->events.size(), 1u);
+    EXPECT_EQ(session.snapshot()->events[0].role, "parking brake handle");
+    if (s == 0) EXPECT_EQ(session.snapshot()->tokens.at(323), 32767) << "the sim model's answer, this update";
+  }
+  EXPECT_EQ(heard[0], heard[1]);
+  EXPECT_EQ(heard[0].front().rfind("answer 65752 ", 0), 0u);
+  EXPECT_EQ(heard[0].back(), "write");
+  ASSERT_TRUE(eventually([&] { return flightgear.writes().count("/controls/gear/brake-parking"); }));
   EXPECT_EQ(flightgear.writes().at("/controls/gear/brake-parking"), 1);
   feed->stop();
 }

@@ -348,6 +348,104 @@ TEST(LiveSession, ButtonClickReachesTheSimAndPowerSwitchesTheAvionics) {
   EXPECT_FALSE(session.speed(1000));
 }
 
+// --- The source of state ----------------------------------------------------------
+
+// A source of the test's own, as a recording or another simulator would be
+// one: a clock moved by advance, the parking brake's token written from its
+// own state, which the brake's key event turns over, and a log of what the
+// session asked of it, in order.
+class BrakeSource : public host::StateSource {
+ public:
+  std::vector<std::string> calls;
+
+  void restart(host::Host& /*host*/) override {
+    time_ = 0;
+    calls.emplace_back("restart");
+  }
+  void advance(host::Host& /*host*/, double seconds) override {
+    time_ += seconds;
+    calls.emplace_back("advance");
+  }
+  void write(host::Host& host) override {
+    host.set_token(323, pulled_ ? 32767 : 0);
+    calls.emplace_back("write");
+  }
+  void answer(host::Host& /*host*/, uint32_t event, int32_t value) override {
+    if (event == kBrake) pulled_ = !pulled_;
+    calls.push_back("answer " + std::to_string(event) + " " + std::to_string(value));
+  }
+  const char* role(uint32_t event) const override { return event == kBrake ? "the test's brake" : nullptr; }
+  host::SourceStatus status() const override {
+    return {time_, pulled_ ? "Parked" : "Rolling", "live"};
+  }
+  host::SourceInfo info() const override { return {"brake test", "a source of the test's own", 90, {{0, "Rolling"}}}; }
+
+ private:
+  static constexpr uint32_t kBrake = 65752;
+  double time_ = 0;
+  bool pulled_ = false;
+};
+
+// The session drives any source through the one interface: restart, advance
+// (not while paused, by the speed over the rate), write before each cycle,
+// each key event answered with its value as the module sends it, and the
+// source's roles and status on the log, the inspector, the snapshot and the page.
+TEST(LiveSession, ASourceOfItsOwnIsDrivenThroughTheInterfaceAlone) {
+  host::live::Options options = session_options();
+  auto owned = std::make_unique<BrakeSource>();
+  BrakeSource& source = *owned;
+  options.source = std::move(owned);
+  host::live::Session session(std::move(options));
+  EXPECT_EQ(source.calls, (std::vector<std::string>{"restart", "write", "advance", "write"}));
+  EXPECT_EQ(session.snapshot()->source.time, 1.0 / 18);
+
+  source.calls.clear();
+  const auto& brake = session.places()[1].rects.at(0);
+  session.mouse(0, brake.x + 5, brake.y + 5, host::live::MouseAction::kPress, 1);
+  session.step();
+  const auto events = session.snapshot()->events;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, 65752u);
+  EXPECT_EQ(events[0].role, "the test's brake");
+  // The click is answered before the update's state is written, so the
+  // gauge shows the answer in this same update.
+  EXPECT_EQ(source.calls, (std::vector<std::string>{"answer 65752 " + std::to_string(events[0].value), "advance",
+                                                    "write"}));
+  EXPECT_EQ(session.snapshot()->tokens.at(323), 32767);
+  EXPECT_EQ(session.snapshot()->source.phase, "Parked");
+  EXPECT_EQ(session.snapshot()->source.connection, "live");
+  EXPECT_EQ(report(session, "Veltrix_parkbrake")["elements"][1]["value"], 1);  // pulled
+  EXPECT_EQ(report(session, "Veltrix_parkbrake")["events"][0]["role"], "the test's brake");
+
+  source.calls.clear();
+  session.pause(true);
+  session.step();
+  session.pause(false);
+  session.speed(9);
+  session.step();
+  EXPECT_EQ(source.calls, (std::vector<std::string>{"write", "advance", "write"}));
+  // Four updates at 1 (the reports' two among them), none paused, one at 9.
+  EXPECT_NEAR(session.snapshot()->source.time, 4 / 18.0 + 0.5, 1e-12);
+  session.restart();
+  session.step();
+  EXPECT_EQ(session.snapshot()->source.time, 0.5);
+
+  // The page reads the source's status and what it is.
+  host::live::Server server(session, WEB_DIR);
+  const int port = server.bind("127.0.0.1", 0);
+  std::thread serving([&] { server.serve(); });
+  httplib::Client client("127.0.0.1", port);
+  const auto state = client.Get("/api/state");
+  const auto panel = client.Get("/api/panel");
+  server.stop();
+  serving.join();
+  ASSERT_TRUE(state && panel);
+  EXPECT_EQ(json::parse(state->body)["phase"], "Parked");
+  EXPECT_EQ(json::parse(state->body)["feed"], "live");
+  EXPECT_EQ(json::parse(panel->body)["flight"]["name"], "brake test");
+  EXPECT_EQ(json::parse(panel->body)["flight"]["duration"], 90);
+}
+
 // --- HTTP --------------------------------------------------------------------------
 
 class LiveServer : public ::testing::Test {

@@ -54,7 +54,7 @@ constexpr auto kIdleComment = std::chrono::seconds(1);       // a stream with no
 constexpr int kInspectTries = 20;                            // updates an inspector report is waited for
 constexpr size_t kStaticFileLimit = size_t{4} * 1024 * 1024;
 
-// Appends `bytes` in base64 to `out`, in place: a layer's picture may be
+// Appends `bytes` in base64 to `out`, in place: a gauge's picture may be
 // as large as the panel, and is not copied once more to be sent.
 void append_base64(const std::string& bytes, std::string& out) {
   static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
