@@ -20,7 +20,6 @@ class FlightSource : public StateSource {
   SourceStatus status() const override;
   SourceInfo info() const override;
 
-  const flight::Player& player() const { return player_; }
 
  private:
   flight::Player player_;
