@@ -731,7 +731,9 @@ TEST(StateSources, TheFlightAndTheFeedHearAClickAtTheSamePointOfTheUpdate) {
     session.step();
     ASSERT_EQ(session.snapshot()->events.size(), 1u);
     EXPECT_EQ(session.snapshot()->events[0].role, "parking brake handle");
-    if (s == 0) EXPECT_EQ(session.snapshot()->tokens.at(323), 32767) << "the sim model's answer, this update";
+    if (s == 0) {
+      EXPECT_EQ(session.snapshot()->tokens.at(323), 32767) << "the sim model's answer, this update";
+    }
   }
   EXPECT_EQ(heard[0], heard[1]);
   EXPECT_EQ(heard[0].front().rfind("answer 65752 ", 0), 0u);
