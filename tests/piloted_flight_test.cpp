@@ -15,13 +15,13 @@
 #include "host.h"
 #include "host_test_support.h"
 #include "nav_table.h"
-#include "piloted_flight.h"
+#include "flight_source.h"
 #include "token_table.h"
 
 namespace {
 
 using host::Host;
-using host::flight::PilotedFlight;
+using host::FlightSource;
 namespace token = host::token;
 
 // The autopilot panel's rectangles, 1-based in list order.
@@ -61,11 +61,11 @@ const host::flight::Flight& built_in() {
 
 class Forward : public host::KeyEventSink {
  public:
-  Forward(PilotedFlight& flight, Host& host) : flight_(flight), host_(host) {}
-  void on_key_event(uint32_t id, int32_t) override { flight_.on_key_event(host_, id); }
+  Forward(FlightSource& flight, Host& host) : flight_(flight), host_(host) {}
+  void on_key_event(uint32_t id, int32_t value) override { flight_.answer(host_, id, value); }
 
  private:
-  PilotedFlight& flight_;
+  FlightSource& flight_;
   Host& host_;
 };
 
@@ -128,7 +128,7 @@ class Flying : public ::testing::Test {
   }
 
   Host host{host_test::options(false)};
-  PilotedFlight flight{built_in()};
+  FlightSource flight{built_in()};
   host::Gauge* panel = nullptr;
   std::vector<std::map<uint32_t, double>> moments;
   int flown_updates = 0;

@@ -8,7 +8,7 @@
 // nothing; the viewer logs them as events without a role. The autopilot's
 // buttons are answered by its mode logic (autopilot.h) from the modes its
 // lights show; a flight the pilot can take over keeps the logic's state
-// itself (piloted_flight.h).
+// itself (flight_source.h).
 #pragma once
 
 #include <cstdint>
