@@ -4,6 +4,7 @@
 // consistency checks on every flown moment.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <string>
@@ -53,6 +54,22 @@ constexpr std::pair<int, const char*> kLights[] = {
     {9, "LVL"}, {10, "Y/D"}, {11, "IAS"}, {12, "MCH"}, {13, "ALT"}};
 
 constexpr double kRate = 18;  // updates per second, as the viewer runs
+
+// A case's name for gtest and ctest: its words run together ("40 right" -> "40Right").
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* c = info.param.what; *c; ++c) {
+    if (!std::isalnum(static_cast<unsigned char>(*c))) {
+      upper = true;
+      continue;
+    }
+    name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+    upper = false;
+  }
+  return name;
+}
 
 const host::flight::Flight& built_in() {
   static const host::flight::Flight flight = host::flight::default_flight();
@@ -143,6 +160,8 @@ struct Turn {
   double right;   // +1 the aircraft turns right, -1 left
 };
 
+void PrintTo(const Turn& c, std::ostream* out) { *out << c.what; }
+
 class HeadingTurn : public Flying, public ::testing::WithParamInterface<Turn> {};
 
 // In the cruise with HDG engaged, the bug turned by clicks: the aircraft turns
@@ -179,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Bug, HeadingTurn,
                                            Turn{"90 left", kHeadingLeft, 90, -1},
                                            Turn{"170 right, across south", kHeadingRight, 170, 1},
                                            Turn{"175 left, the short way past north", kHeadingLeft, 175, -1}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         case_name<Turn>);
 
 // --- ALT, VS, IAS ----------------------------------------------------------------
 
@@ -191,6 +210,8 @@ struct Level {
   double level_at;      // the altimeter's reading it levels at
   const char* lit;      // while it climbs or descends
 };
+
+void PrintTo(const Level& c, std::ostream* out) { *out << c.what; }
 
 class LevelOff : public Flying, public ::testing::WithParamInterface<Level> {};
 
@@ -230,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Level{"down 1500 at -800", -15, -8, 0, 1500, "FD AP HDG ALT"},
                       Level{"up 1000, the vertical speed leading down", 10, -5, 0, 3000, "FD AP HDG ALT"},
                       Level{"up 1000 in IAS", 10, 0, kIas, 4000, "FD AP HDG IAS"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    case_name<Level>);
 
 // --- NAV and APR --------------------------------------------------------------------
 
@@ -299,6 +320,8 @@ struct Presses {
   const char* lit;  // the lights afterwards, over a second
 };
 
+void PrintTo(const Presses& c, std::ostream* out) { *out << c.what; }
+
 class ModeTable : public Flying, public ::testing::WithParamInterface<Presses> {};
 
 TEST_P(ModeTable, OneLateralAndOneVerticalModeLit) {
@@ -334,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
         Presses{"the disconnect with the director off: all out", {kAp, kFd, kAp, kOff}, ""},
         Presses{"the disconnect in IAS: airspeed hold off", {kIas, kOff}, "FD HDG"},
         Presses{"the disconnect cancelled", {kOff, kOff}, "FD AP HDG ALT"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    case_name<Presses>);
 
 // After the autopilot's disconnect the model keeps flying: the wings level
 // and the climb as it was, with nothing engaged.
