@@ -375,9 +375,15 @@ TEST_F(Flying, WithEverythingOffTheAircraftFliesOnWingsLevel) {
   EXPECT_NEAR(token(token::kVerticalSpeed), climb, 0.1);
 }
 
-// Restart returns to the script; on the water an event leaves it playing.
+// Restart returns to the script; on the water an event leaves it playing,
+// and the lights show the mode logic's reading of the script's selections
+// and the pilot's presses: one mode of each group.
 TEST_F(Flying, RestartReturnsToTheScriptAndTheWaterKeepsIt) {
-  script_to(40);  // taxiing, the director on
+  script_to(20);  // engine start, everything off
+  click(kNav);
+  EXPECT_EQ(lights(), "FD NAV LVL") << "NAV armed beside LVL, the director on with it";
+  script_to(40);  // taxiing: the script has set the director and HDG
+  EXPECT_EQ(lights(), "FD NAV HDG") << "HDG in place of LVL";
   click(kHeadingRight, 5);
   EXPECT_TRUE(flight.scripted()) << "on the water";
   script_to(232);

@@ -51,9 +51,17 @@ void FlightSource::advance(Host& host, double seconds) {
 
 void FlightSource::write(Host& host) {
   player_.write(host);
-  if (!flying_) return;
-  model_.write(host);
-  autopilot_.write(host, flown_);
+  if (flying_) {
+    model_.write(host);
+    autopilot_.write(host, flown_);
+    return;
+  }
+  // The script's selections and the pilot's presses on the water, read as
+  // the mode logic reads them: the lights show one mode of each group, and
+  // none with the autopilot and the director off.
+  autopilot::Autopilot shown;
+  shown.adopt(host);
+  shown.write(host, 0);
 }
 
 void FlightSource::answer(Host& host, uint32_t event, int32_t /*value*/) {
