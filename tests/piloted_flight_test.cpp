@@ -13,16 +13,16 @@
 #include "air_data.h"
 #include "flight.h"
 #include "flight_check.h"
+#include "flight_source.h"
 #include "host.h"
 #include "host_test_support.h"
 #include "nav_table.h"
-#include "flight_source.h"
 #include "token_table.h"
 
 namespace {
 
-using host::Host;
 using host::FlightSource;
+using host::Host;
 namespace token = host::token;
 
 // The autopilot panel's rectangles, 1-based in list order.
@@ -49,9 +49,9 @@ enum Rect {
 };
 
 // The lights, by chain position, as the panel names them.
-constexpr std::pair<int, const char*> kLights[] = {
-    {2, "FD"}, {3, "AP"}, {4, "OFF"}, {5, "NAV"}, {6, "HDG"}, {7, "APR"}, {8, "B/C"},
-    {9, "LVL"}, {10, "Y/D"}, {11, "IAS"}, {12, "MCH"}, {13, "ALT"}};
+constexpr std::pair<int, const char*> kLights[] = {{2, "FD"},   {3, "AP"},   {4, "OFF"},  {5, "NAV"},
+                                                   {6, "HDG"},  {7, "APR"},  {8, "B/C"},  {9, "LVL"},
+                                                   {10, "Y/D"}, {11, "IAS"}, {12, "MCH"}, {13, "ALT"}};
 
 constexpr double kRate = 18;  // updates per second, as the viewer runs
 
@@ -155,9 +155,9 @@ class Flying : public ::testing::Test {
 
 struct Turn {
   const char* what;
-  int rect;       // the heading knob's half
-  int clicks;     // degrees the bug moves
-  double right;   // +1 the aircraft turns right, -1 left
+  int rect;      // the heading knob's half
+  int clicks;    // degrees the bug moves
+  double right;  // +1 the aircraft turns right, -1 left
 };
 
 void PrintTo(const Turn& c, std::ostream* out) { *out << c.what; }
@@ -170,8 +170,8 @@ TEST_P(HeadingTurn, TurnsTheShortWayAndRollsOutOnTheBug) {
   const Turn& c = GetParam();
   script_to(232);
   ASSERT_EQ(lights(), "FD AP HDG ALT");
-  const double bug =
-      host::air::heading_in_turn(token(token::kHeadingBug) + (c.rect == kHeadingRight ? c.clicks : -c.clicks));
+  const double bug = host::air::heading_in_turn(token(token::kHeadingBug) +
+                                                (c.rect == kHeadingRight ? c.clicks : -c.clicks));
   click(c.rect, c.clicks);
   ASSERT_FALSE(flight.scripted()) << "the bug turned in flight takes the flight over";
   EXPECT_DOUBLE_EQ(token(token::kHeadingBug), bug);
@@ -245,20 +245,20 @@ TEST_P(LevelOff, ClimbsOrDescendsAndLevelsAtTheTarget) {
   EXPECT_EQ(lights(), "FD AP HDG ALT") << c.what << ": holding";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Target, LevelOff,
-    ::testing::Values(Level{"up 2000 at +1000", 20, 10, 0, 5000, "FD AP HDG ALT"},
-                      Level{"down 1500 at -800", -15, -8, 0, 1500, "FD AP HDG ALT"},
-                      Level{"up 1000, the vertical speed leading down", 10, -5, 0, 3000, "FD AP HDG ALT"},
-                      Level{"up 1000 in IAS", 10, 0, kIas, 4000, "FD AP HDG IAS"}),
-    case_name<Level>);
+INSTANTIATE_TEST_SUITE_P(Target, LevelOff,
+                         ::testing::Values(Level{"up 2000 at +1000", 20, 10, 0, 5000, "FD AP HDG ALT"},
+                                           Level{"down 1500 at -800", -15, -8, 0, 1500, "FD AP HDG ALT"},
+                                           Level{"up 1000, the vertical speed leading down", 10, -5, 0, 3000,
+                                                 "FD AP HDG ALT"},
+                                           Level{"up 1000 in IAS", 10, 0, kIas, 4000, "FD AP HDG IAS"}),
+                         case_name<Level>);
 
 // --- NAV and APR --------------------------------------------------------------------
 
 // NAV armed while HDG flies toward the VOR's course: the light flashes, the
 // course is captured and the deviation centred; HDG goes out.
 TEST_F(Flying, NavInterceptsTheCourseAndCentresTheDeviation) {
-  script_to(150);  // climbing on heading 020 toward the VOR
+  script_to(150);           // climbing on heading 020 toward the VOR
   click(kCourseRight, 15);  // course 060: its line off to the left
   click(kNav);
   ASSERT_FALSE(flight.scripted());
@@ -326,7 +326,7 @@ class ModeTable : public Flying, public ::testing::WithParamInterface<Presses> {
 
 TEST_P(ModeTable, OneLateralAndOneVerticalModeLit) {
   const Presses& c = GetParam();
-  script_to(232);  // the cruise: AP, FD, HDG, ALT holding 3000 ft
+  script_to(232);          // the cruise: AP, FD, HDG, ALT holding 3000 ft
   click(kAltitudeUp, 20);  // 5000 ft selected: ALT climbs to it, IAS and MCH have it ahead
   for (const int rect : c.rects) click(rect);
   fly(2);  // a disconnect's series comes twenty updates after its click

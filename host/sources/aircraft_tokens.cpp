@@ -23,7 +23,8 @@ Range range(const Aircraft& a, nav::Point station) {
   const double across = nav::distance(a.at, station);
   const double up = a.altitude / kFeetPerNauticalMile;
   const double slant = std::hypot(across, up);
-  const double closing = a.ground.speed_kt * std::cos(radians(a.ground.track_deg - nav::bearing(a.at, station)));
+  const double closing =
+      a.ground.speed_kt * std::cos(radians(a.ground.track_deg - nav::bearing(a.at, station)));
   const double climbing = a.vs * 60 / kFeetPerNauticalMile;
   return {slant, slant > 0 ? std::fabs(-closing * across + climbing * up) / slant : 0};
 }
@@ -70,8 +71,9 @@ void write_aircraft(std::map<uint32_t, double>& v, const Aircraft& a) {
       heading_in_turn(nav::bearing(a.at, nav::position(a.nav2)) - a.heading);  // relative to the nose
   v[token::kAdfBearing] = heading_in_turn(nav::bearing(a.at, nav::kBeacon) - a.heading);
   v[token::kGpsDistance] = nav::distance(a.at, nav::kWaypoint) * kFeetPerNauticalMile / kFeetPerMetre;
-  v[token::kGpsCrossTrack] = std::clamp(
-      nav::off_line(a.at, nav::kWaypoint, a.gps_course) * kFeetPerNauticalMile / kFeetPerMetre, -9999.0, 9999.0);
+  v[token::kGpsCrossTrack] =
+      std::clamp(nav::off_line(a.at, nav::kWaypoint, a.gps_course) * kFeetPerNauticalMile / kFeetPerMetre,
+                 -9999.0, 9999.0);
 }
 
 }  // namespace host::flight

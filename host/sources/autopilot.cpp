@@ -31,18 +31,18 @@ constexpr uint32_t kMachHoldOff = 66097;
 constexpr uint32_t kDirectorSwitch = 66288;
 
 // Gains and limits of the guidance.
-constexpr double kBankPerDegree = 2.5;     // of bank per degree of heading or track to go
-constexpr double kBankLimit = 25;          // degrees; less where a standard-rate turn needs less
-constexpr double kStandardRate = 3;        // degrees per second
-constexpr double kInterceptPerMile = 60;   // degrees of intercept per mile off the course line
-constexpr double kInterceptLimit = 30;     // degrees
-constexpr double kCaptureNeedle = 95;      // of 127: a course is captured within 3/4 of full scale
-constexpr double kGpsCaptureMiles = 1;     // the GPS track is captured within a mile of it
-constexpr double kCaptureSeconds = 12;     // altitude capture: vertical speed = altitude to go / this
-constexpr double kCaptureMargin = 20;      // feet
-constexpr double kHoldBand = 150;          // feet: a target moved further from the one held re-arms ALT
-constexpr double kHoldRate = 500;          // ft/min: the least rate ALT hold corrects with
-constexpr double kSpeedModeClimb = 1000;   // ft/min: IAS and MCH toward the selected altitude
+constexpr double kBankPerDegree = 2.5;    // of bank per degree of heading or track to go
+constexpr double kBankLimit = 25;         // degrees; less where a standard-rate turn needs less
+constexpr double kStandardRate = 3;       // degrees per second
+constexpr double kInterceptPerMile = 60;  // degrees of intercept per mile off the course line
+constexpr double kInterceptLimit = 30;    // degrees
+constexpr double kCaptureNeedle = 95;     // of 127: a course is captured within 3/4 of full scale
+constexpr double kGpsCaptureMiles = 1;    // the GPS track is captured within a mile of it
+constexpr double kCaptureSeconds = 12;    // altitude capture: vertical speed = altitude to go / this
+constexpr double kCaptureMargin = 20;     // feet
+constexpr double kHoldBand = 150;         // feet: a target moved further from the one held re-arms ALT
+constexpr double kHoldRate = 500;         // ft/min: the least rate ALT hold corrects with
+constexpr double kSpeedModeClimb = 1000;  // ft/min: IAS and MCH toward the selected altitude
 constexpr double kSpeedModeDescent = 1500;
 constexpr double kGlideslopeCapture = 12;  // of 127: the glide path is captured this close to it
 constexpr double kFlareHeight = 40;        // feet
@@ -70,8 +70,7 @@ Line line_for(Lateral mode, const Host& host, const Situation& s) {
     const bool near = std::fabs(nav::off_line(s.at, nav::kWaypoint, selected)) <= kGpsCaptureMiles;
     return {true, nav::kWaypoint, selected, near};
   }
-  const nav::Station station =
-      nav::station_on(uint32_t(integer_token_word(host.token(token::kNav1Active))));
+  const nav::Station station = nav::station_on(uint32_t(integer_token_word(host.token(token::kNav1Active))));
   if (station == nav::Station::kNone) return {};
   const double needle = std::fabs(nav::aim(station, s.at, s.height, selected).course);
   if (station == nav::Station::kIls) {
@@ -100,8 +99,8 @@ bool receiving_glideslope(const Host& host) {
 
 // The flight path the aircraft flies now, degrees.
 double flight_path(const Host& host) {
-  const double tas = host.token(token::kMach) / kMachScale *
-                     speed_of_sound(host.token(token::kOutsideAirTemperature));
+  const double tas =
+      host.token(token::kMach) / kMachScale * speed_of_sound(host.token(token::kOutsideAirTemperature));
   return degrees(std::atan2(host.token(token::kVerticalSpeed) * 60, feet_per_minute(std::max(tas, 1.0))));
 }
 
@@ -198,7 +197,9 @@ bool Autopilot::press(Host& host, uint32_t event) {
       armed_ = Lateral::kNone;
       glideslope_armed_ = false;
       return true;
-    case kHeadingButton: select_lateral(lateral_ == Lateral::kHeading ? Lateral::kLevel : Lateral::kHeading); return true;
+    case kHeadingButton:
+      select_lateral(lateral_ == Lateral::kHeading ? Lateral::kLevel : Lateral::kHeading);
+      return true;
     case kNavButton: line_button(Lateral::kNav); return true;
     case kApproachButton: line_button(Lateral::kApproach); return true;
     case kBackCourseButton: line_button(Lateral::kBackCourse); return true;
@@ -254,7 +255,8 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
     // Captured from below: once the aircraft has been below the path, when the path comes down to it.
     const double glide = nav::aim(nav::Station::kIls, s.at, s.height, 0).glide;
     below_glide_path_ = below_glide_path_ || glide < -kGlideslopeCapture;
-    if (below_glide_path_ && std::fabs(glide) <= kGlideslopeCapture) select_vertical(Vertical::kGlideslope, host);
+    if (below_glide_path_ && std::fabs(glide) <= kGlideslopeCapture)
+      select_vertical(Vertical::kGlideslope, host);
   }
   const auto hold = [&](double altitude) {
     vertical_ = Vertical::kAltitudeHold;
@@ -294,7 +296,8 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
       c.airspeed = host.token(token::kMachTarget) * s.speed_of_sound * s.airspeed_per_tas;
       break;
     case Vertical::kGlideslope: {
-      const double path = nav::glide_path_height(nav::along_line_to(s.at, nav::kTouchdown, nav::kLandingCourse));
+      const double path =
+          nav::glide_path_height(nav::along_line_to(s.at, nav::kTouchdown, nav::kLandingCourse));
       c.vs = s.height < kFlareHeight && path < kFlareHeight
                  ? -(100 + 10 * s.height)  // the flare
                  : -feet_per_minute(s.ground_speed) * std::tan(radians(nav::kGlidePath)) +

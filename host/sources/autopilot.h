@@ -74,13 +74,13 @@ enum class Vertical { kNone, kPitch, kAltitudeArmed, kAltitudeHold, kAirspeed, k
 // What the guidance reads of the aircraft at one moment.
 struct Situation {
   nav::Point at{0, 0};
-  double height = 0;    // feet above the water
-  double reading = 0;   // what the altimeter reads, feet
-  double vs = 0;        // feet per minute
-  double heading = 0;   // degrees
-  double track = 0;     // degrees over the ground
-  double tas = 0;       // knots
-  double ground_speed = 0;  // knots
+  double height = 0;            // feet above the water
+  double reading = 0;           // what the altimeter reads, feet
+  double vs = 0;                // feet per minute
+  double heading = 0;           // degrees
+  double track = 0;             // degrees over the ground
+  double tas = 0;               // knots
+  double ground_speed = 0;      // knots
   double speed_of_sound = 661;  // knots, for the Mach target
   double airspeed_per_tas = 1;  // indicated over true airspeed
 };
@@ -125,8 +125,8 @@ class Autopilot {
   Vertical vertical_ = Vertical::kNone;
   bool glideslope_armed_ = false;
   bool below_glide_path_ = false;  // seen below the glide path since the glideslope armed
-  double held_path_ = 0;    // pitch mode: the flight path, degrees
-  double held_target_ = 0;  // ALT hold: the selected altitude it captured
+  double held_path_ = 0;           // pitch mode: the flight path, degrees
+  double held_target_ = 0;         // ALT hold: the selected altitude it captured
 };
 
 // The autopilot's answer to one event from the lights alone (a sim model

@@ -46,7 +46,8 @@ void FlightModel::start(const Host& host, nav::Point at, double sea_level_pressu
   a_.wind_kt = nav::wind_speed(a_.altitude);
   a_.wind_from = nav::kWindFrom;
   a_.ground = over_ground(a_.tas, a_.heading, a_.wind_kt, a_.wind_from);
-  a_.alpha = -host.token(token::kPitch) - pitch_of(a_);  // the attitude less the flight path (alpha is 0 here)
+  a_.alpha =
+      -host.token(token::kPitch) - pitch_of(a_);  // the attitude less the flight path (alpha is 0 here)
   a_.aoa = (1 - host.token(token::kAngleOfAttack) / 32767) * 100;
   a_.needles = {host.token(token::kNav1Deviation), host.token(token::kGlideslopeDeviation)};
   a_.bank_command = -host.token(token::kDirectorBank);
@@ -98,7 +99,8 @@ void FlightModel::step(const Host& host, const autopilot::Commands& c, double dt
   a_.ground = over_ground(a_.tas, a_.heading, a_.wind_kt, a_.wind_from);
   a_.at = nav::moved(a_.at, a_.ground.track_deg, a_.ground.speed_kt * dt / 3600);
   // The needles swing toward what the receivers give.
-  const nav::Needles aim = nav::aim(tuned(host, token::kNav1Active), a_.at, a_.altitude, host.token(token::kCourse));
+  const nav::Needles aim =
+      nav::aim(tuned(host, token::kNav1Active), a_.at, a_.altitude, host.token(token::kCourse));
   a_.needles.course = approach(a_.needles.course, aim.course, kNeedleRate * dt);
   a_.needles.glide = approach(a_.needles.glide, aim.glide, kNeedleRate * dt);
   a_.bank_command = on_water_ ? 0 : c.bank;
@@ -121,8 +123,9 @@ void FlightModel::write(Host& host) const {
   host.set_token(token::kNav1Signal, a.nav1 != nav::Station::kNone ? 1 : 0);
   host.set_token(token::kGlideslopeFlag, a.nav1 == nav::Station::kIls ? 1 : 0);
   host.set_token(token::kNav2Signal, a.nav2 != nav::Station::kNone ? 1 : 0);
-  host.set_token(token::kAdfReception,
-                 uint32_t(integer_token_word(host.token(token::kAdfFrequency))) == nav::kBeaconFrequency ? 1 : 0);
+  host.set_token(
+      token::kAdfReception,
+      uint32_t(integer_token_word(host.token(token::kAdfFrequency))) == nav::kBeaconFrequency ? 1 : 0);
   host.set_token(token::kMarkerBeacon, on_water_ ? 0 : nav::marker(a.at));
 }
 
