@@ -76,22 +76,12 @@ const host::flight::Flight& built_in() {
   return flight;
 }
 
-class Forward : public host::KeyEventSink {
- public:
-  Forward(FlightSource& flight, Host& host) : flight_(flight), host_(host) {}
-  void on_key_event(uint32_t id, int32_t value) override { flight_.answer(host_, id, value); }
-
- private:
-  FlightSource& flight_;
-  Host& host_;
-};
-
 // The autopilot panel on a host that flies the built-in flight, updated as
 // the viewer updates it; every flown moment is kept for the consistency check.
 class Flying : public ::testing::Test {
  protected:
   void SetUp() override {
-    host.set_key_event_sink(std::make_unique<Forward>(flight, host));
+    host.set_key_event_sink(std::make_unique<host::SourceAnswers>(host, flight));
     panel = &host.load("Veltrix_Autopilot");
     flight.restart(host);
     flight.write(host);
