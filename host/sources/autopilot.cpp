@@ -45,7 +45,6 @@ constexpr double kHoldRate = 500;         // ft/min: the least rate ALT hold cor
 constexpr double kSpeedModeClimb = 1000;  // ft/min: IAS and MCH toward the selected altitude
 constexpr double kSpeedModeDescent = 1500;
 constexpr double kGlideslopeCapture = 12;  // of 127: the glide path is captured this close to it
-constexpr double kFlareHeight = 40;        // feet
 
 double feet_per_minute(double knots) { return knots * kFeetPerNauticalMile / 60; }
 
@@ -81,15 +80,8 @@ Line line_for(Lateral mode, const Host& host, const Situation& s) {
   return {true, nav::position(station), selected, needle <= kCaptureNeedle};
 }
 
-double bank_to(double to_go, double tas) {
-  const double limit = std::min(kBankLimit, bank_for_rate(kStandardRate, tas));
-  return std::clamp(kBankPerDegree * to_go, -limit, limit);
-}
-
 double bank_on_line(const Line& line, const Situation& s) {
-  const double intercept = std::clamp(nav::off_line(s.at, line.through, line.course) * kInterceptPerMile,
-                                      -kInterceptLimit, kInterceptLimit);
-  return bank_to(turn_between(s.track, line.course + intercept), s.tas);
+  return bank_to(turn_between(s.track, intercept(s.at, line.through, line.course)), s.tas);
 }
 
 bool receiving_glideslope(const Host& host) {
@@ -105,6 +97,20 @@ double flight_path(const Host& host) {
 }
 
 }  // namespace
+
+double bank_to(double to_go, double tas_kt) {
+  const double limit = std::min(kBankLimit, bank_for_rate(kStandardRate, tas_kt));
+  return std::clamp(kBankPerDegree * to_go, -limit, limit);
+}
+
+double intercept(nav::Point at, nav::Point through, double course) {
+  return course + std::clamp(nav::off_line(at, through, course) * kInterceptPerMile, -kInterceptLimit,
+                             kInterceptLimit);
+}
+
+double capture_vs(double to_go) { return to_go * 60 / kCaptureSeconds; }
+
+double flare_vs(double height_ft) { return -(100 + 10 * height_ft); }
 
 void Autopilot::clear() {
   lateral_ = armed_ = Lateral::kNone;
@@ -265,7 +271,7 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
   const auto captured = [&](double rate) {
     return std::fabs(to_go) <= std::fabs(rate) * kCaptureSeconds / 60 + kCaptureMargin;
   };
-  const double speed_mode_vs = std::clamp(to_go * 60 / kCaptureSeconds, -kSpeedModeDescent, kSpeedModeClimb);
+  const double speed_mode_vs = std::clamp(capture_vs(to_go), -kSpeedModeDescent, kSpeedModeClimb);
   switch (vertical_) {
     case Vertical::kAltitudeArmed:
       if (captured(selected_vs)) hold(target);
@@ -284,7 +290,7 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
     case Vertical::kAltitudeArmed: c.vs = selected_vs * to_go > 0 ? selected_vs : 0; break;
     case Vertical::kAltitudeHold: {
       const double rate = std::max(std::fabs(selected_vs), kHoldRate);
-      c.vs = std::clamp(to_go * 60 / kCaptureSeconds, -rate, rate);
+      c.vs = std::clamp(capture_vs(to_go), -rate, rate);
       break;
     }
     case Vertical::kAirspeed:
@@ -299,9 +305,9 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
       const double path =
           nav::glide_path_height(nav::along_line_to(s.at, nav::kTouchdown, nav::kLandingCourse));
       c.vs = s.height < kFlareHeight && path < kFlareHeight
-                 ? -(100 + 10 * s.height)  // the flare
+                 ? flare_vs(s.height)
                  : -feet_per_minute(s.ground_speed) * std::tan(radians(nav::kGlidePath)) +
-                       (path - s.height) * 60 / kCaptureSeconds;
+                       capture_vs(path - s.height);
       break;
     }
     case Vertical::kNone: break;

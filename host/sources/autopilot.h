@@ -129,6 +129,21 @@ class Autopilot {
   double held_target_ = 0;         // ALT hold: the selected altitude it captured
 };
 
+// The guidance laws the modes fly by (the built-in flight's script flies its
+// legs by them too). Bank right wing down positive, degrees.
+//   a heading or track `to_go` degrees off: 2.5 degrees of bank per degree,
+//   up to a standard-rate turn (3°/s) and at most 25 degrees
+double bank_to(double to_go, double tas_kt);
+//   the track to fly to a course line through `through`: the course plus 60
+//   degrees per mile off the line, up to a 30 degree intercept
+double intercept(nav::Point at, nav::Point through, double course);
+//   the vertical speed, ft/min, that captures an altitude `to_go` feet away:
+//   the altitude to go in 12 s
+double capture_vs(double to_go);
+//   the flare over the water, below kFlareHeight
+inline constexpr double kFlareHeight = 40;  // feet
+double flare_vs(double height_ft);
+
 // The autopilot's answer to one event from the lights alone (a sim model
 // without a flight: scenarios): adopt, press, write.
 bool press_on_lights(Host& host, uint32_t event);

@@ -17,7 +17,9 @@
 
 #include "air_data.h"
 #include "aircraft_tokens.h"
+#include "autopilot.h"
 #include "flight.h"
+#include "flight_model.h"
 #include "nav_table.h"
 #include "token_table.h"
 
@@ -149,20 +151,9 @@ constexpr Guidance kToTheWater[] = {
 };
 // clang-format on
 
-// Gains of the guidance: degrees of bank per degree of heading or track to
-// go, degrees of intercept per mile off the line, and how fast the aircraft
-// rolls and changes its climb.
-constexpr double kBankPerDegree = 2.5;
-constexpr double kBankLimit = 25;
-constexpr double kInterceptPerMile = 60;
-constexpr double kInterceptLimit = 30;
-constexpr double kRollRate = 5;          // degrees per second
-constexpr double kClimbChange = 400;     // ft/min per second
-constexpr double kClimbLag = 1.5;        // seconds for the aircraft to follow the commanded climb
-constexpr double kAltitudeCapture = 12;  // seconds: vertical speed = altitude to go / this
+// The guidance flies by the autopilot's laws (autopilot.h), the aircraft
+// follows it as the flight model does (flight_model.h).
 constexpr double kWaterTurnRate = 3;     // degrees per second, steering on the water
-constexpr double kFlareHeight = 40;      // feet
-constexpr double kNeedleRate = 40;       // deviation units per second: a third of full scale
 
 using nav::Needles;
 
@@ -281,21 +272,18 @@ class Model {
   }
 
   double bank_command(const Guidance& g, const Moment& m) const {
-    const double limit = std::min(kBankLimit, bank_for_rate(3, m.tas));  // a standard-rate turn
-    double to_go = turn_between(s_.heading, g.course);
-    if (g.lateral == Lateral::kCourse) {
-      const double intercept = std::clamp(off_line(s_.at, g.through, g.course) * kInterceptPerMile,
-                                          -kInterceptLimit, kInterceptLimit);
-      to_go = turn_between(m.ground.track_deg, g.course + intercept);
-    }
-    return std::clamp(kBankPerDegree * to_go, -limit, limit);
+    if (g.lateral == Lateral::kCourse)
+      return autopilot::bank_to(turn_between(m.ground.track_deg, autopilot::intercept(s_.at, g.through, g.course)),
+                                m.tas);
+    return autopilot::bank_to(turn_between(s_.heading, g.course), m.tas);
   }
 
   double vs_command(double t, const Guidance& g, const Moment& m) const {
     double target = height_reading(g.altitude, t), ahead = 0;
     if (g.vertical == Vertical::kGlidePath) {
       const double path = glide_path_height(along_line_to(s_.at, kTouchdown, kLandingCourse));
-      if (s_.altitude < kFlareHeight && path < kFlareHeight) return -(100 + 10 * s_.altitude);  // the flare
+      if (s_.altitude < autopilot::kFlareHeight && path < autopilot::kFlareHeight)
+        return autopilot::flare_vs(s_.altitude);
       if (m.on_glide_path) {
         target = path;
         ahead = -feet_per_minute(m.ground.speed_kt) * std::tan(radians(kGlidePath));
@@ -303,7 +291,7 @@ class Model {
     }
     // The glide path may ask for more than the leg's own rates.
     const double descent = g.descent > 0 ? g.descent : 1500, climb = g.climb > 0 ? g.climb : 500;
-    return std::clamp(ahead + (target - s_.altitude) * 60 / kAltitudeCapture, -descent, climb);
+    return std::clamp(ahead + autopilot::capture_vs(target - s_.altitude), -descent, climb);
   }
 
   const std::vector<Guidance>& guidance_;

@@ -12,14 +12,10 @@ namespace {
 
 using namespace host::air;
 
-constexpr double kRollRate = 5;          // degrees per second
-constexpr double kClimbChange = 400;     // ft/min per second
-constexpr double kClimbLag = 1.5;        // seconds
 constexpr double kClimbLimit = 3000;     // ft/min either way
 constexpr double kSpeedChange = 1.5;     // knots per second
 constexpr double kAlphaPerKnot = 0.045;  // degrees of attitude per knot slower
 constexpr double kAoaPerKnot = 0.4;      // of the dial per knot slower
-constexpr double kNeedleRate = 40;       // deviation units per second: a third of full scale
 constexpr double kWaterSlowing = 3;      // knots per second on the water
 
 double approach(double value, double target, double most) {

@@ -28,6 +28,15 @@ class Host;
 
 namespace host::flight {
 
+// How the aircraft follows the commands (the built-in flight's script flies
+// by the same): degrees of bank per second, the vertical speed's change per
+// second (ft/min) and its lag (seconds), the NAV needles' swing (units of
+// 127 per second).
+inline constexpr double kRollRate = 5;
+inline constexpr double kClimbChange = 400;
+inline constexpr double kClimbLag = 1.5;
+inline constexpr double kNeedleRate = 40;
+
 class FlightModel {
  public:
   // From the aircraft the tokens show, at `at` on the map; altitudes as the
