@@ -122,6 +122,7 @@ Session::Session(Options options)
                                    int(std::lround(r->box.width * scale.x)),
                                    int(std::lround(r->box.height * scale.y)), r->cursor, r->mouse_flags});
           }
+          layer.knobs = find_knobs(gauge->children);
         } catch (const RenderError& e) {
           layer.problem = std::string("cannot be drawn: ") + e.what();
           problems_.push_back(layout_.file + ":" + std::to_string(p.line) + ": " + p.module +

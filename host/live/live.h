@@ -21,6 +21,7 @@
 #include "flight.h"
 #include "flightgear_feed.h"
 #include "host.h"
+#include "knobs.h"
 #include "layout.h"
 
 namespace host::live {
@@ -52,6 +53,7 @@ struct LayerInfo {
   int width = 0, height = 0;  // the layer's size in window pixels
   std::string tooltip;        // UTF-8; empty when the gauge has none
   std::vector<RectInfo> rects;
+  std::vector<Knob> knobs;  // pairs of `rects` that make one knob (knobs.h)
   std::string problem;  // why the place is empty (not built, cannot be drawn); empty when shown
 };
 
