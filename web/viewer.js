@@ -413,9 +413,9 @@
   // Steps go to the host one after another in the order they came; those
   // that come while others are on their way (a fast wheel) wait their turn,
   // counted, and are never dropped unsaid.
-  const kDragStep = 12;       // screen pixels of drag a step
-  const kTouchSlop = 6;       // screen pixels a tap may wander
-  const kTouchHoldMs = 400;   // a touch held still this long is a held click
+  const kDragStep = 12;      // screen pixels of drag a step
+  const kTouchSlop = 6;      // screen pixels a tap may wander
+  const kTouchHoldMs = 400;  // a touch held still this long is a held click
   const knobPointer = pageId * 64 + 63;
   viewer.knobs = { sent: 0, failed: 0 };  // read by the browser tests
 
@@ -462,8 +462,9 @@
       const layer = layers.find((l) => l.id === step.layer);
       const rect = layer && layer.rects[step.half - 1];
       const at = rect ? rectCentre(rect) : null;
-      const pressed = at && (await post('/api/mouse', { window: win.index, ...at, action: 'press', pointer: knobPointer }));
-      const released = pressed && (await post('/api/mouse', { window: win.index, x: 0, y: 0, action: 'release', pointer: knobPointer }));
+      const click = (action, p) => post('/api/mouse', { window: win.index, ...p, action, pointer: knobPointer });
+      const pressed = at && (await click('press', at));
+      const released = pressed && (await click('release', { x: 0, y: 0 }));
       if (!released) {
         const lost = knobSteps.reduce((n, s) => n + s.count, 0);
         knobSteps.length = 0;
@@ -561,7 +562,8 @@
     clearTimeout(touch.timer);
     if (touch.dragging || touch.held || event.type !== 'pointerup') return;
     const hit = rectAt(touch.p);
-    turnKnob(touch.layer, touch.knob, hit && hit.rect === touch.layer.rects[touch.knob.increase - 1] ? 1 : -1);
+    const onUpHalf = hit && hit.rect === touch.layer.rects[touch.knob.increase - 1];
+    turnKnob(touch.layer, touch.knob, onUpHalf ? 1 : -1);
   }
   stage.addEventListener('pointermove', knobTouchMove);
   stage.addEventListener('pointerup', knobTouchUp);

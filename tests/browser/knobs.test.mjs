@@ -48,7 +48,8 @@ const lastEvent = () => page.evaluate(() => (window.viewer.events.length ? windo
 // them have come and no more come in the time a lost release would take to
 // start the host's repeats (a third of a second).
 async function eventsAfter(mark, count) {
-  const ids = () => page.evaluate((m) => window.viewer.events.filter((e) => e.seq > m).map((e) => e.id).reverse(), mark);
+  const ids = () =>
+    page.evaluate((m) => window.viewer.events.filter((e) => e.seq > m).map((e) => e.id).reverse(), mark);
   await waitFor(async () => (await ids()).length >= count, `${count} key events`);
   await sleep(700);
   return ids();
@@ -158,7 +159,8 @@ test('a touch drag turns a knob a step every 12 pixels, towards its up half up',
   // 64 pixels: five steps. Side by side the drag runs across, stacked up
   // and down; its sense follows where the knob's up half lies.
   const cases = [
-    { what: 'altitude knob, right (its up half)', knob: altitude, dx: 64, dy: 0, want: { down: 0, up: 5 }, target: 500 },
+    { what: 'altitude knob, right (its up half)', knob: altitude, dx: 64, dy: 0, want: { down: 0, up: 5 },
+      target: 500 },
     { what: 'altitude knob, left', knob: altitude, dx: -64, dy: 0, want: { down: 5, up: 0 } },
     { what: 'COM 1 MHz, left (its "+")', knob: com1Megahertz, dx: -64, dy: 0, want: { down: 0, up: 5 } },
     { what: 'COM 1 MHz, right', knob: com1Megahertz, dx: 64, dy: 0, want: { down: 5, up: 0 } },
