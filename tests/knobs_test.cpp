@@ -96,8 +96,8 @@ constexpr Cursor kDown = kCursorDownArrow;
 constexpr Cursor kUp = kCursorUpArrow;
 
 std::string knobs_of(const std::vector<MouseRect>& rects) {
-  std::vector<const MouseRect*> children;
-  for (const MouseRect& r : rects) children.push_back(&r);
+  std::vector<const MouseRect*> children(rects.size());
+  for (size_t i = 0; i < rects.size(); ++i) children[i] = &rects[i];
   return describe(host::find_knobs(children));
 }
 
