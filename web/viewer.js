@@ -469,7 +469,7 @@
         const lost = knobSteps.reduce((n, s) => n + s.count, 0);
         knobSteps.length = 0;
         viewer.knobs.failed += lost;
-        knobNotice(`${lost} knob step${lost === 1 ? '' : 's'} not sent: the panel did not answer`);
+        notSent(lost);
         break;
       }
       viewer.knobs.sent++;
@@ -478,13 +478,19 @@
     knobSending = false;
   }
 
+  // Says how many steps were lost while the notice shows.
+  let unsent = 0;
   let noticeTimer = 0;
-  function knobNotice(text) {
+  function notSent(steps) {
+    unsent += steps;
     const box = $('knob-notice');
-    box.textContent = text;
+    box.textContent = `${unsent} knob step${unsent === 1 ? '' : 's'} not sent: the panel did not answer`;
     box.hidden = false;
     clearTimeout(noticeTimer);
-    noticeTimer = setTimeout(() => (box.hidden = true), 4000);
+    noticeTimer = setTimeout(() => {
+      box.hidden = true;
+      unsent = 0;
+    }, 4000);
   }
 
   // Wheels with notches say so in wheelDeltaY, 120 a notch (several when

@@ -143,6 +143,20 @@ test('a fast wheel over a slow link turns the knob by every notch, none dropped'
   assert.equal(await page.evaluate(() => window.viewer.knobs.failed), 0);
 });
 
+test('steps the panel does not answer are said on the page', async () => {
+  const at = await centreOf(verticalSpeed.module, verticalSpeed.up);
+  await page.mouse.move(at.x, at.y);
+  const failed = await page.evaluate(() => window.viewer.knobs.failed);
+  const refuse = (route) => route.abort();
+  await page.route('**/api/mouse', refuse);
+  for (let i = 0; i < 3; ++i) await page.mouse.wheel(0, -100);
+  await waitFor(() => page.evaluate((f) => window.viewer.knobs.failed === f + 3, failed), 'three steps counted lost');
+  assert.equal(await page.locator('#knob-notice').textContent(), '3 knob steps not sent: the panel did not answer');
+  assert.ok(await page.locator('#knob-notice').isVisible());
+  await page.screenshot({ path: path.join(artifacts, 'knob-not-sent.png') });
+  await page.unroute('**/api/mouse', refuse);
+});
+
 // A drag from the centre of one half, in small moves, by `dx`, `dy` pixels of the screen.
 async function drag(knob, half, dx, dy) {
   const from = await centreOf(knob.module, half);
