@@ -20,7 +20,6 @@ class FlightSource : public StateSource {
   SourceStatus status() const override;
   SourceInfo info() const override;
 
-
  private:
   flight::Player player_;
 };
