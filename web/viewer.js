@@ -417,7 +417,7 @@
   const kTouchSlop = 6;      // screen pixels a tap may wander
   const kTouchHoldMs = 400;  // a touch held still this long is a held click
   const knobPointer = pageId * 64 + 63;
-  viewer.knobs = { sent: 0, failed: 0 };  // read by the browser tests
+  viewer.knobs = { failed: 0 };  // steps lost, read by the browser tests
 
   const rectCentre = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 });
 
@@ -472,7 +472,6 @@
         notSent(lost);
         break;
       }
-      viewer.knobs.sent++;
       if (--step.count === 0) knobSteps.shift();
     }
     knobSending = false;
