@@ -261,6 +261,7 @@ TEST_F(Flying, NavInterceptsTheCourseAndCentresTheDeviation) {
   EXPECT_NEAR(token(token::kNav1Deviation), 0, 4) << "the bar centred";
   const double track = host::air::degrees(token(token::kGpsTrack));
   EXPECT_NEAR(host::air::turn_between(track, 60), 0, 3) << "tracking the course over the ground";
+  EXPECT_NEAR(token(token::kIndicatedAirspeed), token(token::kAirspeedTarget), 1) << "at the selected airspeed";
 }
 
 // Near the bay: NAV 1 swapped to the ILS, back from GPS to NAV, APR armed at

@@ -294,13 +294,7 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
       break;
     }
     case Vertical::kAirspeed:
-      c.vs = speed_mode_vs;
-      c.airspeed = host.token(token::kAirspeedTarget);
-      break;
-    case Vertical::kMach:
-      c.vs = speed_mode_vs;
-      c.airspeed = host.token(token::kMachTarget) * s.speed_of_sound * s.airspeed_per_tas;
-      break;
+    case Vertical::kMach: c.vs = speed_mode_vs; break;
     case Vertical::kGlideslope: {
       const double path =
           nav::glide_path_height(nav::along_line_to(s.at, nav::kTouchdown, nav::kLandingCourse));
@@ -312,6 +306,11 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
     }
     case Vertical::kNone: break;
   }
+  // The airspeed target, or in MCH the Mach target: by pitch in IAS and
+  // MCH, by the power otherwise.
+  c.airspeed = vertical_ == Vertical::kMach
+                   ? host.token(token::kMachTarget) * s.speed_of_sound * s.airspeed_per_tas
+                   : host.token(token::kAirspeedTarget);
   return c;
 }
 

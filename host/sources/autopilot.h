@@ -86,7 +86,8 @@ struct Situation {
 };
 
 // What the modes command: bank right wing down positive, degrees; the
-// vertical speed in feet per minute; the airspeed to fly (0: as it is).
+// vertical speed in feet per minute; the airspeed to fly (0 or less: as it
+// is), the airspeed target (the Mach target's in MCH) while the modes run.
 struct Commands {
   double bank = 0;
   double vs = 0;

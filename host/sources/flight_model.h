@@ -7,8 +7,9 @@
 // What it models: the bank follows the commanded bank at 5°/s and the
 // heading turns at g·tan(bank)/TAS (a coordinated turn); the vertical speed
 // follows the command, changing by at most 400 ft/min a second and lagging
-// it by 1.5 s; the airspeed stays as the power set it, or in IAS and MCH
-// eases to the target at 1.5 kt/s; true airspeed 2 % above the indicated per
+// it by 1.5 s; while the autopilot or the director is on the airspeed eases
+// to the target at 1.5 kt/s (by pitch in IAS and MCH, as if by the power
+// otherwise), with both off it stays as it is; true airspeed 2 % above the indicated per
 // 1000 ft; the wind of the bay (nav_table.h) carries it over the ground; the
 // attitude above the flight path grows by 0.045° per knot slower than at the
 // take-over; the receivers' needles swing to what the stations give (a third
