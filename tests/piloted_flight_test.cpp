@@ -39,6 +39,7 @@ enum Rect {
   kHeadingLeft = 12,
   kHeadingRight = 13,
   kHdg = 14,
+  kCourseLeft = 15,
   kCourseRight = 16,
   kNav = 17,
   kApr = 18,
@@ -262,6 +263,23 @@ TEST_F(Flying, NavInterceptsTheCourseAndCentresTheDeviation) {
   const double track = host::air::degrees(token(token::kGpsTrack));
   EXPECT_NEAR(host::air::turn_between(track, 60), 0, 3) << "tracking the course over the ground";
   EXPECT_NEAR(token(token::kIndicatedAirspeed), token(token::kAirspeedTarget), 1) << "at the selected airspeed";
+}
+
+// On the GPS leg, the desired track turned from 080 to 070: NAV on GPS
+// steers onto the new track to the waypoint and flies it there.
+TEST_F(Flying, NavOnGpsFliesTheDesiredTrackToTheWaypoint) {
+  script_to(322);
+  ASSERT_EQ(token(token::kVor1Gps), 1);
+  ASSERT_EQ(lights(), "FD AP NAV ALT");
+  click(kCourseLeft, 10);  // the course change takes the flight over before the first flown moment
+  ASSERT_FALSE(flight.scripted());
+  const double off = std::fabs(token(token::kGpsCrossTrack));
+  ASSERT_GT(off, 300) << "metres off the new track";
+  const double distance = token(token::kGpsDistance);
+  fly(200);
+  EXPECT_LT(std::fabs(token(token::kGpsCrossTrack)), 60) << "on the track";
+  EXPECT_NEAR(host::air::turn_between(host::air::degrees(token(token::kGpsTrack)), 70), 0, 3);
+  EXPECT_LT(token(token::kGpsDistance), distance - 5000) << "toward the waypoint";
 }
 
 // Near the bay: NAV 1 swapped to the ILS, back from GPS to NAV, APR armed at
