@@ -321,6 +321,40 @@ TEST_F(Flying, ApproachCapturesLocalizerAndGlideslopeAndAlightsOnTheLane) {
   EXPECT_LT(std::fabs(host::nav::along_line_to(at, host::nav::kTouchdown, host::nav::kLandingCourse)), 0.5);
 }
 
+// Past the lane's far end, turned back to intercept at 45 degrees with the ILS tuned:
+// B/C captures the localizer's back course and flies it over the antenna,
+// its needle reading reversed as a back course's does.
+TEST_F(Flying, BackCourseFliesTheLocalizerOutboundFromItsFarSide) {
+  script_to(385);
+  host.on_key_event(66448, 0);  // NAV 1 swap: the ILS
+  host.on_key_event(66375, 0);  // NAV/GPS: NAV
+  click(kHdg);                   // from NAV: HDG on the bug, 080
+  const auto to_antenna = [&] {
+    return host::nav::along_line_to(flight.model().aircraft().at, host::nav::localizer(), host::nav::kLandingCourse);
+  };
+  while (to_antenna() > -6) fly(5);  // six miles past the antenna
+  // Back toward the beam by a right turn: to 170, then on to 305 (each the
+  // short way), 45 degrees onto the back course's 260.
+  click(kHeadingRight, 90);
+  fly(40);
+  click(kHeadingRight, 135);
+  fly(50);
+  click(kBc);
+  EXPECT_EQ(lights(), "FD AP HDG B/C~ ALT") << "armed";
+  double seconds = 0;
+  while (lights() != "FD AP B/C ALT" && seconds < 180) ++seconds;
+  EXPECT_LT(seconds, 180) << "captured";
+  fly(60);
+  const double off = host::nav::off_line(flight.model().aircraft().at, host::nav::localizer(), 260);
+  EXPECT_LT(std::fabs(off), 0.03) << "on the back course";
+  EXPECT_NEAR(host::air::turn_between(host::air::degrees(token(token::kGpsTrack)), 260), 0, 3);
+  EXPECT_LT(to_antenna(), -0.5) << "still beyond the antenna";
+  // Reverse sensing: a little north of the beam (the course to the left when
+  // flying west) the needle reads as north of the front course, course to the right.
+  const auto north = host::nav::Point{flight.model().aircraft().at.east, flight.model().aircraft().at.north + 0.1};
+  EXPECT_GT(host::nav::aim(host::nav::Station::kIls, north, 1000, 80).course, 20);
+}
+
 // --- One mode of each group, and the disconnect -------------------------------------
 
 struct Presses {

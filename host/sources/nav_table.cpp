@@ -63,8 +63,13 @@ Needles aim(Station station, Point at, double altitude_ft, double course) {
     case Station::kIls: {
       const double to_touchdown = along_line_to(at, kTouchdown, kLandingCourse) * kFeetPerNauticalMile;
       const double above_path = degrees(std::atan2(altitude_ft, std::max(to_touchdown, 1.0))) - kGlidePath;
-      return {deviation(turn_between(kLandingCourse, bearing(at, localizer())), kLocalizerFullScale),
-              deviation(above_path, kGlidePathFullScale)};
+      // The beam's sides are the land's: beyond the antenna (the back
+      // course) the side that reads "course to the right" on the front reads
+      // so too, which a pilot flying the back course meets as reverse sensing.
+      const double to_antenna = bearing(at, localizer());
+      const double off_front = turn_between(kLandingCourse, to_antenna);
+      const double off = std::fabs(off_front) <= 90 ? off_front : -turn_between(kLandingCourse + 180, to_antenna);
+      return {deviation(off, kLocalizerFullScale), deviation(above_path, kGlidePathFullScale)};
     }
     case Station::kVorDme:
     case Station::kNav2Vor:

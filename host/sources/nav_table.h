@@ -5,7 +5,8 @@
 //   station        frequency   where            what it gives
 //   VOR/DME        NAV 113.00  10.9 E, 15.4 N   course deviation (10° full scale), DME
 //   ILS            NAV 109.00  landing lane 080 localizer (2.5° full scale) from the lane's
-//                                               far end, glide path 3° to the touchdown
+//                                               far end (its back course beyond), glide
+//                                               path 3° to the touchdown
 //                                               point (0.7° full scale), DME at the
 //                                               touchdown point, markers at 3.3, 0.55
 //                                               and 0.15 nm before it
