@@ -120,7 +120,8 @@ Session::Session(Options options)
             layer.rects.push_back({int(std::lround(p.x + r->box.x * scale.x)),
                                    int(std::lround(p.y + r->box.y * scale.y)),
                                    int(std::lround(r->box.width * scale.x)),
-                                   int(std::lround(r->box.height * scale.y)), r->cursor, r->mouse_flags});
+                                   int(std::lround(r->box.height * scale.y)), r->cursor, r->mouse_flags,
+                                   r->event_id});
           }
         } catch (const RenderError& e) {
           layer.problem = std::string("cannot be drawn: ") + e.what();
@@ -227,6 +228,7 @@ void Session::step() {
   }
   next->tokens = host_->tokens();
   draw_layers(*next);
+  if (overlays_wanted_) draw_overlays(*next);
   write_reports();
   {
     std::lock_guard lock(snapshot_mutex_);
@@ -516,7 +518,40 @@ void Session::forget(uint64_t view) {
   views_.erase(view);
 }
 
+// Each layer's overlay, drawn again only where its gauge or scale changed.
+void Session::draw_overlays(Snapshot& next) {
+  for (const LayerInfo& layer : layers_) {
+    const size_t id = size_t(layer.id);
+    const WindowInfo& window = windows_[size_t(layer.window)];
+    overlays_.update(id, drawing_->renderer, layer_gauges_[id], placements_[id], {window.width, window.height},
+                     drawing_->scales[size_t(layer.window)]);
+  }
+  next.overlays = overlays_.pictures();
+}
+
+std::shared_ptr<const LayerOverlay> Session::overlay(int layer) {
+  overlays_wanted_ = true;
+  const std::shared_ptr<const Snapshot> now = snapshot();
+  if (layer < 0 || size_t(layer) >= now->overlays.size()) return nullptr;
+  return now->overlays[size_t(layer)];
+}
+
 // --- Inspector -----------------------------------------------------------------
+
+// Key events as a JSON list, each with the control's name where the source
+// of state answers it; `fed`: the roles are the feed's (what FlightGear
+// does), not the sim model's.
+static std::string events_json(const std::vector<KeyEvent>& events, bool fed) {
+  std::string out = "[";
+  for (size_t i = 0; i < events.size(); ++i) {
+    const uint32_t id = events[i].id;
+    const bool answered = fed ? flightgear::find_command(id) != nullptr : sim::find(id) != nullptr;
+    out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(id) +
+           ", \"value\": " + std::to_string(events[i].value) +
+           ", \"role\": " + json_string(answered ? key_event::find(id)->control : "") + "}";
+  }
+  return out + "]";
+}
 
 // `fed`: the roles are the feed's (what FlightGear does), not the sim model's.
 static std::string report(const Host& host, const Gauge& gauge, const CallRecords::Record& record,
@@ -543,16 +578,15 @@ static std::string report(const Host& host, const Gauge& gauge, const CallRecord
     if (var->pointer != nullptr) out += ", \"named\": " + std::to_string(*var->pointer);
     out += "}";
   }
-  out += "], \"events\": [";
-  for (size_t i = 0; i < record.sent.size(); ++i) {
-    const uint32_t id = record.sent[i].id;
-    // The control's name where the source of state answers the event.
-    const bool answered = fed ? flightgear::find_command(id) != nullptr : sim::find(id) != nullptr;
-    out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(id) +
-           ", \"value\": " + std::to_string(record.sent[i].value) +
-           ", \"role\": " + json_string(answered ? key_event::find(id)->control : "") + "}";
+  out += "], \"events\": " + events_json(record.sent, fed);
+  // What each rectangle's handler sent at its last click.
+  out += ", \"clicks\": {";
+  first = true;
+  for (const auto& [rect, sent] : record.clicked) {
+    out += (first ? "\"" : ", \"") + std::to_string(rect) + "\": " + events_json(sent, fed);
+    first = false;
   }
-  out += "], \"named\": {";
+  out += "}, \"named\": {";
   first = true;
   for (const auto& [name, value] : host.named()) {
     out += (first ? "" : ", ") + json_string(name) + ": " + std::to_string(value);

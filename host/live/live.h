@@ -21,6 +21,7 @@
 #include "flight.h"
 #include "flightgear_feed.h"
 #include "host.h"
+#include "layer_overlays.h"
 #include "layout.h"
 
 namespace host::live {
@@ -41,6 +42,7 @@ struct RectInfo {
   int x, y, width, height;
   int cursor;
   uint32_t flags;
+  uint32_t event;  // the definition's event id: 0 where its handler decides what it sends
 };
 
 // One placed gauge of a window: the layer the page stacks in panel order.
@@ -141,6 +143,9 @@ struct Snapshot {
   std::vector<EventRecord> events;    // the most recent, oldest first
   std::string feed;                   // the feed's state ("connecting", "live", "lost"); empty without a feed
   std::map<uint32_t, double> tokens;  // every token value the gauges were given at this update
+  // By layer id, once a page asked for them: each layer's definition
+  // overlay, null where none is drawn.
+  std::vector<std::shared_ptr<const LayerOverlay>> overlays;
 };
 
 enum class MouseAction { kPress, kHold, kRelease };
@@ -196,6 +201,10 @@ class Session {
   // the cycle thread has made the first one (has_module tells whether it will).
   std::string inspect(const std::string& module);
   bool has_module(const std::string& module) const;
+  // The definition overlay of a layer (an id of layers()) as of the latest
+  // update; null for an empty place, or until the cycle thread has drawn it:
+  // asking makes it draw them, from then on.
+  std::shared_ptr<const LayerOverlay> overlay(int layer);
   // A page shows `window` at `scale` (above); the returned view lasts until
   // forgotten (the page goes). 0, and nothing asked, for a window out of
   // range or a scale that is no number above 0.
@@ -216,6 +225,7 @@ class Session {
   void draw_layers(Snapshot& next);
   void rescale_windows();
   void write_reports();
+  void draw_overlays(Snapshot& next);
 
   CallRecords call_records_;  // outlives the host that reports to it
   std::unique_ptr<Host> host_;
@@ -231,6 +241,8 @@ class Session {
   std::vector<std::string> problems_;
   struct Drawing;
   std::unique_ptr<Drawing> drawing_;  // renderer and per-layer signatures: cycle thread only
+  LayerOverlays overlays_;            // cycle thread only
+  std::atomic<bool> overlays_wanted_{false};
 
   // Cycle-thread state.
   bool paused_ = false;
