@@ -42,69 +42,92 @@ struct Device {
   }
 };
 
-// Where a gauge's marks and labels go: the target's device pixels, the
-// labels placed so far (over every gauge of a panel), drawn last.
+// The labels of the marks, placed and drawn once every gauge is marked, over
+// all the marks: each by its mark's box, inside its corners where it fits
+// there, else beside it, at the first place that lies on the target and
+// covers neither a label placed before nor a rectangle's edge (else no
+// label, else the first place on the target). Rectangles' labels are placed
+// first and take the bottom corners first, elements' the top, so that the
+// two meet less.
 class Labels {
  public:
-  struct Label {
-    Span where;
-    std::u32string text;
-    art::Rgb ink, ground;
-  };
   explicit Labels(Span bounds) : bounds_(bounds) {}
 
-  // Places `text` by the box `anchor`: inside its corners where the label
-  // fits in it, else beside it; the first place that lies on the target and
-  // covers no label placed before. Rectangles' labels take the bottom
-  // corners first, elements' the top, so that the two meet less.
-  void add(const Span& anchor, const std::string& text, art::Rgb ink, art::Rgb ground, bool bottom_first) {
-    Label label{{}, art::decode_cp1252(text), ink, ground};
-    const art::TextExtents size = art::measure_text(font(), label.text);
-    const double w = std::ceil(size.advance) + 4, h = std::ceil(size.ascent + size.descent) + 2;
-    const bool inside = w + 4 <= anchor.width() && h + 4 <= anchor.height();
-    const std::array<double, 2> top_left{anchor.x0 + 2, anchor.y0 + 2}, top_right{anchor.x1 - 2 - w, anchor.y0 + 2},
-        bottom_left{anchor.x0 + 2, anchor.y1 - 2 - h}, bottom_right{anchor.x1 - 2 - w, anchor.y1 - 2 - h},
-        above{anchor.x0, anchor.y0 - h - 1}, below{anchor.x0, anchor.y1 + 1}, right{anchor.x1 + 1, anchor.y0},
-        left{anchor.x0 - w - 1, anchor.y0}, higher{anchor.x0, anchor.y0 - 2 * h - 2},
-        lower{anchor.x0, anchor.y1 + h + 2};
-    std::vector<std::array<double, 2>> places;
-    if (inside && bottom_first) places = {bottom_left, top_left, bottom_right, top_right};
-    if (inside && !bottom_first) places = {top_left, top_right, bottom_left, bottom_right};
-    if (bottom_first)
-      places.insert(places.end(), {below, above, right, left, lower, higher});
-    else
-      places.insert(places.end(), {above, right, below, left, higher, lower});
-    const Span* fallback = nullptr;
-    std::vector<Span> spans;
-    for (const auto& at : places) spans.push_back({at[0], at[1], at[0] + w, at[1] + h});
-    for (const Span& s : spans) {
-      if (!bounds_.holds(s)) continue;
-      if (fallback == nullptr) fallback = &s;
-      if (std::none_of(labels_.begin(), labels_.end(), [&](const Label& l) { return l.where.meets(s); })) {
-        fallback = &s;
-        break;
-      }
-    }
-    label.where = fallback != nullptr ? *fallback : spans.front();
-    labels_.push_back(std::move(label));
+  void add(const Span& anchor, const std::string& text, art::Rgb ink, art::Rgb ground, bool rect) {
+    (rect ? rects_ : elements_).push_back({anchor, art::decode_cp1252(text), ink, ground, rect});
+  }
+  // Keeps the edges of a rectangle's outline (two pixels wide) clear where it can.
+  void avoid(const Span& s) {
+    edges_.insert(edges_.end(), {{s.x0, s.y0, s.x1, s.y0 + 2},
+                                 {s.x0, s.y1 - 2, s.x1, s.y1},
+                                 {s.x0, s.y0, s.x0 + 2, s.y1},
+                                 {s.x1 - 2, s.y0, s.x1, s.y1}});
   }
 
-  // Draws every label, on a ground that keeps it legible over any picture.
-  void draw(cairo_t* cr) const {
-    for (const Label& l : labels_) {
-      cairo_rectangle(cr, l.where.x0, l.where.y0, l.where.width(), l.where.height());
-      cairo_set_source_rgba(cr, l.ground.r / 255.0, l.ground.g / 255.0, l.ground.b / 255.0, 0.85);
-      cairo_fill(cr);
-      art::set_colour(cr, l.ink);
-      const art::TextExtents size = art::measure_text(font(), l.text);
-      art::show_text(cr, font(), l.where.x0 + 2, l.where.y0 + 1 + std::round(size.ascent), l.text);
+  void draw(cairo_t* cr) {
+    std::vector<Span> placed;
+    for (const std::vector<Label>* labels : {&rects_, &elements_}) {
+      for (const Label& l : *labels) placed.push_back(draw(cr, l, place(l, placed)));
     }
   }
 
  private:
+  struct Label {
+    Span anchor;
+    std::u32string text;
+    art::Rgb ink, ground;
+    bool rect;
+  };
   static art::Font font() { return {art::Family::kSansMono, kOverlayLabelSize, 400}; }
+
+  Span place(const Label& l, const std::vector<Span>& placed) const {
+    const art::TextExtents size = art::measure_text(font(), l.text);
+    const double w = std::ceil(size.advance) + 4, h = std::ceil(size.ascent + size.descent) + 2;
+    const Span& a = l.anchor;
+    const bool inside = w + 4 <= a.width() && h + 4 <= a.height();
+    const std::array<double, 2> top_left{a.x0 + 2, a.y0 + 2}, top_right{a.x1 - 2 - w, a.y0 + 2},
+        bottom_left{a.x0 + 2, a.y1 - 2 - h}, bottom_right{a.x1 - 2 - w, a.y1 - 2 - h}, above{a.x0, a.y0 - h - 1},
+        below{a.x0, a.y1 + 1}, right{a.x1 + 1, a.y0}, left{a.x0 - w - 1, a.y0}, higher{a.x0, a.y0 - 2 * h - 2},
+        lower{a.x0, a.y1 + h + 2};
+    std::vector<std::array<double, 2>> places;
+    if (inside && l.rect) places = {bottom_left, top_left, bottom_right, top_right};
+    if (inside && !l.rect) places = {top_left, top_right, bottom_left, bottom_right};
+    if (l.rect)
+      places.insert(places.end(), {below, above, right, left, lower, higher});
+    else
+      places.insert(places.end(), {above, right, below, left, higher, lower});
+    std::vector<Span> spans;
+    for (const auto& at : places) {
+      const Span s{at[0], at[1], at[0] + w, at[1] + h};
+      if (bounds_.holds(s)) spans.push_back(s);
+    }
+    if (spans.empty()) return {places[0][0], places[0][1], places[0][0] + w, places[0][1] + h};
+    auto clear_of = [](const std::vector<Span>& others) {
+      return [&others](const Span& s) { return std::none_of(others.begin(), others.end(), [&](const Span& o) { return o.meets(s); }); };
+    };
+    for (const Span& s : spans) {
+      if (clear_of(placed)(s) && clear_of(edges_)(s)) return s;
+    }
+    for (const Span& s : spans) {
+      if (clear_of(placed)(s)) return s;
+    }
+    return spans.front();
+  }
+
+  // Draws a label at `where`, on a ground that keeps it legible over any picture.
+  static Span draw(cairo_t* cr, const Label& l, const Span& where) {
+    cairo_rectangle(cr, where.x0, where.y0, where.width(), where.height());
+    cairo_set_source_rgba(cr, l.ground.r / 255.0, l.ground.g / 255.0, l.ground.b / 255.0, 0.85);
+    cairo_fill(cr);
+    art::set_colour(cr, l.ink);
+    const art::TextExtents size = art::measure_text(font(), l.text);
+    art::show_text(cr, font(), where.x0 + 2, where.y0 + 1 + std::round(size.ascent), l.text);
+    return where;
+  }
+
   Span bounds_;
-  std::vector<Label> labels_;
+  std::vector<Label> rects_, elements_;
+  std::vector<Span> edges_;
 };
 
 constexpr art::Rgb kLabelGround{12, 12, 16};
@@ -145,10 +168,10 @@ void stroke_box(cairo_t* cr, const Span& s) {
 // A cross of one-pixel lines through the device pixel holding `at`; its span.
 Span cross(cairo_t* cr, std::array<double, 2> at) {
   const double x = std::floor(at[0]) + 0.5, y = std::floor(at[1]) + 0.5;
-  cairo_move_to(cr, x - kCrossArm, y);
-  cairo_line_to(cr, x + kCrossArm + 1, y);
-  cairo_move_to(cr, x, y - kCrossArm);
-  cairo_line_to(cr, x, y + kCrossArm + 1);
+  cairo_move_to(cr, x - kCrossArm - 0.5, y);
+  cairo_line_to(cr, x + kCrossArm + 0.5, y);
+  cairo_move_to(cr, x, y - kCrossArm - 0.5);
+  cairo_line_to(cr, x, y + kCrossArm + 0.5);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
   return {x - 0.5 - kCrossArm, y - 0.5 - kCrossArm, x + 0.5 + kCrossArm, y + 0.5 + kCrossArm};
@@ -254,25 +277,19 @@ void mark_gauge(cairo_t* cr, Renderer& renderer, Gauge& gauge, Labels& labels) {
   cairo_get_matrix(cr, &d.to_device);
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  struct Pending {
-    Span anchor;
-    std::string text;
-    art::Rgb colour;
-  };
-  std::vector<Pending> element_labels;
   for (const ElementState& state : gauge.elements) {
     const Element& e = *state.element;
     const KindOverlay& kind = kKindOverlays[e.kind];  // the loader admits no other kind
     art::set_colour(cr, kind.colour);
     const Span anchor = kind.mark(cr, d, e, element_area(renderer, gauge, state));
-    element_labels.push_back({anchor, std::to_string(state.index), kind.colour});
+    labels.add(anchor, std::to_string(state.index), kind.colour, kLabelGround, false);
   }
   for (size_t i = 0; i < gauge.children.size(); ++i) {
     const MouseRect& r = *gauge.children[i];
     const Span s = mark_rect(cr, d, r);
+    labels.avoid(s);
     labels.add(s, rect_label(int(i) + 1, r), kRectInk, kOverlayRectColour, true);
   }
-  for (const Pending& p : element_labels) labels.add(p.anchor, p.text, p.colour, kLabelGround, false);
   cairo_restore(cr);
 }
 
@@ -345,7 +362,8 @@ void draw_overlay(cairo_t* cr, Renderer& renderer, Gauge& gauge) {
   draw_marks(cr, target_bounds(cairo_get_target(cr)), [&](Labels& labels) { mark_gauge(cr, renderer, gauge, labels); });
 }
 
-cairo_surface_t* draw_gauge_with_overlay(Renderer& renderer, Gauge& gauge, double scale) {
+cairo_surface_t* draw_gauge_with_overlay(Renderer& renderer, Gauge& gauge, double scale, int* corner_x,
+                                         int* corner_y) {
   const OverlayArea area = overlay_area(renderer, gauge);
   cairo_surface_t* own = renderer.draw_gauge(gauge, scale);
   const int width = cairo_image_surface_get_width(own), height = cairo_image_surface_get_height(own);
@@ -354,6 +372,8 @@ cairo_surface_t* draw_gauge_with_overlay(Renderer& renderer, Gauge& gauge, doubl
   const int top = int(std::ceil(std::max(0.0, -area.top) * scale));
   const int right = int(std::ceil(std::max(0.0, area.right * scale - width)));
   const int bottom = int(std::ceil(std::max(0.0, area.bottom * scale - height)));
+  if (corner_x != nullptr) *corner_x = left;
+  if (corner_y != nullptr) *corner_y = top;
   cairo_surface_t* picture = nullptr;
   try {
     check_picture(double(width) + left + right, double(height) + top + bottom);

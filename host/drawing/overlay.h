@@ -63,9 +63,11 @@ void draw_overlay(cairo_t* cr, Renderer& renderer, Gauge& gauge);
 
 // The gauge at `scale` (Renderer::draw_gauge) with its overlay over it, on
 // a picture grown where the overlay's marks reach past the drawn picture
-// (a click rectangle below it, say): the gauge's own pixels are those
-// draw_gauge gives. The caller destroys it.
-cairo_surface_t* draw_gauge_with_overlay(Renderer& renderer, Gauge& gauge, double scale = 1.0);
+// (a click rectangle below it, a needle's reach): the gauge's own pixels
+// are those draw_gauge gives, its top left corner at (`corner_x`,
+// `corner_y`) when asked. The caller destroys it.
+cairo_surface_t* draw_gauge_with_overlay(Renderer& renderer, Gauge& gauge, double scale = 1.0,
+                                         int* corner_x = nullptr, int* corner_y = nullptr);
 
 // Draws the overlay of every gauge draw_panel draws on `window` over its
 // picture `surface`, drawn at `scale`, after all of them, so that no gauge
