@@ -299,8 +299,9 @@ TEST(LiveSession, EachLayersOverlayIsDrawnOnceAskedAndAgainAtANewScale) {
     const int x = int(std::round(handle.x * scale)) - overlay->left;
     const int y = int(std::round((handle.y + handle.height / 2) * scale)) - overlay->top;
     cairo_surface_flush(picture.get());
-    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture.get()) +
-                                                        size_t(y) * size_t(cairo_image_surface_get_stride(picture.get())));
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture.get()) +
+                                          size_t(y) * size_t(cairo_image_surface_get_stride(picture.get())));
     EXPECT_EQ(row[x], 0xFFFF3030u) << "the rectangle's left edge";
     EXPECT_EQ(row[x + 4] >> 24, 0u) << "and nothing drawn inside it";
   }
@@ -516,7 +517,8 @@ TEST_F(LiveServer, ServesEachLayersOverlayAndWhatEachRectangleSent) {
   EXPECT_EQ(o["id"], 1);
   EXPECT_EQ(o["scale"], 1);
   EXPECT_EQ(o["png"].get<std::string>().substr(0, 8), "iVBORw0K") << "a PNG, in base64";
-  for (const char* path : {"/api/overlay?layer=2", "/api/overlay?layer=9", "/api/overlay?layer=x", "/api/overlay"})
+  for (const char* path :
+       {"/api/overlay?layer=2", "/api/overlay?layer=9", "/api/overlay?layer=x", "/api/overlay"})
     EXPECT_EQ(status(path), 404) << path;
 
   EXPECT_EQ(post("/api/mouse", R"({"window": 0, "x": 260, "y": 20, "action": "press", "pointer": 1})"), 200);

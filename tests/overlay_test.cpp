@@ -3,6 +3,8 @@
 // test reads, element boxes where the definitions and their bitmaps place
 // them, in their kind's colour, needle pivots and tables, sprite centres,
 // and the gauge's own pixels untouched wherever the overlay marks nothing.
+#include "overlay.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -14,7 +16,6 @@
 
 #include "bmp.h"
 #include "host_test_support.h"
-#include "overlay.h"
 #include "render.h"
 
 namespace {
@@ -25,7 +26,8 @@ Surface own(cairo_surface_t* s) { return {s, cairo_surface_destroy}; }
 
 uint32_t pixel(cairo_surface_t* s, int x, int y) {
   cairo_surface_flush(s);
-  const unsigned char* row = cairo_image_surface_get_data(s) + size_t(y) * size_t(cairo_image_surface_get_stride(s));
+  const unsigned char* row =
+      cairo_image_surface_get_data(s) + size_t(y) * size_t(cairo_image_surface_get_stride(s));
   return reinterpret_cast<const uint32_t*>(row)[x];
 }
 
@@ -79,8 +81,8 @@ struct Drawn {
 // Both side edges of every rectangle red, two pixels wide, the rest of it
 // not: where the hit test takes a click, from x to x + width - 1.
 TEST(Overlay, OutlinesEveryClickRectangleInsideTheBoxItTakesClicksIn) {
-  for (const Drawn& d : {Drawn{"Veltrix_Autopilot", 1}, Drawn{"Veltrix_Autopilot", 2}, Drawn{"Veltrix_trimpanel", 1},
-                         Drawn{"Veltrix_trimpanel", 1.5}}) {
+  for (const Drawn& d : {Drawn{"Veltrix_Autopilot", 1}, Drawn{"Veltrix_Autopilot", 2},
+                         Drawn{"Veltrix_trimpanel", 1}, Drawn{"Veltrix_trimpanel", 1.5}}) {
     SCOPED_TRACE(std::string(d.module) + " at " + std::to_string(d.scale));
     Loaded loaded(d.module);
     ASSERT_FALSE(loaded.gauge.children.empty());
@@ -94,7 +96,8 @@ TEST(Overlay, OutlinesEveryClickRectangleInsideTheBoxItTakesClicksIn) {
       for (const int edge : {x0, x0 + 1, x1 - 2, x1 - 1})
         EXPECT_GE(column_share(s.get(), edge, from, to, host::kOverlayRectColour), 0.5) << "column " << edge;
       for (const int inside : {x0 + 2, x1 - 3})
-        EXPECT_LE(column_share(s.get(), inside, from, to, host::kOverlayRectColour), 0.25) << "column " << inside;
+        EXPECT_LE(column_share(s.get(), inside, from, to, host::kOverlayRectColour), 0.25)
+            << "column " << inside;
     }
   }
 }
@@ -109,13 +112,15 @@ TEST(Overlay, EdgesEachElementsBitmapWhereTheDefinitionPlacesIt) {
     for (const host::ElementState& state : loaded.gauge.elements) {
       SCOPED_TRACE("element " + std::to_string(state.index));
       const Element& e = *state.element;
-      const art::Image bitmap = art::read_bmp(host::bitmap_folder(loaded.gauge) + "/" + art::bitmap_file_name(e.bitmap));
+      const art::Image bitmap =
+          art::read_bmp(host::bitmap_folder(loaded.gauge) + "/" + art::bitmap_file_name(e.bitmap));
       const int x0 = int(std::round(e.position.x * scale));
       const int x1 = int(std::round((e.position.x + bitmap.width) * scale));
       const int from = int(std::round((e.position.y + bitmap.height / 4.0) * scale));
       const int to = int(std::round((e.position.y + bitmap.height * 3 / 4.0) * scale));
       for (const int edge : {x0, x1 - 1})
-        EXPECT_GE(column_share(s.get(), edge, from, to, host::overlay_colour(e.kind)), 0.5) << "column " << edge;
+        EXPECT_GE(column_share(s.get(), edge, from, to, host::overlay_colour(e.kind)), 0.5)
+            << "column " << edge;
     }
   }
 }
@@ -137,7 +142,8 @@ TEST(Overlay, MarksNeedlePivotsAndTablesAndSpriteCentres) {
     for (const auto& [dx, dy] : {std::pair{-4, 0}, {4, 0}, {0, -4}, {0, 4}})
       EXPECT_TRUE(is(pixel(s.get(), x + dx, y + dy), colour)) << "the pivot's cross at " << dx << ", " << dy;
     for (uint32_t p = 0; p < e.needle.points; ++p)
-      EXPECT_TRUE(is(pixel(s.get(), e.needle.table[p].x, e.needle.table[p].y), colour)) << "table point " << p;
+      EXPECT_TRUE(is(pixel(s.get(), e.needle.table[p].x, e.needle.table[p].y), colour))
+          << "table point " << p;
   }
   EXPECT_EQ(needles, 3);
 
@@ -160,12 +166,15 @@ TEST(Overlay, LeavesTheGaugesOwnPixelsAndStateAsTheyAre) {
     const std::string before = loaded.host.dump("before");
     const Surface plain = own(loaded.renderer.draw_gauge(loaded.gauge, scale));
     int left = 0, top = 0;
-    const Surface with = own(host::draw_gauge_with_overlay(loaded.renderer, loaded.gauge, scale, &left, &top));
-    const int width = cairo_image_surface_get_width(with.get()), height = cairo_image_surface_get_height(with.get());
+    const Surface with =
+        own(host::draw_gauge_with_overlay(loaded.renderer, loaded.gauge, scale, &left, &top));
+    const int width = cairo_image_surface_get_width(with.get()),
+              height = cairo_image_surface_get_height(with.get());
     const int plain_width = cairo_image_surface_get_width(plain.get());
     const int plain_height = cairo_image_surface_get_height(plain.get());
     const Box& key = loaded.gauge.children.back()->box;
-    EXPECT_GE(height - top, int(std::ceil((key.y + key.height) * scale))) << "the key below the HSI is in the picture";
+    EXPECT_GE(height - top, int(std::ceil((key.y + key.height) * scale)))
+        << "the key below the HSI is in the picture";
     const Surface alone = overlay_alone(loaded.renderer, loaded.gauge, scale, left, top, width, height);
     int marked = 0, differ = 0;
     for (int y = 0; y < height; ++y) {

@@ -549,7 +549,7 @@
   // what it has while the version is the same. While it shows, the
   // rectangle under the pointer is named: its gauge, number, cursor, flags
   // and the key event it sends.
-  const overlay = { on: false, canvases: new Map(), versions: new Map(), hovered: null, reports: new Map() };
+  const overlay = {on: false, canvases: new Map(), versions: new Map(), hovered: null, reports: new Map()};
   viewer.overlay = overlay;
 
   function setOverlay(on) {
@@ -560,7 +560,9 @@
     for (const canvas of overlay.canvases.values()) canvas.hidden = !on;
     showLegend(on);
     if (!on) hideRectInfo();
-    if (on) for (const layer of layers) if (!layer.problem) refreshOverlay(layer.id);
+    if (on)
+      for (const layer of layers)
+        if (!layer.problem) refreshOverlay(layer.id);
   }
   $('toggle-overlay').onclick = () => setOverlay(!overlay.on);
   document.addEventListener('keydown', (e) => {
@@ -574,7 +576,7 @@
   async function refreshOverlay(id) {
     if (!overlay.on) return;
     try {
-      const response = await fetch(`/api/overlay?layer=${id}`, { headers: keyed() });
+      const response = await fetch(`/api/overlay?layer=${id}`, {headers: keyed()});
       if (!response.ok) return;
       const data = await response.json();
       if (data.version <= (overlay.versions.get(id) || 0)) return;  // the same, or an older one come late
@@ -615,27 +617,32 @@
   // What a rectangle sends: the event its definition names, or what its
   // handler sent at its last click, as the host saw it.
   function sendsText(layer, rect) {
-    if (rect.event) return `sends ${rect.event} (0x${rect.event.toString(16).toUpperCase()})` +
-      (rect.event_control ? ` ${rect.event_control}` : '');
+    if (rect.event)
+      return `sends ${rect.event} (0x${rect.event.toString(16).toUpperCase()})` +
+          (rect.event_control ? ` ${rect.event_control}` : '');
     const report = overlay.reports.get(layer.module);
     const sent = report && report.clicks ? report.clicks[String(rect.i)] : undefined;
     let last = report ? 'not clicked yet' : '…';
     if (sent && !sent.length) last = 'it sent nothing at its last click';
     if (sent && sent.length)
-      last = 'last sent ' + sent.map((e) => `${e.id} (0x${e.id.toString(16).toUpperCase()})` +
-        `${e.role ? ' ' + e.role : ''}, value ${e.value}`).join('; ');
+      last = 'last sent ' +
+          sent.map(
+                  (e) => `${e.id} (0x${e.id.toString(16).toUpperCase()})` +
+                      `${e.role ? ' ' + e.role : ''}, value ${e.value}`)
+              .join('; ');
     return `its click handler decides what it sends: ${last}`;
   }
 
   function showRectInfo() {
     const hover = overlay.hovered;
     if (!hover) return;
-    const { layer, rect } = hover.hit;
+    const {layer, rect} = hover.hit;
     const info = $('rect-info');
     const repeat = rect.repeat ? 'again while held' : 'once per press';
     info.innerHTML = `<strong>${escape(layer.module)}</strong> · rectangle ${rect.i}<br>` +
-      `<span class="dim">cursor ${escape(rect.cursor_name)} · flags 0x${rect.flags.toString(16).toUpperCase()} ` +
-      `(${escape(rect.flags_name)}: ${repeat})</span><br>${escape(sendsText(layer, rect))}`;
+        `<span class="dim">cursor ${escape(rect.cursor_name)} · flags 0x${
+                         rect.flags.toString(16).toUpperCase()} ` +
+        `(${escape(rect.flags_name)}: ${repeat})</span><br>${escape(sendsText(layer, rect))}`;
     info.hidden = false;
     info.style.left = `${hover.clientX + 14}px`;
     info.style.top = `${Math.max(4, hover.clientY - info.offsetHeight - 12)}px`;
@@ -649,7 +656,7 @@
   // The module's last clicks, from its inspector report.
   async function fetchClicks(module) {
     try {
-      const response = await fetch(`/api/inspect?module=${encodeURIComponent(module)}`, { headers: keyed() });
+      const response = await fetch(`/api/inspect?module=${encodeURIComponent(module)}`, {headers: keyed()});
       if (response.ok) overlay.reports.set(module, await response.json());
     } catch {
       // shown as not known yet
@@ -662,7 +669,7 @@
     const hit = rectAt(panelPoint(event));
     if (!hit) return hideRectInfo();
     const same = overlay.hovered && overlay.hovered.hit.rect === hit.rect;
-    overlay.hovered = { hit, clientX: event.clientX, clientY: event.clientY };
+    overlay.hovered = {hit, clientX: event.clientX, clientY: event.clientY};
     showRectInfo();
     if (!same) fetchClicks(hit.layer.module);
   });

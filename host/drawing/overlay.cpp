@@ -35,8 +35,8 @@ struct Device {
   // The whole device pixels a box of gauge pixels covers, at least one.
   Span box(double left, double top, double right, double bottom) const {
     const auto a = point(left, top), b = point(right, bottom);
-    Span s{std::round(std::min(a[0], b[0])), std::round(std::min(a[1], b[1])), std::round(std::max(a[0], b[0])),
-           std::round(std::max(a[1], b[1]))};
+    Span s{std::round(std::min(a[0], b[0])), std::round(std::min(a[1], b[1])),
+           std::round(std::max(a[0], b[0])), std::round(std::max(a[1], b[1]))};
     s.x1 = std::max(s.x1, s.x0 + 1), s.y1 = std::max(s.y1, s.y0 + 1);
     return s;
   }
@@ -86,9 +86,9 @@ class Labels {
     const Span& a = l.anchor;
     const bool inside = w + 4 <= a.width() && h + 4 <= a.height();
     const std::array<double, 2> top_left{a.x0 + 2, a.y0 + 2}, top_right{a.x1 - 2 - w, a.y0 + 2},
-        bottom_left{a.x0 + 2, a.y1 - 2 - h}, bottom_right{a.x1 - 2 - w, a.y1 - 2 - h}, above{a.x0, a.y0 - h - 1},
-        below{a.x0, a.y1 + 1}, right{a.x1 + 1, a.y0}, left{a.x0 - w - 1, a.y0}, higher{a.x0, a.y0 - 2 * h - 2},
-        lower{a.x0, a.y1 + h + 2};
+        bottom_left{a.x0 + 2, a.y1 - 2 - h}, bottom_right{a.x1 - 2 - w, a.y1 - 2 - h},
+        above{a.x0, a.y0 - h - 1}, below{a.x0, a.y1 + 1}, right{a.x1 + 1, a.y0}, left{a.x0 - w - 1, a.y0},
+        higher{a.x0, a.y0 - 2 * h - 2}, lower{a.x0, a.y1 + h + 2};
     std::vector<std::array<double, 2>> places;
     if (inside && l.rect) places = {bottom_left, top_left, bottom_right, top_right};
     if (inside && !l.rect) places = {top_left, top_right, bottom_left, bottom_right};
@@ -103,7 +103,9 @@ class Labels {
     }
     if (spans.empty()) return {places[0][0], places[0][1], places[0][0] + w, places[0][1] + h};
     auto clear_of = [](const std::vector<Span>& others) {
-      return [&others](const Span& s) { return std::none_of(others.begin(), others.end(), [&](const Span& o) { return o.meets(s); }); };
+      return [&others](const Span& s) {
+        return std::none_of(others.begin(), others.end(), [&](const Span& o) { return o.meets(s); });
+      };
     };
     for (const Span& s : spans) {
       if (clear_of(placed)(s) && clear_of(edges_)(s)) return s;
@@ -152,10 +154,13 @@ ElementState at_rest(const ElementState& state) {
 // pivot); empty when it has none.
 OverlayArea element_area(Renderer& renderer, Gauge& gauge, const ElementState& state) {
   const Renderer::Outline o = renderer.element_outline(gauge, at_rest(state));
-  if (state.element->kind != kNeedle) return o.anywhere ? OverlayArea{} : OverlayArea{o.left, o.top, o.right, o.bottom};
+  if (state.element->kind != kNeedle)
+    return o.anywhere ? OverlayArea{} : OverlayArea{o.left, o.top, o.right, o.bottom};
   const auto [px, py] = needle_pivot(*state.element);
   double reach = 0;
-  for (const auto& c : o.corners) reach = o.has_picture ? std::max(reach, std::hypot(c[0] - px, c[1] - py)) : 0;
+  for (const auto& c : o.corners) {
+    if (o.has_picture) reach = std::max(reach, std::hypot(c[0] - px, c[1] - py));
+  }
   return {px - reach, py - reach, px + reach, py + reach};
 }
 
@@ -294,7 +299,8 @@ void mark_gauge(cairo_t* cr, Renderer& renderer, Gauge& gauge, Labels& labels) {
 }
 
 Span target_bounds(cairo_surface_t* surface) {
-  return {0, 0, double(cairo_image_surface_get_width(surface)), double(cairo_image_surface_get_height(surface))};
+  return {0, 0, double(cairo_image_surface_get_width(surface)),
+          double(cairo_image_surface_get_height(surface))};
 }
 
 using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
@@ -354,12 +360,14 @@ OverlayArea overlay_area(Renderer& renderer, Gauge& gauge) {
   };
   for (const ElementState& state : gauge.elements) take(element_area(renderer, gauge, state));
   for (const MouseRect* r : gauge.children)
-    take({double(r->box.x), double(r->box.y), double(r->box.x) + r->box.width, double(r->box.y) + r->box.height});
+    take({double(r->box.x), double(r->box.y), double(r->box.x) + r->box.width,
+          double(r->box.y) + r->box.height});
   return area;
 }
 
 void draw_overlay(cairo_t* cr, Renderer& renderer, Gauge& gauge) {
-  draw_marks(cr, target_bounds(cairo_get_target(cr)), [&](Labels& labels) { mark_gauge(cr, renderer, gauge, labels); });
+  draw_marks(cr, target_bounds(cairo_get_target(cr)),
+             [&](Labels& labels) { mark_gauge(cr, renderer, gauge, labels); });
 }
 
 cairo_surface_t* draw_gauge_with_overlay(Renderer& renderer, Gauge& gauge, double scale, int* corner_x,

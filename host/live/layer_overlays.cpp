@@ -26,15 +26,17 @@ std::shared_ptr<LayerOverlay> draw(Renderer& renderer, Gauge& gauge, const Place
   const double reach = kOverlayLabelReach;
   const int left = int(std::max(0.0, std::floor((p.x + area.left * placed.x) * scale) - reach));
   const int top = int(std::max(0.0, std::floor((p.y + area.top * placed.y) * scale) - reach));
-  const int right = int(std::min(std::ceil(window.width * scale), std::ceil((p.x + area.right * placed.x) * scale) + reach));
-  const int bottom =
-      int(std::min(std::ceil(window.height * scale), std::ceil((p.y + area.bottom * placed.y) * scale) + reach));
+  const int right = int(
+      std::min(std::ceil(window.width * scale), std::ceil((p.x + area.right * placed.x) * scale) + reach));
+  const int bottom = int(
+      std::min(std::ceil(window.height * scale), std::ceil((p.y + area.bottom * placed.y) * scale) + reach));
   if (right <= left || bottom <= top) return nullptr;
   auto overlay = std::make_shared<LayerOverlay>();
   overlay->scale = scale;
   overlay->left = left, overlay->top = top, overlay->width = right - left, overlay->height = bottom - top;
   const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, overlay->width, overlay->height), cairo_surface_destroy);
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, overlay->width, overlay->height),
+      cairo_surface_destroy);
   {
     const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
     cairo_translate(cr.get(), p.x * scale - left, p.y * scale - top);

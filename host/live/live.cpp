@@ -117,11 +117,10 @@ Session::Session(Options options)
           layer.height = size.height;
           if (gauge->tooltip) layer.tooltip = cp1252_to_utf8(gauge->tooltip);
           for (const MouseRect* r : gauge->children) {
-            layer.rects.push_back({int(std::lround(p.x + r->box.x * scale.x)),
-                                   int(std::lround(p.y + r->box.y * scale.y)),
-                                   int(std::lround(r->box.width * scale.x)),
-                                   int(std::lround(r->box.height * scale.y)), r->cursor, r->mouse_flags,
-                                   r->event_id});
+            layer.rects.push_back(
+                {int(std::lround(p.x + r->box.x * scale.x)), int(std::lround(p.y + r->box.y * scale.y)),
+                 int(std::lround(r->box.width * scale.x)), int(std::lround(r->box.height * scale.y)),
+                 r->cursor, r->mouse_flags, r->event_id});
           }
         } catch (const RenderError& e) {
           layer.problem = std::string("cannot be drawn: ") + e.what();
@@ -523,8 +522,8 @@ void Session::draw_overlays(Snapshot& next) {
   for (const LayerInfo& layer : layers_) {
     const size_t id = size_t(layer.id);
     const WindowInfo& window = windows_[size_t(layer.window)];
-    overlays_.update(id, drawing_->renderer, layer_gauges_[id], placements_[id], {window.width, window.height},
-                     drawing_->scales[size_t(layer.window)]);
+    overlays_.update(id, drawing_->renderer, layer_gauges_[id], placements_[id],
+                     {window.width, window.height}, drawing_->scales[size_t(layer.window)]);
   }
   next.overlays = overlays_.pictures();
 }

@@ -146,8 +146,10 @@ std::string event_json(const EventRecord& e) {
 // cursor and flags by name, and its event where the definition names one.
 std::string rect_definition(size_t index, const RectInfo& rect) {
   const key_event::Meaning* event = rect.event != 0 ? key_event::find(rect.event) : nullptr;
-  return "\"i\": " + std::to_string(index + 1) + ", \"cursor_name\": " + json_string(cursor_name(rect.cursor)) +
-         ", \"flags\": " + std::to_string(rect.flags) + ", \"flags_name\": " + json_string(mouse_flags_name(rect.flags)) +
+  return "\"i\": " + std::to_string(index + 1) +
+         ", \"cursor_name\": " + json_string(cursor_name(rect.cursor)) +
+         ", \"flags\": " + std::to_string(rect.flags) +
+         ", \"flags_name\": " + json_string(mouse_flags_name(rect.flags)) +
          ", \"event\": " + std::to_string(rect.event) +
          ", \"event_control\": " + json_string(event != nullptr ? event->control : "");
 }
@@ -162,14 +164,16 @@ std::string colour_json(art::Rgb c) {
 std::string overlay_legend_json() {
   std::string out = "[";
   for (const ElementKindRow& row : kElementKinds)
-    out += "{\"name\": " + json_string(row.name) + ", \"colour\": " + colour_json(overlay_colour(row.kind)) + "}, ";
+    out += "{\"name\": " + json_string(row.name) + ", \"colour\": " + colour_json(overlay_colour(row.kind)) +
+           "}, ";
   return out + "{\"name\": \"click rectangle\", \"colour\": " + colour_json(kOverlayRectColour) + "}]";
 }
 
 std::string overlay_json(int layer, const LayerOverlay& overlay) {
-  std::string out = "{\"id\": " + std::to_string(layer) + ", \"version\": " + std::to_string(overlay.version) +
-                    ", \"scale\": " + json_number(overlay.scale) + ", \"left\": " + std::to_string(overlay.left) +
-                    ", \"top\": " + std::to_string(overlay.top) + ", \"png\": \"";
+  std::string out =
+      "{\"id\": " + std::to_string(layer) + ", \"version\": " + std::to_string(overlay.version) +
+      ", \"scale\": " + json_number(overlay.scale) + ", \"left\": " + std::to_string(overlay.left) +
+      ", \"top\": " + std::to_string(overlay.top) + ", \"png\": \"";
   append_base64(overlay.png, out);
   return out + "\"}";
 }
@@ -195,8 +199,8 @@ std::string panel_json(const Session& session) {
                ", \"y\": " + std::to_string(rect.y) + ", \"width\": " + std::to_string(rect.width) +
                ", \"height\": " + std::to_string(rect.height) +
                ", \"cursor\": " + std::to_string(rect.cursor) +
-               ", \"repeat\": " + ((rect.flags & kMouseRepeat) ? "true" : "false") + ", " + rect_definition(r, rect) +
-               "}";
+               ", \"repeat\": " + ((rect.flags & kMouseRepeat) ? "true" : "false") + ", " +
+               rect_definition(r, rect) + "}";
       }
       out += "]}";
     }
