@@ -644,7 +644,9 @@
                          rect.flags.toString(16).toUpperCase()} ` +
         `(${escape(rect.flags_name)}: ${repeat})</span><br>${escape(sendsText(layer, rect))}`;
     info.hidden = false;
-    info.style.left = `${hover.clientX + 14}px`;
+    // Above the pointer, clear of the gauge's tooltip below it, and inside the window.
+    const right = hover.clientX + 14 + info.offsetWidth > window.innerWidth - 4;
+    info.style.left = `${Math.max(4, right ? hover.clientX - 14 - info.offsetWidth : hover.clientX + 14)}px`;
     info.style.top = `${Math.max(4, hover.clientY - info.offsetHeight - 12)}px`;
   }
 
