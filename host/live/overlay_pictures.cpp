@@ -1,4 +1,4 @@
-#include "layer_overlays.h"
+#include "overlay_pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 
 #include "overlay.h"
 #include "png_writer.h"
+#include "session_parts.h"
 
 namespace host::live {
 
@@ -19,7 +20,7 @@ bool same_gauge(const std::weak_ptr<const char>& kept, const Gauge& gauge) {
 // The overlay of `gauge` placed by `p`, on a picture round its marks and
 // labels, cut to the window drawn at `scale`; null when nothing of it lies
 // in the window.
-std::shared_ptr<LayerOverlay> draw(Renderer& renderer, Gauge& gauge, const Placement& p, Size window,
+std::shared_ptr<OverlayPicture> draw(Renderer& renderer, Gauge& gauge, const Placement& p, Size window,
                                    double scale) {
   const OverlayArea area = overlay_area(renderer, gauge);
   const PlacedScale placed = placed_scale(p, renderer.background_size(gauge));
@@ -31,7 +32,7 @@ std::shared_ptr<LayerOverlay> draw(Renderer& renderer, Gauge& gauge, const Place
   const int bottom = int(
       std::min(std::ceil(window.height * scale), std::ceil((p.y + area.bottom * placed.y) * scale) + reach));
   if (right <= left || bottom <= top) return nullptr;
-  auto overlay = std::make_shared<LayerOverlay>();
+  auto overlay = std::make_shared<OverlayPicture>();
   overlay->scale = scale;
   overlay->left = left, overlay->top = top, overlay->width = right - left, overlay->height = bottom - top;
   const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
@@ -50,7 +51,7 @@ std::shared_ptr<LayerOverlay> draw(Renderer& renderer, Gauge& gauge, const Place
 
 }  // namespace
 
-void LayerOverlays::update(size_t id, Renderer& renderer, Gauge* gauge, const Placement& p, Size window,
+void OverlayPictures::update(size_t id, Renderer& renderer, Gauge* gauge, const Placement& p, Size window,
                            double scale) {
   if (id >= drawn_.size()) drawn_.resize(id + 1), pictures_.resize(id + 1);
   Drawn& drawn = drawn_[id];
@@ -61,7 +62,7 @@ void LayerOverlays::update(size_t id, Renderer& renderer, Gauge* gauge, const Pl
   }
   if (drawn.scale == scale && same_gauge(drawn.gauge, *gauge)) return;
   drawn = {gauge->identity.token(), scale};
-  std::shared_ptr<LayerOverlay> overlay;
+  std::shared_ptr<OverlayPicture> overlay;
   try {
     overlay = draw(renderer, *gauge, p, window, scale);
   } catch (const std::exception&) {
@@ -69,6 +70,24 @@ void LayerOverlays::update(size_t id, Renderer& renderer, Gauge* gauge, const Pl
   }
   if (overlay) overlay->version = ++version_;
   pictures_[id] = std::move(overlay);
+}
+
+// Each placed gauge's overlay, drawn again only where its gauge or scale changed.
+void Session::draw_overlays(Snapshot& next) {
+  for (const PlacedGauge& place : places_) {
+    const size_t id = size_t(place.id);
+    const WindowInfo& window = windows_[size_t(place.window)];
+    overlays_.update(id, drawing_->renderer, place_gauges_[id], placements_[id], {window.width, window.height},
+                     drawing_->scales[size_t(place.window)]);
+  }
+  next.overlays = overlays_.pictures();
+}
+
+std::shared_ptr<const OverlayPicture> Session::overlay(int place) {
+  overlays_wanted_ = true;
+  const std::shared_ptr<const Snapshot> now = snapshot();
+  if (place < 0 || size_t(place) >= now->overlays.size()) return nullptr;
+  return now->overlays[size_t(place)];
 }
 
 }  // namespace host::live
