@@ -21,7 +21,8 @@ std::string events_json(const std::vector<KeyEvent>& events, const StateSource& 
   for (size_t i = 0; i < events.size(); ++i) {
     const char* role = source.role(events[i].id);
     out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(events[i].id) +
-           ", \"value\": " + std::to_string(events[i].value) + ", \"role\": " + json_string(role ? role : "") + "}";
+           ", \"value\": " + std::to_string(events[i].value) +
+           ", \"role\": " + json_string(role ? role : "") + "}";
   }
   return out + "]";
 }

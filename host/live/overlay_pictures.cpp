@@ -21,7 +21,7 @@ bool same_gauge(const std::weak_ptr<const char>& kept, const Gauge& gauge) {
 // labels, cut to the window drawn at `scale`; null when nothing of it lies
 // in the window.
 std::shared_ptr<OverlayPicture> draw(Renderer& renderer, Gauge& gauge, const Placement& p, Size window,
-                                   double scale) {
+                                     double scale) {
   const OverlayArea area = overlay_area(renderer, gauge);
   const PlacedScale placed = placed_scale(p, renderer.background_size(gauge));
   const double reach = kOverlayLabelReach;
@@ -52,7 +52,7 @@ std::shared_ptr<OverlayPicture> draw(Renderer& renderer, Gauge& gauge, const Pla
 }  // namespace
 
 void OverlayPictures::update(size_t id, Renderer& renderer, Gauge* gauge, const Placement& p, Size window,
-                           double scale) {
+                             double scale) {
   if (id >= drawn_.size()) drawn_.resize(id + 1), pictures_.resize(id + 1);
   Drawn& drawn = drawn_[id];
   if (gauge == nullptr) {
@@ -77,8 +77,8 @@ void Session::draw_overlays(Snapshot& next) {
   for (const PlacedGauge& place : places_) {
     const size_t id = size_t(place.id);
     const WindowInfo& window = windows_[size_t(place.window)];
-    overlays_.update(id, drawing_->renderer, place_gauges_[id], placements_[id], {window.width, window.height},
-                     drawing_->scales[size_t(place.window)]);
+    overlays_.update(id, drawing_->renderer, place_gauges_[id], placements_[id],
+                     {window.width, window.height}, drawing_->scales[size_t(place.window)]);
   }
   next.overlays = overlays_.pictures();
 }
