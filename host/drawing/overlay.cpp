@@ -373,19 +373,22 @@ void draw_overlay(cairo_t* cr, Renderer& renderer, Gauge& gauge) {
 cairo_surface_t* draw_gauge_with_overlay(Renderer& renderer, Gauge& gauge, double scale, int* corner_x,
                                          int* corner_y) {
   const OverlayArea area = overlay_area(renderer, gauge);
+  // Whole pixels of growth on each side, so that the gauge's own pixels are
+  // copied as they are; a picture too large to draw is refused before any
+  // of it is made.
   cairo_surface_t* own = renderer.draw_gauge(gauge, scale);
-  const int width = cairo_image_surface_get_width(own), height = cairo_image_surface_get_height(own);
-  // Whole pixels of growth on each side, so that the gauge's own pixels are copied as they are.
-  const int left = int(std::ceil(std::max(0.0, -area.left) * scale));
-  const int top = int(std::ceil(std::max(0.0, -area.top) * scale));
-  const int right = int(std::ceil(std::max(0.0, area.right * scale - width)));
-  const int bottom = int(std::ceil(std::max(0.0, area.bottom * scale - height)));
-  if (corner_x != nullptr) *corner_x = left;
-  if (corner_y != nullptr) *corner_y = top;
+  const double width = cairo_image_surface_get_width(own), height = cairo_image_surface_get_height(own);
+  const double left = std::ceil(std::max(0.0, -area.left) * scale);
+  const double top = std::ceil(std::max(0.0, -area.top) * scale);
+  const double right = std::ceil(std::max(0.0, area.right * scale - width));
+  const double bottom = std::ceil(std::max(0.0, area.bottom * scale - height));
   cairo_surface_t* picture = nullptr;
   try {
-    check_picture(double(width) + left + right, double(height) + top + bottom);
-    picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width + left + right, height + top + bottom);
+    check_picture(width + left + right, height + top + bottom);
+    picture =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width + left + right), int(height + top + bottom));
+    if (corner_x != nullptr) *corner_x = int(left);
+    if (corner_y != nullptr) *corner_y = int(top);
     Context cr(cairo_create(picture), cairo_destroy);
     cairo_set_source_rgb(cr.get(), 0, 0, 0);
     cairo_paint(cr.get());
@@ -395,7 +398,7 @@ cairo_surface_t* draw_gauge_with_overlay(Renderer& renderer, Gauge& gauge, doubl
     cairo_scale(cr.get(), scale, scale);
     draw_overlay(cr.get(), renderer, gauge);
   } catch (...) {
-    if (picture) cairo_surface_destroy(picture);
+    if (picture != nullptr) cairo_surface_destroy(picture);
     cairo_surface_destroy(own);
     throw;
   }

@@ -25,12 +25,13 @@ std::shared_ptr<OverlayPicture> draw(Renderer& renderer, Gauge& gauge, const Pla
   const OverlayArea area = overlay_area(renderer, gauge);
   const PlacedScale placed = placed_scale(p, renderer.background_size(gauge));
   const double reach = kOverlayLabelReach;
-  const int left = int(std::max(0.0, std::floor((p.x + area.left * placed.x) * scale) - reach));
-  const int top = int(std::max(0.0, std::floor((p.y + area.top * placed.y) * scale) - reach));
-  const int right = int(
-      std::min(std::ceil(window.width * scale), std::ceil((p.x + area.right * placed.x) * scale) + reach));
-  const int bottom = int(
-      std::min(std::ceil(window.height * scale), std::ceil((p.y + area.bottom * placed.y) * scale) + reach));
+  // Cut to the window, whatever the definition's boxes hold.
+  const double window_width = std::ceil(window.width * scale), window_height = std::ceil(window.height * scale);
+  auto within = [](double value, double most) { return int(std::clamp(value, 0.0, most)); };
+  const int left = within(std::floor((p.x + area.left * placed.x) * scale) - reach, window_width);
+  const int top = within(std::floor((p.y + area.top * placed.y) * scale) - reach, window_height);
+  const int right = within(std::ceil((p.x + area.right * placed.x) * scale) + reach, window_width);
+  const int bottom = within(std::ceil((p.y + area.bottom * placed.y) * scale) + reach, window_height);
   if (right <= left || bottom <= top) return nullptr;
   auto overlay = std::make_shared<OverlayPicture>();
   overlay->scale = scale;
