@@ -385,8 +385,8 @@ cairo_surface_t* draw_gauge_with_overlay(Renderer& renderer, Gauge& gauge, doubl
   cairo_surface_t* picture = nullptr;
   try {
     check_picture(width + left + right, height + top + bottom);
-    picture =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width + left + right), int(height + top + bottom));
+    picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width + left + right),
+                                         int(height + top + bottom));
     if (corner_x != nullptr) *corner_x = int(left);
     if (corner_y != nullptr) *corner_y = int(top);
     Context cr(cairo_create(picture), cairo_destroy);

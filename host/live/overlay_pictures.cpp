@@ -26,7 +26,8 @@ std::shared_ptr<OverlayPicture> draw(Renderer& renderer, Gauge& gauge, const Pla
   const PlacedScale placed = placed_scale(p, renderer.background_size(gauge));
   const double reach = kOverlayLabelReach;
   // Cut to the window, whatever the definition's boxes hold.
-  const double window_width = std::ceil(window.width * scale), window_height = std::ceil(window.height * scale);
+  const double window_width = std::ceil(window.width * scale),
+               window_height = std::ceil(window.height * scale);
   auto within = [](double value, double most) { return int(std::clamp(value, 0.0, most)); };
   const int left = within(std::floor((p.x + area.left * placed.x) * scale) - reach, window_width);
   const int top = within(std::floor((p.y + area.top * placed.y) * scale) - reach, window_height);
