@@ -308,6 +308,27 @@ TEST(LiveSession, EachLayersOverlayIsDrawnOnceAskedAndAgainAtANewScale) {
   }
 }
 
+// A place whose gauge is another (a module swapped in: a new identity)
+// gets its overlay drawn anew; the same gauge at the same scale does not.
+TEST(OverlayPictures, DrawnAgainOnlyForAnotherGaugeOrScale) {
+  host::Host host(host_test::options(false));
+  host::Gauge& brake = host.load("Veltrix_parkbrake");
+  host::Renderer renderer;
+  host::live::OverlayPictures overlays;
+  const host::Placement place{.module = "Veltrix_parkbrake", .x = 250, .y = 10};
+  overlays.update(0, renderer, &brake, place, {400, 200}, 1);
+  const auto first = overlays.pictures().at(0);
+  ASSERT_NE(first, nullptr);
+  overlays.update(0, renderer, &brake, place, {400, 200}, 1);
+  EXPECT_EQ(overlays.pictures().at(0), first);
+  brake.identity = host::GaugeIdentity();
+  overlays.update(0, renderer, &brake, place, {400, 200}, 1);
+  ASSERT_NE(overlays.pictures().at(0), first);
+  EXPECT_GT(overlays.pictures().at(0)->version, first->version);
+  overlays.update(0, renderer, nullptr, place, {400, 200}, 1);
+  EXPECT_EQ(overlays.pictures().at(0), nullptr) << "an empty place has none";
+}
+
 // The parking brake (91 x 65 at 250,10 of a 400 x 200 window) as a page
 // showing its window at `scale` gets it: the picture's size, where its corner
 // lies in the window drawn at that scale, and whether it came whole.
