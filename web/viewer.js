@@ -605,6 +605,8 @@
     const legend = $('overlay-legend');
     legend.hidden = !on;
     if (!on || legend.childElementCount || !panel.overlay_legend) return;
+    legend.title = 'The colours of the overlay (click to hide until it is shown again)';
+    legend.onclick = () => (legend.hidden = true);
     for (const entry of panel.overlay_legend) {
       const item = document.createElement('span');
       const swatch = document.createElement('i');
