@@ -182,6 +182,18 @@ std::string overlay_json(int layer, const OverlayPicture& overlay) {
   return out + "\"}";
 }
 
+// A layer's knobs: the numbers of their halves among the layer's "rects"
+// (1-based, as in `panel describe`) and the axis the halves lie along.
+std::string knobs_json(const std::vector<Knob>& knobs) {
+  std::string out = "[";
+  for (const Knob& k : knobs) {
+    out += (out.size() > 1 ? ", " : "") + std::string("{\"decrease\": ") + std::to_string(k.decrease) +
+           ", \"increase\": " + std::to_string(k.increase) +
+           ", \"axis\": " + (k.axis == KnobAxis::kX ? "\"x\"" : "\"y\"") + "}";
+  }
+  return out + "]";
+}
+
 std::string panel_json(const Session& session) {
   std::string out = "{\"rate\": " + json_number(session.rate()) + ", \"windows\": [";
   for (const WindowInfo& w : session.windows()) {
@@ -206,7 +218,7 @@ std::string panel_json(const Session& session) {
                ", \"repeat\": " + ((rect.flags & kMouseRepeat) ? "true" : "false") + ", " +
                rect_definition(r, rect) + "}";
       }
-      out += "]}";
+      out += "], \"knobs\": " + knobs_json(l.knobs) + "}";
     }
     out += "]}";
   }
