@@ -1,6 +1,7 @@
 #include "overlay.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -45,8 +46,9 @@ struct Device {
 // The labels of the marks, placed and drawn once every gauge is marked, over
 // all the marks: each by its mark's box, inside its corners where it fits
 // there, else beside it, at the first place that lies on the target and
-// covers neither a label placed before nor a rectangle's edge (else no
-// label, else the first place on the target). Rectangles' labels are placed
+// covers neither a label placed before nor a rectangle's edge; failing
+// that, the first that covers no label; failing that, the first on the
+// target. Rectangles' labels are placed
 // first and take the bottom corners first, elements' the top, so that the
 // two meet less.
 class Labels {
@@ -64,7 +66,7 @@ class Labels {
                                  {s.x1 - 2, s.y0, s.x1, s.y1}});
   }
 
-  void draw(cairo_t* cr) {
+  void draw(cairo_t* cr) const {
     std::vector<Span> placed;
     for (const std::vector<Label>* labels : {&rects_, &elements_}) {
       for (const Label& l : *labels) placed.push_back(draw(cr, l, place(l, placed)));
