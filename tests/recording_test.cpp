@@ -163,7 +163,7 @@ TEST(Recording, SelectionsEventsPhasesAltitudeAndClock) {
         {host::token::kZuluHours, 21},  {host::token::kZuluMinutes, 20},  {host::token::kDay, 14},
         {host::token::kMonth, 6},       {host::token::kYear, 2026}};
     for (int i = 0; i <= 40; ++i) {
-      const double t = 100 + i * 0.5;  // the recording starts at its first update
+      const double t = i * 0.5;
       std::map<uint32_t, double> tokens = clock;
       tokens[host::token::kHeadingBug] = i < 10 ? 90 : 95;
       tokens[host::token::kAvionicsPower] = i < 20 || i >= 30 ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 
 #include "element_kind.h"
 #include "gauge_layer.h"
@@ -69,6 +70,7 @@ Session::Session(Options options)
   if (layout_.windows.empty()) throw UsageError("the panel has no window");
   if (!(rate_ >= 1 && rate_ <= 100)) throw UsageError("the update rate must be 1 to 100 per second");
   feed_ = std::move(options.feed);
+  recorder_ = std::move(options.recorder);
   host_ = std::make_unique<Host>(options.host);
   host_->set_call_observer(&call_records_);
   // With a feed, the simulator answers the events.
@@ -172,6 +174,7 @@ void Session::stop() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
   snapshot_ready_.notify_all();
+  flush_recording();
 }
 
 void Session::run() {
@@ -202,7 +205,8 @@ void Session::step() {
   host_->set_token(token::kNavigationPower, power_ ? 1 : 0);
   host_->cycle();
   ++frame_;
-  for (const KeyEvent& e : host_->take_events()) {
+  const std::vector<KeyEvent> sent = host_->take_events();
+  for (const KeyEvent& e : sent) {
     // With a feed, an event FlightGear has no counterpart for is logged without a role.
     const key_event::Meaning* rule = feed_ ? nullptr : sim::find(e.id);
     const char* role = feed_ ? feed_->send(e.id, e.value) : (rule ? rule->control : nullptr);
@@ -226,6 +230,7 @@ void Session::step() {
                   next->feed;
   }
   next->tokens = host_->tokens();
+  record(*next, sent);
   draw_layers(*next);
   write_reports();
   {
@@ -233,6 +238,29 @@ void Session::step() {
     snapshot_ = std::move(next);
   }
   snapshot_ready_.notify_all();
+}
+
+// --- Recording -------------------------------------------------------------------
+
+void Session::record(const Snapshot& fed, const std::vector<KeyEvent>& sent) {
+  if (recorder_ == nullptr) return;
+  // A flight's time moves at its speed; a feed's as the wall clock does.
+  if (!paused_) recorded_time_ += (feed_ ? 1 : speed_) / rate_;
+  try {
+    recorder_->add(recorded_time_, fed.tokens, sent, fed.phase);
+  } catch (const flight::RecordError& e) {
+    std::cerr << "panel: " << e.what() << "; the recording stops here\n";
+    recorder_.reset();
+  }
+}
+
+void Session::flush_recording() {
+  if (recorder_ == nullptr) return;
+  try {
+    recorder_->flush();
+  } catch (const flight::RecordError& e) {
+    std::cerr << "panel: " << e.what() << "\n";
+  }
 }
 
 void Session::take_commands() {

@@ -22,6 +22,7 @@
 #include "flightgear_feed.h"
 #include "host.h"
 #include "layout.h"
+#include "recorder.h"
 
 namespace host::live {
 
@@ -34,6 +35,9 @@ struct Options {
   // instead of the flight, and the key events go to it (the sim model
   // stays off). Null: the flight.
   std::shared_ptr<flightgear::Feed> feed;
+  // Records what the panel is fed at each update (panel serve --record);
+  // null: nothing is recorded.
+  std::unique_ptr<flight::Recorder> recorder;
 };
 
 // A rectangle a click can reach, in window pixels (for cursors on the page).
@@ -216,6 +220,8 @@ class Session {
   void draw_layers(Snapshot& next);
   void rescale_windows();
   void write_reports();
+  void record(const Snapshot& fed, const std::vector<KeyEvent>& sent);
+  void flush_recording();
 
   CallRecords call_records_;  // outlives the host that reports to it
   std::unique_ptr<Host> host_;
@@ -240,6 +246,8 @@ class Session {
   uint64_t event_sequence_ = 0;
   std::vector<EventRecord> recent_events_;
   std::vector<Hold> holds_;
+  std::unique_ptr<flight::Recorder> recorder_;
+  double recorded_time_ = 0;  // seconds of the recording: the flight's time, or the wall's with a feed
 
   // Hand-over: commands in.
   mutable std::mutex commands_mutex_;

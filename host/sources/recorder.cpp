@@ -311,8 +311,6 @@ double Recorder::seconds() const { return open_ ? open_->time : state_->last_tim
 void Recorder::add(double time, const std::map<uint32_t, double>& tokens, const std::vector<KeyEvent>& events,
                    const std::string& phase) {
   if (full_) return;
-  if (!state_->started && !open_) origin_ = time;
-  time -= origin_;
   if (open_ && !(time > open_->time)) {
     // The same instant again (paused): one sample, the last values standing.
     for (const auto& [token, value] : tokens) open_->tokens[token] = value;

@@ -73,8 +73,9 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // One update at `time` seconds (from the recording's start; a time before
-  // the last is taken as the last): the token values the gauges were given,
+  // One update at `time` seconds from the recording's start (the flight
+  // time a player of the file shows it at; a time before the last is taken
+  // as the last): the token values the gauges were given,
   // the key events it sent and the phase shown. Several updates at one time
   // (a paused flight) make one sample, the last values standing. Flushes
   // when `flush_seconds` have passed. Throws RecordError when the file
@@ -101,7 +102,6 @@ class Recorder {
   std::unique_ptr<State> state_;
   std::unique_ptr<Sample> open_;  // the newest update, taken when a later one comes
   std::string body_;              // the keyframes no later key can come before, as text
-  double origin_ = 0;             // the time given with the first update
   bool full_ = false;
   bool dirty_ = false;
   std::chrono::steady_clock::time_point last_flush_;
