@@ -180,7 +180,7 @@ TEST(Recording, SelectionsEventsPhasesAltitudeAndClock) {
   const fl::Flight flight = fl::load(file.path);
   EXPECT_EQ(flight.description, "a test");
   EXPECT_EQ(flight.sea_level_pressure, 30.05);
-  EXPECT_EQ(flight.duration, 20);
+  EXPECT_EQ(flight.duration, 20.5);  // one update after the last
   EXPECT_EQ(flight.clock.local_seconds, 16 * 3600 + 20 * 60 + 5);
   EXPECT_EQ(flight.clock.utc_seconds, 21 * 3600 + 20 * 60 + 5);
   EXPECT_EQ(flight.clock.day, 14);
@@ -227,7 +227,7 @@ TEST(Recording, FileIsWholeAfterEveryFlush) {
     recorder.add(t, {{host::token::kIndicatedAirspeed, 80 + i}, {host::token::kPitch, std::sin(t)}},
                  i == 30 ? std::vector<host::KeyEvent>{{65752, 0}} : std::vector<host::KeyEvent>{}, "");
     const fl::Flight flight = fl::load(file.path);
-    EXPECT_EQ(flight.duration, std::max(1.0, t));
+    EXPECT_NEAR(flight.duration, std::max(1.0, i == 0 ? 1 : t + 1 / 18.0), 1e-12);
     EXPECT_NEAR(fl::value_at(*track_of(flight, host::token::kIndicatedAirspeed), t), 80 + i, 1e-9);
     EXPECT_EQ(flight.events.size(), i >= 30 ? 1u : 0u);
     EXPECT_FALSE(std::filesystem::exists(file.path + ".part"));

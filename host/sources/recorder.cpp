@@ -241,6 +241,7 @@ struct Recorder::State {
   Flight head;  // description, clock and sea-level pressure
   bool started = false;
   double last_time = 0;
+  double period = 1;  // between the last two updates
   std::map<uint32_t, Track> tracks;
   std::map<uint32_t, double> selected;  // each selection as last written
   std::optional<std::string> phase;
@@ -248,6 +249,7 @@ struct Recorder::State {
 
   void take(const Sample& sample) {
     if (!started) head.clock = clock_of(sample.tokens);
+    if (started) period = sample.time - last_time;
     started = true;
     last_time = sample.time;
     Keyframe& frame = frame_at(frames, sample.time);
@@ -357,7 +359,9 @@ void Recorder::flush() {
     first = false;
   }
   if (first) text += keyframe_text(Keyframe{}, true);  // the reader wants one keyframe at least
-  text += tail_text(std::max(1.0, now.last_time));
+  // The last update stands for as long as the one before it did; then the
+  // flight starts over.
+  text += tail_text(std::max(1.0, now.last_time + now.period));
   write_whole(path_, text);
   dirty_ = false;
   if (text.size() > kFullAt) full_ = true;

@@ -19,6 +19,7 @@
 // - token 74 as the altitude above the sea the flight format holds, from
 //   the altimeter's reading at the setting of the same update.
 //
+// The flight ends (and a player starts it over) one update after the last.
 // The file is written whole at every flush (at most every `flush_seconds`
 // of the wall clock, and when the recording stops) to FILE.part, which is
 // then renamed over FILE: a crash or a kill leaves the file of the last flush.
