@@ -49,9 +49,10 @@ int clock_field(const std::map<uint32_t, double>& tokens, uint32_t token, int lo
   return static_cast<int>(found->second);
 }
 
-// The time of day and date the first update showed, where its clock tokens
-// hold one.
-Clock clock_of(const std::map<uint32_t, double>& tokens) {
+// The time of day and date at time 0 of a recording whose first update, at
+// `time`, showed the clock tokens in `tokens` (where they hold one): the
+// player counts the clock on by the whole seconds of its time.
+Clock clock_of(const std::map<uint32_t, double>& tokens, double time) {
   Clock clock;
   const int h = clock_field(tokens, token::kLocalHours, 0, 23),
             m = clock_field(tokens, token::kLocalMinutes, 0, 59);
@@ -67,6 +68,21 @@ Clock clock_of(const std::map<uint32_t, double>& tokens) {
     clock.year = y;
     clock.month = mo;
     clock.day = d;
+  }
+  const auto back = static_cast<int>(std::floor(std::clamp(time, 0.0, 86400.0)));
+  if (back > 0) {
+    clock.utc_seconds = (clock.utc_seconds - back + 86400) % 86400;
+    if (clock.local_seconds < back) {  // the day before
+      const year_month_day before{
+          sys_days{year_month_day(year(clock.year), month(unsigned(clock.month)), day(unsigned(clock.day)))} -
+          days(1)};
+      if (before.year() >= year(1)) {
+        clock.year = int(before.year());
+        clock.month = int(unsigned(before.month()));
+        clock.day = int(unsigned(before.day()));
+      }
+    }
+    clock.local_seconds = (clock.local_seconds - back + 86400) % 86400;
   }
   return clock;
 }
@@ -248,7 +264,7 @@ struct Recorder::State {
   std::map<double, Keyframe> frames;  // what is settled but not yet in the body, by time
 
   void take(const Sample& sample) {
-    if (!started) head.clock = clock_of(sample.tokens);
+    if (!started) head.clock = clock_of(sample.tokens, sample.time);
     if (started) period = sample.time - last_time;
     started = true;
     last_time = sample.time;
