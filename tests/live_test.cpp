@@ -742,7 +742,7 @@ TEST(LiveSession, HourOfTheBuiltInFlightRecordedAndFlownAgain) {
   }
   const auto bytes = std::filesystem::file_size(file);
   std::cout << "an hour of the built-in flight at speed 64: " << bytes << " bytes\n";
-  EXPECT_LT(bytes, 1u << 20);
+  EXPECT_LT(bytes, 512u * 1024);  // measured: 276 KB
 
   host::live::Options options;
   options.host = host_test::options(false);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -151,6 +153,7 @@ struct Recorder::Track {
   double tolerance;
   double turn;  // the full turn of an angle, 0 for the rest
   bool steps;   // a binary-coded word: held from key to key
+  int decimals;  // of a key's value; -1: all it has
   bool started = false;
   double last_value = 0;     // the last key's value as given
   Key last{};                // the last key as the reader turns it
@@ -160,19 +163,36 @@ struct Recorder::Track {
   bool flat = true;          // every pending sample equals the last key's value
 
   explicit Track(uint32_t id)
-      : token(id), tolerance(flight::tolerance(id)), turn(full_turn(id)), steps(is_integer_token(id)) {}
+      : token(id),
+        tolerance(flight::tolerance(id)),
+        turn(full_turn(id)),
+        steps(is_integer_token(id)),
+        decimals(tolerance > 0 ? std::clamp(int(std::ceil(-std::log10(tolerance / 10))), 0, 15) : -1) {}
+
+  // A key's value as the file holds it: to the decimals that keep it within
+  // a twentieth of the tolerance, which writes it in a few digits. The
+  // stretches are tested with it, as the reader will read it.
+  Key stored(const Key& sample) const {
+    if (decimals < 0 || !std::isfinite(sample.value) || std::fabs(sample.value) >= 1e15) return sample;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, sample.value);
+    return {sample.time, std::strtod(text, nullptr)};
+  }
 
   Key turned(const Key& key, double from) const {
     return {key.time, turn > 0 ? unwrapped(key.value, from, turn) : key.value};
   }
 
-  void commit(const Key& key) {
+  // Makes the sample the last key; returns the key as the file holds it.
+  Key commit(const Key& sample) {
+    const Key key = stored(sample);
     const Key next = turned(key, finite);
     before = started ? secant(last, next) : kNaN;
     started = true;
     last = next;
-    last_value = key.value;
+    last_value = sample.value;
     if (std::isfinite(next.value)) finite = next.value;
+    return key;
   }
 
   bool close(double got, double wanted) const {
@@ -185,9 +205,9 @@ struct Recorder::Track {
   // Whether the samples before pending[end] lie within the tolerance of what
   // the reader makes of keys at pending[end] and pending[end + 1].
   bool fits(size_t end) const {
-    const Key key = turned(pending[end], finite);
+    const Key key = turned(stored(pending[end]), finite);
     const double from = std::isfinite(key.value) ? key.value : finite;
-    const Key after = turned(pending[end + 1], from);
+    const Key after = turned(stored(pending[end + 1]), from);
     const double lead = secant(last, key);
     const double slope = key_slope(before, lead), end_slope = key_slope(lead, secant(key, after));
     for (size_t i = 0; i < end; ++i) {
@@ -199,21 +219,18 @@ struct Recorder::Track {
   // Keys at pending[end] and the sample after it; the samples after those
   // stay pending.
   void commit_pair(size_t end, std::vector<Key>& keys) {
-    keys.push_back(pending[end]);
-    keys.push_back(pending[end + 1]);
-    commit(pending[end]);
-    commit(pending[end + 1]);
+    keys.push_back(commit(pending[end]));
+    keys.push_back(commit(pending[end + 1]));
     pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(end + 2));
     flat =
         std::all_of(pending.begin(), pending.end(), [&](const Key& k) { return same(k.value, last_value); });
   }
 
-  // Takes one sample; returns the keys it settles (as given, at their times).
+  // Takes one sample; returns the keys it settles, as the file holds them.
   std::vector<Key> take(const Key& sample) {
     std::vector<Key> keys;
     if (!started || (steps && !same(sample.value, last_value))) {
-      commit(sample);
-      keys.push_back(sample);
+      keys.push_back(commit(sample));
       return keys;
     }
     if (steps) return keys;
@@ -223,9 +240,8 @@ struct Recorder::Track {
     const bool long_gap = n > kMostPending || sample.time - last.time > Recorder::kLongestGap;
     if (n == 1) {
       if (long_gap) {
-        commit(sample);
+        keys.push_back(commit(sample));
         pending.clear();
-        keys.push_back(sample);
       }
       return keys;
     }
@@ -241,8 +257,9 @@ struct Recorder::Track {
 
   // The keys that end the track as it stands: the last stretch that fits.
   std::vector<Key> ending() const {
-    if (pending.size() >= 2) return {pending[pending.size() - 2], pending.back()};
-    return pending;
+    if (pending.size() >= 2) return {stored(pending[pending.size() - 2]), stored(pending.back())};
+    if (pending.size() == 1) return {stored(pending.back())};
+    return {};
   }
 };
 
