@@ -79,8 +79,9 @@ int serve_command(const Invocation& invocation) {
   }
   if (!record_file.empty()) {
     options.recorder = std::make_unique<host::flight::Recorder>(
-        record_file, host::flight::Recorder::Settings{.description = "Recorded by panel serve (" + source + ")",
-                                                      .sea_level_pressure = sea_level_pressure});
+        record_file,
+        host::flight::Recorder::Settings{.description = "Recorded by panel serve (" + source + ")",
+                                         .sea_level_pressure = sea_level_pressure});
   }
 
   // Ctrl-C and termination are taken by one thread, which stops the server;

@@ -151,11 +151,11 @@ bool is_selection(uint32_t token) {
 struct Recorder::Track {
   uint32_t token;
   double tolerance;
-  double turn;  // the full turn of an angle, 0 for the rest
-  bool steps;   // a binary-coded word: held from key to key
+  double turn;   // the full turn of an angle, 0 for the rest
+  bool steps;    // a binary-coded word: held from key to key
   int decimals;  // of a key's value; -1: all it has
   bool started = false;
-  double last_value = 0;     // the last key's value as given
+  double last_value = 0;     // the last key's sample, as given
   Key last{};                // the last key as the reader turns it
   double before = kNaN;      // the secant from the key before it (none for the first key: slope 0)
   double finite = kNaN;      // the turned value of the last key that holds a number
