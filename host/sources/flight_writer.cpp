@@ -41,6 +41,7 @@ std::string value_text(uint32_t token, double value) {
 
 std::string token_object(const std::vector<std::pair<uint32_t, double>>& values) {
   std::vector<std::string> items;
+  items.reserve(values.size());
   for (const auto& [token, value] : values)
     items.push_back(json_field(std::to_string(token), value_text(token, value)));
   return "{" + json_join(items) + "}";

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <system_error>
 
 #include "air_data.h"
@@ -134,11 +135,16 @@ double tolerance(uint32_t token) {
 }
 
 bool is_selection(uint32_t token) {
-  if (token == token::kAvionicsPower || token == token::kNavigationPower) return true;
-  return std::any_of(key_event::table().begin(), key_event::table().end(), [&](const key_event::Meaning& e) {
-    return e.effect != key_event::Effect::kNone &&
-           (e.token == token || (e.effect == key_event::Effect::kSwap && e.other == token));
-  });
+  static const std::set<uint32_t> selections = [] {
+    std::set<uint32_t> tokens = {token::kAvionicsPower, token::kNavigationPower};
+    for (const key_event::Meaning& e : key_event::table()) {
+      if (e.effect == key_event::Effect::kNone) continue;
+      tokens.insert(e.token);
+      if (e.effect == key_event::Effect::kSwap) tokens.insert(e.other);
+    }
+    return tokens;
+  }();
+  return selections.count(token) > 0;
 }
 
 // --- One track's thinning ------------------------------------------------------------
@@ -310,11 +316,13 @@ struct Recorder::State {
     if (empty(frame)) frames.erase(sample.time);
   }
 
-  // The time up to which no key can come any more: every track's last key.
-  double settled() const {
-    double time = last_time;
-    for (const auto& [token, track] : tracks) time = std::min(time, track.last.time);
-    return time;
+  // Whether a key can still come at `time`: a track's next key is one of
+  // its pending samples or a later one.
+  bool settled(double time) const {
+    if (time > last_time) return false;
+    return std::all_of(tracks.begin(), tracks.end(), [&](const auto& entry) {
+      return entry.second.pending.empty() || time < entry.second.pending.front().time;
+    });
   }
 };
 
@@ -366,9 +374,8 @@ void Recorder::add(double time, const std::map<uint32_t, double>& tokens, const 
 }
 
 void Recorder::settle() {
-  const double settled = state_->settled();
   auto& frames = state_->frames;
-  while (!frames.empty() && frames.begin()->first <= settled) {
+  while (!frames.empty() && state_->settled(frames.begin()->first)) {
     body_ += keyframe_text(frames.begin()->second, body_.empty());
     frames.erase(frames.begin());
   }
