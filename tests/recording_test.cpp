@@ -235,6 +235,24 @@ TEST(Recording, FileIsWholeAfterEveryFlush) {
   EXPECT_NEAR(recorder.seconds(), 59 / 18.0, 1e-12);
 }
 
+// A recording stops at the 24 hours a flight file holds, and its file still
+// reads.
+TEST(Recording, StopsAtTheLongestFlightAFileHolds) {
+  TempFile file("longest");
+  fl::Recorder recorder(file.path, {});
+  for (const double t : {0.0, 86000.0, 86399.5, 86400.0})
+    recorder.add(t, {{host::token::kPitch, t / 1000}}, {}, "");
+  EXPECT_FALSE(recorder.full());
+  recorder.add(86400.5, {{host::token::kPitch, 1}}, {}, "");
+  EXPECT_TRUE(recorder.full());
+  recorder.add(86401, {{host::token::kPitch, 2}}, {}, "");
+  recorder.flush();
+  const fl::Flight flight = fl::load(file.path);
+  EXPECT_EQ(flight.duration, 86400);
+  EXPECT_NEAR(fl::value_at(*track_of(flight, host::token::kPitch), 86400), 86.4,
+              fl::tolerance(host::token::kPitch));
+}
+
 TEST(Recording, PathThatCannotBeWrittenIsRefusedAtTheStart) {
   const std::string folder = std::filesystem::temp_directory_path().string();
   for (const std::string& path :

@@ -1,6 +1,7 @@
 #include "live.h"
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
 
 #include "session_parts.h"
@@ -128,6 +129,12 @@ void Session::record(const Snapshot& fed, const std::vector<KeyEvent>& sent) {
   if (!paused_) recorded_time_ += (source_info_.duration > 0 ? speed_ : 1) / rate_;
   try {
     recorder_->add(recorded_time_, fed.tokens, sent, fed.source.phase);
+    if (recorder_->full()) {
+      std::cerr << "panel: " << recorder_->path()
+                << ": the recording reached what a flight file holds (15 MB, "
+                << "24 hours) at " << std::lround(recorder_->seconds()) << " s and stops there\n";
+      recorder_.reset();
+    }
   } catch (const flight::RecordError& e) {
     std::cerr << "panel: " << e.what() << "; the recording stops here\n";
     recorder_.reset();

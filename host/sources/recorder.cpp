@@ -401,7 +401,7 @@ void Recorder::flush() {
   if (first) text += keyframe_text(Keyframe{}, true);  // the reader wants one keyframe at least
   // The last update stands for as long as the one before it did; then the
   // flight starts over.
-  text += tail_text(std::max(1.0, now.last_time + now.period));
+  text += tail_text(std::clamp(now.last_time + now.period, 1.0, kLongestRecording));
   write_whole(path_, text);
   dirty_ = false;
   if (text.size() > kFullAt) full_ = true;
