@@ -354,6 +354,7 @@ double Recorder::seconds() const { return open_ ? open_->time : state_->last_tim
 void Recorder::add(double time, const std::map<uint32_t, double>& tokens, const std::vector<KeyEvent>& events,
                    const std::string& phase) {
   if (full_) return;
+  if (!std::isfinite(time) || time < 0) time = open_ ? open_->time : 0;  // no time of its own: the last
   if (open_ && !(time > open_->time)) {
     // The same instant again (paused): one sample, the last values standing.
     for (const auto& [token, value] : tokens) open_->tokens[token] = value;
