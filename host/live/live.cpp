@@ -112,6 +112,7 @@ void Session::step() {
   next->tokens = host_->tokens();
   record(*next, sent);
   draw_pictures(*next);
+  if (overlays_wanted_) draw_overlays(*next);
   write_reports();
   {
     std::lock_guard lock(snapshot_mutex_);
