@@ -23,6 +23,7 @@
 #include "knobs.h"
 #include "layout.h"
 #include "overlay_pictures.h"
+#include "recorder.h"
 #include "state_source.h"
 
 namespace host::live {
@@ -34,6 +35,9 @@ struct Options {
   // flight (FlightSource), a running FlightGear (FeedSource), ... Required.
   std::unique_ptr<StateSource> source;
   double rate = 18;  // updates per second
+  // Records what the panel is fed at each update (panel serve --record);
+  // null: nothing is recorded.
+  std::unique_ptr<flight::Recorder> recorder;
 };
 
 // A rectangle a click can reach, in window pixels (for cursors on the page).
@@ -187,6 +191,8 @@ class Session {
   void rescale_windows();
   void write_reports();
   void draw_overlays(Snapshot& next);
+  void record(const Snapshot& fed, const std::vector<KeyEvent>& sent);
+  void flush_recording();
 
   CallRecords call_records_;  // outlives the host that reports to it
   std::unique_ptr<StateSource> source_;  // outlives the host whose key events it answers
@@ -211,6 +217,8 @@ class Session {
   uint64_t event_sequence_ = 0;
   std::vector<EventRecord> recent_events_;
   std::vector<Hold> holds_;
+  std::unique_ptr<flight::Recorder> recorder_;
+  double recorded_time_ = 0;  // seconds of the recording: the flight's time, or the wall's with a feed
 
   // Hand-over: commands in.
   mutable std::mutex commands_mutex_;
