@@ -176,7 +176,7 @@ TEST_P(HeadingTurn, TurnsTheShortWayAndRollsOutOnTheBug) {
     }
     steepest = std::max(steepest, -token(token::kBank) * c.right);  // bank positive left wing down
   }
-  // Standard rate (3°/s) at 165 kt needs about 24° of bank.
+  // Standard rate (3°/s) at 165 kt and 3000 ft needs about 25° of bank, the most it takes.
   EXPECT_GT(steepest, 20) << c.what;
   EXPECT_LT(steepest, 26) << c.what;
   EXPECT_NEAR(host::air::turn_between(token(token::kHeading), bug), 0, 1) << c.what;
