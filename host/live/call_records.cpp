@@ -29,4 +29,7 @@ void CallRecords::on_key_event(const KeyEvent& event) {
   sent.push_back(event);
 }
 
+// The records point at the module's variables.
+void CallRecords::on_unload(const Gauge& gauge) { records_.erase(&gauge); }
+
 }  // namespace host
