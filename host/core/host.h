@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -184,8 +185,11 @@ class Host {
   // other modules bound to the old version's named variables address the
   // new version's once it registers them. `gauge` keeps its address but
   // takes a new identity. Throws LoadError (naming the file and why) for a
-  // file that is refused, leaving the running module in place.
-  void reload(Gauge& gauge);
+  // file that is refused, leaving the running module in place. `accept`,
+  // when given, sees the new version opened and checked but not yet started
+  // (it may read its definition, never call it): an exception from it
+  // refuses the new version too, and passes on.
+  void reload(Gauge& gauge, const std::function<void(Gauge&)>& accept = nullptr);
   // Loads every module of a panel, in order; a module that cannot be loaded
   // is left out and its error returned, the others still load.
   std::vector<std::string> load_each(const std::vector<std::string>& names);

@@ -179,9 +179,17 @@ void Host::unload_module(Gauge& gauge) {
   gauge.library = nullptr;
 }
 
-void Host::reload(Gauge& gauge) {
+void Host::reload(Gauge& gauge, const std::function<void(Gauge&)>& accept) {
   // Opened and checked first: a version that is refused leaves the running one as it was.
   std::unique_ptr<Gauge> next = open_module(gauge.path);
+  if (accept) {
+    try {
+      accept(*next);
+    } catch (...) {
+      dlclose(next->library);
+      throw;
+    }
+  }
   if (running_) service(gauge, kServiceKill);
   if (call_observer_ != nullptr) call_observer_->on_unload(gauge);
   unload_module(gauge);

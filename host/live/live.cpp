@@ -111,17 +111,7 @@ Session::Session(Options options)
         layer.problem = p.module + " is not built or cannot be loaded: " + load_problems[p.module];
       } else {
         try {
-          const Size size = placed_size(drawing_->renderer, p, *gauge, budget);
-          const PlacedScale scale = placed_scale(p, drawing_->renderer.background_size(*gauge));
-          layer.width = size.width;
-          layer.height = size.height;
-          if (gauge->tooltip) layer.tooltip = cp1252_to_utf8(gauge->tooltip);
-          for (const MouseRect* r : gauge->children) {
-            layer.rects.push_back({int(std::lround(p.x + r->box.x * scale.x)),
-                                   int(std::lround(p.y + r->box.y * scale.y)),
-                                   int(std::lround(r->box.width * scale.x)),
-                                   int(std::lround(r->box.height * scale.y)), r->cursor, r->mouse_flags});
-          }
+          measure_layer(layer, p, *gauge, budget);
         } catch (const RenderError& e) {
           layer.problem = std::string("cannot be drawn: ") + e.what();
           problems_.push_back(layout_.file + ":" + std::to_string(p.line) + ": " + p.module +
@@ -146,6 +136,11 @@ Session::Session(Options options)
   drawing_->pictures.resize(layers_.size());
   drawing_->images.assign(layers_.size(), {});
   drawing_->scales.assign(windows_.size(), 1);
+  log_ = options.log;
+  if (options.watch) {
+    watch_ = std::make_unique<ModuleWatch>();
+    for (const auto& gauge : host_->gauges()) watch_->add(gauge->path);
+  }
 
   if (feed_ == nullptr) {
     player_->restart(*host_);
@@ -155,6 +150,29 @@ Session::Session(Options options)
   host_->set_token(token::kNavigationPower, 1);
   host_->start();
   step();
+}
+
+// The layer's size, tooltip and rectangles in window pixels for `gauge`
+// placed by `p`; throws RenderError when it cannot be drawn.
+void Session::measure_layer(LayerInfo& layer, const Placement& p, Gauge& gauge, PictureBudget& budget) {
+  const Size size = placed_size(drawing_->renderer, p, gauge, budget);
+  const PlacedScale scale = placed_scale(p, drawing_->renderer.background_size(gauge));
+  layer.width = size.width;
+  layer.height = size.height;
+  layer.tooltip = gauge.tooltip ? cp1252_to_utf8(gauge.tooltip) : "";
+  layer.rects.clear();
+  for (const MouseRect* r : gauge.children) {
+    layer.rects.push_back({int(std::lround(p.x + r->box.x * scale.x)), int(std::lround(p.y + r->box.y * scale.y)),
+                           int(std::lround(r->box.width * scale.x)), int(std::lround(r->box.height * scale.y)),
+                           r->cursor, r->mouse_flags});
+  }
+}
+
+// The layer is drawn anew at the next update, and its pages get the whole picture.
+void Session::forget_picture(size_t id) {
+  drawing_->pictures[id].reset();
+  drawing_->images[id].png.reset();
+  drawing_->images[id].patch.reset();
 }
 
 Session::~Session() {
@@ -190,6 +208,7 @@ void Session::run() {
 // --- One update ----------------------------------------------------------------
 
 void Session::step() {
+  if (watch_ != nullptr) reload_changed();
   take_commands();
   repeat_holds();
   if (feed_ != nullptr) {
@@ -226,6 +245,8 @@ void Session::step() {
                   next->feed;
   }
   next->tokens = host_->tokens();
+  next->layout = layout_version_;
+  next->notices = notices_;
   draw_layers(*next);
   write_reports();
   {
@@ -273,6 +294,10 @@ void Session::click(const Command& c) {
   host_->click_at(*hit->gauge, hit->x, hit->y);
   if ((hit->gauge->children[size_t(hit->rect - 1)]->mouse_flags & kMouseRepeat) != 0)
     holds_.push_back({c.pointer, hit->gauge, hit->x, hit->y, frame_ + kFirstRepeatAfter, frame_ + timeout});
+}
+
+void Session::let_go(const Gauge& gauge) {
+  std::erase_if(holds_, [&](const Hold& h) { return h.gauge == &gauge; });
 }
 
 void Session::repeat_holds() {
@@ -434,7 +459,7 @@ void Session::draw_layers(Snapshot& next) {
   for (const LayerInfo& layer : layers_) {
     const size_t id = size_t(layer.id);
     Gauge* gauge = layer_gauges_[id];
-    if (gauge == nullptr) continue;
+    if (gauge == nullptr || !layer.problem.empty()) continue;
     const double scale = d.scales[size_t(layer.window)];
     LayerImage& image = d.images[id];
     try {
@@ -496,11 +521,7 @@ void Session::rescale_windows() {
     const double scale = drawn_scale(windows_[w].pixels, wanted[w]);
     if (scale == d.scales[w]) continue;
     d.scales[w] = scale;
-    for (const int id : windows_[w].layers) {
-      d.pictures[size_t(id)].reset();
-      d.images[size_t(id)].png.reset();
-      d.images[size_t(id)].patch.reset();
-    }
+    for (const int id : windows_[w].layers) forget_picture(size_t(id));
   }
 }
 

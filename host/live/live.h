@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,11 @@
 #include "flightgear_feed.h"
 #include "host.h"
 #include "layout.h"
+#include "module_watch.h"
+
+namespace host {
+class PictureBudget;
+}
 
 namespace host::live {
 
@@ -34,6 +40,11 @@ struct Options {
   // instead of the flight, and the key events go to it (the sim model
   // stays off). Null: the flight.
   std::shared_ptr<flightgear::Feed> feed;
+  // panel serve --watch: a module file replaced in the gauges folder (a
+  // rebuild) is swapped in at the next update (ModuleWatch, Host::reload),
+  // and each swap, or refusal, is told to the pages and to `log`.
+  bool watch = false;
+  std::ostream* log = nullptr;
 };
 
 // A rectangle a click can reach, in window pixels (for cursors on the page).
@@ -73,6 +84,14 @@ struct EventRecord {
   int32_t value;
   double flight_time;
   std::string role;  // the control the sim model knows it as; empty: no role, ignored
+};
+
+// A module file swapped in while the panel runs, or refused.
+struct ReloadNotice {
+  uint64_t sequence;  // 1, 2, 3 … over the session
+  std::string module;
+  bool reloaded;        // false: the new file was refused and the module that ran runs on
+  std::string message;  // one line: what was reloaded, or why the file was refused
 };
 
 // A layer's whole picture: its pixels as drawn, and their PNG, encoded the
@@ -141,6 +160,10 @@ struct Snapshot {
   std::vector<EventRecord> events;    // the most recent, oldest first
   std::string feed;                   // the feed's state ("connecting", "live", "lost"); empty without a feed
   std::map<uint32_t, double> tokens;  // every token value the gauges were given at this update
+  // Changes when a layer's size, rectangles, tooltip or problem changed (a
+  // module reloaded): a page then reads the panel again (Session::layer).
+  uint64_t layout = 0;
+  std::vector<ReloadNotice> notices;  // the most recent, oldest first
 };
 
 enum class MouseAction { kPress, kHold, kRelease };
@@ -175,7 +198,13 @@ class Session {
   void stop();
 
   const std::vector<WindowInfo>& windows() const { return windows_; }
+  // The layers as the session started them, for the thread that runs it
+  // (or before it runs); from other threads, layer().
   const std::vector<LayerInfo>& layers() const { return layers_; }
+  // Layer `id` as it stands now, from any thread: a module reloaded may
+  // have changed it since the start.
+  LayerInfo layer(int id) const;
+  uint64_t layout_version() const;  // Snapshot::layout as of now, from any thread
   const std::vector<std::string>& problems() const { return problems_; }
   const flight::Flight& flight() const { return flight_; }
   double rate() const { return rate_; }
@@ -213,9 +242,15 @@ class Session {
   void take_commands();
   void click(const Command& command);
   void repeat_holds();
+  void let_go(const Gauge& gauge);  // ends the holds on the gauge's rectangles
   void draw_layers(Snapshot& next);
   void rescale_windows();
   void write_reports();
+  void measure_layer(LayerInfo& layer, const Placement& p, Gauge& gauge, PictureBudget& budget);
+  void forget_picture(size_t id);
+  void reload_changed();
+  void reload(Gauge& gauge);
+  void tell(const std::string& module, bool reloaded, const std::string& message);
 
   CallRecords call_records_;  // outlives the host that reports to it
   std::unique_ptr<Host> host_;
@@ -240,6 +275,13 @@ class Session {
   uint64_t event_sequence_ = 0;
   std::vector<EventRecord> recent_events_;
   std::vector<Hold> holds_;
+  std::unique_ptr<ModuleWatch> watch_;  // null without --watch
+  std::ostream* log_ = nullptr;
+  uint64_t layout_version_ = 0;
+  uint64_t notice_sequence_ = 0;
+  std::vector<ReloadNotice> notices_;
+  // Guards layers_ where a reload changes them, against the readers on other threads.
+  mutable std::mutex layers_mutex_;
 
   // Hand-over: commands in.
   mutable std::mutex commands_mutex_;

@@ -118,7 +118,8 @@ std::string state_json(const Snapshot& s) {
   return "{\"frame\": " + std::to_string(s.frame) + ", \"time\": " + json_number(s.flight_time) +
          ", \"phase\": " + json_string(s.phase) + ", \"paused\": " + (s.paused ? "true" : "false") +
          ", \"power\": " + (s.power ? "true" : "false") + ", \"speed\": " + json_number(s.speed) +
-         ", \"feed\": " + (s.feed.empty() ? "null" : json_string(s.feed)) + "}";
+         ", \"feed\": " + (s.feed.empty() ? "null" : json_string(s.feed)) +
+         ", \"layout\": " + std::to_string(s.layout) + "}";
 }
 
 // GET /api/tokens: what the panel is fed, as of the last update.
@@ -139,8 +140,15 @@ std::string event_json(const EventRecord& e) {
          ", \"role\": " + json_string(e.role) + "}";
 }
 
+std::string notice_json(const ReloadNotice& n) {
+  return "{\"seq\": " + std::to_string(n.sequence) + ", \"module\": " + json_string(n.module) +
+         ", \"reloaded\": " + (n.reloaded ? "true" : "false") + ", \"message\": " + json_string(n.message) + "}";
+}
+
 std::string panel_json(const Session& session) {
-  std::string out = "{\"rate\": " + json_number(session.rate()) + ", \"windows\": [";
+  // The layout's version first: a layer reloaded after it is read again by the page.
+  std::string out = "{\"rate\": " + json_number(session.rate()) +
+                    ", \"layout\": " + std::to_string(session.layout_version()) + ", \"windows\": [";
   for (const WindowInfo& w : session.windows()) {
     if (w.index) out += ", ";
     out += "{\"index\": " + std::to_string(w.index) + ", \"title\": " + json_string(w.title) +
@@ -148,7 +156,7 @@ std::string panel_json(const Session& session) {
            ", \"background\": [" + std::to_string(w.background[0]) + ", " + std::to_string(w.background[1]) +
            ", " + std::to_string(w.background[2]) + "], \"layers\": [";
     for (size_t i = 0; i < w.layers.size(); ++i) {
-      const LayerInfo& l = session.layers()[size_t(w.layers[i])];
+      const LayerInfo l = session.layer(w.layers[i]);
       out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(l.id) +
              ", \"module\": " + json_string(l.module) + ", \"x\": " + std::to_string(l.x) +
              ", \"y\": " + std::to_string(l.y) + ", \"width\": " + std::to_string(l.width) +
@@ -321,6 +329,7 @@ struct Server::Impl {
     std::vector<uint64_t> versions;
     uint64_t frame = 0;
     uint64_t last_event = 0;
+    uint64_t last_notice = 0;
     uint64_t view = 0;  // the scale this page asked for (Session::watch), 0 for none
     bool first = true;
     Clock::time_point last_sent = Clock::now();
@@ -480,6 +489,14 @@ struct Server::Impl {
       first = false;
     }
     if (!snap.events.empty()) stream.last_event = snap.events.back().sequence;
+    message += "], \"notices\": [";
+    first = true;
+    for (const ReloadNotice& n : snap.notices) {
+      if (stream.first || n.sequence <= stream.last_notice) continue;
+      message += (first ? "" : ", ") + notice_json(n);
+      first = false;
+    }
+    if (!snap.notices.empty()) stream.last_notice = snap.notices.back().sequence;
     stream.first = false;
     return message + "]}\n\n";
   }
