@@ -46,8 +46,9 @@ void land(const std::string& bytes, const fs::path& file, Landing how) {
 class Reload : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path root = fs::path(::testing::TempDir()) /
-                          ("reload_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    const fs::path root =
+        fs::path(::testing::TempDir()) /
+        ("reload_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
     gauges = root / "gauges";
     copies = root / "copies";
@@ -161,11 +162,13 @@ TEST_F(Reload, ARefusedFileLeavesTheRunningModuleInPlaceAndSaysWhy) {
   };
   const Case cases[] = {
       {second.substr(0, second.size() / 2), "cannot be loaded: the file is cut short"},
-      {second.substr(0, 40), "cannot be loaded: the file is cut short (40 bytes, not even a whole ELF header)"},
+      {second.substr(0, 40),
+       "cannot be loaded: the file is cut short (40 bytes, not even a whole ELF header)"},
       {"", "cannot be loaded: it is not a shared library (no ELF header)"},
       {bytes_of(fixture("Fixture_wrong_version")),
        "not a gauge module: module version 0x700, expected 0x800"},
-      {bytes_of(fixture("Fixture_two_gauges")), "not a gauge module: it holds 2 gauges, expected exactly one"},
+      {bytes_of(fixture("Fixture_two_gauges")),
+       "not a gauge module: it holds 2 gauges, expected exactly one"},
       {bytes_of(fixture("Fixture_rect_without_handler")),
        "not a gauge module: child rectangle 1 has no click handler"},
   };

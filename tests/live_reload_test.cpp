@@ -81,14 +81,17 @@ class WatchedSession : public ::testing::Test {
     fs::copy(kFixtures / "Test_lamp", gauges / "Test_lamp", fs::copy_options::recursive);
     write(lamp, bytes_of(kFixtures / "Test_lamp.so"));
     fs::copy_file(fs::path(GAUGES_DIR) / "Veltrix_parkbrake.so", gauges / "Veltrix_parkbrake.so");
-    fs::copy(fs::path(GAUGES_DIR) / "Veltrix_parkbrake", gauges / "Veltrix_parkbrake", fs::copy_options::recursive);
+    fs::copy(fs::path(GAUGES_DIR) / "Veltrix_parkbrake", gauges / "Veltrix_parkbrake",
+             fs::copy_options::recursive);
     host::live::Options options;
     options.host = host_test::options(false);
     options.host.gauges_dir = gauges.string();
-    options.layout = host::parse_layout("[Window00]\nsize_mm=300,120\ngauge00=Test_lamp, 10,10\n"
-                                        "gauge01=Veltrix_parkbrake, 120,10\n",
-                                        "watched.cfg");
-    options.flight = host::flight::parse(R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": 600}]})", "test");
+    options.layout = host::parse_layout(
+        "[Window00]\nsize_mm=300,120\ngauge00=Test_lamp, 10,10\n"
+        "gauge01=Veltrix_parkbrake, 120,10\n",
+        "watched.cfg");
+    options.flight =
+        host::flight::parse(R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": 600}]})", "test");
     options.watch = true;
     options.log = &log;
     session = std::make_unique<host::live::Session>(std::move(options));

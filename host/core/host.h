@@ -298,7 +298,7 @@ class Host {
   std::map<uint32_t, double> other_tokens_;
   std::vector<NamedVariable> named_;  // in registration order
   std::vector<Binding> bindings_;
-  bool running_ = false;  // started and not killed
+  bool running_ = false;              // started and not killed
   std::vector<KeyEvent> events_;      // not taken yet
   std::unique_ptr<KeyEventSink> key_event_sink_;
   uint64_t dropped_events_ = 0;

@@ -212,7 +212,8 @@ void make_copy(std::string_view bytes, const std::string& module, PrivateCopy* c
 
 // `text` with every `from` in it replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+  for (size_t at = text.find(from); !from.empty() && at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }

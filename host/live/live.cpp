@@ -162,9 +162,10 @@ void Session::measure_layer(LayerInfo& layer, const Placement& p, Gauge& gauge, 
   layer.tooltip = gauge.tooltip ? cp1252_to_utf8(gauge.tooltip) : "";
   layer.rects.clear();
   for (const MouseRect* r : gauge.children) {
-    layer.rects.push_back({int(std::lround(p.x + r->box.x * scale.x)), int(std::lround(p.y + r->box.y * scale.y)),
-                           int(std::lround(r->box.width * scale.x)), int(std::lround(r->box.height * scale.y)),
-                           r->cursor, r->mouse_flags});
+    layer.rects.push_back({int(std::lround(p.x + r->box.x * scale.x)),
+                           int(std::lround(p.y + r->box.y * scale.y)),
+                           int(std::lround(r->box.width * scale.x)),
+                           int(std::lround(r->box.height * scale.y)), r->cursor, r->mouse_flags});
   }
 }
 

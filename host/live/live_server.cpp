@@ -142,7 +142,8 @@ std::string event_json(const EventRecord& e) {
 
 std::string notice_json(const ReloadNotice& n) {
   return "{\"seq\": " + std::to_string(n.sequence) + ", \"module\": " + json_string(n.module) +
-         ", \"reloaded\": " + (n.reloaded ? "true" : "false") + ", \"message\": " + json_string(n.message) + "}";
+         ", \"reloaded\": " + (n.reloaded ? "true" : "false") + ", \"message\": " + json_string(n.message) +
+         "}";
 }
 
 std::string panel_json(const Session& session) {

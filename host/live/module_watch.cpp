@@ -7,10 +7,11 @@ namespace host::live {
 std::optional<ModuleWatch::Stamp> ModuleWatch::stamp_of(const std::string& path) {
   struct stat about {};
   if (::stat(path.c_str(), &about) != 0) return std::nullopt;
-  return Stamp{.device = about.st_dev,
-               .inode = about.st_ino,
-               .size = static_cast<int64_t>(about.st_size),
-               .modified_ns = static_cast<int64_t>(about.st_mtim.tv_sec) * 1000000000 + about.st_mtim.tv_nsec};
+  return Stamp{
+      .device = about.st_dev,
+      .inode = about.st_ino,
+      .size = static_cast<int64_t>(about.st_size),
+      .modified_ns = static_cast<int64_t>(about.st_mtim.tv_sec) * 1000000000 + about.st_mtim.tv_nsec};
 }
 
 void ModuleWatch::add(const std::string& path) {
