@@ -482,24 +482,26 @@ struct Server::Impl {
       }
     }
     message += "], \"events\": [";
-    first = true;
-    for (const EventRecord& e : snap.events) {
-      // A new page sees only what is sent from now on.
-      if (stream.first || e.sequence <= stream.last_event) continue;
-      message += (first ? "" : ", ") + event_json(e);
-      first = false;
-    }
-    if (!snap.events.empty()) stream.last_event = snap.events.back().sequence;
+    append_since(message, snap.events, stream.first, &stream.last_event, event_json);
     message += "], \"notices\": [";
-    first = true;
-    for (const ReloadNotice& n : snap.notices) {
-      if (stream.first || n.sequence <= stream.last_notice) continue;
-      message += (first ? "" : ", ") + notice_json(n);
-      first = false;
-    }
-    if (!snap.notices.empty()) stream.last_notice = snap.notices.back().sequence;
+    append_since(message, snap.notices, stream.first, &stream.last_notice, notice_json);
     stream.first = false;
     return message + "]}\n\n";
+  }
+
+  // Appends the records of `recent` (oldest first, numbered on) after number
+  // `*last`, each as `json` writes it, and moves `*last` on. A new page
+  // (`first`) sees only what comes from now on.
+  template <typename Record>
+  static void append_since(std::string& message, const std::vector<Record>& recent, bool first, uint64_t* last,
+                           std::string (*json)(const Record&)) {
+    bool any = false;
+    for (const Record& r : recent) {
+      if (first || r.sequence <= *last) continue;
+      message += (any ? ", " : "") + json(r);
+      any = true;
+    }
+    if (!recent.empty()) *last = recent.back().sequence;
   }
 
   // The library asks for more of a stream once the page has taken what it

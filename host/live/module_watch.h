@@ -3,10 +3,11 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "file_stamp.h"
 
 namespace host::live {
 
@@ -30,16 +31,10 @@ class ModuleWatch {
   std::vector<std::string> changed(Clock::time_point now);
 
  private:
-  struct Stamp {
-    uint64_t device = 0, inode = 0;
-    int64_t size = 0, modified_ns = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  static std::optional<Stamp> stamp_of(const std::string& path);
   struct File {
     std::string path;
-    std::optional<Stamp> known;  // as last reported (or added)
-    std::optional<Stamp> seen;   // as the last poll found it
+    std::optional<FileStamp> known;  // as last reported (or added)
+    std::optional<FileStamp> seen;   // as the last poll found it
     Clock::time_point since;     // when the last poll's stamp was first seen
   };
   std::vector<File> files_;
