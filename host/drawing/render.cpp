@@ -1,6 +1,5 @@
 #include "render.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
