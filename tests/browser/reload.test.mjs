@@ -7,11 +7,11 @@
 //     ARTIFACTS_DIR=build/browser-artifacts node --test reload.test.mjs
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
+import { startServer, waitFor } from './serve.mjs';
 
 const panelBinary = process.env.PANEL_BINARY || 'build/bin/panel';
 const fixtures = process.env.FIXTURES_DIR || 'build/fixtures';
@@ -20,12 +20,9 @@ const artifacts = process.env.ARTIFACTS_DIR || 'build/browser-artifacts';
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 mkdirSync(artifacts, { recursive: true });
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 let folder;
 let gauges;
 let server;
-let stderr = '';
 let browser;
 let page;
 
@@ -34,34 +31,6 @@ function land(bytes) {
   const file = path.join(gauges, 'Test_lamp.so');
   writeFileSync(`${file}.new`, bytes);
   renameSync(`${file}.new`, file);
-}
-
-function startServer(args) {
-  return new Promise((resolve, reject) => {
-    server = spawn(panelBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-    let output = '';
-    const timer = setTimeout(() => reject(new Error(`panel serve printed no URL: ${output}`)), 20000);
-    server.stdout.on('data', (chunk) => {
-      output += chunk;
-      const match = output.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (match) {
-        clearTimeout(timer);
-        resolve(match[0]);
-      }
-    });
-    server.stderr.on('data', (chunk) => (stderr += chunk));
-    server.on('exit', (code) => reject(new Error(`panel serve exited (${code}): ${output}${stderr}`)));
-  });
-}
-
-async function waitFor(condition, what, ms = 5000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
 }
 
 // The lamp's layer as the page has it: its canvas's size in window pixels, a
@@ -91,8 +60,8 @@ before(async () => {
   cpSync(path.join(builtGauges, 'Veltrix_parkbrake.so'), path.join(gauges, 'Veltrix_parkbrake.so'));
   const panelFile = path.join(folder, 'panel.cfg');
   writeFileSync(panelFile, '[Window00]\nsize_mm=300,120\ngauge00=Test_lamp, 10,10\ngauge01=Veltrix_parkbrake, 120,10\n');
-  const base = await startServer(['--gauges', gauges, 'serve', '--panel', panelFile, '--bind', '127.0.0.1',
-    '--port', '0', '--watch']);
+  const base = await startServer(panelBinary, ['--gauges', gauges, 'serve', '--panel', panelFile, '--bind',
+    '127.0.0.1', '--port', '0', '--watch'], (child) => (server = child));
   const args = ['--disable-dev-shm-usage', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])];
   browser = await chromium.launch({ executablePath: chromiumPath, args });
   page = await browser.newPage({ viewport: { width: 900, height: 500 } });
@@ -147,7 +116,8 @@ test('a broken rebuild is refused on the page and on standard error, the gauge s
   const notice = page.locator('.notice.refused[data-module="Test_lamp"]');
   await notice.waitFor({ timeout: 5000 });
   assert.match(await notice.textContent(), /the file is cut short/);
-  await waitFor(() => /Test_lamp\.so: cannot be loaded: the file is cut short/.test(stderr), 'the reason on stderr');
+  await waitFor(() => /panel: .*Test_lamp\.so: cannot be loaded: the file is cut short/.test(server.errors),
+    'the reason on standard error');
   await page.screenshot({ path: path.join(artifacts, 'reload-refused.png') });
   const still = await lamp();
   assert.equal(still.width, 80);
