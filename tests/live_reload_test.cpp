@@ -1,6 +1,6 @@
 // panel serve --watch: module files replaced in the gauges folder noticed by
 // their stamps, and swapped into the running session at the next update,
-// with the layer measured and drawn again and the pages and the log told.
+// with the placed gauge measured and drawn again and the pages and the log told.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "flight.h"
+#include "flight_source.h"
 #include "host_test_support.h"
 #include "layout.h"
 #include "live.h"
@@ -90,8 +91,8 @@ class WatchedSession : public ::testing::Test {
         "[Window00]\nsize_mm=300,120\ngauge00=Test_lamp, 10,10\n"
         "gauge01=Veltrix_parkbrake, 120,10\n",
         "watched.cfg");
-    options.flight =
-        host::flight::parse(R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": 600}]})", "test");
+    options.source = std::make_unique<host::FlightSource>(
+        host::flight::parse(R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": 600}]})", "test"));
     options.watch = true;
     options.log = &log;
     session = std::make_unique<host::live::Session>(std::move(options));
@@ -116,11 +117,11 @@ class WatchedSession : public ::testing::Test {
 };
 
 TEST_F(WatchedSession, ARebuildIsSwappedInWithItsNewSizeRectanglesAndPicture) {
-  ASSERT_TRUE(session->layers()[0].problem.empty()) << session->layers()[0].problem;
-  EXPECT_EQ(session->layer(0).width, 48);
-  EXPECT_EQ(session->layer(0).rects.size(), 1U);
+  ASSERT_TRUE(session->places()[0].problem.empty()) << session->places()[0].problem;
+  EXPECT_EQ(session->place(0).width, 48);
+  EXPECT_EQ(session->place(0).rects.size(), 1U);
   // A knob held on the lamp: its repeats come while it is held.
-  const host::live::RectInfo knob = session->layer(0).rects.at(0);
+  const host::live::RectInfo knob = session->place(0).rects.at(0);
   session->mouse(0, knob.x + 5, knob.y + 5, host::live::MouseAction::kPress, 7);
   for (int i = 0; i < 10; ++i) session->step();
   EXPECT_GT(events_since(0).size(), 1U) << "the press and its repeats";
@@ -136,23 +137,23 @@ TEST_F(WatchedSession, ARebuildIsSwappedInWithItsNewSizeRectanglesAndPicture) {
   EXPECT_EQ(after->notices[0].module, "Test_lamp");
   EXPECT_EQ(log.str(), "panel: Test_lamp reloaded from " + lamp.string() + "\n");
   EXPECT_GT(after->layout, before->layout);
-  const host::live::LayerInfo layer = session->layer(0);
-  EXPECT_EQ(layer.width, 80);
-  ASSERT_EQ(layer.rects.size(), 2U);
-  EXPECT_EQ(layer.rects[1].x, 50);
+  const host::live::PlacedGauge place = session->place(0);
+  EXPECT_EQ(place.width, 80);
+  ASSERT_EQ(place.rects.size(), 2U);
+  EXPECT_EQ(place.rects[1].x, 50);
   // Its picture comes whole, at its new size; the brake's was not drawn again.
-  const host::live::LayerImage& lamp_image = after->layers[0];
-  ASSERT_TRUE(lamp_image.png);
-  EXPECT_FALSE(lamp_image.patch);
-  EXPECT_EQ(lamp_image.png->width(), 80);
-  EXPECT_GT(lamp_image.version, before->layers[0].version);
-  EXPECT_EQ(after->layers[1].version, before->layers[1].version);
+  const host::live::PictureVersion& lamp_picture = after->pictures[0];
+  ASSERT_TRUE(lamp_picture.picture);
+  EXPECT_FALSE(lamp_picture.patch);
+  EXPECT_EQ(lamp_picture.picture->width(), 80);
+  EXPECT_GT(lamp_picture.version, before->pictures[0].version);
+  EXPECT_EQ(after->pictures[1].version, before->pictures[1].version);
   // The flight went on, and the hold ended with the old version: no repeat reached the new one.
-  EXPECT_GT(after->flight_time, before->flight_time);
+  EXPECT_GT(after->source.time, before->source.time);
   for (int i = 0; i < 10; ++i) session->step();
   EXPECT_EQ(events_since(last_event), std::vector<uint32_t>{}) << "no repeat after the swap";
   // The new version answers a click.
-  session->mouse(0, layer.rects[0].x + 5, layer.rects[0].y + 5, host::live::MouseAction::kPress, 8);
+  session->mouse(0, place.rects[0].x + 5, place.rects[0].y + 5, host::live::MouseAction::kPress, 8);
   session->mouse(0, 0, 0, host::live::MouseAction::kRelease, 8);
   session->step();
   EXPECT_EQ(events_since(last_event), std::vector<uint32_t>{70022});
@@ -186,10 +187,10 @@ TEST_F(WatchedSession, ARefusedFileLeavesTheRunningModuleAndSaysWhy) {
     EXPECT_EQ(notice.message.rfind(lamp.string() + c.reason, 0), 0U) << notice.message;
     EXPECT_EQ(log.str(), "panel: " + notice.message + "\n");
     EXPECT_EQ(after->layout, before->layout);
-    EXPECT_EQ(session->layer(0).width, 48);
+    EXPECT_EQ(session->place(0).width, 48);
     // The first build still runs and answers.
     const uint64_t last = after->events.empty() ? 0 : after->events.back().sequence;
-    const host::live::RectInfo knob = session->layer(0).rects.at(0);
+    const host::live::RectInfo knob = session->place(0).rects.at(0);
     session->mouse(0, knob.x + 5, knob.y + 5, host::live::MouseAction::kPress, 9);
     session->mouse(0, 0, 0, host::live::MouseAction::kRelease, 9);
     session->step();

@@ -190,9 +190,14 @@ class Host {
   // (it may read its definition, never call it): an exception from it
   // refuses the new version too, and passes on.
   void reload(Gauge& gauge, const std::function<void(Gauge&)>& accept = nullptr);
-  // Loads every module of a panel, in order; a module that cannot be loaded
-  // is left out and its error returned, the others still load.
-  std::vector<std::string> load_each(const std::vector<std::string>& names);
+  // Loads every module of a panel, in order, each once (a name loaded
+  // already, or given before, is passed over); a module that cannot be
+  // loaded is left out and its error returned, the others still load.
+  struct LoadFailure {
+    std::string module;
+    std::string error;
+  };
+  std::vector<LoadFailure> load_each(const std::vector<std::string>& names);
 
   Gauge& gauge(const std::string& name);  // throws UsageError when not loaded
   std::vector<std::unique_ptr<Gauge>>& gauges() { return gauges_; }

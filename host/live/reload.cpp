@@ -1,11 +1,10 @@
 // The session's side of replacing a module while the panel flies (panel
 // serve --watch): a module file replaced in the gauges folder is swapped in
-// at the next update, its layers measured and drawn again, and the pages and
-// the log told.
+// at the next update, its placed gauges measured and drawn again, and the
+// pages and the log told.
 #include <algorithm>
 
-#include "live.h"
-#include "render.h"
+#include "session_parts.h"
 
 namespace host::live {
 
@@ -15,13 +14,13 @@ constexpr size_t kNoticesKept = 20;
 
 }  // namespace
 
-LayerInfo Session::layer(int id) const {
-  std::lock_guard lock(layers_mutex_);
-  return layers_.at(size_t(id));
+PlacedGauge Session::place(int id) const {
+  std::lock_guard lock(places_mutex_);
+  return places_.at(size_t(id));
 }
 
 uint64_t Session::layout_version() const {
-  std::lock_guard lock(layers_mutex_);
+  std::lock_guard lock(places_mutex_);
   return layout_version_;
 }
 
@@ -35,28 +34,29 @@ void Session::reload_changed() {
 
 void Session::reload(Gauge& gauge) {
   const std::string name = gauge.name;
-  std::vector<size_t> placed;  // its layers
-  for (size_t id = 0; id < layers_.size(); ++id) {
-    if (layer_gauges_[id] == &gauge) placed.push_back(id);
+  std::vector<size_t> placed;  // where it is placed
+  for (size_t id = 0; id < places_.size(); ++id) {
+    if (place_gauges_[id] == &gauge) placed.push_back(id);
   }
-  // Each of its layers measured for the new version, among the other layers
-  // as they stand: a version that cannot be drawn is refused like a broken file.
-  std::vector<LayerInfo> measured;
+  // Each of its places measured for the new version, among the other placed
+  // gauges as they stand: a version that cannot be drawn is refused like a
+  // broken file.
+  std::vector<PlacedGauge> measured;
   auto measure = [&](Gauge& next) {
     measured.clear();
     PictureBudget budget;
-    for (size_t id = 0; id < layers_.size(); ++id) {
+    for (size_t id = 0; id < places_.size(); ++id) {
       if (std::find(placed.begin(), placed.end(), id) == placed.end())
-        budget.take(layers_[id].width, layers_[id].height);
+        budget.take(places_[id].width, places_[id].height);
     }
     for (const size_t id : placed) {
-      LayerInfo layer = layers_[id];
+      PlacedGauge place = places_[id];
       try {
-        measure_layer(layer, placements_[id], next, budget);
+        measure_place(place, placements_[id], next, budget);
       } catch (const RenderError& e) {
         throw LoadError(gauge.path + ": cannot be drawn: " + e.what());
       }
-      measured.push_back(std::move(layer));
+      measured.push_back(std::move(place));
     }
   };
   // A knob held on it lets go first: no repeat reaches the old version or the new.
@@ -68,17 +68,17 @@ void Session::reload(Gauge& gauge) {
     return;
   }
   {
-    std::lock_guard lock(layers_mutex_);
-    for (size_t i = 0; i < placed.size(); ++i) layers_[placed[i]] = std::move(measured[i]);
+    std::lock_guard lock(places_mutex_);
+    for (size_t i = 0; i < placed.size(); ++i) places_[placed[i]] = std::move(measured[i]);
     ++layout_version_;
   }
   for (const size_t id : placed) {
     forget_picture(id);
-    WindowInfo& window = windows_[size_t(layers_[id].window)];
-    double layer_pixels = 0;
-    for (const int other : window.layers)
-      layer_pixels += double(layers_[size_t(other)].width) * layers_[size_t(other)].height;
-    window.pixels = std::max(double(window.width) * window.height, layer_pixels);
+    WindowInfo& window = windows_[size_t(places_[id].window)];
+    double placed_pixels = 0;
+    for (const int other : window.places)
+      placed_pixels += double(places_[size_t(other)].width) * places_[size_t(other)].height;
+    window.pixels = std::max(double(window.width) * window.height, placed_pixels);
   }
   tell(name, true, name + " reloaded from " + gauge.path);
 }
