@@ -496,8 +496,8 @@ struct Server::Impl {
   // `*last`, each as `json` writes it, and moves `*last` on. A new page
   // (`first`) sees only what comes from now on.
   template <typename Record>
-  static void append_since(std::string& message, const std::vector<Record>& recent, bool first, uint64_t* last,
-                           std::string (*json)(const Record&)) {
+  static void append_since(std::string& message, const std::vector<Record>& recent, bool first,
+                           uint64_t* last, std::string (*json)(const Record&)) {
     bool any = false;
     for (const Record& r : recent) {
       if (first || r.sequence <= *last) continue;

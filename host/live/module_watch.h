@@ -35,7 +35,7 @@ class ModuleWatch {
     std::string path;
     std::optional<FileStamp> known;  // as last reported (or added)
     std::optional<FileStamp> seen;   // as the last poll found it
-    Clock::time_point since;     // when the last poll's stamp was first seen
+    Clock::time_point since;         // when the last poll's stamp was first seen
   };
   std::vector<File> files_;
 };
