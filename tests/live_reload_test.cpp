@@ -77,7 +77,8 @@ TEST(ModuleWatch, ReportsAFileOnceItChangedAndHeldStill) {
 class WatchedSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    gauges = fresh_folder("watched_session");
+    // A folder for each test: ctest runs them side by side.
+    gauges = fresh_folder(std::string("watched_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     lamp = gauges / "Test_lamp.so";
     fs::copy(kFixtures / "Test_lamp", gauges / "Test_lamp", fs::copy_options::recursive);
     write(lamp, bytes_of(kFixtures / "Test_lamp.so"));
