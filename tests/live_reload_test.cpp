@@ -78,7 +78,8 @@ class WatchedSession : public ::testing::Test {
  protected:
   void SetUp() override {
     // A folder for each test: ctest runs them side by side.
-    gauges = fresh_folder(std::string("watched_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    gauges = fresh_folder(std::string("watched_") +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     lamp = gauges / "Test_lamp.so";
     fs::copy(kFixtures / "Test_lamp", gauges / "Test_lamp", fs::copy_options::recursive);
     write(lamp, bytes_of(kFixtures / "Test_lamp.so"));
