@@ -524,6 +524,11 @@ TEST_F(LiveServer, ServesThePageThePanelAndTheState) {
   const json p = json::parse(panel->body);
   EXPECT_EQ(p["windows"][0]["layers"].size(), 3u);
   EXPECT_NE(p["windows"][0]["layers"][2]["problem"].get<std::string>(), "");
+  // The trim panel's knob and two trim switches, the brake's lone button none.
+  EXPECT_EQ(p["windows"][0]["layers"][0]["knobs"],
+            json::parse(R"([{"decrease": 1, "increase": 2, "axis": "x"},
+      {"decrease": 3, "increase": 4, "axis": "x"}, {"decrease": 6, "increase": 5, "axis": "y"}])"));
+  EXPECT_EQ(p["windows"][0]["layers"][1]["knobs"], json::array());
   EXPECT_EQ(json::parse(client_->Get("/api/state")->body)["power"], true);
   EXPECT_EQ(status("/api/inspect?module=Veltrix_parkbrake"), 200);
   EXPECT_EQ(status("/api/inspect?module=Veltrix_NotBuilt"), 404);

@@ -21,6 +21,7 @@
 #include "call_records.h"
 #include "gauge_picture.h"
 #include "host.h"
+#include "knobs.h"
 #include "layout.h"
 #include "module_watch.h"
 #include "state_source.h"
@@ -62,6 +63,7 @@ struct PlacedGauge {
   int width = 0, height = 0;  // its size in window pixels
   std::string tooltip;        // UTF-8; empty when the gauge has none
   std::vector<RectInfo> rects;
+  std::vector<Knob> knobs;  // pairs of `rects` that make one knob (knobs.h)
   std::string problem;  // why the place is empty (not built, cannot be drawn); empty when shown
 };
 

@@ -149,6 +149,18 @@ std::string notice_json(const ReloadNotice& n) {
          "}";
 }
 
+// A layer's knobs: the numbers of their halves among the layer's "rects"
+// (1-based, as in `panel describe`) and the axis the halves lie along.
+std::string knobs_json(const std::vector<Knob>& knobs) {
+  std::string out = "[";
+  for (const Knob& k : knobs) {
+    out += (out.size() > 1 ? ", " : "") + std::string("{\"decrease\": ") + std::to_string(k.decrease) +
+           ", \"increase\": " + std::to_string(k.increase) +
+           ", \"axis\": " + (k.axis == KnobAxis::kX ? "\"x\"" : "\"y\"") + "}";
+  }
+  return out + "]";
+}
+
 std::string panel_json(const Session& session) {
   // The layout's version first: a gauge reloaded after it is read again by the page.
   std::string out = "{\"rate\": " + json_number(session.rate()) +
@@ -174,7 +186,7 @@ std::string panel_json(const Session& session) {
                ", \"cursor\": " + std::to_string(rect.cursor) +
                ", \"repeat\": " + ((rect.flags & kMouseRepeat) ? "true" : "false") + "}";
       }
-      out += "]}";
+      out += "], \"knobs\": " + knobs_json(l.knobs) + "}";
     }
     out += "]}";
   }

@@ -1,7 +1,7 @@
 // The panel's places: every module of every window loaded once, in panel
 // order, and each placement made a placed gauge of its window, with its
-// size, tooltip and click rectangles in window pixels, or the reason its
-// place stays empty.
+// size, tooltip, click rectangles in window pixels and knobs, or the reason
+// its place stays empty.
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +25,7 @@ void Session::measure_place(PlacedGauge& place, const Placement& p, Gauge& gauge
                            int(std::lround(r->box.width * scale.x)),
                            int(std::lround(r->box.height * scale.y)), r->cursor, r->mouse_flags});
   }
+  place.knobs = find_knobs(gauge.children);
 }
 
 void Session::place_gauges() {
