@@ -284,8 +284,7 @@
     const box = document.createElement('div');
     box.className = n.reloaded ? 'notice' : 'notice refused';
     box.dataset.module = n.module;
-    box.textContent =
-        n.reloaded ? `${n.module} reloaded` : `${n.module}: the new file is refused: ${n.message}`;
+    box.textContent = n.reloaded ? `${n.module} reloaded` : `${n.module}: the new file is refused: ${n.message}`;
     box.title = n.message;
     if (!n.reloaded) {
       const close = document.createElement('button');
@@ -305,7 +304,7 @@
   async function refreshLayers(layout) {
     layoutShown = layout;  // one request at a time
     try {
-      const response = await fetch('/api/panel', {headers: keyed()});
+      const response = await fetch('/api/panel', { headers: keyed() });
       if (!response.ok) return;
       const fresh = await response.json();
       layoutShown = fresh.layout;
