@@ -204,7 +204,10 @@ void Host::on_bind(ModuleVar* var, const char* name) {
   NamedVariable* known = name != nullptr ? find_named(name) : nullptr;
   var->pointer = known != nullptr ? known->storage : nullptr;
   std::erase_if(bindings_, [&](const Binding& binding) { return binding.var == var; });
-  if (name != nullptr) bindings_.push_back({var, name, false});
+  // Kept only for a record in a library's own memory, where a module keeps
+  // its records: one on a stack or the heap would be gone when it is read.
+  Dl_info info{};
+  if (name != nullptr && dladdr(var, &info) != 0) bindings_.push_back({var, name, false});
 }
 
 // Run before `library` is unloaded while other modules stay: nothing may
