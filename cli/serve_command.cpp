@@ -102,8 +102,7 @@ int serve_command(const Invocation& invocation) {
             << key << "\n";
   if (!loopback) std::cout << "Listening on " << address << ": other machines can reach this panel.\n";
   if (watch)
-    std::cout << "Watching the modules in "
-              << (invocation.gauges_dir.empty() ? host::default_gauges_dir() : invocation.gauges_dir)
+    std::cout << "Watching the modules in " << invocation.gauges_dir
               << ": a module rebuilt there is swapped in while the panel flies.\n";
   std::cout << "Press Ctrl-C to stop." << std::endl;
 

@@ -10,19 +10,15 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
-import { startServer, waitFor } from './serve.mjs';
+import { artifacts, launchChromium, startServer, waitFor } from './panel_serve.mjs';
 
-const panelBinary = process.env.PANEL_BINARY || 'build/bin/panel';
 const fixtures = process.env.FIXTURES_DIR || 'build/fixtures';
 const builtGauges = process.env.GAUGES_DIR || 'build/gauges';
-const artifacts = process.env.ARTIFACTS_DIR || 'build/browser-artifacts';
-const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
-mkdirSync(artifacts, { recursive: true });
 
 let folder;
 let gauges;
 let server;
+let errors = '';  // what panel serve printed on standard error since it started
 let browser;
 let page;
 
@@ -60,12 +56,12 @@ before(async () => {
   cpSync(path.join(builtGauges, 'Veltrix_parkbrake.so'), path.join(gauges, 'Veltrix_parkbrake.so'));
   const panelFile = path.join(folder, 'panel.cfg');
   writeFileSync(panelFile, '[Window00]\nsize_mm=300,120\ngauge00=Test_lamp, 10,10\ngauge01=Veltrix_parkbrake, 120,10\n');
-  const base = await startServer(panelBinary, ['--gauges', gauges, 'serve', '--panel', panelFile, '--bind',
-    '127.0.0.1', '--port', '0', '--watch'], (child) => (server = child));
-  const args = ['--disable-dev-shm-usage', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])];
-  browser = await chromium.launch({ executablePath: chromiumPath, args });
+  const started = await startServer(['--gauges', gauges, '--panel', panelFile, '--watch']);
+  server = started.child;
+  server.stderr.on('data', (chunk) => (errors += chunk));
+  browser = await launchChromium();
   page = await browser.newPage({ viewport: { width: 900, height: 500 } });
-  await page.goto(base);
+  await page.goto(started.url);
   await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.frames > 3);
 });
 
@@ -116,7 +112,7 @@ test('a broken rebuild is refused on the page and on standard error, the gauge s
   const notice = page.locator('.notice.refused[data-module="Test_lamp"]');
   await notice.waitFor({ timeout: 5000 });
   assert.match(await notice.textContent(), /the file is cut short/);
-  await waitFor(() => /panel: .*Test_lamp\.so: cannot be loaded: the file is cut short/.test(server.errors),
+  await waitFor(() => /panel: .*Test_lamp\.so: cannot be loaded: the file is cut short/.test(errors),
     'the reason on standard error');
   await page.screenshot({ path: path.join(artifacts, 'reload-refused.png') });
   const still = await lamp();
