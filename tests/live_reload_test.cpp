@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "call_records.h"
 #include "flight.h"
 #include "flight_source.h"
 #include "host_test_support.h"
@@ -69,6 +70,32 @@ TEST(ModuleWatch, ReportsAFileOnceItChangedAndHeldStill) {
   fs::rename(folder / "new.so", file);
   EXPECT_TRUE(watch.changed(later(6000)).empty());
   EXPECT_EQ(watch.changed(later(6300)), std::vector<std::string>{file});
+}
+
+// The inspector's records point at a module's variables: they go with the
+// version they point into.
+TEST(ReloadRecords, TheInspectorsRecordsOfTheOldVersionGo) {
+  const fs::path gauges = fresh_folder("reload_records");
+  write(gauges / "Test_probe.so", bytes_of(kFixtures / "Test_probe.so"));
+  host::HostOptions options = host_test::options(false);
+  options.gauges_dir = gauges.string();
+  host::Host host(options);
+  host::CallRecords records;
+  host.set_call_observer(&records);
+  host::Gauge& probe = host.load("Test_probe");
+  host.start();
+  host.cycle();
+  host.click(probe, 1);
+  ASSERT_EQ(records.of(probe).refreshed.size(), 3U);
+  ASSERT_EQ(records.of(probe).sent.size(), 1U);
+  write(gauges / "Test_probe.so", bytes_of(kFixtures / "second_build" / "Test_probe.so"));
+  host.reload(probe);
+  EXPECT_TRUE(records.of(probe).refreshed.empty());
+  EXPECT_TRUE(records.of(probe).sent.empty());
+  host.cycle();
+  ASSERT_EQ(records.of(probe).refreshed.size(), 3U);
+  EXPECT_EQ(records.of(probe).refreshed[1]->token, 561U) << "the new version's own record";
+  host.kill();
 }
 
 // A session with --watch over a gauges folder of its own: the test lamp (a
