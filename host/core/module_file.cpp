@@ -232,9 +232,12 @@ OpenedModule open_module_copy(const std::string& path) {
   void* library = dlopen(copy.file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     // The loader names the copy; the user knows the file.
-    const char* reason = dlerror();
-    throw LoadError(path + ": cannot be loaded: " +
-                    replaced(reason != nullptr ? reason : "unknown reason", copy.file, path));
+    const char* error = dlerror();
+    std::string reason = replaced(error != nullptr ? error : "unknown reason", copy.file, path);
+    if (reason.find("failed to map segment") != std::string::npos)
+      reason += " (the private copy lay in " + copy.folder +
+                ", which may not allow code to be mapped: set TMPDIR to a folder that does)";
+    throw LoadError(path + ": cannot be loaded: " + reason);
   }
   return {library, copy.file};
 }
