@@ -114,6 +114,7 @@ void Session::step() {
   next->layout = layout_version_;
   next->notices = notices_;
   draw_pictures(*next);
+  if (overlays_wanted_) draw_overlays(*next);
   write_reports();
   {
     std::lock_guard lock(snapshot_mutex_);

@@ -23,7 +23,8 @@ void Session::measure_place(PlacedGauge& place, const Placement& p, Gauge& gauge
     place.rects.push_back({int(std::lround(p.x + r->box.x * scale.x)),
                            int(std::lround(p.y + r->box.y * scale.y)),
                            int(std::lround(r->box.width * scale.x)),
-                           int(std::lround(r->box.height * scale.y)), r->cursor, r->mouse_flags});
+                           int(std::lround(r->box.height * scale.y)), r->cursor, r->mouse_flags,
+                           r->event_id});
   }
   place.knobs = find_knobs(gauge.children);
 }
