@@ -20,11 +20,10 @@ void Session::measure_place(PlacedGauge& place, const Placement& p, Gauge& gauge
   place.tooltip = gauge.tooltip ? cp1252_to_utf8(gauge.tooltip) : "";
   place.rects.clear();
   for (const MouseRect* r : gauge.children) {
-    place.rects.push_back({int(std::lround(p.x + r->box.x * scale.x)),
-                           int(std::lround(p.y + r->box.y * scale.y)),
-                           int(std::lround(r->box.width * scale.x)),
-                           int(std::lround(r->box.height * scale.y)), r->cursor, r->mouse_flags,
-                           r->event_id});
+    place.rects.push_back(
+        {int(std::lround(p.x + r->box.x * scale.x)), int(std::lround(p.y + r->box.y * scale.y)),
+         int(std::lround(r->box.width * scale.x)), int(std::lround(r->box.height * scale.y)), r->cursor,
+         r->mouse_flags, r->event_id});
   }
   place.knobs = find_knobs(gauge.children);
 }
