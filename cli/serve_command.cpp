@@ -1,7 +1,7 @@
 // `panel serve`: the live panel in the browser.
 //
-//   panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--bind ADDRESS] [--port N]
-//               [--rate N] [--allow-host NAME]... [--watch]
+//   panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--record FILE]
+//               [--bind ADDRESS] [--port N] [--rate N] [--allow-host NAME]... [--watch]
 //
 // Loads the panel's modules, flies the built-in default flight (or a flight
 // file, or the state of a running FlightGear: --feed) at the update rate and
@@ -9,9 +9,11 @@
 // listens on the loopback address unless --bind says otherwise, and runs
 // until interrupted (Ctrl-C). Beyond loopback the URL carries the access key
 // the page needs, printed this once; --allow-host names another Host the
-// page may be reached by. With --watch a module file replaced in the gauges
-// folder (a gauge rebuilt) is swapped in while the panel flies, and a file
-// that is refused is told on the page and on standard error.
+// page may be reached by. --record writes what the panel is fed, update by
+// update, to a flight file that --flight flies again. With --watch a module
+// file replaced in the gauges folder (a gauge rebuilt) is swapped in while
+// the panel flies, and a file that is refused is told on the page and on
+// standard error.
 #include <pthread.h>
 
 #include <atomic>
@@ -27,24 +29,27 @@
 #include "live.h"
 #include "live_server.h"
 #include "options.h"
+#include "recorder.h"
 
 namespace cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--bind 127.0.0.1] "
-    "[--port 8080] [--rate 18] [--allow-host NAME]... [--watch]";
+    "usage: panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--record FILE] "
+    "[--bind 127.0.0.1] [--port 8080] [--rate 18] [--allow-host NAME]... [--watch]";
 
 }  // namespace
 
 int serve_command(const Invocation& invocation) {
-  std::string panel_file, flight_file, feed, address = "127.0.0.1", port_text = "8080", rate_text = "18";
+  std::string panel_file, flight_file, feed, record_file, address = "127.0.0.1", port_text = "8080",
+                                                          rate_text = "18";
   std::vector<std::string> allowed_hosts;
   bool watch = false;
   read_options(invocation.args,
                {{"--panel", &panel_file},
                 {"--flight", &flight_file},
                 {"--feed", &feed},
+                {"--record", &record_file},
                 {"--bind", &address},
                 {"--port", &port_text},
                 {"--rate", &rate_text},
@@ -64,6 +69,7 @@ int serve_command(const Invocation& invocation) {
   // The source of state: a running FlightGear, or a flight played with the sim model.
   std::shared_ptr<host::flightgear::Feed> live_feed;
   std::string source;
+  double sea_level_pressure = host::flight::Flight{}.sea_level_pressure;  // what a recording reads 74 against
   if (!feed.empty()) {
     if (!flight_file.empty())
       throw std::runtime_error("--flight and --feed cannot go together (" + std::string(kUsage) + ")");
@@ -75,7 +81,14 @@ int serve_command(const Invocation& invocation) {
     host::flight::Flight flight =
         flight_file.empty() ? host::flight::default_flight() : host::flight::load(flight_file);
     source = flight.name + " flight";
+    sea_level_pressure = flight.sea_level_pressure;
     options.source = std::make_unique<host::FlightSource>(std::move(flight));
+  }
+  if (!record_file.empty()) {
+    options.recorder = std::make_unique<host::flight::Recorder>(
+        record_file,
+        host::flight::Recorder::Settings{.description = "Recorded by panel serve (" + source + ")",
+                                         .sea_level_pressure = sea_level_pressure});
   }
 
   // Ctrl-C and termination are taken by one thread, which stops the server;
@@ -101,6 +114,9 @@ int serve_command(const Invocation& invocation) {
             << (shown.find(':') != std::string::npos ? "[" + shown + "]" : shown) << ":" << bound << "/"
             << key << "\n";
   if (!loopback) std::cout << "Listening on " << address << ": other machines can reach this panel.\n";
+  if (!record_file.empty())
+    std::cout << "Recording what the panel is fed to " << record_file
+              << " (written every few seconds and at the end).\n";
   if (watch)
     std::cout << "Watching the modules in " << invocation.gauges_dir
               << ": a module rebuilt there is swapped in while the panel flies.\n";

@@ -25,6 +25,7 @@
 #include "layout.h"
 #include "module_watch.h"
 #include "overlay_pictures.h"
+#include "recorder.h"
 #include "state_source.h"
 
 namespace host {
@@ -40,6 +41,9 @@ struct Options {
   // flight (FlightSource), a running FlightGear (FeedSource), ... Required.
   std::unique_ptr<StateSource> source;
   double rate = 18;  // updates per second
+  // Records what the panel is fed at each update (panel serve --record);
+  // null: nothing is recorded.
+  std::unique_ptr<flight::Recorder> recorder;
   // panel serve --watch: a module file replaced in the gauges folder (a
   // rebuild) is swapped in at the next update (ModuleWatch, Host::reload),
   // and each swap, or refusal, is told to the pages and to `log`.
@@ -222,6 +226,8 @@ class Session {
   void reload(Gauge& gauge);
   void tell(const std::string& module, bool reloaded, const std::string& message);
   void draw_overlays(Snapshot& next);
+  void record(const Snapshot& fed, const std::vector<KeyEvent>& sent);
+  void flush_recording();
 
   CallRecords call_records_;  // outlives the host that reports to it
   std::unique_ptr<StateSource> source_;  // outlives the host whose key events it answers
@@ -246,6 +252,8 @@ class Session {
   uint64_t event_sequence_ = 0;
   std::vector<EventRecord> recent_events_;
   std::vector<Hold> holds_;
+  std::unique_ptr<flight::Recorder> recorder_;
+  double recorded_time_ = 0;  // seconds of the recording: the flight's time, or the wall's with a feed
   std::unique_ptr<ModuleWatch> watch_;  // null without --watch
   std::ostream* log_ = nullptr;
   uint64_t layout_version_ = 0;
