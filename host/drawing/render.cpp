@@ -1,7 +1,5 @@
 #include "render.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -290,16 +288,6 @@ std::string bitmap_folder(const Gauge& gauge) {
 Renderer::Renderer(Paths paths) : fast_(paths == Paths::kFast) {}
 Renderer::~Renderer() {
   if (scratch_) cairo_surface_destroy(scratch_);
-}
-
-std::optional<Renderer::FileStamp> Renderer::stamp_of(const std::string& path) {
-  struct stat about {};
-  if (::stat(path.c_str(), &about) != 0) return std::nullopt;
-  return FileStamp{
-      .device = about.st_dev,
-      .inode = about.st_ino,
-      .size = static_cast<int64_t>(about.st_size),
-      .modified_ns = static_cast<int64_t>(about.st_mtim.tv_sec) * 1000000000 + about.st_mtim.tv_nsec};
 }
 
 std::shared_ptr<const Renderer::ListFile> Renderer::read_list(const Gauge& gauge, const std::string& folder) {

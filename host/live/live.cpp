@@ -29,6 +29,11 @@ Session::Session(Options options)
   host_->set_call_observer(&call_records_);
   host_->set_key_event_sink(std::make_unique<SourceAnswers>(*host_, *source_));
   place_gauges();
+  log_ = options.log;
+  if (options.watch) {
+    watch_ = std::make_unique<ModuleWatch>();
+    for (const auto& gauge : host_->gauges()) watch_->add(gauge->path);
+  }
   source_->restart(*host_);
   source_->write(*host_);
   host_->set_token(token::kAvionicsPower, 1);
@@ -71,6 +76,7 @@ void Session::run() {
 // --- One update ----------------------------------------------------------------
 
 void Session::step() {
+  if (watch_ != nullptr) reload_changed();
   take_commands();
   repeat_holds();
   if (!paused_) source_->advance(*host_, speed_ / rate_);
@@ -97,6 +103,8 @@ void Session::step() {
   next->speed = speed_;
   next->events = recent_events_;
   next->tokens = host_->tokens();
+  next->layout = layout_version_;
+  next->notices = notices_;
   record(*next, sent);
   draw_pictures(*next);
   if (overlays_wanted_) draw_overlays(*next);
