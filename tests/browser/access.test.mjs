@@ -6,44 +6,21 @@
 //   PANEL_BINARY=build/bin/panel ARTIFACTS_DIR=build/browser-artifacts node --test access.test.mjs
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
-
-const panelBinary = process.env.PANEL_BINARY || 'build/bin/panel';
-const artifacts = process.env.ARTIFACTS_DIR || 'build/browser-artifacts';
-const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
-mkdirSync(artifacts, { recursive: true });
+import { artifacts, launchChromium, sleep, startServer } from './panel_serve.mjs';
 
 const servers = [];
 const browsers = [];
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Starts panel serve on a free port and reads the URL it prints (with its key, if any).
-function startServer(bind) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(panelBinary, ['serve', '--bind', bind, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-    servers.push(child);
-    let output = '';
-    const timer = setTimeout(() => reject(new Error(`panel serve printed no URL: ${output}`)), 20000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      const match = output.match(/http:\/\/[^:]+:(\d+)\/(\?key=([0-9a-f]+))?\n/);
-      if (match) {
-        clearTimeout(timer);
-        resolve({ port: Number(match[1]), key: match[3] || '' });
-      }
-    });
-    child.stderr.on('data', (chunk) => (output += chunk));
-    child.on('exit', (code) => reject(new Error(`panel serve exited (${code}): ${output}`)));
-  });
+// Starts panel serve on a free port of `bind`; its port and key (if any).
+async function serve(bind) {
+  const started = await startServer([], { bind });
+  servers.push(started.child);
+  return started;
 }
 
 async function launch(extra = []) {
-  // As root Chromium's sandbox cannot start; small /dev/shm in containers is worked around.
-  const args = ['--disable-dev-shm-usage', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), ...extra];
-  const browser = await chromium.launch({ executablePath: chromiumPath, args });
+  const browser = await launchChromium(extra);
   browsers.push(browser);
   return browser.newPage({ viewport: { width: 1280, height: 720 } });
 }
@@ -59,7 +36,7 @@ after(async () => {
 });
 
 test('a page of a name made to point at the panel gets nothing and presses nothing', async () => {
-  const { port } = await startServer('127.0.0.1');
+  const { port } = await serve('127.0.0.1');
   const page = await launch(['--host-resolver-rules=MAP rebound.example 127.0.0.1']);
   const response = await page.goto(`http://rebound.example:${port}/`);
   assert.equal(response.status(), 403);
@@ -77,7 +54,7 @@ test('a page of a name made to point at the panel gets nothing and presses nothi
 });
 
 test('beyond loopback the page needs the printed key, and keeps it once given', async () => {
-  const { port, key } = await startServer('0.0.0.0');
+  const { port, key } = await serve('0.0.0.0');
   assert.equal(key.length, 48);
   const page = await launch();
   // Without the key: it says how to get in, no stream, and the buttons move nothing.

@@ -13,11 +13,9 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { launchChromium, startServer } from './panel_serve.mjs';
 
-const panelBinary = process.env.PANEL_BINARY || 'build/bin/panel';
 const artifacts = process.env.ARTIFACTS_DIR || 'build/flightgear-artifacts';
-const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const fgfs = process.env.FGFS || '/usr/games/fgfs';
 mkdirSync(artifacts, { recursive: true });
 
@@ -86,27 +84,6 @@ function stopFlightGear() {
   }
 }
 
-function startPanel(feed) {
-  return new Promise((resolve, reject) => {
-    panel = spawn(panelBinary, ['serve', '--feed', feed, '--bind', '127.0.0.1', '--port', '0'], {
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    let output = '';
-    const timer = setTimeout(() => reject(new Error(`panel serve printed no URL: ${output}`)), 20000);
-    panel.stdout.on('data', (chunk) => {
-      output += chunk;
-      const match = output.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (match) {
-        clearTimeout(timer);
-        resolve(match[0]);
-      }
-    });
-    panel.stderr.on('data', (chunk) => (output += chunk));
-    panel.on('error', reject);
-    panel.on('exit', (code) => reject(new Error(`panel serve exited (${code}): ${output}`)));
-  });
-}
-
 // Page coordinates of the centre of a gauge's child rectangle.
 async function rectangleCentre(module, index) {
   const layer = layout.windows[0].layers.find((l) => l.module === module && !l.problem);
@@ -150,9 +127,8 @@ before(async () => {
     await sleep(1000);
   }
 
-  base = await startPanel(`flightgear:127.0.0.1:${fgPort}`);
-  const args2 = ['--disable-dev-shm-usage', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])];
-  browser = await chromium.launch({ executablePath: chromiumPath, args: args2 });
+  ({ url: base, child: panel } = await startServer(['--feed', `flightgear:127.0.0.1:${fgPort}`]));
+  browser = await launchChromium();
   page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
   await page.goto(base);
   await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.frames > 3);

@@ -11,11 +11,13 @@ mkdirSync(artifacts, { recursive: true });
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Starts `panel serve` on port 0 (a free one) and resolves to the URL it
-// prints and the child; the caller ends the child.
-export function startServer(extra = []) {
+// Starts `panel serve` with `extra` arguments on port 0 (a free one) of
+// `bind` and resolves to what it prints: the URL (without the key), the
+// port, the access key it asks for beyond loopback (empty on loopback), and
+// the child, which the caller ends.
+export function startServer(extra = [], { bind = '127.0.0.1' } = {}) {
   return new Promise((resolve, reject) => {
-    const child = spawn(panelBinary, ['serve', '--bind', '127.0.0.1', '--port', '0', ...extra], {
+    const child = spawn(panelBinary, ['serve', '--bind', bind, '--port', '0', ...extra], {
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     let output = '';
@@ -25,20 +27,22 @@ export function startServer(extra = []) {
     }, 20000);
     child.stdout.on('data', (chunk) => {
       output += chunk;
-      const match = output.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      const match = output.match(/(http:\/\/[^:\s]+:(\d+)\/)(\?key=([0-9a-f]+))?\n/);
       if (match) {
         clearTimeout(timer);
-        resolve({ url: match[0], child });
+        resolve({ url: match[1], port: Number(match[2]), key: match[4] || '', child });
       }
     });
     child.stderr.on('data', (chunk) => (output += chunk));
+    child.on('error', reject);
     child.on('exit', (code) => reject(new Error(`panel serve exited (${code}): ${output}`)));
   });
 }
 
-export function launchChromium() {
+// The system's Chromium, with `extra` command-line switches.
+export function launchChromium(extra = []) {
   // As root Chromium's sandbox cannot start; small /dev/shm in containers is worked around.
-  const args = ['--disable-dev-shm-usage', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])];
+  const args = ['--disable-dev-shm-usage', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), ...extra];
   return chromium.launch({ executablePath: chromiumPath, args });
 }
 

@@ -6,45 +6,15 @@
 // Screenshots of each test are written to ARTIFACTS_DIR.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
-
-const panelBinary = process.env.PANEL_BINARY || 'build/bin/panel';
-const artifacts = process.env.ARTIFACTS_DIR || 'build/browser-artifacts';
-const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
-mkdirSync(artifacts, { recursive: true });
+import { artifacts, launchChromium, sleep, startServer, waitFor } from './panel_serve.mjs';
 
 let server;
 let base;
 let browser;
 let page;
 let panel;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Starts a server on port 0 (a free one) and reads the URL it prints.
-function startServer(extra = [], onStart = (child) => (server = child)) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(panelBinary, ['serve', '--bind', '127.0.0.1', '--port', '0', ...extra], {
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    onStart(child);
-    let output = '';
-    const timer = setTimeout(() => reject(new Error(`panel serve printed no URL: ${output}`)), 20000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      const match = output.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (match) {
-        clearTimeout(timer);
-        resolve(match[0]);
-      }
-    });
-    child.stderr.on('data', (chunk) => (output += chunk));
-    child.on('exit', (code) => reject(new Error(`panel serve exited (${code}): ${output}`)));
-  });
-}
 
 async function control(body) {
   const response = await fetch(`${base}api/control`, {
@@ -83,25 +53,13 @@ async function pageAt(x, y) {
 
 const centre = (rect) => ({ x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 });
 
-async function waitFor(condition, what, ms = 5000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
 async function shot(name) {
   await page.screenshot({ path: path.join(artifacts, `${name}.png`) });
 }
 
 before(async () => {
-  base = await startServer();
-  // As root Chromium's sandbox cannot start; small /dev/shm in containers is worked around.
-  const args = ['--disable-dev-shm-usage', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])];
-  browser = await chromium.launch({ executablePath: chromiumPath, args });
+  ({ url: base, child: server } = await startServer());
+  browser = await launchChromium();
   page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
   await page.goto(base);
   await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.frames > 3);
@@ -359,8 +317,7 @@ test('switching the avionics off darkens the displays', async () => {
 });
 
 test('every window of a layout has its own page, driven in step', async () => {
-  let second;
-  const url = await startServer(['--panel', path.join('..', '..', 'panels', 'two_screens.cfg')], (c) => (second = c));
+  const { url, child: second } = await startServer(['--panel', path.join('..', '..', 'panels', 'two_screens.cfg')]);
   try {
     const engine = await browser.newPage({ viewport: { width: 1200, height: 900 } });
     const flight = await browser.newPage({ viewport: { width: 900, height: 1100 } });
