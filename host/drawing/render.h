@@ -45,6 +45,7 @@
 
 #include "bmp.h"
 #include "host.h"
+#include "pixel_box.h"
 
 namespace host {
 
@@ -54,23 +55,6 @@ namespace host {
 struct RenderError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// A box of whole pixels of an image.
-struct PixelBox {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool empty() const { return width <= 0 || height <= 0; }
-};
-
-// The pixels both boxes hold (empty when none), and the smallest box holding
-// both (an empty box adds nothing).
-PixelBox meet(const PixelBox& a, const PixelBox& b);
-PixelBox join(const PixelBox& a, const PixelBox& b);
-// The pixels the boxes hold, as boxes that do not overlap (so that none is
-// drawn twice), appended to `out`.
-void disjoint(const std::vector<PixelBox>& boxes, std::vector<PixelBox>* out);
 
 // --- How large a picture may be ---------------------------------------------------
 //
@@ -175,7 +159,7 @@ class Renderer {
 
   struct Picture;
   struct Prepared;
-  struct Kind;  // how each element kind is drawn (see render.cpp)
+  struct Kind;  // how each element kind is drawn (element_drawing.cpp)
   // A picture sampled for one place on the pixel grid, and where it lies.
   struct Placed {
     cairo_surface_t* image;
@@ -214,10 +198,10 @@ class Renderer {
                            const cairo_matrix_t& place, bool smooth);
 
   // What drawing a gauge needs found once: its pictures by id and its
-  // strings' texts as drawn last (see render.cpp); null when not prepared.
+  // strings' texts as drawn last (renderer_internal.h); null when not prepared.
   Prepared* prepared(const Gauge& gauge);
   void draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state);
-  // The faster path for turned pictures (see render.cpp).
+  // The faster path for turned pictures (turned_sampler.cpp).
   cairo_surface_t* scratch(int width, int height);
   void paint_scratch(cairo_t* cr, int x, int y, int width, int height);
   bool turned_through_window(cairo_t* cr, const Picture& moving, const Picture& window, double wx, double wy,
@@ -226,7 +210,7 @@ class Renderer {
   cairo_surface_t* scratch_ = nullptr;  // kept from frame to frame
   bool fast_;
   // Upright pictures drawn at a scale that is no whole number, sampled once
-  // for each place on the pixel grid they are drawn at (see render.cpp).
+  // for each place on the pixel grid they are drawn at (upright_resampling.cpp).
   struct Resampled;
   std::optional<Placed> resampled(cairo_t* cr, cairo_surface_t* image, double x, double y);
   void paint_upright(cairo_t* cr, cairo_surface_t* image, double x, double y);
