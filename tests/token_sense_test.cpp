@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -143,6 +144,7 @@ struct Flying {
 // the FlightGear feed converts FlightGear's properties through its table.
 enum class Source { kScenario, kFlightGear };
 const char* name_of(Source s) { return s == Source::kScenario ? "scenario" : "FlightGear"; }
+void PrintTo(Source s, std::ostream* os) { *os << name_of(s); }
 
 void fly(host::Host& host, Source source, const Flying& f) {
   if (source == Source::kScenario) {
