@@ -94,27 +94,27 @@ Renderer::Prepared* Renderer::prepared(const Gauge& gauge) {
   return &p;
 }
 
-const Renderer::Picture& Renderer::picture(const Gauge& gauge, uint32_t id) {
+const Renderer::Bitmap& Renderer::bitmap(const Gauge& gauge, uint32_t id) {
   if (Prepared* p = prepared(gauge)) {
-    auto found = p->pictures.find(id);
-    if (found != p->pictures.end() && found->second != nullptr) return *found->second;
+    auto found = p->bitmaps.find(id);
+    if (found != p->bitmaps.end() && found->second != nullptr) return *found->second;
   }
   throw RenderError(gauge_label(gauge) + ": " + art::bitmap_file_name(id) + " was not prepared");
 }
 
-const Renderer::Picture* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
+const Renderer::Bitmap* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
   if (Prepared* p = prepared(gauge)) {
-    auto found = p->pictures.find(id);
-    if (found != p->pictures.end()) return found->second.get();
+    auto found = p->bitmaps.find(id);
+    if (found != p->bitmaps.end()) return found->second.get();
   }
-  return &picture(gauge, id);
+  return &bitmap(gauge, id);
 }
 
-std::shared_ptr<const Renderer::Picture> Renderer::read_picture(const Gauge& gauge, const std::string& folder,
-                                                                const ListFile& list, uint32_t id) {
+std::shared_ptr<const Renderer::Bitmap> Renderer::read_bitmap(const Gauge& gauge, const std::string& folder,
+                                                              const ListFile& list, uint32_t id) {
   const std::string path = folder + "/" + art::bitmap_file_name(id);
   const std::optional<FileStamp> stamp = stamp_of(path);
-  if (auto kept = pictures_.find(path); kept != pictures_.end() && stamp && kept->second.stamp == stamp)
+  if (auto kept = bitmaps_.find(path); kept != bitmaps_.end() && stamp && kept->second.stamp == stamp)
     return kept->second.file;
   art::Image image;
   try {
@@ -142,7 +142,7 @@ std::shared_ptr<const Renderer::Picture> Renderer::read_picture(const Gauge& gau
                         describe(want.width, want.height, want.bits));
     }
   }
-  auto p = std::make_shared<Picture>();
+  auto p = std::make_shared<Bitmap>();
   p->width = image.width;
   p->height = image.height;
   p->bits = image.bits;
@@ -158,20 +158,20 @@ std::shared_ptr<const Renderer::Picture> Renderer::read_picture(const Gauge& gau
     p->content_x = x0, p->content_y = y0, p->content_width = x1 - x0 + 1, p->content_height = y1 - y0 + 1;
   p->glass = make_surface(image, 1);
   p->marking = make_surface(image, 2);
-  pictures_[path] = {stamp, p};
+  bitmaps_[path] = {stamp, p};
   return p;
 }
 
-std::shared_ptr<const Renderer::Picture> Renderer::read_optional_frame(const Gauge& gauge,
-                                                                       const std::string& folder,
-                                                                       const ListFile& list, uint32_t id) {
+std::shared_ptr<const Renderer::Bitmap> Renderer::read_optional_frame(const Gauge& gauge,
+                                                                      const std::string& folder,
+                                                                      const ListFile& list, uint32_t id) {
   // Left out when the module's own list does not name it; a listed frame
   // whose file is gone is a broken module, reported as any bitmap is.
   const std::string path = folder + "/" + art::bitmap_file_name(id);
   std::error_code error;
   const bool left_out = list ? !list->contains(id) && !std::filesystem::exists(path, error)
                              : !std::filesystem::exists(path, error);
-  return left_out ? nullptr : read_picture(gauge, folder, list, id);
+  return left_out ? nullptr : read_bitmap(gauge, folder, list, id);
 }
 
 void Renderer::forget_gone() {
@@ -195,11 +195,11 @@ void Renderer::prepare(Gauge& gauge) {
   ready->list = read_list(gauge, folder);
   for (const BitmapUse& use : bitmaps_needed(gauge)) {
     if (use.optional) {
-      ready->pictures[use.id] = read_optional_frame(gauge, folder, *ready->list, use.id);
+      ready->bitmaps[use.id] = read_optional_frame(gauge, folder, *ready->list, use.id);
       continue;
     }
-    const std::shared_ptr<const Picture> p = read_picture(gauge, folder, *ready->list, use.id);
-    ready->pictures[use.id] = p;
+    const std::shared_ptr<const Bitmap> p = read_bitmap(gauge, folder, *ready->list, use.id);
+    ready->bitmaps[use.id] = p;
     if (use.element == 1 && std::string(use.role) == "background") {
       ready->background = {p->width, p->height};
     }

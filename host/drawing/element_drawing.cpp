@@ -42,7 +42,7 @@ static cairo_matrix_t needle_place(const Element& e, double angle) {
 // anticlockwise on the screen (the screen's y runs down, hence the sign of
 // the y shift). Only this frame lays the HSI's bar along its course arrow
 // on every course and moves it to the side the localizer pointer moves to.
-static cairo_matrix_t sprite_place(const ElementState& state, const Renderer::Picture& texture) {
+static cairo_matrix_t sprite_place(const ElementState& state, const Renderer::Bitmap& texture) {
   const Element& e = *state.element;
   const SpriteParams& s = e.sprite;
   const double shift_x = finite(finite(state.x) * s.scale_x);
@@ -62,8 +62,8 @@ static cairo_matrix_t sprite_place(const ElementState& state, const Renderer::Pi
 void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state,
                                    const cairo_matrix_t& place, bool smooth) {
   const Element& e = *state.element;
-  const Picture& moving = picture(gauge, e.bitmap);
-  const Picture& window = picture(gauge, e.bitmap + 1);
+  const Bitmap& moving = bitmap(gauge, e.bitmap);
+  const Bitmap& window = bitmap(gauge, e.bitmap + 1);
   const double wx = e.position.x, wy = e.position.y;
   // One pass: the moving picture, placed by its own pattern matrix, painted
   // through the window's glass mask, then the window's markings over it.
@@ -80,8 +80,8 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
   // the drawing's pixels through its glass's copy, where both are kept.
   if (!smooth && upright_filter(cr) != CAIRO_FILTER_NEAREST && place.xx == 1 && place.yy == 1 &&
       place.xy == 0 && place.yx == 0) {
-    const std::optional<Placed> strip = resampled(cr, moving.image, place.x0, place.y0);
-    const std::optional<Placed> glass = strip ? resampled(cr, window.glass, wx, wy) : std::nullopt;
+    const std::optional<GridCopy> strip = resampled(cr, moving.image, place.x0, place.y0);
+    const std::optional<GridCopy> glass = strip ? resampled(cr, window.glass, wx, wy) : std::nullopt;
     if (glass) {
       cairo_pattern_t* source = device_pattern(*strip);
       cairo_pattern_t* mask = device_pattern(*glass);
@@ -102,7 +102,7 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
     cairo_pattern_set_filter(picture_source, filter);
     cairo_set_source(cr, picture_source);
     cairo_pattern_destroy(picture_source);
-    if (const std::optional<Placed> glass_copy = resampled(cr, window.glass, wx, wy)) {
+    if (const std::optional<GridCopy> glass_copy = resampled(cr, window.glass, wx, wy)) {
       cairo_pattern_t* glass = device_pattern(*glass_copy);
       cairo_save(cr);
       cairo_identity_matrix(cr);  // the source keeps the place it was set at
@@ -135,41 +135,41 @@ cairo_matrix_t upright_at(double x, double y) {
   return place;
 }
 
-Extent upright_extent(const Renderer::Picture& p, double x, double y) {
+Extent upright_extent(const Renderer::Bitmap& p, double x, double y) {
   return {x, y, x + p.width, y + p.height};
 }
 
 // Where a turned picture lands; empty when nowhere.
-Extent turned_extent(const Renderer::Picture& p, const cairo_matrix_t& place) {
+Extent turned_extent(const Renderer::Bitmap& p, const cairo_matrix_t& place) {
   int x = 0, y = 0, width = 0, height = 0;
   if (!turned_bounds(p, place, &x, &y, &width, &height)) return {};
   return {double(x), double(y), double(x) + width, double(y) + height};
 }
 
-Extent picture_extent(const ElementState& /*state*/, const PicturePlace& at, bool /*moving_part*/) {
-  return at.picture != nullptr ? upright_extent(*at.picture, at.place.x0, at.place.y0) : Extent{};
+Extent picture_extent(const ElementState& /*state*/, const BitmapPlace& at, bool /*moving_part*/) {
+  return at.bitmap != nullptr ? upright_extent(*at.bitmap, at.place.x0, at.place.y0) : Extent{};
 }
 
-Extent needle_extent(const ElementState& /*state*/, const PicturePlace& at, bool /*moving_part*/) {
+Extent needle_extent(const ElementState& /*state*/, const BitmapPlace& at, bool /*moving_part*/) {
   if (!std::isfinite(at.angle)) return {.anywhere = true};
-  return turned_extent(*at.picture, at.place);
+  return turned_extent(*at.bitmap, at.place);
 }
 
-Extent window_extent(const ElementState& state, const PicturePlace& at, bool /*moving_part*/) {
+Extent window_extent(const ElementState& state, const BitmapPlace& at, bool /*moving_part*/) {
   return upright_extent(*at.window, state.element->position.x, state.element->position.y);
 }
 
-Extent sprite_extent(const ElementState& state, const PicturePlace& at, bool moving_part) {
+Extent sprite_extent(const ElementState& state, const BitmapPlace& at, bool moving_part) {
   const Extent window = window_extent(state, at, moving_part);
   if (!moving_part) return window;
   // Only where the turned texture's content meets the window.
-  const Extent texture = turned_extent(*at.picture, at.place);
+  const Extent texture = turned_extent(*at.bitmap, at.place);
   if (texture.right <= texture.left || texture.bottom <= texture.top) return {};
   return {std::max(texture.left, window.left), std::max(texture.top, window.top),
           std::min(texture.right, window.right), std::min(texture.bottom, window.bottom)};
 }
 
-Extent string_extent(const ElementState& state, const PicturePlace& /*at*/, bool /*moving_part*/) {
+Extent string_extent(const ElementState& state, const BitmapPlace& /*at*/, bool /*moving_part*/) {
   const Element& e = *state.element;
   const double x = e.position.x, y = e.position.y;
   return {x, y, x + std::max(0, e.string.box.width), y + std::max(0, e.string.box.height)};
@@ -200,78 +200,78 @@ void no_bitmaps(const Element& /*e*/, int /*i*/, std::vector<BitmapUse>* /*uses*
 
 }  // namespace
 
-PicturePlace Renderer::Kind::place_image(Renderer& r, const Gauge& gauge, const ElementState& state) {
+BitmapPlace Renderer::Kind::place_image(Renderer& r, const Gauge& gauge, const ElementState& state) {
   const Element& e = *state.element;
-  return {.picture = &r.picture(gauge, e.bitmap), .place = upright_at(e.position.x, e.position.y)};
+  return {.bitmap = &r.bitmap(gauge, e.bitmap), .place = upright_at(e.position.x, e.position.y)};
 }
 
-PicturePlace Renderer::Kind::place_slider(Renderer& r, const Gauge& gauge, const ElementState& state) {
+BitmapPlace Renderer::Kind::place_slider(Renderer& r, const Gauge& gauge, const ElementState& state) {
   const Element& e = *state.element;
   const int dx = art::whole_pixels(finite(state.x) * e.slider.scale_x);
   const int dy = art::whole_pixels(finite(state.y) * e.slider.scale_y);
-  return {.picture = &r.picture(gauge, e.bitmap),
+  return {.bitmap = &r.bitmap(gauge, e.bitmap),
           .place = upright_at(double(e.position.x) + dx, double(e.position.y) + dy)};
 }
 
-PicturePlace Renderer::Kind::place_icon(Renderer& r, const Gauge& gauge, const ElementState& state) {
+BitmapPlace Renderer::Kind::place_icon(Renderer& r, const Gauge& gauge, const ElementState& state) {
   const Element& e = *state.element;
   const uint32_t frame = art::icon_frame(state.value, std::max<uint32_t>(1, e.icon.frames));
   // A frame left out shows nothing.
-  return {.picture = frame == 0 ? &r.picture(gauge, e.bitmap) : r.optional_frame(gauge, e.bitmap + frame),
+  return {.bitmap = frame == 0 ? &r.bitmap(gauge, e.bitmap) : r.optional_frame(gauge, e.bitmap + frame),
           .place = upright_at(e.position.x, e.position.y)};
 }
 
-PicturePlace Renderer::Kind::place_needle(Renderer& r, const Gauge& gauge, const ElementState& state) {
+BitmapPlace Renderer::Kind::place_needle(Renderer& r, const Gauge& gauge, const ElementState& state) {
   const Element& e = *state.element;
-  PicturePlace at{.picture = &r.picture(gauge, e.bitmap), .angle = needle_scale(e).angle(state.value)};
+  BitmapPlace at{.bitmap = &r.bitmap(gauge, e.bitmap), .angle = needle_scale(e).angle(state.value)};
   if (std::isfinite(at.angle)) at.place = needle_place(e, at.angle);
   return at;
 }
 
-PicturePlace Renderer::Kind::place_moving(Renderer& r, const Gauge& gauge, const ElementState& state) {
+BitmapPlace Renderer::Kind::place_moving(Renderer& r, const Gauge& gauge, const ElementState& state) {
   const Element& e = *state.element;
-  const Picture& strip = r.picture(gauge, e.bitmap);
-  const Picture& window = r.picture(gauge, e.bitmap + 1);
+  const Bitmap& strip = r.bitmap(gauge, e.bitmap);
+  const Bitmap& window = r.bitmap(gauge, e.bitmap + 1);
   const MovingParams& m = e.moving;
   const int dx =
       art::whole_pixels(art::strip_offset(state.x, m.range_x[0], m.range_x[1], strip.width, window.width));
   const int dy =
       art::whole_pixels(art::strip_offset(state.y, m.range_y[0], m.range_y[1], strip.height, window.height));
-  return {.picture = &strip,
+  return {.bitmap = &strip,
           .place = upright_at(double(e.position.x) + dx, double(e.position.y) + dy),
           .window = &window};
 }
 
-PicturePlace Renderer::Kind::place_sprite(Renderer& r, const Gauge& gauge, const ElementState& state) {
+BitmapPlace Renderer::Kind::place_sprite(Renderer& r, const Gauge& gauge, const ElementState& state) {
   const Element& e = *state.element;
-  const Picture& texture = r.picture(gauge, e.bitmap);
+  const Bitmap& texture = r.bitmap(gauge, e.bitmap);
   return {
-      .picture = &texture, .place = sprite_place(state, texture), .window = &r.picture(gauge, e.bitmap + 1)};
+      .bitmap = &texture, .place = sprite_place(state, texture), .window = &r.bitmap(gauge, e.bitmap + 1)};
 }
 
-PicturePlace Renderer::Kind::place_nothing(Renderer& /*r*/, const Gauge& /*gauge*/,
-                                           const ElementState& /*state*/) {
+BitmapPlace Renderer::Kind::place_nothing(Renderer& /*r*/, const Gauge& /*gauge*/,
+                                          const ElementState& /*state*/) {
   return {};
 }
 
 void Renderer::Kind::draw_upright(Renderer& r, cairo_t* cr, const Gauge& /*gauge*/,
-                                  const ElementState& /*state*/, const PicturePlace& at) {
-  if (at.picture != nullptr) r.paint_upright(cr, at.picture->image, at.place.x0, at.place.y0);
+                                  const ElementState& /*state*/, const BitmapPlace& at) {
+  if (at.bitmap != nullptr) r.paint_upright(cr, at.bitmap->image, at.place.x0, at.place.y0);
 }
 
 void Renderer::Kind::draw_needle(Renderer& r, cairo_t* cr, const Gauge& /*gauge*/, const ElementState& state,
-                                 const PicturePlace& at) {
+                                 const BitmapPlace& at) {
   const Element& e = *state.element;
-  if (std::isfinite(at.angle) && r.turned_needle(cr, *at.picture, at.place)) return;
+  if (std::isfinite(at.angle) && r.turned_needle(cr, *at.bitmap, at.place)) return;
   cairo_translate(cr, e.position.x + 0.5, e.position.y + 0.5);
   cairo_rotate(cr, at.angle * kPi / 180.0);
-  cairo_set_source_surface(cr, at.picture->image, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
+  cairo_set_source_surface(cr, at.bitmap->image, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);  // bilinear; box-filtered when small
   cairo_paint(cr);
 }
 
 void Renderer::Kind::draw_moving(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                                 const PicturePlace& at) {
+                                 const BitmapPlace& at) {
   // At a scale that is no whole number the strip stands at whole pixels
   // of the drawing, as it does at whole-number scales.
   cairo_matrix_t place = at.place;
@@ -286,12 +286,12 @@ void Renderer::Kind::draw_moving(Renderer& r, cairo_t* cr, const Gauge& gauge, c
 }
 
 void Renderer::Kind::draw_sprite(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                                 const PicturePlace& at) {
+                                 const BitmapPlace& at) {
   r.draw_through_window(cr, gauge, state, at.place, true);
 }
 
 void Renderer::Kind::draw_text(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                               const PicturePlace& /*at*/) {
+                               const BitmapPlace& /*at*/) {
   r.draw_string_cached(cr, gauge, state);
 }
 

@@ -10,11 +10,11 @@ namespace host {
 cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& window,
                             const std::string& file, double scale, std::vector<std::string>* problems) {
   check_scale(scale);
-  struct Placed {
+  struct PlacedGauge {
     const Placement* placement;
     Gauge* gauge;
   };
-  std::vector<Placed> placed;
+  std::vector<PlacedGauge> placed;
   PictureBudget budget;
   int right = 1, bottom = 1;
   for (const Placement& p : window.gauges) {
@@ -40,7 +40,7 @@ cairo_surface_t* draw_panel(Renderer& renderer, Host& host, const PanelWindow& w
                        window.background[2] / 255.0);
   cairo_paint(cr);
   cairo_scale(cr, scale, scale);
-  for (const Placed& item : placed) {
+  for (const PlacedGauge& item : placed) {
     const Placement& p = *item.placement;
     cairo_save(cr);
     const PlacedScale scale = placed_scale(p, renderer.background_size(*item.gauge));

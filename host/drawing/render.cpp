@@ -40,7 +40,7 @@ Size Renderer::drawn_size(Gauge& gauge) {
     const Element& e = *state.element;
     const int upright = Kind::of(e).upright;
     if (upright == Kind::kNone || e.position.x > 16384 || e.position.y > 16384) continue;
-    const Picture& p = picture(gauge, e.bitmap + upright);
+    const Bitmap& p = bitmap(gauge, e.bitmap + upright);
     width = std::max(width, e.position.x + p.width);
     height = std::max(height, e.position.y + p.height);
   }

@@ -1,5 +1,5 @@
 // What the renderer's own files share: the records of a prepared gauge (its
-// pictures and string boxes), where an element's picture stands, the table of
+// bitmaps and string boxes), where an element's bitmap stands, the table of
 // element kinds, and the few helpers of placement and sampling that more
 // than one of those files uses. Nothing outside the renderer includes it.
 #pragma once
@@ -15,7 +15,7 @@
 
 namespace host {
 
-struct Renderer::Picture {
+struct Renderer::Bitmap {
   int width = 0;
   int height = 0;
   int bits = 0;
@@ -26,7 +26,7 @@ struct Renderer::Picture {
   // a turned picture is sampled only where its content can land.
   int content_x = 0, content_y = 0, content_width = 0, content_height = 0;
 
-  ~Picture() {
+  ~Bitmap() {
     for (cairo_surface_t* s : {image, glass, marking}) {
       if (s) cairo_surface_destroy(s);
     }
@@ -52,14 +52,14 @@ struct TextBox {
 };
 
 // A prepared gauge: the definition it was prepared for, its bitmap list and
-// pictures by bitmap id (null: an optional frame the module left out), and
+// bitmaps by id (null: an optional frame the module left out), and
 // one text box per string element.
 struct Renderer::Prepared {
   const GaugeHeader* header = nullptr;
   std::string path;
   size_t element_count = 0;
   std::shared_ptr<const ListFile> list;
-  std::map<uint32_t, std::shared_ptr<const Picture>> pictures;
+  std::map<uint32_t, std::shared_ptr<const Bitmap>> bitmaps;
   std::vector<std::unique_ptr<TextBox>> texts;  // by chain position - 1; null for other kinds
   Size background{0, 0};
 };
@@ -83,14 +83,14 @@ struct Renderer::Resampled {
   bool orphaned() const { return cairo_surface_get_reference_count(source) == 1; }
 };
 
-// Where an element's picture stands: the picture (null when nothing shows:
+// Where an element's bitmap stands: the bitmap (null when nothing shows:
 // an icon frame left out, a string), the matrix from its pixels to gauge
 // pixels and, for moving images and sprites, the window it shows through,
 // which stands upright at the element's position.
-struct PicturePlace {
-  const Renderer::Picture* picture = nullptr;
+struct BitmapPlace {
+  const Renderer::Bitmap* bitmap = nullptr;
   cairo_matrix_t place{1, 0, 0, 1, 0, 0};
-  const Renderer::Picture* window = nullptr;
+  const Renderer::Bitmap* window = nullptr;
   double angle = 0;  // a needle's turn in degrees; not finite when its value gives none
 };
 
@@ -105,10 +105,10 @@ struct Extent {
 // stands for its values, how it is drawn there and what it can touch.
 struct Renderer::Kind {
   void (*bitmaps)(const Element& e, int element, std::vector<BitmapUse>* uses);
-  PicturePlace (*place)(Renderer& r, const Gauge& gauge, const ElementState& state);
+  BitmapPlace (*place)(Renderer& r, const Gauge& gauge, const ElementState& state);
   void (*draw)(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
-               const PicturePlace& at);
-  Extent (*extent)(const ElementState& state, const PicturePlace& at, bool moving_part);
+               const BitmapPlace& at);
+  Extent (*extent)(const ElementState& state, const BitmapPlace& at, bool moving_part);
   // The bitmap standing upright at the element's position whatever its
   // values, as a step past the element's own id; kNone for none.
   int upright;
@@ -117,24 +117,24 @@ struct Renderer::Kind {
 
   static const Kind& of(const Element& e);
 
-  static PicturePlace place_image(Renderer& r, const Gauge& gauge, const ElementState& state);
-  static PicturePlace place_slider(Renderer& r, const Gauge& gauge, const ElementState& state);
-  static PicturePlace place_icon(Renderer& r, const Gauge& gauge, const ElementState& state);
-  static PicturePlace place_needle(Renderer& r, const Gauge& gauge, const ElementState& state);
-  static PicturePlace place_moving(Renderer& r, const Gauge& gauge, const ElementState& state);
-  static PicturePlace place_sprite(Renderer& r, const Gauge& gauge, const ElementState& state);
-  static PicturePlace place_nothing(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static BitmapPlace place_image(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static BitmapPlace place_slider(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static BitmapPlace place_icon(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static BitmapPlace place_needle(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static BitmapPlace place_moving(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static BitmapPlace place_sprite(Renderer& r, const Gauge& gauge, const ElementState& state);
+  static BitmapPlace place_nothing(Renderer& r, const Gauge& gauge, const ElementState& state);
 
   static void draw_upright(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                           const PicturePlace& at);
+                           const BitmapPlace& at);
   static void draw_needle(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                          const PicturePlace& at);
+                          const BitmapPlace& at);
   static void draw_moving(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                          const PicturePlace& at);
+                          const BitmapPlace& at);
   static void draw_sprite(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                          const PicturePlace& at);
+                          const BitmapPlace& at);
   static void draw_text(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                        const PicturePlace& at);
+                        const BitmapPlace& at);
 };
 
 inline constexpr double kPi = 3.14159265358979323846;
@@ -163,11 +163,11 @@ inline bool upright(const cairo_matrix_t& m) { return m.xy == 0 && m.yx == 0 && 
 cairo_filter_t upright_filter(cairo_t* cr);
 
 // A resampled copy as a pattern of device space, copied pixel for pixel.
-cairo_pattern_t* device_pattern(const Renderer::Placed& copy);
+cairo_pattern_t* device_pattern(const Renderer::GridCopy& copy);
 
 // The box of user space where the content of `p`, placed by `place`, can
 // land: its corners turned, widened a pixel for the filter. False when it
 // is empty or beyond any drawing.
-bool turned_bounds(const Renderer::Picture& p, const cairo_matrix_t& place, int* x0, int* y0, int* w, int* h);
+bool turned_bounds(const Renderer::Bitmap& p, const cairo_matrix_t& place, int* x0, int* y0, int* w, int* h);
 
 }  // namespace host

@@ -158,8 +158,7 @@ static bool to_device(cairo_t* cr, const cairo_matrix_t& place, cairo_matrix_t* 
   return cairo_matrix_invert(to_picture) == CAIRO_STATUS_SUCCESS && bilinear_through(*to_picture);
 }
 
-bool turned_bounds(const Renderer::Picture& p, const cairo_matrix_t& place, int* x0, int* y0, int* w,
-                   int* h) {
+bool turned_bounds(const Renderer::Bitmap& p, const cairo_matrix_t& place, int* x0, int* y0, int* w, int* h) {
   if (p.content_width <= 0 || p.content_height <= 0) return false;
   double x_min = 1e300, y_min = 1e300, x_max = -1e300, y_max = -1e300;
   const double left = p.content_x, top = p.content_y;
@@ -178,7 +177,7 @@ bool turned_bounds(const Renderer::Picture& p, const cairo_matrix_t& place, int*
 }
 
 // The turned picture through its window (the clip already): true when drawn here.
-bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const Picture& window, double wx,
+bool Renderer::turned_through_window(cairo_t* cr, const Bitmap& moving, const Bitmap& window, double wx,
                                      double wy, const cairo_matrix_t& place) {
   if (window.width <= 0 || window.height <= 0 || window.width > 8192 || window.height > 8192) return false;
   cairo_matrix_t on_device, to_picture;
@@ -209,7 +208,7 @@ bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const P
     // Through the glass as the general path's source goes: the window's own
     // pattern, placed and filtered as it would be (or its copy sampled so
     // once, which also spares sampling where no glass is).
-    const std::optional<Placed> glass_copy = resampled(cr, window.glass, wx, wy);
+    const std::optional<GridCopy> glass_copy = resampled(cr, window.glass, wx, wy);
     const unsigned char* lit = nullptr;
     int lit_stride = 0;
     if (glass_copy && box.x >= glass_copy->left && box.y >= glass_copy->top &&
@@ -243,7 +242,7 @@ bool Renderer::turned_through_window(cairo_t* cr, const Picture& moving, const P
 }
 
 // A needle turned about its pivot: true when drawn here.
-bool Renderer::turned_needle(cairo_t* cr, const Picture& p, const cairo_matrix_t& place) {
+bool Renderer::turned_needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& place) {
   cairo_matrix_t on_device, to_picture;
   if (!fast_ || !to_device(cr, place, &on_device, &to_picture)) return false;
   int x0 = 0, y0 = 0, w = 0, h = 0;

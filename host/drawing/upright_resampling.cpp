@@ -54,7 +54,8 @@ constexpr double kMaxResampledPixels = 32.0 * 1024 * 1024;
 constexpr int kResampledMargin = 2;  // device pixels a filter reaches past the picture
 }  // namespace
 
-std::optional<Renderer::Placed> Renderer::resampled(cairo_t* cr, cairo_surface_t* image, double x, double y) {
+std::optional<Renderer::GridCopy> Renderer::resampled(cairo_t* cr, cairo_surface_t* image, double x,
+                                                      double y) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   if (!fast_ || !upright(m) || upright_filter(cr) == CAIRO_FILTER_NEAREST) return std::nullopt;
@@ -65,10 +66,10 @@ std::optional<Renderer::Placed> Renderer::resampled(cairo_t* cr, cairo_surface_t
   auto on_pixel = [](double v) { return std::fabs(v - std::round(v)) < 1e-9 ? std::round(v) : v; };
   dx = on_pixel(dx), dy = on_pixel(dy);
   const double left = std::floor(dx), top = std::floor(dy);
-  const Placed at{nullptr, int(left) - kResampledMargin, int(top) - kResampledMargin};
+  const GridCopy at{nullptr, int(left) - kResampledMargin, int(top) - kResampledMargin};
   const auto key = std::make_tuple(image, m.xx, m.yy, dx - left, dy - top);
   if (auto found = resampled_.find(key); found != resampled_.end())
-    return Placed{found->second->image, at.left, at.top};
+    return GridCopy{found->second->image, at.left, at.top};
   if (resampled_places_[image] >= kResampledPlacesPerPicture) return std::nullopt;
   const double width = cairo_image_surface_get_width(image) * m.xx + (dx - left) + 2 * kResampledMargin;
   const double height = cairo_image_surface_get_height(image) * m.yy + (dy - top) + 2 * kResampledMargin;
@@ -87,10 +88,10 @@ std::optional<Renderer::Placed> Renderer::resampled(cairo_t* cr, cairo_surface_t
   resampled_.emplace(key, std::make_unique<Resampled>(copy, image, width * height));
   ++resampled_places_[image];
   resampled_pixels_ += width * height;
-  return Placed{copy, at.left, at.top};
+  return GridCopy{copy, at.left, at.top};
 }
 
-cairo_pattern_t* device_pattern(const Renderer::Placed& copy) {
+cairo_pattern_t* device_pattern(const Renderer::GridCopy& copy) {
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(copy.image);
   cairo_matrix_t at;
   cairo_matrix_init_translate(&at, -copy.left, -copy.top);
@@ -101,7 +102,7 @@ cairo_pattern_t* device_pattern(const Renderer::Placed& copy) {
 
 // Paints `image` upright with its top left corner at (x, y).
 void Renderer::paint_upright(cairo_t* cr, cairo_surface_t* image, double x, double y) {
-  if (const std::optional<Placed> copy = resampled(cr, image, x, y)) {
+  if (const std::optional<GridCopy> copy = resampled(cr, image, x, y)) {
     cairo_pattern_t* pattern = device_pattern(*copy);
     cairo_save(cr);
     cairo_identity_matrix(cr);
