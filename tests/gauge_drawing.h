@@ -24,9 +24,9 @@ struct Drawn {
   }
 };
 
-// The gauge as `renderer` draws it after the last cycle, at scale 1.
-inline Drawn draw(host::Renderer& renderer, host::Gauge& gauge) {
-  cairo_surface_t* s = renderer.draw_gauge(gauge);
+// The gauge as `renderer` draws it after the last cycle, at `scale`.
+inline Drawn draw(host::Renderer& renderer, host::Gauge& gauge, double scale = 1.0) {
+  cairo_surface_t* s = renderer.draw_gauge(gauge, scale);
   cairo_surface_flush(s);
   Drawn d{cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), {}};
   const int stride = cairo_image_surface_get_stride(s);
