@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "flight.h"
+#include "flight_source.h"
 #include "host.h"
 #include "layout.h"
 #include "live.h"
@@ -79,7 +79,7 @@ void BM_LiveUpdateOfTheDefaultPanel(benchmark::State& state) {
   host::live::Options options;
   options.host.gauges_dir = GAUGES_DIR;
   options.layout = host::read_layout(DEFAULT_PANEL);
-  options.flight = host::flight::default_flight();
+  options.source = std::make_unique<host::FlightSource>(host::flight::default_flight());
   host::live::Session session(std::move(options));
   session.speed(8);  // through the flight's phases, the climb and turns included
   for (auto _ : state) session.step();

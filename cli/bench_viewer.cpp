@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "flight.h"
+#include "flight_source.h"
 #include "live.h"
 #include "live_server.h"
 #include "median.h"
@@ -125,7 +125,7 @@ ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& lay
   host::live::Options options;
   options.host.gauges_dir = gauges_dir;
   options.layout = layout;
-  options.flight = host::flight::default_flight();
+  options.source = std::make_unique<host::FlightSource>(host::flight::default_flight());
   options.rate = ViewerFigures::kRate;
   host::live::Session session(std::move(options));
   // The page's view of the window while the frames are stepped here; the
@@ -137,7 +137,7 @@ ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& lay
   // The flight flown fast to its lift-off (each update then moves it on by
   // 64 / 30 seconds), then at its own pace.
   session.speed(64);
-  while (session.snapshot() == nullptr || session.snapshot()->flight_time < kViewerFlightStart)
+  while (session.snapshot() == nullptr || session.snapshot()->source.time < kViewerFlightStart)
     session.step();
   session.speed(1);
   session.step();

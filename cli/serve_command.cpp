@@ -19,7 +19,8 @@
 #include <thread>
 
 #include "commands.h"
-#include "flight.h"
+#include "feed_source.h"
+#include "flight_source.h"
 #include "layout.h"
 #include "live.h"
 #include "live_server.h"
@@ -53,12 +54,22 @@ int serve_command(const Invocation& invocation) {
   host::live::Options options;
   options.host.gauges_dir = invocation.gauges_dir;
   options.layout = host::read_layout(panel_file);
-  options.flight = flight_file.empty() ? host::flight::default_flight() : host::flight::load(flight_file);
   options.rate = rate;
+  // The source of state: a running FlightGear, or a flight played with the sim model.
+  std::shared_ptr<host::flightgear::Feed> live_feed;
+  std::string source;
   if (!feed.empty()) {
     if (!flight_file.empty())
       throw std::runtime_error("--flight and --feed cannot go together (" + std::string(kUsage) + ")");
-    options.feed = std::make_shared<host::flightgear::Feed>(host::flightgear::parse_feed(feed));
+    live_feed = std::make_shared<host::flightgear::Feed>(host::flightgear::parse_feed(feed));
+    options.source = std::make_unique<host::FeedSource>(live_feed);
+    source =
+        "fed by FlightGear at " + live_feed->address().host + ":" + std::to_string(live_feed->address().port);
+  } else {
+    host::flight::Flight flight =
+        flight_file.empty() ? host::flight::default_flight() : host::flight::load(flight_file);
+    source = flight.name + " flight";
+    options.source = std::make_unique<host::FlightSource>(std::move(flight));
   }
 
   // Ctrl-C and termination are taken by one thread, which stops the server;
@@ -69,7 +80,6 @@ int serve_command(const Invocation& invocation) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  const std::shared_ptr<host::flightgear::Feed> live_feed = options.feed;
   host::live::Session session(std::move(options));
   for (const std::string& line : session.problems()) std::cerr << "panel: " << line << "\n";
   host::live::Server server(session, host::live::default_web_dir());
@@ -80,9 +90,6 @@ int serve_command(const Invocation& invocation) {
 
   const bool loopback = server.access_key().empty();
   const std::string shown = address == "0.0.0.0" ? "127.0.0.1" : address;
-  const std::string source = live_feed ? "fed by FlightGear at " + live_feed->address().host + ":" +
-                                             std::to_string(live_feed->address().port)
-                                       : session.flight().name + " flight";
   const std::string key = server.access_key().empty() ? "" : "?key=" + server.access_key();
   std::cout << "Serving the panel (" << source << ") at http://"
             << (shown.find(':') != std::string::npos ? "[" + shown + "]" : shown) << ":" << bound << "/"

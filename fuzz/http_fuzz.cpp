@@ -22,7 +22,7 @@
 #include <string>
 #include <thread>
 
-#include "flight.h"
+#include "flight_source.h"
 #include "layout.h"
 #include "live.h"
 #include "live_server.h"
@@ -52,7 +52,8 @@ struct Panel {
     options.layout = host::parse_layout(
         "[Window00]\nsize_mm=400,200\ngauge00=Veltrix_trimpanel, 0,0\ngauge01=Veltrix_parkbrake, 250,10\n",
         "fuzz.cfg");
-    options.flight = host::flight::parse(R"({"keyframes": [{"t": 0}, {"t": 60}]})", "fuzz");
+    options.source = std::make_unique<host::FlightSource>(
+        host::flight::parse(R"({"keyframes": [{"t": 0}, {"t": 60}]})", "fuzz"));
     session = std::make_unique<host::live::Session>(std::move(options));
     session->start();
     const char* addresses[] = {"127.0.0.1", "0.0.0.0"};

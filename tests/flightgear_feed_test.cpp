@@ -22,6 +22,8 @@
 #include <thread>
 #include <utility>
 
+#include "feed_source.h"
+#include "flight_source.h"
 #include "host.h"
 #include "host_test_support.h"
 #include "key_event_table.h"
@@ -546,31 +548,37 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
   auto flightgear = std::make_unique<FakeFlightGear>();
   flightgear->set("/orientation/roll-deg", 12.5);      // right wing down: bank -12.5
   flightgear->set("/controls/gear/brake-parking", 0);  // an aircraft without the Cessna's handle
-  fg::Feed feed({"127.0.0.1", flightgear->port()}, 50, 0.5);
-  EXPECT_EQ(feed.state(), fg::State::kConnecting);
-  feed.start();
-  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
+  auto feed = std::make_shared<fg::Feed>(fg::Address{"127.0.0.1", flightgear->port()}, 50, 0.5);
+  EXPECT_EQ(feed->state(), fg::State::kConnecting);
+  feed->start();
+  ASSERT_TRUE(eventually([&] { return feed->state() == fg::State::kLive; }));
   EXPECT_EQ(flightgear->scripts().at(0), fg::mirror_script());
 
+  // The feed as the panel's source: each update takes the latest line.
   host::Host host({.gauges_dir = GAUGES_DIR});
-  feed.write(host);
+  host::FeedSource source(feed);
+  auto update = [&] {
+    source.advance(host, 1.0 / 18);
+    source.write(host);
+  };
+  update();
   EXPECT_EQ(host.token(80), -12.5);
   EXPECT_EQ(host.token(1), 1);
-  feed.write(host);
+  update();
   EXPECT_EQ(host.token(1), 2);  // the update counter, one per update
 
   // A click: the parking brake handle.
-  EXPECT_STREQ(feed.send(65752, 0), "parking brake handle");
-  EXPECT_EQ(feed.send(66288, 0), nullptr);
+  EXPECT_STREQ(feed->send(65752, 0), "parking brake handle");
+  EXPECT_EQ(feed->send(66288, 0), nullptr);
   ASSERT_TRUE(eventually([&] { return flightgear->writes().count("/controls/gear/brake-parking"); }));
   EXPECT_EQ(flightgear->writes().at("/controls/gear/brake-parking"), 1);
   ASSERT_TRUE(eventually([&] {
-    feed.write(host);
+    update();
     return host.token(323) == 32767;
   }));
 
   // A setting that does not exist yet is made through Nasal.
-  EXPECT_STREQ(feed.send(65879, 0), "heading knob right");
+  EXPECT_STREQ(feed->send(65879, 0), "heading knob right");
   ASSERT_TRUE(eventually([&] {
     const auto scripts = flightgear->scripts();
     return std::find(scripts.begin(), scripts.end(),
@@ -579,33 +587,33 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
 
   // Garbage is counted and dropped; the last good values stay.
   flightgear->set_garbage(true);
-  ASSERT_TRUE(eventually([&] { return feed.counters().malformed >= 3; }));
+  ASSERT_TRUE(eventually([&] { return feed->counters().malformed >= 3; }));
   // Nothing good for longer than lost_after: lost.
-  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLost; }));
-  feed.write(host);
+  ASSERT_TRUE(eventually([&] { return feed->state() == fg::State::kLost; }));
+  update();
   EXPECT_EQ(host.token(80), -12.5);
 
   flightgear->set_garbage(false);
-  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
+  ASSERT_TRUE(eventually([&] { return feed->state() == fg::State::kLive; }));
 
   // FlightGear goes away: lost, the panel keeps the last values.
   flightgear.reset();
-  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLost; }));
-  EXPECT_GT(feed.counters().failures, 0u);
-  feed.write(host);
+  ASSERT_TRUE(eventually([&] { return feed->state() == fg::State::kLost; }));
+  EXPECT_GT(feed->counters().failures, 0u);
+  update();
   EXPECT_EQ(host.token(80), -12.5);
 
   // And comes back on the same port: the feed gives it the program again.
-  const int port = feed.address().port;
+  const int port = feed->address().port;
   flightgear = std::make_unique<FakeFlightGear>(port);
   ASSERT_EQ(flightgear->port(), port);
   flightgear->set("/orientation/roll-deg", -4);
-  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
+  ASSERT_TRUE(eventually([&] { return feed->state() == fg::State::kLive; }));
   ASSERT_TRUE(eventually([&] {
-    feed.write(host);
+    update();
     return host.token(80) == 4;
   }));
-  feed.stop();
+  feed->stop();
 }
 
 // A line that stops changing is no news: the feed goes lost, gives FlightGear
@@ -643,18 +651,19 @@ TEST(FlightGearFeed, SessionTakesItsStateFromTheFeedAndSendsItTheClicks) {
   options.host = host_test::options(false);
   options.layout =
       host::parse_layout("[Window00]\nsize_mm=200,100\ngauge00=Veltrix_parkbrake, 10,10\n", "fg.cfg");
-  options.feed = feed;
+  options.source = std::make_unique<host::FeedSource>(feed);
   host::live::Session session(std::move(options));
-  EXPECT_EQ(session.snapshot()->feed, "connecting");
+  EXPECT_EQ(session.snapshot()->source.connection, "connecting");
   feed->start();
   ASSERT_TRUE(eventually([&] {
     session.step();
-    return session.snapshot()->feed == "live" && session.snapshot()->tokens.count(80) &&
+    return session.snapshot()->source.connection == "live" && session.snapshot()->tokens.count(80) &&
            session.snapshot()->tokens.at(80) == 8;
   }));
-  EXPECT_NE(session.snapshot()->phase.find("live"), std::string::npos);
+  EXPECT_EQ(session.snapshot()->source.phase,
+            "FlightGear 127.0.0.1:" + std::to_string(flightgear.port()) + ": live");
 
-  const auto& brake = session.layers()[0].rects.at(0);
+  const auto& brake = session.places()[0].rects.at(0);
   session.mouse(0, brake.x + 5, brake.y + 5, host::live::MouseAction::kPress, 1);
   session.step();
   ASSERT_EQ(session.snapshot()->events.size(), 1u);
@@ -665,6 +674,71 @@ TEST(FlightGearFeed, SessionTakesItsStateFromTheFeedAndSendsItTheClicks) {
     session.step();
     return session.snapshot()->tokens.at(323) == 32767;
   }));
+  EXPECT_EQ(flightgear.writes().at("/controls/gear/brake-parking"), 1);
+  feed->stop();
+}
+
+// A source as the session sees it: the calls it gets, in order, handed on
+// to the real source it stands for.
+class Witness : public host::StateSource {
+ public:
+  Witness(std::unique_ptr<host::StateSource> source, std::vector<std::string>* calls)
+      : source_(std::move(source)), calls_(*calls) {}
+  void restart(host::Host& host) override { source_->restart(host); }
+  void advance(host::Host& host, double seconds) override {
+    calls_.emplace_back("advance");
+    source_->advance(host, seconds);
+  }
+  void write(host::Host& host) override {
+    calls_.emplace_back("write");
+    source_->write(host);
+  }
+  void answer(host::Host& host, uint32_t event, int32_t value) override {
+    calls_.push_back("answer " + std::to_string(event) + " " + std::to_string(value));
+    source_->answer(host, event, value);
+  }
+  const char* role(uint32_t event) const override { return source_->role(event); }
+  host::SourceStatus status() const override { return source_->status(); }
+  host::SourceInfo info() const override { return source_->info(); }
+
+ private:
+  std::unique_ptr<host::StateSource> source_;
+  std::vector<std::string>& calls_;
+};
+
+// The played flight and the feed hear a click at the same point of the
+// update: as the module sends it, before the update's state is written. The
+// sim model's answer shows in that same update; the feed's goes to FlightGear.
+TEST(StateSources, TheFlightAndTheFeedHearAClickAtTheSamePointOfTheUpdate) {
+  FakeFlightGear flightgear;
+  flightgear.set("/controls/gear/brake-parking", 0);
+  auto feed = std::make_shared<fg::Feed>(fg::Address{"127.0.0.1", flightgear.port()}, 50);
+  feed->start();
+  ASSERT_TRUE(eventually([&] { return feed->latest().first > 0; }));  // the brake's state is known
+  std::vector<std::string> heard[2];
+  std::unique_ptr<host::StateSource> sources[2] = {
+      std::make_unique<host::FlightSource>(host::flight::parse(R"({"keyframes": [{"t": 0}, {"t": 60}]})", "test")),
+      std::make_unique<host::FeedSource>(feed)};
+  for (int s = 0; s < 2; ++s) {
+    host::live::Options options;
+    options.host = host_test::options(false);
+    options.layout = host::parse_layout("[Window00]\nsize_mm=200,100\ngauge00=Veltrix_parkbrake, 10,10\n", "at.cfg");
+    options.source = std::make_unique<Witness>(std::move(sources[s]), &heard[s]);
+    host::live::Session session(std::move(options));
+    heard[s].clear();
+    const auto& brake = session.places()[0].rects.at(0);
+    session.mouse(0, brake.x + 5, brake.y + 5, host::live::MouseAction::kPress, 1);
+    session.step();
+    ASSERT_EQ(session.snapshot()->events.size(), 1u);
+    EXPECT_EQ(session.snapshot()->events[0].role, "parking brake handle");
+    if (s == 0) {
+      EXPECT_EQ(session.snapshot()->tokens.at(323), 32767) << "the sim model's answer, this update";
+    }
+  }
+  EXPECT_EQ(heard[0], heard[1]);
+  EXPECT_EQ(heard[0].front().rfind("answer 65752 ", 0), 0u);
+  EXPECT_EQ(heard[0].back(), "write");
+  ASSERT_TRUE(eventually([&] { return flightgear.writes().count("/controls/gear/brake-parking"); }));
   EXPECT_EQ(flightgear.writes().at("/controls/gear/brake-parking"), 1);
   feed->stop();
 }

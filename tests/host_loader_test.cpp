@@ -131,14 +131,20 @@ TEST(Loader, OtherModulesOfThePanelStillLoad) {
   host::HostOptions o = options();
   o.gauges_dir = dir.string();
   Host host(o);
-  const auto errors = host.load_each({"Fixture_two_gauges", "Veltrix_parkbrake", "Fixture_no_linkage",
-                                      "Cut_short", "Veltrix_waterrudder", "Missing"});
+  // A module placed twice is loaded (or refused) once.
+  const auto errors =
+      host.load_each({"Fixture_two_gauges", "Veltrix_parkbrake", "Fixture_no_linkage", "Cut_short",
+                      "Veltrix_waterrudder", "Missing", "Veltrix_parkbrake", "Missing"});
   ASSERT_EQ(errors.size(), 4U);
-  EXPECT_NE(errors[0].find("Fixture_two_gauges.so: not a gauge module"), std::string::npos) << errors[0];
-  EXPECT_NE(errors[1].find("Fixture_no_linkage.so: not a gauge module"), std::string::npos) << errors[1];
-  EXPECT_NE(errors[2].find("Cut_short.so: cannot be loaded: the file is cut short"), std::string::npos)
-      << errors[2];
-  EXPECT_EQ(errors[3].rfind("unknown module \"Missing\"", 0), 0U) << errors[3];
+  const std::pair<const char*, const char*> expected[] = {
+      {"Fixture_two_gauges", "Fixture_two_gauges.so: not a gauge module"},
+      {"Fixture_no_linkage", "Fixture_no_linkage.so: not a gauge module"},
+      {"Cut_short", "Cut_short.so: cannot be loaded: the file is cut short"},
+      {"Missing", "unknown module \"Missing\""}};
+  for (size_t i = 0; i < errors.size(); ++i) {
+    EXPECT_EQ(errors[i].module, expected[i].first);
+    EXPECT_NE(errors[i].error.find(expected[i].second), std::string::npos) << errors[i].error;
+  }
   ASSERT_EQ(host.gauges().size(), 2U);
   EXPECT_EQ(host.gauges()[0]->name, "Veltrix_parkbrake");
   EXPECT_EQ(host.gauges()[1]->name, "Veltrix_waterrudder");

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "call_records.h"
-#include "flight.h"
+#include "flight_source.h"
 #include "host_test_support.h"
 #include "layout.h"
 #include "live_server.h"
@@ -42,7 +42,8 @@ host::live::Options session_options() {
   host::live::Options options;
   options.host = host_test::options(false);
   options.layout = host::parse_layout(kPanel, "test.cfg");
-  options.flight = host::flight::parse(R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": 60}]})", "test");
+  options.source = std::make_unique<host::FlightSource>(
+      host::flight::parse(R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": 60}]})", "test"));
   return options;
 }
 
@@ -55,17 +56,17 @@ json report(host::live::Session& session, const std::string& module) {
 
 TEST(LiveSession, MissingModuleLeavesItsPlaceEmpty) {
   host::live::Session session(session_options());
-  ASSERT_EQ(session.layers().size(), 3u);
-  EXPECT_TRUE(session.layers()[0].problem.empty());
-  EXPECT_NE(session.layers()[2].problem.find("Veltrix_NotBuilt is not built"), std::string::npos);
+  ASSERT_EQ(session.places().size(), 3u);
+  EXPECT_TRUE(session.places()[0].problem.empty());
+  EXPECT_NE(session.places()[2].problem.find("Veltrix_NotBuilt is not built"), std::string::npos);
   EXPECT_EQ(session.problems().size(), 1u);
-  EXPECT_EQ(session.layers()[1].tooltip, "Parking Brake");
+  EXPECT_EQ(session.places()[1].tooltip, "Parking Brake");
   // The brake's rectangle in window pixels: its box moved by the placement.
-  EXPECT_EQ(session.layers()[1].rects.at(0).x, 257);
-  EXPECT_EQ(session.layers()[1].rects.at(0).y, 16);
+  EXPECT_EQ(session.places()[1].rects.at(0).x, 257);
+  EXPECT_EQ(session.places()[1].rects.at(0).y, 16);
   const auto snapshot = session.snapshot();
-  EXPECT_TRUE(snapshot->layers[0].png && snapshot->layers[1].png);
-  EXPECT_FALSE(snapshot->layers[2].png);
+  EXPECT_TRUE(snapshot->pictures[0].picture && snapshot->pictures[1].picture);
+  EXPECT_FALSE(snapshot->pictures[2].picture);
 }
 
 // The viewer keeps the limits every drawing keeps: a gauge too large to draw
@@ -89,15 +90,15 @@ TEST(LiveSession, PicturesTooLargeAreLeftOutOrRefused) {
     options.layout = host::parse_layout(
         "[Window00]\nsize=400,200\ngauge00=Veltrix_trimpanel, 0,0\n" + c.lines, "test.cfg");
     host::live::Session session(std::move(options));
-    const std::vector<host::live::LayerInfo>& layers = session.layers();
-    for (size_t i = 0; i + 1 < layers.size(); ++i)
-      EXPECT_TRUE(layers[i].problem.empty()) << layers[i].problem;
-    EXPECT_NE(layers.back().problem.find(c.reason), std::string::npos) << layers.back().problem;
+    const std::vector<host::live::PlacedGauge>& places = session.places();
+    for (size_t i = 0; i + 1 < places.size(); ++i)
+      EXPECT_TRUE(places[i].problem.empty()) << places[i].problem;
+    EXPECT_NE(places.back().problem.find(c.reason), std::string::npos) << places.back().problem;
     ASSERT_EQ(session.problems().size(), 1U);
     EXPECT_NE(session.problems()[0].find(c.where + "Veltrix_parkbrake left out: " + c.reason),
               std::string::npos)
         << session.problems()[0];
-    EXPECT_FALSE(session.snapshot()->layers.back().png);
+    EXPECT_FALSE(session.snapshot()->pictures.back().picture);
   }
   host::live::Options options = session_options();
   options.layout =
@@ -144,21 +145,21 @@ bool alike(uint32_t a, uint32_t b) {
 TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
   host::live::Options options = session_options();
   // The parking brake is pulled a moment after the start.
-  options.flight = host::flight::parse(
+  options.source = std::make_unique<host::FlightSource>(host::flight::parse(
       R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": 0.2, "set": {"323": 30000}}, {"t": 60}]})",
-      "test");
+      "test"));
   host::live::Session session(std::move(options));
   session.step();
-  const host::live::LayerImage before = session.snapshot()->layers[1];
-  ASSERT_TRUE(before.png);
+  const host::live::PictureVersion before = session.snapshot()->pictures[1];
+  ASSERT_TRUE(before.picture);
   EXPECT_FALSE(before.patch);  // the first picture is whole
-  for (int i = 0; i < 10 && session.snapshot()->layers[1].version == before.version; ++i) session.step();
-  const host::live::LayerImage after = session.snapshot()->layers[1];
+  for (int i = 0; i < 10 && session.snapshot()->pictures[1].version == before.version; ++i) session.step();
+  const host::live::PictureVersion after = session.snapshot()->pictures[1];
   ASSERT_EQ(after.version, before.version + 1);
   ASSERT_TRUE(after.patch);
   ASSERT_FALSE(after.patch->pieces.empty());
-  const host::live::LayerPicture& old_picture = *before.png;
-  const host::live::LayerPicture& new_picture = *after.png;
+  const host::live::GaugePicture& old_picture = *before.picture;
+  const host::live::GaugePicture& new_picture = *after.picture;
   const int stride = new_picture.stride();
   // The old picture with each piece of the patch put in place is the new one.
   std::vector<unsigned char> patched;
@@ -170,7 +171,7 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
   const int packed_width = cairo_image_surface_get_width(packed),
             packed_height = cairo_image_surface_get_height(packed);
   size_t piece_pixels = 0;
-  for (const host::live::LayerPatch::Piece& piece : after.patch->pieces) {
+  for (const host::live::PicturePatch::Piece& piece : after.patch->pieces) {
     ASSERT_GE(piece.x, 0);
     ASSERT_GE(piece.y, 0);
     ASSERT_LE(piece.x + piece.width, new_picture.width());
@@ -239,8 +240,8 @@ TEST(CallRecords, KeepEachGaugesLastUpdateAndLastEvents) {
 // lies in the window drawn at that scale, and whether it came whole.
 std::string brake_picture(host::live::Session& session) {
   session.step();
-  const host::live::LayerImage& image = session.snapshot()->layers[1];
-  return std::to_string(image.png->width()) + "x" + std::to_string(image.png->height()) + " at " +
+  const host::live::PictureVersion& image = session.snapshot()->pictures[1];
+  return std::to_string(image.picture->width()) + "x" + std::to_string(image.picture->height()) + " at " +
          std::to_string(image.left) + "," + std::to_string(image.top) + " scale " +
          (std::ostringstream() << image.scale).str() + (image.patch ? " patch" : " whole");
 }
@@ -289,17 +290,17 @@ TEST(LiveSession, StackedLayersAreDrawnWithinThePanelLimit) {
   ASSERT_NE(session.watch(0, 4), 0u);
   session.step();
   double pixels = 0;
-  for (const host::live::LayerImage& image : session.snapshot()->layers) {
-    ASSERT_NE(image.png, nullptr);
+  for (const host::live::PictureVersion& image : session.snapshot()->pictures) {
+    ASSERT_NE(image.picture, nullptr);
     EXPECT_NEAR(image.scale, std::sqrt(2.0) * 2, 1e-9);  // 8 x 512 x 512 at 2.83 is 16 Mi pixels
-    pixels += double(image.png->width()) * image.png->height();
+    pixels += double(image.picture->width()) * image.picture->height();
   }
   EXPECT_LE(pixels, host::kMaxPanelPixels * 1.01);  // each side rounded out to whole pixels
 }
 
 TEST(LiveSession, HeldKnobRepeatsAndSpringsBackAfterRelease) {
   host::live::Session session(session_options());
-  const auto& knob = session.layers()[0].rects.at(1);  // RUD knob, right half
+  const auto& knob = session.places()[0].rects.at(1);  // RUD knob, right half
   session.mouse(0, knob.x + 2, knob.y + 2, host::live::MouseAction::kPress, 7);
   for (int i = 0; i < 40; ++i) {
     if (i % 4 == 0) session.mouse(0, 0, 0, host::live::MouseAction::kHold, 7);
@@ -317,7 +318,7 @@ TEST(LiveSession, HeldKnobRepeatsAndSpringsBackAfterRelease) {
 
 TEST(LiveSession, HoldWithoutNewsFromItsPageEnds) {
   host::live::Session session(session_options());
-  const auto& knob = session.layers()[0].rects.at(1);
+  const auto& knob = session.places()[0].rects.at(1);
   session.mouse(0, knob.x + 2, knob.y + 2, host::live::MouseAction::kPress, 1);
   for (int i = 0; i < 60; ++i) session.step();  // no "hold" for over three seconds
   const size_t sent = report(session, "Veltrix_trimpanel")["events"].size();
@@ -327,7 +328,7 @@ TEST(LiveSession, HoldWithoutNewsFromItsPageEnds) {
 
 TEST(LiveSession, ButtonClickReachesTheSimAndPowerSwitchesTheAvionics) {
   host::live::Session session(session_options());
-  const auto& brake = session.layers()[1].rects.at(0);
+  const auto& brake = session.places()[1].rects.at(0);
   session.mouse(0, brake.x + 5, brake.y + 5, host::live::MouseAction::kPress, 1);
   session.step();
   session.mouse(0, 0, 0, host::live::MouseAction::kRelease, 1);
@@ -345,6 +346,104 @@ TEST(LiveSession, ButtonClickReachesTheSimAndPowerSwitchesTheAvionics) {
   EXPECT_TRUE(session.snapshot()->paused);
   EXPECT_EQ(session.snapshot()->speed, 4);
   EXPECT_FALSE(session.speed(1000));
+}
+
+// --- The source of state ----------------------------------------------------------
+
+// A source of the test's own, as a recording or another simulator would be
+// one: a clock moved by advance, the parking brake's token written from its
+// own state, which the brake's key event turns over, and a log of what the
+// session asked of it, in order.
+class BrakeSource : public host::StateSource {
+ public:
+  std::vector<std::string> calls;
+
+  void restart(host::Host& /*host*/) override {
+    time_ = 0;
+    calls.emplace_back("restart");
+  }
+  void advance(host::Host& /*host*/, double seconds) override {
+    time_ += seconds;
+    calls.emplace_back("advance");
+  }
+  void write(host::Host& host) override {
+    host.set_token(323, pulled_ ? 32767 : 0);
+    calls.emplace_back("write");
+  }
+  void answer(host::Host& /*host*/, uint32_t event, int32_t value) override {
+    if (event == kBrake) pulled_ = !pulled_;
+    calls.push_back("answer " + std::to_string(event) + " " + std::to_string(value));
+  }
+  const char* role(uint32_t event) const override { return event == kBrake ? "the test's brake" : nullptr; }
+  host::SourceStatus status() const override {
+    return {time_, pulled_ ? "Parked" : "Rolling", "live"};
+  }
+  host::SourceInfo info() const override { return {"brake test", "a source of the test's own", 90, {{0, "Rolling"}}}; }
+
+ private:
+  static constexpr uint32_t kBrake = 65752;
+  double time_ = 0;
+  bool pulled_ = false;
+};
+
+// The session drives any source through the one interface: restart, advance
+// (not while paused, by the speed over the rate), write before each cycle,
+// each key event answered with its value as the module sends it, and the
+// source's roles and status on the log, the inspector, the snapshot and the page.
+TEST(LiveSession, ASourceOfItsOwnIsDrivenThroughTheInterfaceAlone) {
+  host::live::Options options = session_options();
+  auto owned = std::make_unique<BrakeSource>();
+  BrakeSource& source = *owned;
+  options.source = std::move(owned);
+  host::live::Session session(std::move(options));
+  EXPECT_EQ(source.calls, (std::vector<std::string>{"restart", "write", "advance", "write"}));
+  EXPECT_EQ(session.snapshot()->source.time, 1.0 / 18);
+
+  source.calls.clear();
+  const auto& brake = session.places()[1].rects.at(0);
+  session.mouse(0, brake.x + 5, brake.y + 5, host::live::MouseAction::kPress, 1);
+  session.step();
+  const auto events = session.snapshot()->events;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, 65752u);
+  EXPECT_EQ(events[0].role, "the test's brake");
+  // The click is answered before the update's state is written, so the
+  // gauge shows the answer in this same update.
+  EXPECT_EQ(source.calls, (std::vector<std::string>{"answer 65752 " + std::to_string(events[0].value), "advance",
+                                                    "write"}));
+  EXPECT_EQ(session.snapshot()->tokens.at(323), 32767);
+  EXPECT_EQ(session.snapshot()->source.phase, "Parked");
+  EXPECT_EQ(session.snapshot()->source.connection, "live");
+  EXPECT_EQ(report(session, "Veltrix_parkbrake")["elements"][1]["value"], 1);  // pulled
+  EXPECT_EQ(report(session, "Veltrix_parkbrake")["events"][0]["role"], "the test's brake");
+
+  source.calls.clear();
+  session.pause(true);
+  session.step();
+  session.pause(false);
+  session.speed(9);
+  session.step();
+  EXPECT_EQ(source.calls, (std::vector<std::string>{"write", "advance", "write"}));
+  // Four updates at 1 (the reports' two among them), none paused, one at 9.
+  EXPECT_NEAR(session.snapshot()->source.time, 4 / 18.0 + 0.5, 1e-12);
+  session.restart();
+  session.step();
+  EXPECT_EQ(session.snapshot()->source.time, 0.5);
+
+  // The page reads the source's status and what it is.
+  host::live::Server server(session, WEB_DIR);
+  const int port = server.bind("127.0.0.1", 0);
+  std::thread serving([&] { server.serve(); });
+  httplib::Client client("127.0.0.1", port);
+  const auto state = client.Get("/api/state");
+  const auto panel = client.Get("/api/panel");
+  server.stop();
+  serving.join();
+  ASSERT_TRUE(state && panel);
+  EXPECT_EQ(json::parse(state->body)["phase"], "Parked");
+  EXPECT_EQ(json::parse(state->body)["feed"], "live");
+  EXPECT_EQ(json::parse(panel->body)["flight"]["name"], "brake test");
+  EXPECT_EQ(json::parse(panel->body)["flight"]["duration"], 90);
 }
 
 // --- HTTP --------------------------------------------------------------------------
@@ -425,6 +524,11 @@ TEST_F(LiveServer, ServesThePageThePanelAndTheState) {
   const json p = json::parse(panel->body);
   EXPECT_EQ(p["windows"][0]["layers"].size(), 3u);
   EXPECT_NE(p["windows"][0]["layers"][2]["problem"].get<std::string>(), "");
+  // The trim panel's knob and two trim switches, the brake's lone button none.
+  EXPECT_EQ(p["windows"][0]["layers"][0]["knobs"],
+            json::parse(R"([{"decrease": 1, "increase": 2, "axis": "x"},
+      {"decrease": 3, "increase": 4, "axis": "x"}, {"decrease": 6, "increase": 5, "axis": "y"}])"));
+  EXPECT_EQ(p["windows"][0]["layers"][1]["knobs"], json::array());
   EXPECT_EQ(json::parse(client_->Get("/api/state")->body)["power"], true);
   EXPECT_EQ(status("/api/inspect?module=Veltrix_parkbrake"), 200);
   EXPECT_EQ(status("/api/inspect?module=Veltrix_NotBuilt"), 404);

@@ -14,25 +14,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "art.h"
+#include "built_modules.h"
 #include "host.h"
 #include "layout.h"
 #include "render.h"
 
 namespace {
 
-std::vector<std::string> built_modules() {
-  std::vector<std::string> names;
-  std::stringstream list(GAUGE_MODULE_NAMES);
-  for (std::string name; std::getline(list, name, ',');) {
-    if (!name.empty()) names.push_back(name);
-  }
-  return names;
-}
+using host_test::built_modules;
 
 TEST(ModuleBitmaps, EveryBitmapTheChainNeedsExistsWithItsDepth) {
   const std::vector<std::string> modules = built_modules();

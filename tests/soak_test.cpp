@@ -14,7 +14,7 @@
 #include <fstream>
 #include <random>
 
-#include "flight.h"
+#include "flight_source.h"
 #include "host.h"
 #include "host_test_support.h"
 #include "layout.h"
@@ -201,15 +201,15 @@ gauge02=Veltrix_waterrudder, 350,0
 gauge03=Veltrix_utils, 0,120
 )",
                                       "soak.cfg");
-  options.flight = host::flight::default_flight();
+  options.source = std::make_unique<host::FlightSource>(host::flight::default_flight());
   host::live::Session session(std::move(options));
 
   struct Target {
     double x, y;
   };
   std::vector<Target> targets;
-  for (const host::live::LayerInfo& layer : session.layers())
-    for (const host::live::RectInfo& rect : layer.rects)
+  for (const host::live::PlacedGauge& place : session.places())
+    for (const host::live::RectInfo& rect : place.rects)
       targets.push_back({rect.x + rect.width / 2.0, rect.y + rect.height / 2.0});
   ASSERT_GE(targets.size(), 10u) << "the panel's gauges are not built";
 

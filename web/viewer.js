@@ -1,7 +1,8 @@
 // The live panel page: stacks one picture layer per placed gauge in panel
 // order, keeps them current from the server's event stream, and sends the
-// mouse to the host (press, hold while the button is down, release). Page
-// addresses: / is the panel's first window, /window/N window N.
+// mouse to the host (press, hold while the button is down, release); knobs
+// turn with the wheel, a touch drag and keys too. Page addresses: / is the
+// panel's first window, /window/N window N.
 'use strict';
 
 (() => {
@@ -355,9 +356,10 @@
   }
 
   const holds = new Map();  // pointer id -> timer of its "hold" messages
-  // Pointers are told apart across pages too (two screens holding knobs at once).
+  // Pointers are told apart across pages too (two screens holding knobs at
+  // once); the last of a page's 64 turns its knobs (below).
   const pageId = Math.floor(Math.random() * 0x1000000);
-  const pointerOf = (event) => pageId * 64 + (event.pointerId % 64);
+  const pointerOf = (event) => pageId * 64 + (event.pointerId % 63);
   stage.addEventListener('pointerdown', (event) => {
     if (event.button !== 0) return;
     event.preventDefault();
@@ -370,13 +372,18 @@
       return;
     }
     stage.setPointerCapture(event.pointerId);
-    const pointer = pointerOf(event);
+    if (knobTouchDown(event, p)) return;
+    press(p, pointerOf(event));
+  });
+  // A press at window point `p`, held (the host repeats a repeating
+  // rectangle) until its pointer's release.
+  function press(p, pointer) {
     post('/api/mouse', { window: win.index, x: p.x, y: p.y, action: 'press', pointer });
     const hit = rectAt(p);
     if (hit && inspected === hit.layer.module) outline(hit.layer);
     const hold = () => post('/api/mouse', { window: win.index, x: p.x, y: p.y, action: 'hold', pointer });
     holds.set(pointer, setInterval(hold, 250));
-  });
+  }
   const release = (event) => {
     const pointer = pointerOf(event);
     const timer = holds.get(pointer);
@@ -388,6 +395,211 @@
   stage.addEventListener('pointerup', release);
   stage.addEventListener('pointercancel', release);
   stage.addEventListener('lostpointercapture', release);
+
+  // --- Knobs: wheel, touch and keys ------------------------------------------------------
+
+  // The host tells which pairs of a layer's rectangles make one knob (the
+  // layer's "knobs": the numbers, among its "rects", of the half that turns
+  // the knob down and the half that turns it up, and the axis they lie
+  // along). A knob turns a step at a time by a press and release at the
+  // centre of one of its halves, as a click there, so the gauge's own
+  // handlers run:
+  //   - the mouse wheel over a knob: a step a notch, up turns it up;
+  //   - a touch drag starting on a knob: a step every kDragStep pixels of the
+  //     screen along the knob's axis, towards its up half turns it up; a tap
+  //     is a click and a touch held still a held click, as with the mouse;
+  //   - keys while the mouse rests on a knob: Up, Right, + (or =) turn it
+  //     up; Down, Left, - turn it down.
+  // Steps go to the host one after another in the order they came; those
+  // that come while others are on their way (a fast wheel) wait their turn,
+  // counted, and are never dropped unsaid.
+  const kDragStep = 12;      // screen pixels of drag a step
+  const kTouchSlop = 6;      // screen pixels a tap may wander
+  const kTouchHoldMs = 400;  // a touch held still this long is a held click
+  const knobPointer = pageId * 64 + 63;
+  viewer.knobs = { failed: 0 };  // steps lost, read by the browser tests
+
+  const rectCentre = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 });
+
+  // The knob at window point `p`: the top-most rectangle there is one of its
+  // halves, and a press at either half's centre reaches that half (no other
+  // gauge lies over it).
+  function knobAt(p) {
+    const hit = rectAt(p);
+    if (!hit || !hit.layer.knobs) return null;
+    const number = hit.layer.rects.indexOf(hit.rect) + 1;
+    const knob = hit.layer.knobs.find((k) => k.decrease === number || k.increase === number);
+    if (!knob) return null;
+    for (const half of [knob.decrease, knob.increase]) {
+      const rect = hit.layer.rects[half - 1];
+      const there = rectAt(rectCentre(rect));
+      if (!there || there.rect !== rect) return null;
+    }
+    return { layer: hit.layer, knob };
+  }
+
+  // Queued steps: the layer, the half to press and how many times.
+  const knobSteps = [];
+  let knobSending = false;
+
+  // Turns `knob` of `layer` by `steps` (up when positive).
+  function turnKnob(layer, knob, steps) {
+    if (!steps) return;
+    const half = steps > 0 ? knob.increase : knob.decrease;
+    const last = knobSteps[knobSteps.length - 1];
+    if (last && last.layer === layer.id && last.half === half) last.count += Math.abs(steps);
+    else knobSteps.push({ layer: layer.id, half, count: Math.abs(steps) });
+    if (!knobSending) sendKnobSteps();
+  }
+
+  // Each step is a press, answered before its release goes (two requests
+  // could overtake one another), so that the host never takes a release for
+  // one that came first and repeats the press as held.
+  async function sendKnobSteps() {
+    knobSending = true;
+    while (knobSteps.length) {
+      const step = knobSteps[0];
+      const layer = layers.find((l) => l.id === step.layer);
+      const rect = layer && layer.rects[step.half - 1];
+      const at = rect ? rectCentre(rect) : null;
+      const click = (action, p) => post('/api/mouse', { window: win.index, ...p, action, pointer: knobPointer });
+      const pressed = at && (await click('press', at));
+      const released = pressed && (await click('release', { x: 0, y: 0 }));
+      if (!released) {
+        const lost = knobSteps.reduce((n, s) => n + s.count, 0);
+        knobSteps.length = 0;
+        viewer.knobs.failed += lost;
+        notSent(lost);
+        break;
+      }
+      if (--step.count === 0) knobSteps.shift();
+    }
+    knobSending = false;
+  }
+
+  // Says how many steps were lost while the notice shows.
+  let unsent = 0;
+  let noticeTimer = 0;
+  function notSent(steps) {
+    unsent += steps;
+    const box = $('knob-notice');
+    box.textContent = `${unsent} knob step${unsent === 1 ? '' : 's'} not sent: the panel did not answer`;
+    box.hidden = false;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(() => {
+      box.hidden = true;
+      unsent = 0;
+    }, 4000);
+  }
+
+  // Wheels with notches say so in wheelDeltaY, 120 a notch (several when
+  // the browser joins fast notches into one event); for touchpads and
+  // browsers without it, 100 pixels, 3 lines or a page of scrolling make a
+  // step, the rest kept for the next event on the same knob.
+  const kWheelStep = [100, 3, 1];  // by deltaMode: pixels, lines, pages
+  let wheelRest = { knob: null, steps: 0 };
+  function wheelSteps(event, knob) {
+    if (event.wheelDeltaY && event.wheelDeltaY % 120 === 0) return event.wheelDeltaY / 120;
+    if (wheelRest.knob !== knob) wheelRest = { knob, steps: 0 };
+    wheelRest.steps -= event.deltaY / (kWheelStep[event.deltaMode] || 100);
+    const steps = Math.trunc(wheelRest.steps);
+    wheelRest.steps -= steps;
+    return steps;
+  }
+
+  function knobWheel(event) {
+    const found = knobAt(panelPoint(event));
+    if (!found) return;
+    event.preventDefault();  // neither scrolls nor zooms (ctrl + wheel) the page
+    turnKnob(found.layer, found.knob, wheelSteps(event, found.knob));
+  }
+  stage.addEventListener('wheel', knobWheel, { passive: false });
+
+  // Touches that began on a knob, by pointer id.
+  const knobTouches = new Map();
+
+  // A touch going down on a knob becomes the knob's (true): a drag, a tap
+  // or, held still, a held click.
+  function knobTouchDown(event, p) {
+    if (event.pointerType !== 'touch') return false;
+    const found = knobAt(p);
+    if (!found) return false;
+    const { layer, knob } = found;
+    const down = rectCentre(layer.rects[knob.decrease - 1]);
+    const up = rectCentre(layer.rects[knob.increase - 1]);
+    const axis = knob.axis === 'y' ? 'clientY' : 'clientX';
+    const touch = {
+      layer, knob, axis, p,
+      towardsUp: Math.sign(knob.axis === 'y' ? up.y - down.y : up.x - down.x) || 1,
+      startX: event.clientX, startY: event.clientY,
+      from: event[axis],  // where the last step was counted from
+      dragging: false,
+      held: false,
+    };
+    touch.timer = setTimeout(() => {
+      touch.held = true;
+      press(p, pointerOf(event));
+    }, kTouchHoldMs);
+    knobTouches.set(event.pointerId, touch);
+    return true;
+  }
+
+  function knobTouchMove(event) {
+    const touch = knobTouches.get(event.pointerId);
+    if (!touch || touch.held) return;
+    if (!touch.dragging) {
+      if (Math.hypot(event.clientX - touch.startX, event.clientY - touch.startY) < kTouchSlop) return;
+      touch.dragging = true;
+      clearTimeout(touch.timer);
+    }
+    const steps = Math.trunc((event[touch.axis] - touch.from) / kDragStep);
+    if (!steps) return;
+    touch.from += steps * kDragStep;
+    turnKnob(touch.layer, touch.knob, steps * touch.towardsUp);
+  }
+
+  // A tap is a click on the half it touched; a held touch is released by
+  // the mouse's own release.
+  function knobTouchUp(event) {
+    const touch = knobTouches.get(event.pointerId);
+    if (!touch) return;
+    knobTouches.delete(event.pointerId);
+    clearTimeout(touch.timer);
+    if (touch.dragging || touch.held || event.type !== 'pointerup') return;
+    const hit = rectAt(touch.p);
+    const onUpHalf = hit && hit.rect === touch.layer.rects[touch.knob.increase - 1];
+    turnKnob(touch.layer, touch.knob, onUpHalf ? 1 : -1);
+  }
+  stage.addEventListener('pointermove', knobTouchMove);
+  stage.addEventListener('pointerup', knobTouchUp);
+  stage.addEventListener('pointercancel', knobTouchUp);
+
+  // While a finger turns a knob the page neither scrolls nor zooms (the
+  // pointer events of that touch and of any other keep coming).
+  const holdPageStill = (event) => {
+    if (knobTouches.size) event.preventDefault();
+  };
+  stage.addEventListener('touchstart', holdPageStill, { passive: false });
+  stage.addEventListener('touchmove', holdPageStill, { passive: false });
+
+  // Keys turn the knob the mouse rests on.
+  const kKnobKeys = { ArrowUp: 1, ArrowRight: 1, '+': 1, '=': 1, ArrowDown: -1, ArrowLeft: -1, '-': -1 };
+  let mouseOnStage = null;  // window point of the mouse, while it is over the panel
+  stage.addEventListener('pointermove', (event) => {
+    if (event.pointerType === 'mouse') mouseOnStage = panelPoint(event);
+  });
+  stage.addEventListener('pointerleave', () => (mouseOnStage = null));
+
+  function knobKey(event) {
+    const steps = kKnobKeys[event.key];
+    if (!steps || !mouseOnStage || event.ctrlKey || event.metaKey || event.altKey) return;
+    if (['INPUT', 'SELECT', 'TEXTAREA'].includes(event.target.tagName)) return;
+    const found = knobAt(mouseOnStage);
+    if (!found) return;
+    event.preventDefault();  // the arrows do not scroll the page
+    turnKnob(found.layer, found.knob, steps);
+  }
+  document.addEventListener('keydown', knobKey);
 
   // --- Controls --------------------------------------------------------------------------
 

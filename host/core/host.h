@@ -167,9 +167,14 @@ class Host {
   Gauge& load(const std::string& name);
   // Loads a module from an explicit file path.
   Gauge& load_file(const std::string& path);
-  // Loads every module of a panel, in order; a module that cannot be loaded
-  // is left out and its error returned, the others still load.
-  std::vector<std::string> load_each(const std::vector<std::string>& names);
+  // Loads every module of a panel, in order, each once (a name loaded
+  // already, or given before, is passed over); a module that cannot be
+  // loaded is left out and its error returned, the others still load.
+  struct LoadFailure {
+    std::string module;
+    std::string error;
+  };
+  std::vector<LoadFailure> load_each(const std::vector<std::string>& names);
 
   Gauge& gauge(const std::string& name);  // throws UsageError when not loaded
   std::vector<std::unique_ptr<Gauge>>& gauges() { return gauges_; }

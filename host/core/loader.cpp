@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unordered_set>
 
@@ -165,16 +166,20 @@ Gauge& Host::load_file(const std::string& path) {
   return *gauges_.back();
 }
 
-std::vector<std::string> Host::load_each(const std::vector<std::string>& names) {
-  std::vector<std::string> errors;
+std::vector<Host::LoadFailure> Host::load_each(const std::vector<std::string>& names) {
+  std::vector<LoadFailure> failures;
   for (const std::string& name : names) {
+    const bool tried = gauge_named(name) != nullptr ||
+                       std::any_of(failures.begin(), failures.end(),
+                                   [&](const LoadFailure& failure) { return failure.module == name; });
+    if (tried) continue;
     try {
       load(name);
     } catch (const std::runtime_error& error) {
-      errors.emplace_back(error.what());
+      failures.push_back({name, error.what()});
     }
   }
-  return errors;
+  return failures;
 }
 
 void Host::unload_all() {

@@ -170,19 +170,29 @@ Layout parse_layout(const std::string& text, const std::string& file_name) {
   return layout;
 }
 
-void load_window(Host& host, const Layout& layout, const PanelWindow& window,
-                 std::vector<std::string>* problems) {
-  for (const Placement& p : window.gauges) {
-    bool loaded = false;
-    for (const auto& g : host.gauges()) loaded = loaded || g->name == p.module;
-    if (loaded) continue;
-    try {
-      host.load(p.module);
-    } catch (const std::exception& e) {
-      problems->push_back(layout.file + ":" + std::to_string(p.line) + ": " + p.module +
-                          " left out: " + e.what());
+std::map<std::string, std::string> load_windows(Host& host, const Layout& layout,
+                                                std::span<const PanelWindow> windows,
+                                                std::vector<std::string>* problems) {
+  std::vector<std::string> modules;
+  std::map<std::string, int> first_line;
+  for (const PanelWindow& window : windows) {
+    for (const Placement& p : window.gauges) {
+      modules.push_back(p.module);
+      first_line.emplace(p.module, p.line);
     }
   }
+  std::map<std::string, std::string> left_out;
+  for (Host::LoadFailure& failure : host.load_each(modules)) {
+    problems->push_back(layout.file + ":" + std::to_string(first_line[failure.module]) + ": " +
+                        failure.module + " left out: " + failure.error);
+    left_out[failure.module] = std::move(failure.error);
+  }
+  return left_out;
+}
+
+void load_window(Host& host, const Layout& layout, const PanelWindow& window,
+                 std::vector<std::string>* problems) {
+  load_windows(host, layout, std::span(&window, 1), problems);
 }
 
 Layout read_layout(const std::string& path) {

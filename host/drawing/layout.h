@@ -16,7 +16,9 @@
 // lies over an earlier one. ';' and '//' start comments.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,9 +63,14 @@ class Host;
 class Renderer;
 struct Gauge;
 
-// Loads the modules `window` places, in its order, each once. A module that
-// is not built or fails to load is left out and reported in `problems` as
-// one line ("file:line: Module left out: reason"); the rest load.
+// Loads the modules `windows` place, in their order, each once. A module
+// that is not built or fails to load is left out and reported in `problems`
+// as one line ("file:line: Module left out: reason", at its first
+// placement); the rest load. Returns the reason by module left out.
+std::map<std::string, std::string> load_windows(Host& host, const Layout& layout,
+                                                std::span<const PanelWindow> windows,
+                                                std::vector<std::string>* problems);
+// The same for one window.
 void load_window(Host& host, const Layout& layout, const PanelWindow& window,
                  std::vector<std::string>* problems);
 

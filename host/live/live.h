@@ -1,5 +1,5 @@
 // The live host behind `panel serve`: one thread owns the Host and runs the
-// cycle at the update rate; it takes the flight's values and the commands
+// cycle at the update rate; it takes the source's state and the commands
 // that arrived (clicks, pause, power ...), runs the cycle, hands the key
 // events out and draws what changed. Other threads (the HTTP server's) meet
 // it only through the small hand-over points of this class: commands in,
@@ -18,22 +18,21 @@
 #include <vector>
 
 #include "call_records.h"
-#include "flight.h"
-#include "flightgear_feed.h"
+#include "gauge_picture.h"
 #include "host.h"
+#include "knobs.h"
 #include "layout.h"
+#include "state_source.h"
 
 namespace host::live {
 
 struct Options {
-  HostOptions host;  // gauges folder, sound; sim is always on
+  HostOptions host;  // gauges folder, sound
   Layout layout;     // the panel
-  flight::Flight flight;
+  // Where the state comes from and what answers the key events: the played
+  // flight (FlightSource), a running FlightGear (FeedSource), ... Required.
+  std::unique_ptr<StateSource> source;
   double rate = 18;  // updates per second
-  // A live feed (panel serve --feed flightgear): the state comes from it
-  // instead of the flight, and the key events go to it (the sim model
-  // stays off). Null: the flight.
-  std::shared_ptr<flightgear::Feed> feed;
 };
 
 // A rectangle a click can reach, in window pixels (for cursors on the page).
@@ -43,15 +42,17 @@ struct RectInfo {
   uint32_t flags;
 };
 
-// One placed gauge of a window: the layer the page stacks in panel order.
-struct LayerInfo {
-  int id;  // index over all windows' layers
+// One placed gauge of a window, as the page stacks it (one layer each, in
+// panel order).
+struct PlacedGauge {
+  int id;  // index over all windows' placed gauges
   int window;
   std::string module;
-  int x = 0, y = 0;           // where the layer's top left corner lies in the window
-  int width = 0, height = 0;  // the layer's size in window pixels
+  int x = 0, y = 0;           // where its top left corner lies in the window
+  int width = 0, height = 0;  // its size in window pixels
   std::string tooltip;        // UTF-8; empty when the gauge has none
   std::vector<RectInfo> rects;
+  std::vector<Knob> knobs;  // pairs of `rects` that make one knob (knobs.h)
   std::string problem;  // why the place is empty (not built, cannot be drawn); empty when shown
 };
 
@@ -60,9 +61,9 @@ struct WindowInfo {
   std::string title;
   int width, height;
   int background[3];
-  std::vector<int> layers;  // layer ids, in drawing order
-  // What its drawing holds at scale 1: the window's pixels, or its layers'
-  // together where they overlap to more.
+  std::vector<int> places;  // placed gauge ids, in drawing order
+  // What its drawing holds at scale 1: the window's pixels, or its placed
+  // gauges' together where they overlap to more.
   double pixels = 0;
 };
 
@@ -72,53 +73,13 @@ struct EventRecord {
   uint32_t id;
   int32_t value;
   double flight_time;
-  std::string role;  // the control the sim model knows it as; empty: no role, ignored
+  std::string role;  // the control the source of state knows it as; empty: no role, ignored
 };
 
-// A layer's whole picture: its pixels as drawn, and their PNG, encoded the
-// first time a page needs the whole picture (a page that has the version
-// before takes the patch instead). Its rows are kept in bands that the next
-// version shares where it did not change, so that a gauge whose needle moves
-// does not copy its whole picture at every update. Safe to read from any
-// thread.
-class LayerPicture {
- public:
-  static constexpr int kBandRows = 16;
-  // The picture in `pixels`, a version after `before` (null: none), from
-  // which the rows outside `from` … `to` are the same.
-  LayerPicture(const unsigned char* pixels, int width, int height, int stride,
-               const LayerPicture* before = nullptr, int from = 0, int to = 0);
-  const unsigned char* row(int y) const {
-    return bands_[size_t(y / kBandRows)]->data() + size_t(y % kBandRows) * size_t(stride_);
-  }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  int stride() const { return stride_; }
-  const std::string& png() const;  // throws std::runtime_error when it cannot encode
-
- private:
-  std::vector<std::shared_ptr<const std::vector<unsigned char>>> bands_;  // premultiplied ARGB32 rows
-  int width_, height_, stride_;
-  mutable std::once_flag encoded_;
-  mutable std::string png_;
-};
-
-// What changed in a layer's picture: the changed pieces (short runs of
-// rows, each cut to the columns that changed in it) packed side by side into
-// one small picture, its PNG, and where each piece lies in both.
-struct LayerPatch {
-  struct Piece {
-    int x = 0, y = 0;  // in the layer
-    int width = 0, height = 0;
-    int from_x = 0, from_y = 0;  // in the packed picture
-  };
-  std::string png;
-  std::vector<Piece> pieces;
-};
-
-struct LayerImage {
-  uint64_t version = 0;                     // changes when the picture changes
-  std::shared_ptr<const LayerPicture> png;  // the whole picture
+// A placed gauge's picture as handed out at an update.
+struct PictureVersion {
+  uint64_t version = 0;                         // changes when the picture changes
+  std::shared_ptr<const GaugePicture> picture;  // the whole picture
   // The scale it is drawn at (its pixels per window pixel), and where its top
   // left corner lies in the window drawn at that scale, in its pixels. A
   // patch is always of the same scale as the picture before.
@@ -126,26 +87,24 @@ struct LayerImage {
   int left = 0, top = 0;
   // What changed since version - 1 when that is a part of the picture. Null
   // for a whole new picture.
-  std::shared_ptr<const LayerPatch> patch;
+  std::shared_ptr<const PicturePatch> patch;
 };
 
 // What the cycle thread hands out after each update.
 struct Snapshot {
   uint64_t frame = 0;
-  double flight_time = 0;
-  std::string phase;
+  SourceStatus source;  // flight time, phase, the link's state
   bool paused = false;
   bool power = true;
   double speed = 1;
-  std::vector<LayerImage> layers;     // by layer id
-  std::vector<EventRecord> events;    // the most recent, oldest first
-  std::string feed;                   // the feed's state ("connecting", "live", "lost"); empty without a feed
-  std::map<uint32_t, double> tokens;  // every token value the gauges were given at this update
+  std::vector<PictureVersion> pictures;  // by placed gauge id
+  std::vector<EventRecord> events;       // the most recent, oldest first
+  std::map<uint32_t, double> tokens;     // every token value the gauges were given at this update
 };
 
 enum class MouseAction { kPress, kHold, kRelease };
 
-// How sharp a window's layers are drawn. A page tells the session the scale
+// How sharp a window's pictures are drawn. A page tells the session the scale
 // it shows a window at (its pixels per window pixel: the size it fits the
 // window to, times the device's pixel ratio), so that text and needles stand
 // on the screen's own pixels. The session draws each window once, at the
@@ -153,7 +112,7 @@ enum class MouseAction { kPress, kHold, kRelease };
 // down), and at 1 while no page says; within these limits, so that no page
 // can make the session draw without bound: a scale of kMinDrawnScale to
 // kMaxDrawnScale, and at most kMaxPanelPixels, the limit of a placed panel,
-// for the window drawn at it and for its layers together (a 4K screen shows
+// for the window drawn at it and for its gauges' pictures together (a 4K screen shows
 // 8.3 million).
 inline constexpr double kMinDrawnScale = 0.25;
 inline constexpr double kMaxDrawnScale = 4;
@@ -163,9 +122,9 @@ double drawn_scale(double pixels, double wanted);
 
 class Session {
  public:
-  // Loads the panel's modules and starts them; throws when the panel has
-  // no window. Modules that cannot be loaded or drawn leave their place
-  // empty (LayerInfo::problem).
+  // Loads the panel's modules and starts them; throws UsageError when the
+  // panel has no window or there is no source. Modules that cannot be
+  // loaded or drawn leave their place empty (PlacedGauge::problem).
   explicit Session(Options options);
   ~Session();  // stops the cycle thread, kills the modules
   Session(const Session&) = delete;
@@ -175,9 +134,9 @@ class Session {
   void stop();
 
   const std::vector<WindowInfo>& windows() const { return windows_; }
-  const std::vector<LayerInfo>& layers() const { return layers_; }
+  const std::vector<PlacedGauge>& places() const { return places_; }
   const std::vector<std::string>& problems() const { return problems_; }
-  const flight::Flight& flight() const { return flight_; }
+  const SourceInfo& source_info() const { return source_info_; }
   double rate() const { return rate_; }
 
   // --- Hand-over points (any thread) ---
@@ -209,28 +168,28 @@ class Session {
  private:
   struct Command;
   struct Hold;
+  struct Drawing;
+  void place_gauges();
   void run();
   void take_commands();
   void click(const Command& command);
   void repeat_holds();
-  void draw_layers(Snapshot& next);
+  void draw_pictures(Snapshot& next);
   void rescale_windows();
   void write_reports();
 
   CallRecords call_records_;  // outlives the host that reports to it
+  std::unique_ptr<StateSource> source_;  // outlives the host whose key events it answers
+  SourceInfo source_info_;
   std::unique_ptr<Host> host_;
   Layout layout_;
-  flight::Flight flight_;
-  std::unique_ptr<flight::Player> player_;
-  std::shared_ptr<flightgear::Feed> feed_;
   double rate_;
   std::vector<WindowInfo> windows_;
-  std::vector<LayerInfo> layers_;
-  std::vector<Gauge*> layer_gauges_;   // by layer id; null when the place is empty
-  std::vector<Placement> placements_;  // by layer id
+  std::vector<PlacedGauge> places_;
+  std::vector<Gauge*> place_gauges_;   // by placed gauge id; null when the place is empty
+  std::vector<Placement> placements_;  // by placed gauge id
   std::vector<std::string> problems_;
-  struct Drawing;
-  std::unique_ptr<Drawing> drawing_;  // renderer and per-layer signatures: cycle thread only
+  std::unique_ptr<Drawing> drawing_;  // renderer and the gauges' pictures: cycle thread only
 
   // Cycle-thread state.
   bool paused_ = false;

@@ -54,7 +54,7 @@ constexpr auto kIdleComment = std::chrono::seconds(1);       // a stream with no
 constexpr int kInspectTries = 20;                            // updates an inspector report is waited for
 constexpr size_t kStaticFileLimit = size_t{4} * 1024 * 1024;
 
-// Appends `bytes` in base64 to `out`, in place: a layer's picture may be
+// Appends `bytes` in base64 to `out`, in place: a gauge's picture may be
 // as large as the panel, and is not copied once more to be sent.
 void append_base64(const std::string& bytes, std::string& out) {
   static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -114,17 +114,21 @@ const char* content_type(const std::string& name) {
   return "application/octet-stream";
 }
 
+// The state of the source's link ("feed" on the page), null without one.
+std::string connection_json(const Snapshot& s) {
+  return s.source.connection.empty() ? "null" : json_string(s.source.connection);
+}
+
 std::string state_json(const Snapshot& s) {
-  return "{\"frame\": " + std::to_string(s.frame) + ", \"time\": " + json_number(s.flight_time) +
-         ", \"phase\": " + json_string(s.phase) + ", \"paused\": " + (s.paused ? "true" : "false") +
+  return "{\"frame\": " + std::to_string(s.frame) + ", \"time\": " + json_number(s.source.time) +
+         ", \"phase\": " + json_string(s.source.phase) + ", \"paused\": " + (s.paused ? "true" : "false") +
          ", \"power\": " + (s.power ? "true" : "false") + ", \"speed\": " + json_number(s.speed) +
-         ", \"feed\": " + (s.feed.empty() ? "null" : json_string(s.feed)) + "}";
+         ", \"feed\": " + connection_json(s) + "}";
 }
 
 // GET /api/tokens: what the panel is fed, as of the last update.
 std::string tokens_json(const Snapshot& s) {
-  std::string out =
-      "{\"feed\": " + (s.feed.empty() ? std::string("null") : json_string(s.feed)) + ", \"tokens\": {";
+  std::string out = "{\"feed\": " + connection_json(s) + ", \"tokens\": {";
   bool first = true;
   for (const auto& [token, value] : s.tokens) {
     out += (first ? "\"" : ", \"") + std::to_string(token) + "\": " + json_number(value);
@@ -139,6 +143,18 @@ std::string event_json(const EventRecord& e) {
          ", \"role\": " + json_string(e.role) + "}";
 }
 
+// A layer's knobs: the numbers of their halves among the layer's "rects"
+// (1-based, as in `panel describe`) and the axis the halves lie along.
+std::string knobs_json(const std::vector<Knob>& knobs) {
+  std::string out = "[";
+  for (const Knob& k : knobs) {
+    out += (out.size() > 1 ? ", " : "") + std::string("{\"decrease\": ") + std::to_string(k.decrease) +
+           ", \"increase\": " + std::to_string(k.increase) +
+           ", \"axis\": " + (k.axis == KnobAxis::kX ? "\"x\"" : "\"y\"") + "}";
+  }
+  return out + "]";
+}
+
 std::string panel_json(const Session& session) {
   std::string out = "{\"rate\": " + json_number(session.rate()) + ", \"windows\": [";
   for (const WindowInfo& w : session.windows()) {
@@ -147,8 +163,8 @@ std::string panel_json(const Session& session) {
            ", \"width\": " + std::to_string(w.width) + ", \"height\": " + std::to_string(w.height) +
            ", \"background\": [" + std::to_string(w.background[0]) + ", " + std::to_string(w.background[1]) +
            ", " + std::to_string(w.background[2]) + "], \"layers\": [";
-    for (size_t i = 0; i < w.layers.size(); ++i) {
-      const LayerInfo& l = session.layers()[size_t(w.layers[i])];
+    for (size_t i = 0; i < w.places.size(); ++i) {
+      const PlacedGauge& l = session.places()[size_t(w.places[i])];
       out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(l.id) +
              ", \"module\": " + json_string(l.module) + ", \"x\": " + std::to_string(l.x) +
              ", \"y\": " + std::to_string(l.y) + ", \"width\": " + std::to_string(l.width) +
@@ -162,11 +178,11 @@ std::string panel_json(const Session& session) {
                ", \"cursor\": " + std::to_string(rect.cursor) +
                ", \"repeat\": " + ((rect.flags & kMouseRepeat) ? "true" : "false") + "}";
       }
-      out += "]}";
+      out += "], \"knobs\": " + knobs_json(l.knobs) + "}";
     }
     out += "]}";
   }
-  const flight::Flight& f = session.flight();
+  const SourceInfo& f = session.source_info();
   out += "], \"flight\": {\"name\": " + json_string(f.name) +
          ", \"description\": " + json_string(f.description) + ", \"duration\": " + json_number(f.duration) +
          ", \"phases\": [";
@@ -317,7 +333,7 @@ struct Server::Impl {
     Impl* server = nullptr;
     MHD_Connection* connection = nullptr;
     std::string address;
-    std::vector<int> layers;
+    std::vector<int> places;  // the window's placed gauges
     std::vector<uint64_t> versions;
     uint64_t frame = 0;
     uint64_t last_event = 0;
@@ -436,20 +452,20 @@ struct Server::Impl {
 
   // --- The event stream ---------------------------------------------------------
 
-  // The next message for `stream` from `snap`: the layers that changed since
+  // The next message for `stream` from `snap`: the pictures that changed since
   // it was last sent, the state, and the key events since.
   static std::string frame_message(Stream& stream, const Snapshot& snap) {
     std::string message = "data: {\"state\": " + state_json(snap) + ", \"layers\": [";
     bool first = true;
-    for (int id : stream.layers) {
-      const LayerImage& image = snap.layers[size_t(id)];
+    for (int id : stream.places) {
+      const PictureVersion& image = snap.pictures[size_t(id)];
       uint64_t& has = stream.versions[size_t(id)];
-      if (!image.png || image.version == has) continue;
+      if (!image.picture || image.version == has) continue;
       // A page that has the picture before takes only what changed.
       const bool patch = image.patch && has + 1 == image.version;
       has = image.version;
       try {
-        const std::string& png = patch ? image.patch->png : image.png->png();
+        const std::string& png = patch ? image.patch->png : image.picture->png();
         message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"png\": \"";
         append_base64(png, message);
         message += "\"";
@@ -457,9 +473,9 @@ struct Server::Impl {
           message += ", \"scale\": " + json_number(image.scale) +
                      ", \"left\": " + std::to_string(image.left) + ", \"top\": " + std::to_string(image.top);
         if (patch) {
-          // Each piece as x, y, width, height in the layer, then x, y in the patch's picture.
+          // Each piece as x, y, width, height in the gauge's picture, then x, y in the patch's.
           message += ", \"pieces\": [";
-          for (const LayerPatch::Piece& p : image.patch->pieces) {
+          for (const PicturePatch::Piece& p : image.patch->pieces) {
             for (const int n : {p.x, p.y, p.width, p.height, p.from_x, p.from_y})
               message += std::to_string(n) + ",";
           }
@@ -555,8 +571,8 @@ struct Server::Impl {
     stream->server = this;
     stream->connection = connection;
     stream->address = client_address(connection);
-    stream->layers = session.windows()[size_t(window)].layers;
-    stream->versions.assign(session.layers().size(), 0);
+    stream->places = session.windows()[size_t(window)].places;
+    stream->versions.assign(session.places().size(), 0);
     {
       std::lock_guard lock(mutex);
       if (streams >= kStreamLimit || streams_of[stream->address] >= kStreamsPerAddress) {

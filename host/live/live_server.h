@@ -3,7 +3,9 @@
 //
 //   GET  /                      the panel's first window     GET /window/N  window N
 //   GET  /static/FILE           a page file from the web folder (plain names only)
-//   GET  /api/panel             windows, layers, rectangles, tooltips, problems, the flight
+//   GET  /api/panel             windows, layers, rectangles, tooltips, problems, the source ("flight"); a
+//                               layer's "knobs": [{"decrease": 1, "increase": 2, "axis": "x"}], the
+//                               pairs of its "rects" (numbered from 1) that make one knob (knobs.h)
 //   GET  /api/stream?window=N&scale=S
 //                               server-sent events: changed layers (PNG, base64), state, key events;
 //                               a layer is its whole picture {"id", "png", "scale", "left", "top"}

@@ -1,0 +1,137 @@
+#include "gauge_picture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "png_writer.h"
+
+namespace host::live {
+
+namespace {
+
+// The parts where two pictures of one size differ, looked for in one box
+// drawn again: strips of kStripRows rows of it, each cut to the rows that
+// changed in it and into runs of the columns that changed (runs closer than
+// kRunGap columns join), appended to `parts`. Changes are mostly thin (a
+// pointer's edge, a digit), so the pieces hold far fewer pixels than the
+// box round them.
+struct Changed {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+constexpr int kStripRows = 8;
+constexpr int kRunGap = 8;
+
+void changed_parts(const unsigned char* now, const GaugePicture& before, int stride, const PixelBox& box,
+                   std::vector<Changed>* parts) {
+  const int left = box.x;
+  std::vector<char> column(size_t(std::max(0, box.width)));
+  for (int strip = box.y; strip < box.y + box.height; strip += kStripRows) {
+    const int end = std::min(strip + kStripRows, box.y + box.height);
+    int first = -1, last = -1;
+    std::fill(column.begin(), column.end(), 0);
+    for (int y = strip; y < end; ++y) {
+      const auto* a = reinterpret_cast<const uint32_t*>(now + size_t(y) * size_t(stride)) + left;
+      const auto* b = reinterpret_cast<const uint32_t*>(before.row(y)) + left;
+      if (std::memcmp(a, b, size_t(box.width) * 4) == 0) continue;
+      if (first < 0) first = y;
+      last = y;
+      for (int x = 0; x < box.width; ++x) column[size_t(x)] |= char(a[x] != b[x]);
+    }
+    if (first < 0) continue;
+    for (int x = 0; x < box.width;) {
+      if (!column[size_t(x)]) {
+        ++x;
+        continue;
+      }
+      int right = x;
+      for (int c = x + 1; c < box.width && c - right <= kRunGap; ++c) {
+        if (column[size_t(c)]) right = c;
+      }
+      parts->push_back({left + x, first, right - x + 1, last - first + 1});
+      x = right + 1;
+    }
+  }
+}
+
+// The PNG of part of an ARGB32 picture.
+std::string encode_part(unsigned char* pixels, int stride, const Changed& part) {
+  cairo_surface_t* view =
+      cairo_image_surface_create_for_data(pixels + size_t(part.y) * size_t(stride) + size_t(part.x) * 4,
+                                          CAIRO_FORMAT_ARGB32, part.width, part.height, stride);
+  try {
+    std::string png = encode_png(view);
+    cairo_surface_destroy(view);
+    return png;
+  } catch (...) {
+    cairo_surface_destroy(view);
+    throw;
+  }
+}
+
+// The changed parts packed left to right in rows, into one picture at
+// least kPackedWidth wide, and its PNG. `room` is scratch space kept from
+// call to call.
+constexpr int kPackedWidth = 256;
+
+PicturePatch pack(const unsigned char* pixels, int stride, const std::vector<Changed>& parts,
+                  std::vector<unsigned char>* room) {
+  PicturePatch patch;
+  int width = kPackedWidth;
+  for (const Changed& part : parts) width = std::max(width, part.width);
+  int x = 0, y = 0, row_height = 0;
+  for (const Changed& part : parts) {
+    if (x + part.width > width) y += row_height, x = 0, row_height = 0;
+    patch.pieces.push_back({part.x, part.y, part.width, part.height, x, y});
+    x += part.width;
+    row_height = std::max(row_height, part.height);
+  }
+  const int height = y + row_height;
+  const int packed_stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  room->assign(size_t(packed_stride) * size_t(height), 0);
+  for (const PicturePatch::Piece& piece : patch.pieces) {
+    for (int row = 0; row < piece.height; ++row)
+      std::memcpy(
+          room->data() + size_t(piece.from_y + row) * size_t(packed_stride) + size_t(piece.from_x) * 4,
+          pixels + size_t(piece.y + row) * size_t(stride) + size_t(piece.x) * 4, size_t(piece.width) * 4);
+  }
+  patch.png = encode_part(room->data(), packed_stride, {0, 0, width, height});
+  return patch;
+}
+
+}  // namespace
+
+GaugePicture::GaugePicture(const unsigned char* pixels, int width, int height, int stride,
+                           const GaugePicture* before, int from, int to)
+    : width_(width), height_(height), stride_(stride) {
+  const bool shares =
+      before != nullptr && before->width_ == width && before->height_ == height && before->stride_ == stride;
+  for (int top = 0; top < height; top += kBandRows) {
+    const int bottom = std::min(top + kBandRows, height);
+    if (shares && (bottom <= from || top >= to)) {
+      bands_.push_back(before->bands_[size_t(top / kBandRows)]);
+      continue;
+    }
+    const unsigned char* first = pixels + size_t(top) * size_t(stride);
+    bands_.push_back(std::make_shared<const std::vector<unsigned char>>(
+        first, first + size_t(bottom - top) * size_t(stride)));
+  }
+}
+
+const std::string& GaugePicture::png() const {
+  // Encoded from the bands as they lie: a picture may be as large as the
+  // panel, and is not copied again to be sent.
+  std::call_once(encoded_, [this] { png_ = encode_png(width_, height_, [this](int y) { return row(y); }); });
+  return png_;
+}
+
+std::shared_ptr<const PicturePatch> patch_between(const GaugePicture& before, const unsigned char* pixels,
+                                                  int stride, const std::vector<PixelBox>& drawn,
+                                                  std::vector<unsigned char>* room) {
+  std::vector<Changed> parts;
+  for (const PixelBox& box : drawn)
+    changed_parts(pixels, before, stride, meet(box, {0, 0, before.width(), before.height()}), &parts);
+  if (parts.empty()) return nullptr;
+  return std::make_shared<const PicturePatch>(pack(pixels, stride, parts, room));
+}
+
+}  // namespace host::live

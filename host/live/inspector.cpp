@@ -1,0 +1,96 @@
+// The inspector's reports: for each module a page asked about recently, its
+// elements as the last cycle left them, the module variables it refreshed,
+// the key events it sent and the named variables, as JSON text.
+#include <cstdio>
+
+#include "element_kind.h"
+#include "json_text.h"
+#include "session_parts.h"
+
+namespace host::live {
+
+namespace {
+
+// Inspector reports are made while a page asked within this many seconds.
+constexpr double kReportWantedSeconds = 3;
+
+// The report of one gauge; the key events' roles are those of the source
+// that answers them.
+std::string report(const Host& host, const Gauge& gauge, const CallRecords::Record& record,
+                   const StateSource& source, uint64_t frame) {
+  std::string out = "{\"module\": " + json_string(gauge.name) + ", \"frame\": " + json_number(int64_t(frame));
+  out += ", \"elements\": [";
+  for (const ElementState& s : gauge.elements) {
+    if (s.index > 1) out += ", ";
+    out += element_record(s);
+  }
+  out += "], \"variables\": [";
+  bool first = true;
+  for (const ModuleVar* var : record.refreshed) {
+    out += first ? "" : ", ";
+    first = false;
+    out += "{\"token\": " + std::to_string(var->token);
+    if (var->token != 0 && is_integer_token(var->token)) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%04X", static_cast<uint32_t>(var->value.integer));
+      out += ", \"integer\": " + std::to_string(var->value.integer) + ", \"hex\": \"" + hex + "\"";
+    } else {
+      out += ", \"value\": " + json_number(var->value.number);
+    }
+    if (var->pointer != nullptr) out += ", \"named\": " + std::to_string(*var->pointer);
+    out += "}";
+  }
+  out += "], \"events\": [";
+  for (size_t i = 0; i < record.sent.size(); ++i) {
+    const uint32_t id = record.sent[i].id;
+    const char* role = source.role(id);
+    out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(id) +
+           ", \"value\": " + std::to_string(record.sent[i].value) +
+           ", \"role\": " + json_string(role ? role : "") + "}";
+  }
+  out += "], \"named\": {";
+  first = true;
+  for (const auto& [name, value] : host.named()) {
+    out += (first ? "" : ", ") + json_string(name) + ": " + std::to_string(value);
+    first = false;
+  }
+  return out + "}}";
+}
+
+}  // namespace
+
+void Session::write_reports() {
+  std::vector<std::string> wanted;
+  {
+    std::lock_guard lock(reports_mutex_);
+    for (const auto& [module, until] : report_wanted_until_) {
+      if (until >= frame_) wanted.push_back(module);
+    }
+  }
+  if (wanted.empty()) return;
+  std::map<std::string, std::string> made;
+  for (const std::string& module : wanted) {
+    for (const auto& g : host_->gauges()) {
+      if (g->name == module) made[module] = report(*host_, *g, call_records_.of(*g), *source_, frame_);
+    }
+  }
+  std::lock_guard lock(reports_mutex_);
+  for (auto& [module, text] : made) reports_[module] = std::move(text);
+}
+
+bool Session::has_module(const std::string& module) const {
+  for (size_t id = 0; id < places_.size(); ++id) {
+    if (places_[id].module == module && place_gauges_[id] != nullptr) return true;
+  }
+  return false;
+}
+
+std::string Session::inspect(const std::string& module) {
+  const uint64_t now = snapshot()->frame;  // frame_ belongs to the cycle thread
+  std::lock_guard lock(reports_mutex_);
+  report_wanted_until_[module] = now + uint64_t(kReportWantedSeconds * rate_);
+  auto found = reports_.find(module);
+  return found != reports_.end() ? found->second : std::string();
+}
+
+}  // namespace host::live
