@@ -34,7 +34,8 @@ struct Command {
 inline constexpr Command kCommands[] = {
     {"run", "SCENARIO.json", "run a scenario headlessly and print its dumps", run_command},
     {"describe", "MODULE", "print a module's static definition as JSON", describe_command},
-    {"render", "[--panel F|--gauge M] --out F.png", "draw the panel or one gauge as a PNG", render_command},
+    {"render", "[--panel F|--gauge M] [--overlay] --out F.png", "draw the panel or one gauge as a PNG",
+     render_command},
     {"bench", "[--panel F] [--frames N] [--json]", "time the per-frame work against floors", bench_command},
     {"serve", "[--panel F] [--flight F] [--bind A] [--port N]", "show the live panel in the browser",
      serve_command},

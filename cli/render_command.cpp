@@ -1,7 +1,7 @@
 // `panel render`: draws the whole panel, or one gauge, as a PNG file.
 //
 //   panel render [--panel FILE] [--gauge MODULE] [--scenario FILE]
-//                [--scale S] --out FILE.png
+//                [--scale S] [--overlay] --out FILE.png
 //
 // S runs from 1/16 to 16; the picture may be at most 32767 pixels a side and
 // 64 Mi pixels in all (host::picture_fits), the window at scale 1 and its
@@ -12,6 +12,8 @@
 // modules are loaded as well) and the picture shows what its last cycle
 // left. Gauges of the panel that are not built, fail to load or cannot be
 // drawn are reported on standard error, one line each, and left out.
+// --overlay draws each gauge's definition over the picture (overlay.h):
+// element boxes, pivots, centres and windows, click rectangles.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "excerpt.h"
 #include "layout.h"
 #include "options.h"
+#include "overlay.h"
 #include "render.h"
 #include "scenario.h"
 #include "token_table.h"
@@ -34,7 +37,8 @@ namespace {
 namespace token = host::token;
 
 constexpr const char* kUsage =
-    "usage: panel render [--panel FILE] [--gauge MODULE] [--scenario FILE] [--scale S] --out FILE.png";
+    "usage: panel render [--panel FILE] [--gauge MODULE] [--scenario FILE] [--scale S] [--overlay] --out "
+    "FILE.png";
 
 // Degrees Celsius as the simulator delivers temperatures (Rankine).
 constexpr double rankine(double celsius) { return celsius / 0.5556 + 32.0 + 459.7; }
@@ -178,11 +182,13 @@ double parse_scale(const std::string& text) {
 
 int render_command(const Invocation& invocation) {
   std::string panel_file, module, scenario_file, out, scale_text = "1";
+  bool overlay = false;
   read_options(invocation.args,
                {{"--panel", &panel_file},
                 {"--gauge", &module},
                 {"--scenario", &scenario_file},
                 {"--scale", &scale_text},
+                {"--overlay", nullptr, &overlay},
                 {"--out", &out}},
                kUsage);
   const double scale = parse_scale(scale_text);
@@ -226,6 +232,9 @@ int render_command(const Invocation& invocation) {
       std::vector<std::string> drawing_problems;
       picture = host::draw_panel(renderer, *host, *window, layout.file, scale, &drawing_problems);
       for (const std::string& line : drawing_problems) std::cerr << "panel: " << line << "\n";
+      if (overlay) host::draw_panel_overlay(picture, renderer, *host, *window, scale);
+    } else if (overlay) {
+      picture = host::draw_gauge_with_overlay(renderer, host->gauge(module), scale);
     } else {
       picture = renderer.draw_gauge(host->gauge(module), scale);
     }

@@ -235,6 +235,100 @@ TEST(CallRecords, KeepEachGaugesLastUpdateAndLastEvents) {
   EXPECT_TRUE(records.of(trim).sent.empty());
 }
 
+TEST(CallRecords, KeepWhatEachRectanglesLastClickSent) {
+  host::CallRecords records;
+  host::Host host(host_test::options(false));
+  host.set_call_observer(&records);
+  host::Gauge& brake = host.load("Veltrix_parkbrake");
+  host.start();
+  host.cycle();
+  EXPECT_TRUE(records.of(brake).clicked.empty()) << "not clicked yet";
+  host.click(brake, 1);
+  const Box& box = brake.children[0]->box;
+  ASSERT_TRUE(host.click_at(brake, box.x + 1, box.y + 1));
+  const std::vector<host::KeyEvent> last{{65752, 0}};
+  EXPECT_EQ(records.of(brake).clicked.at(1), last) << "the last click's events, not every click's";
+  host.on_key_event(70001, 5);  // outside any click
+  EXPECT_EQ(records.of(brake).clicked.at(1), last);
+  host.kill();
+}
+
+// The overlay of a layer as the session hands it out, as a picture.
+std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> overlay_picture(
+    const host::live::OverlayPicture& overlay) {
+  struct Reading {
+    const std::string& png;
+    size_t at = 0;
+  } reading{overlay.png};
+  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* data, unsigned int length) {
+        auto* r = static_cast<Reading*>(closure);
+        if (r->png.size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, r->png.data() + r->at, length);
+        r->at += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &reading);
+  return {s, cairo_surface_destroy};
+}
+
+// The parking brake's overlay at 250,10 of the window: drawn once a page
+// asks, kept while nothing changes, drawn anew at the scale the window is
+// drawn at, its click rectangle's left edge red where the window has it.
+TEST(LiveSession, EachLayersOverlayIsDrawnOnceAskedAndAgainAtANewScale) {
+  host::live::Session session(session_options());
+  EXPECT_EQ(session.overlay(1), nullptr) << "drawn at the update after a page asked";
+  session.step();
+  const auto first = session.overlay(1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(session.overlay(2), nullptr) << "an empty place has none";
+  session.step();
+  session.step();
+  EXPECT_EQ(session.overlay(1), first) << "the same picture while the gauge and scale stand";
+  session.watch(0, 2);
+  session.step();
+  const auto second = session.overlay(1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_GT(second->version, first->version);
+  for (const auto& overlay : {first, second}) {
+    SCOPED_TRACE(overlay->scale);
+    const auto picture = overlay_picture(*overlay);
+    ASSERT_EQ(cairo_surface_status(picture.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(picture.get()), overlay->width);
+    const host::live::RectInfo& handle = session.places()[1].rects.at(0);  // in window pixels
+    const double scale = overlay->scale;
+    const int x = int(std::round(handle.x * scale)) - overlay->left;
+    const int y = int(std::round((handle.y + handle.height / 2) * scale)) - overlay->top;
+    cairo_surface_flush(picture.get());
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture.get()) +
+                                          size_t(y) * size_t(cairo_image_surface_get_stride(picture.get())));
+    EXPECT_EQ(row[x], 0xFFFF3030u) << "the rectangle's left edge";
+    EXPECT_EQ(row[x + 4] >> 24, 0u) << "and nothing drawn inside it";
+  }
+}
+
+// A place whose gauge is another (a module swapped in: a new identity)
+// gets its overlay drawn anew; the same gauge at the same scale does not.
+TEST(OverlayPictures, DrawnAgainOnlyForAnotherGaugeOrScale) {
+  host::Host host(host_test::options(false));
+  host::Gauge& brake = host.load("Veltrix_parkbrake");
+  host::Renderer renderer;
+  host::live::OverlayPictures overlays;
+  const host::Placement place{.module = "Veltrix_parkbrake", .x = 250, .y = 10};
+  overlays.update(0, renderer, &brake, place, {400, 200}, 1);
+  const auto first = overlays.pictures().at(0);
+  ASSERT_NE(first, nullptr);
+  overlays.update(0, renderer, &brake, place, {400, 200}, 1);
+  EXPECT_EQ(overlays.pictures().at(0), first);
+  brake.identity = host::GaugeIdentity();
+  overlays.update(0, renderer, &brake, place, {400, 200}, 1);
+  ASSERT_NE(overlays.pictures().at(0), first);
+  EXPECT_GT(overlays.pictures().at(0)->version, first->version);
+  overlays.update(0, renderer, nullptr, place, {400, 200}, 1);
+  EXPECT_EQ(overlays.pictures().at(0), nullptr) << "an empty place has none";
+}
+
 // The parking brake (91 x 65 at 250,10 of a 400 x 200 window) as a page
 // showing its window at `scale` gets it: the picture's size, where its corner
 // lies in the window drawn at that scale, and whether it came whole.
@@ -533,6 +627,34 @@ TEST_F(LiveServer, ServesThePageThePanelAndTheState) {
   EXPECT_EQ(status("/api/inspect?module=Veltrix_parkbrake"), 200);
   EXPECT_EQ(status("/api/inspect?module=Veltrix_NotBuilt"), 404);
   EXPECT_EQ(status("/api/inspect?module=../x"), 404);
+}
+
+TEST_F(LiveServer, ServesEachLayersOverlayAndWhatEachRectangleSent) {
+  const json rect = json::parse(client_->Get("/api/panel")->body)["windows"][0]["layers"][1]["rects"][0];
+  EXPECT_EQ(rect["i"], 1);
+  EXPECT_EQ(rect["cursor_name"], "hand");
+  EXPECT_EQ(rect["flags_name"], "click");
+  EXPECT_EQ(rect["event"], 0) << "its handler decides";
+  auto overlay = client_->Get("/api/overlay?layer=1");
+  ASSERT_TRUE(overlay);
+  ASSERT_EQ(overlay->status, 200) << overlay->body;
+  const json o = json::parse(overlay->body);
+  EXPECT_EQ(o["id"], 1);
+  EXPECT_EQ(o["scale"], 1);
+  EXPECT_EQ(o["png"].get<std::string>().substr(0, 8), "iVBORw0K") << "a PNG, in base64";
+  for (const char* path :
+       {"/api/overlay?layer=2", "/api/overlay?layer=9", "/api/overlay?layer=x", "/api/overlay"})
+    EXPECT_EQ(status(path), 404) << path;
+
+  EXPECT_EQ(post("/api/mouse", R"({"window": 0, "x": 260, "y": 20, "action": "press", "pointer": 1})"), 200);
+  json clicks;
+  for (int i = 0; i < 50 && clicks.empty(); ++i) {
+    auto res = client_->Get("/api/inspect?module=Veltrix_parkbrake");
+    if (res && res->status == 200) clicks = json::parse(res->body)["clicks"];
+    if (clicks.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(clicks.contains("1")) << clicks.dump();
+  EXPECT_EQ(clicks["1"][0]["id"], 65752);
 }
 
 TEST_F(LiveServer, StreamSendsEachLayerAgainOnlyWhenItChanged) {

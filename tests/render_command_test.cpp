@@ -181,6 +181,35 @@ TEST(RenderCommand, AFontThatIsNotInstalledNamesItsPackage) {
   fs::remove(conf);
 }
 
+// A pixel of a PNG file as 0xAARRGGBB; 0 when it cannot be read.
+uint32_t png_pixel(const fs::path& path, int x, int y) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  uint32_t argb = 0;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
+    argb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                             size_t(y) * size_t(cairo_image_surface_get_stride(s)))[x];
+  cairo_surface_destroy(s);
+  return argb;
+}
+
+// The parking brake stands at 1590,714 of the default panel; its handle's
+// rectangle is 73 x 54 at 7,6 of it.
+TEST(RenderCommand, OverlayDrawsTheDefinitionsOverThePanelAndChangesNothingElse) {
+  const fs::path plain = temp("plain.png"), over = temp("over.png");
+  ASSERT_EQ(panel("render --out " + plain.string()).status, 0);
+  const Output r = panel("render --overlay --out " + over.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(png_size(over), png_size(plain));
+  constexpr uint32_t kRed = 0xFFFF3030;
+  EXPECT_EQ(png_pixel(over, 1590 + 7, 714 + 6 + 27), kRed) << "the rectangle's left edge";
+  EXPECT_NE(png_pixel(plain, 1590 + 7, 714 + 6 + 27), kRed);
+  for (const auto& [x, y] : {std::pair{1590 + 43, 714 + 33}, {2140, 1085}, {1200, 1000}})
+    EXPECT_EQ(png_pixel(over, x, y), png_pixel(plain, x, y)) << "unmarked at " << x << ", " << y;
+  fs::remove(plain);
+  fs::remove(over);
+}
+
 TEST(RenderCommand, ScenarioStepsDecideThePicture) {
   // The handle pulled by the scenario differs from the cruise picture (handle in).
   const fs::path scenario =

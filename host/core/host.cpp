@@ -212,7 +212,7 @@ void Host::click(Gauge& gauge, int rect, int repeats) {
     throw UsageError("repeats must be from 0 to " + std::to_string(kMaxRepeats) + ", not " +
                      std::to_string(repeats));
   const MouseRect& r = *gauge.children[rect - 1];
-  ObservedCall call(*this, gauge, ModuleCallObserver::Call::kClick);
+  ObservedCall call(*this, gauge, ModuleCallObserver::Call::kClick, rect);
   const bool repeating = (r.mouse_flags & kMouseRepeat) != 0;
   call_handler(r, {r.box.x + r.box.width / 2, r.box.y + r.box.height / 2}, 1 + (repeating ? repeats : 0));
 }
@@ -231,7 +231,7 @@ int Host::hit_test(const Gauge& gauge, int x, int y) {
 bool Host::click_at(Gauge& gauge, int x, int y) {
   const int rect = hit_test(gauge, x, y);
   if (rect == 0) return false;
-  ObservedCall call(*this, gauge, ModuleCallObserver::Call::kClick);
+  ObservedCall call(*this, gauge, ModuleCallObserver::Call::kClick, rect);
   call_handler(*gauge.children[rect - 1], {x, y}, 1);
   return true;
 }

@@ -106,7 +106,8 @@ class KeyEventSink {
 class ModuleCallObserver {
  public:
   // What the host calls: a service (the entry's number in `service`), the
-  // element callbacks and services of a cycle, or a click handler.
+  // element callbacks and services of a cycle, or a click handler (its
+  // rectangle's 1-based number among the child rectangles in `service`).
   enum class Call { kService, kCycle, kClick };
   virtual ~ModuleCallObserver() = default;
   virtual void on_call(Gauge& gauge, Call call, int32_t service) = 0;

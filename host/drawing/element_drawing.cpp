@@ -348,4 +348,22 @@ PixelBox Renderer::element_box(cairo_t* cr, Gauge& gauge, const ElementState& st
   return meet({x0, y0, x1 - x0, y1 - y0}, everything);
 }
 
+Renderer::Outline Renderer::element_outline(Gauge& gauge, const ElementState& state) {
+  prepare(gauge);
+  const Kind& kind = Kind::of(*state.element);
+  const BitmapPlace at = kind.place(*this, gauge, state);
+  const Extent extent = kind.extent(state, at, false);
+  Outline outline{extent.left, extent.top, extent.right, extent.bottom, extent.anywhere};
+  if (at.bitmap == nullptr || !std::isfinite(at.angle)) return outline;
+  const double w = at.bitmap->width, h = at.bitmap->height;
+  const double corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+  for (size_t i = 0; i < 4; ++i) {
+    double x = corners[i][0], y = corners[i][1];
+    cairo_matrix_transform_point(&at.place, &x, &y);
+    outline.corners[i] = {x, y};
+  }
+  outline.has_picture = true;
+  return outline;
+}
+
 }  // namespace host

@@ -35,6 +35,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -142,6 +143,19 @@ class Renderer {
   // filters), cut to the target. `moving_part`: only what its values move
   // (a sprite's texture, not its window's marks); the whole element else.
   PixelBox element_box(cairo_t* cr, Gauge& gauge, const ElementState& state, bool moving_part = false);
+
+  // Where an element of a gauge stands for the values in `state`, in gauge
+  // pixels, as drawing places it and element_box measures it (without the
+  // filters' margin): the box it can touch (a moving image's or sprite's
+  // window) and the corners of its picture, turned with a needle or a
+  // sprite's texture. Prepares the gauge.
+  struct Outline {
+    double left = 0, top = 0, right = 0, bottom = 0;  // empty when it shows nothing
+    bool anywhere = false;                            // a needle whose value gives it no direction
+    bool has_picture = false;                         // false: a string, an icon frame left out
+    std::array<std::array<double, 2>, 4> corners{};   // its picture's, clockwise from the top left
+  };
+  Outline element_outline(Gauge& gauge, const ElementState& state);
 
   // A new image of the gauge alone at `scale`: its background, extended
   // right and down to take in upright bitmaps placed past its edges (static

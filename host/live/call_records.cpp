@@ -11,7 +11,9 @@ const CallRecords::Record& CallRecords::of(const Gauge& gauge) const {
 void CallRecords::on_call(Gauge& gauge, Call call, int32_t service) {
   const bool update = call == Call::kService && service == kServiceUpdate;
   if (update) records_[&gauge].refreshed.clear();
-  open_.push_back({&gauge, update});
+  const int rect = call == Call::kClick ? service : 0;
+  if (rect != 0) records_[&gauge].clicked[rect].clear();
+  open_.push_back({&gauge, update, rect});
 }
 
 void CallRecords::on_return(Gauge&) {
@@ -24,9 +26,14 @@ void CallRecords::on_refresh(const ModuleVar& var) {
 
 void CallRecords::on_key_event(const KeyEvent& event) {
   if (open_.empty()) return;
-  std::vector<KeyEvent>& sent = records_[open_.back().gauge].sent;
-  if (sent.size() >= kSentKept) sent.erase(sent.begin());
-  sent.push_back(event);
+  Record& record = records_[open_.back().gauge];
+  keep(record.sent, event);
+  if (open_.back().rect != 0) keep(record.clicked[open_.back().rect], event);
+}
+
+void CallRecords::keep(std::vector<KeyEvent>& events, const KeyEvent& event) {
+  if (events.size() >= kSentKept) events.erase(events.begin());
+  events.push_back(event);
 }
 
 }  // namespace host

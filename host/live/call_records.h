@@ -1,7 +1,8 @@
 // What the viewer's inspector shows of a gauge beyond the gauge itself: the
-// module variables it refreshed at its last update, in order, and the last
-// key events it sent (from a click, a callback or a service), oldest first.
-// The records are kept by watching the host's calls into its modules.
+// module variables it refreshed at its last update, in order, the last key
+// events it sent (from a click, a callback or a service), oldest first, and
+// for each click rectangle what its handler sent at its last click. The
+// records are kept by watching the host's calls into its modules.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@ class CallRecords : public ModuleCallObserver {
   struct Record {
     std::vector<const ModuleVar*> refreshed;
     std::vector<KeyEvent> sent;
+    std::map<int, std::vector<KeyEvent>> clicked;  // by rectangle number; what its last click sent
   };
   static constexpr size_t kSentKept = 64;
 
@@ -32,7 +34,9 @@ class CallRecords : public ModuleCallObserver {
   struct Open {
     Gauge* gauge;
     bool update;  // the gauge's update service: what it refreshes is recorded
+    int rect;     // a click: its rectangle's number; 0 for other calls
   };
+  static void keep(std::vector<KeyEvent>& events, const KeyEvent& event);  // the last kSentKept
   std::vector<Open> open_;  // the calls under way, innermost last
   std::map<const Gauge*, Record> records_;
 };

@@ -14,6 +14,19 @@ namespace {
 // Inspector reports are made while a page asked within this many seconds.
 constexpr double kReportWantedSeconds = 3;
 
+// Key events as a JSON list, each with the role the source that answers
+// them gives it.
+std::string events_json(const std::vector<KeyEvent>& events, const StateSource& source) {
+  std::string out = "[";
+  for (size_t i = 0; i < events.size(); ++i) {
+    const char* role = source.role(events[i].id);
+    out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(events[i].id) +
+           ", \"value\": " + std::to_string(events[i].value) +
+           ", \"role\": " + json_string(role ? role : "") + "}";
+  }
+  return out + "]";
+}
+
 // The report of one gauge; the key events' roles are those of the source
 // that answers them.
 std::string report(const Host& host, const Gauge& gauge, const CallRecords::Record& record,
@@ -40,15 +53,15 @@ std::string report(const Host& host, const Gauge& gauge, const CallRecords::Reco
     if (var->pointer != nullptr) out += ", \"named\": " + std::to_string(*var->pointer);
     out += "}";
   }
-  out += "], \"events\": [";
-  for (size_t i = 0; i < record.sent.size(); ++i) {
-    const uint32_t id = record.sent[i].id;
-    const char* role = source.role(id);
-    out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(id) +
-           ", \"value\": " + std::to_string(record.sent[i].value) +
-           ", \"role\": " + json_string(role ? role : "") + "}";
+  out += "], \"events\": " + events_json(record.sent, source);
+  // What each rectangle's handler sent at its last click.
+  out += ", \"clicks\": {";
+  first = true;
+  for (const auto& [rect, sent] : record.clicked) {
+    out += (first ? "\"" : ", \"") + std::to_string(rect) + "\": " + events_json(sent, source);
+    first = false;
   }
-  out += "], \"named\": {";
+  out += "}, \"named\": {";
   first = true;
   for (const auto& [name, value] : host.named()) {
     out += (first ? "" : ", ") + json_string(name) + ": " + std::to_string(value);

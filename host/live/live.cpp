@@ -106,6 +106,7 @@ void Session::step() {
   next->events = recent_events_;
   next->tokens = host_->tokens();
   draw_pictures(*next);
+  if (overlays_wanted_) draw_overlays(*next);
   write_reports();
   {
     std::lock_guard lock(snapshot_mutex_);

@@ -22,6 +22,7 @@
 #include "host.h"
 #include "knobs.h"
 #include "layout.h"
+#include "overlay_pictures.h"
 #include "state_source.h"
 
 namespace host::live {
@@ -40,6 +41,7 @@ struct RectInfo {
   int x, y, width, height;
   int cursor;
   uint32_t flags;
+  uint32_t event;  // the definition's event id: 0 where its handler decides what it sends
 };
 
 // One placed gauge of a window, as the page stacks it (one layer each, in
@@ -100,6 +102,9 @@ struct Snapshot {
   std::vector<PictureVersion> pictures;  // by placed gauge id
   std::vector<EventRecord> events;       // the most recent, oldest first
   std::map<uint32_t, double> tokens;     // every token value the gauges were given at this update
+  // By placed gauge id, once a page asked for them: each one's definition
+  // overlay, null where none is drawn.
+  std::vector<std::shared_ptr<const OverlayPicture>> overlays;
 };
 
 enum class MouseAction { kPress, kHold, kRelease };
@@ -155,6 +160,10 @@ class Session {
   // the cycle thread has made the first one (has_module tells whether it will).
   std::string inspect(const std::string& module);
   bool has_module(const std::string& module) const;
+  // The definition overlay of a placed gauge (an id of places()) as of the
+  // latest update; null for an empty place, or until the cycle thread has
+  // drawn it: asking makes it draw them, from then on.
+  std::shared_ptr<const OverlayPicture> overlay(int place);
   // A page shows `window` at `scale` (above); the returned view lasts until
   // forgotten (the page goes). 0, and nothing asked, for a window out of
   // range or a scale that is no number above 0.
@@ -177,6 +186,7 @@ class Session {
   void draw_pictures(Snapshot& next);
   void rescale_windows();
   void write_reports();
+  void draw_overlays(Snapshot& next);
 
   CallRecords call_records_;  // outlives the host that reports to it
   std::unique_ptr<StateSource> source_;  // outlives the host whose key events it answers
@@ -190,6 +200,8 @@ class Session {
   std::vector<Placement> placements_;  // by placed gauge id
   std::vector<std::string> problems_;
   std::unique_ptr<Drawing> drawing_;  // renderer and the gauges' pictures: cycle thread only
+  OverlayPictures overlays_;          // cycle thread only
+  std::atomic<bool> overlays_wanted_{false};
 
   // Cycle-thread state.
   bool paused_ = false;

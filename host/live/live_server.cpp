@@ -22,9 +22,12 @@
 #include <sstream>
 #include <thread>
 
+#include "element_kind.h"
 #include "host.h"
 #include "json_text.h"
+#include "key_event_table.h"
 #include "live.h"
+#include "overlay.h"
 
 namespace host::live {
 
@@ -143,6 +146,42 @@ std::string event_json(const EventRecord& e) {
          ", \"role\": " + json_string(e.role) + "}";
 }
 
+// What a rectangle's definition says, for the overlay's hover: its number,
+// cursor and flags by name, and its event where the definition names one.
+std::string rect_definition(size_t index, const RectInfo& rect) {
+  const key_event::Meaning* event = rect.event != 0 ? key_event::find(rect.event) : nullptr;
+  return "\"i\": " + std::to_string(index + 1) +
+         ", \"cursor_name\": " + json_string(cursor_name(rect.cursor)) +
+         ", \"flags\": " + std::to_string(rect.flags) +
+         ", \"flags_name\": " + json_string(mouse_flags_name(rect.flags)) +
+         ", \"event\": " + std::to_string(rect.event) +
+         ", \"event_control\": " + json_string(event != nullptr ? event->control : "");
+}
+
+std::string colour_json(art::Rgb c) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02x%02x%02x", c.r, c.g, c.b);
+  return json_string(hex);
+}
+
+// The overlay's colours, for the page's legend: each element kind's, then the rectangles'.
+std::string overlay_legend_json() {
+  std::string out = "[";
+  for (const ElementKindRow& row : kElementKinds)
+    out += "{\"name\": " + json_string(row.name) + ", \"colour\": " + colour_json(overlay_colour(row.kind)) +
+           "}, ";
+  return out + "{\"name\": \"click rectangle\", \"colour\": " + colour_json(kOverlayRectColour) + "}]";
+}
+
+std::string overlay_json(int layer, const OverlayPicture& overlay) {
+  std::string out =
+      "{\"id\": " + std::to_string(layer) + ", \"version\": " + std::to_string(overlay.version) +
+      ", \"scale\": " + json_number(overlay.scale) + ", \"left\": " + std::to_string(overlay.left) +
+      ", \"top\": " + std::to_string(overlay.top) + ", \"png\": \"";
+  append_base64(overlay.png, out);
+  return out + "\"}";
+}
+
 // A layer's knobs: the numbers of their halves among the layer's "rects"
 // (1-based, as in `panel describe`) and the axis the halves lie along.
 std::string knobs_json(const std::vector<Knob>& knobs) {
@@ -176,7 +215,8 @@ std::string panel_json(const Session& session) {
                ", \"y\": " + std::to_string(rect.y) + ", \"width\": " + std::to_string(rect.width) +
                ", \"height\": " + std::to_string(rect.height) +
                ", \"cursor\": " + std::to_string(rect.cursor) +
-               ", \"repeat\": " + ((rect.flags & kMouseRepeat) ? "true" : "false") + "}";
+               ", \"repeat\": " + ((rect.flags & kMouseRepeat) ? "true" : "false") + ", " +
+               rect_definition(r, rect) + "}";
       }
       out += "], \"knobs\": " + knobs_json(l.knobs) + "}";
     }
@@ -189,7 +229,7 @@ std::string panel_json(const Session& session) {
   for (size_t i = 0; i < f.phases.size(); ++i)
     out += (i ? ", " : "") + std::string("{\"time\": ") + json_number(f.phases[i].time) +
            ", \"name\": " + json_string(f.phases[i].name) + "}";
-  out += "]}, \"problems\": [";
+  out += "]}, \"overlay_legend\": " + overlay_legend_json() + ", \"problems\": [";
   for (size_t i = 0; i < session.problems().size(); ++i)
     out += (i ? ", " : "") + json_string(session.problems()[i]);
   return out + "]}";
@@ -690,6 +730,17 @@ struct Server::Impl {
       // The first report comes with one of the next updates.
       if (request.tries++ < kInspectTries && wait_for_update(connection)) return std::nullopt;
       return error_answer(503, "the report is not ready yet");
+    }
+    if (path == "/api/overlay") {
+      const char* asked = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "layer");
+      int layer = 0;
+      if (asked == nullptr || !whole_number(asked, 0, int(session.places().size()) - 1, &layer) ||
+          !session.places()[size_t(layer)].problem.empty())
+        return error_answer(404, "no such layer on the panel");
+      if (const auto overlay = session.overlay(layer)) return json_answer(overlay_json(layer, *overlay));
+      // The overlays are drawn at one of the next updates, once asked for.
+      if (request.tries++ < kInspectTries && wait_for_update(connection)) return std::nullopt;
+      return error_answer(503, "the overlay is not ready yet");
     }
     return error_answer(404, "no such page");
   }

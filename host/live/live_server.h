@@ -17,7 +17,11 @@
 //                               streams give, within the limits of Session's drawn_scale
 //   GET  /api/state             the flight's time, phase, pause, power, speed, frame, feed state
 //   GET  /api/tokens            the token values of the last update and the feed's state
-//   GET  /api/inspect?module=M  the module's elements, variables and key events, live
+//   GET  /api/inspect?module=M  the module's elements, variables and key events, live, and
+//                               "clicks": by rectangle number, what its handler sent at its last click
+//   GET  /api/overlay?layer=N   layer N's definition overlay {"id", "version", "png", "scale", "left",
+//                               "top"}, placed as a layer's whole picture; drawn once, and again when
+//                               the layer's gauge or drawn scale changes ("version" says which)
 //   POST /api/mouse             {"window": 0, "x": 1, "y": 2, "action": "press"|"hold"|"release",
 //                                "pointer": 1}
 //   POST /api/control           {"action": "pause"|"resume"|"restart"} | {"power": true} | {"speed": 2}

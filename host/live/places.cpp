@@ -38,10 +38,10 @@ void Session::place_gauges() {
           place.height = size.height;
           if (gauge->tooltip) place.tooltip = cp1252_to_utf8(gauge->tooltip);
           for (const MouseRect* r : gauge->children) {
-            place.rects.push_back({int(std::lround(p.x + r->box.x * scale.x)),
-                                   int(std::lround(p.y + r->box.y * scale.y)),
-                                   int(std::lround(r->box.width * scale.x)),
-                                   int(std::lround(r->box.height * scale.y)), r->cursor, r->mouse_flags});
+            place.rects.push_back(
+                {int(std::lround(p.x + r->box.x * scale.x)), int(std::lround(p.y + r->box.y * scale.y)),
+                 int(std::lround(r->box.width * scale.x)), int(std::lround(r->box.height * scale.y)),
+                 r->cursor, r->mouse_flags, r->event_id});
           }
           place.knobs = find_knobs(gauge->children);
         } catch (const RenderError& e) {

@@ -238,6 +238,57 @@ test('the inspector shows a gauge live', async () => {
   await page.click('#toggle-inspector');
 });
 
+// The colour of the overlay canvas of `module` at window point (x, y), as [r, g, b, a].
+function overlayPixel(module, x, y) {
+  return page.evaluate(([name, wx, wy]) => {
+    const layer = window.viewer.panel.windows[0].layers.find((l) => l.module === name);
+    const canvas = document.querySelector(`canvas.overlay[data-layer="${layer.id}"]`);
+    const per = canvas.width / parseFloat(canvas.style.width);
+    const px = Math.floor((wx - parseFloat(canvas.style.left)) * per);
+    const py = Math.floor((wy - parseFloat(canvas.style.top)) * per);
+    return [...canvas.getContext('2d').getImageData(px, py, 1, 1).data];
+  }, [module, x, y]);
+}
+
+test('the overlay shows each gauge\'s rectangles over the panel and names the one under the pointer', async () => {
+  const drawnLayers = panel.windows[0].layers.filter((l) => !l.problem).length;
+  assert.equal(await page.locator('canvas.overlay:visible').count(), 0, 'no overlay until asked for');
+  await page.locator('#stage').focus();
+  await page.keyboard.press('o');
+  await waitFor(async () => (await page.locator('canvas.overlay:visible').count()) === drawnLayers,
+    'an overlay over every drawn layer');
+
+  // The autopilot's FD button: its left edge red, two pixels wide, its middle untouched.
+  const autopilot = layerOf('Veltrix_Autopilot');
+  const fd = autopilot.rects[0];
+  const fdScale = await page.evaluate(() => window.viewer.wanted);
+  const edge = [];
+  for (let y = fd.y + 12; y < fd.y + fd.height - 12; y += 4) edge.push(await overlayPixel('Veltrix_Autopilot', fd.x + 0.5 / fdScale, y));
+  const red = edge.filter(([r, g, b, a]) => a === 255 && r > 220 && g < 90 && b < 90);
+  assert.ok(red.length >= edge.length - 1, `the rectangle's left edge is red: ${JSON.stringify(edge)}`);
+  assert.equal((await overlayPixel('Veltrix_Autopilot', fd.x + fd.width / 2, fd.y + fd.height / 2))[3], 0,
+    'the overlay does not fill a rectangle');
+
+  // Hovering names the gauge, the rectangle and what it sends; a click shows what it sent.
+  const at = await pageAt(centre(fd).x, centre(fd).y);
+  await page.mouse.move(at.x, at.y);
+  const info = page.locator('#rect-info');
+  await waitFor(async () => /not clicked yet/.test(await info.textContent()), 'the hover to name the rectangle');
+  const text = await info.textContent();
+  assert.match(text, /Veltrix_Autopilot · rectangle 1/);
+  assert.match(text, /cursor hand · flags 0x20000000 \(click: once per press\)/);
+  assert.match(text, /its click handler decides what it sends/);
+  await page.mouse.down();
+  await page.mouse.up();
+  await waitFor(async () => /last sent 66288 \(0x102F0\)/.test(await info.textContent()),
+    'the hover to name the event the click sent');
+  await shot('overlay');
+
+  await page.click('#toggle-overlay');
+  assert.equal(await page.locator('canvas.overlay:visible').count(), 0, 'the button hides the overlay again');
+  assert.ok(await info.isHidden(), 'and the rectangle\'s description');
+});
+
 test('switching the avionics off darkens the displays', async () => {
   await control({ action: 'pause' });
   const on = await pixels('Veltrix_EICAS');
