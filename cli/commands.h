@@ -37,8 +37,8 @@ inline constexpr Command kCommands[] = {
     {"render", "[--panel F|--gauge M] [--overlay] --out F.png", "draw the panel or one gauge as a PNG",
      render_command},
     {"bench", "[--panel F] [--frames N] [--json]", "time the per-frame work against floors", bench_command},
-    {"serve", "[--panel F] [--flight F] [--bind A] [--port N]", "show the live panel in the browser",
-     serve_command},
+    {"serve", "[--panel F] [--flight F] [--bind A] [--port N] [--watch]",
+     "show the live panel in the browser", serve_command},
     {"check-flight", "[FLIGHT.json]", "check that a flight (default: the built-in one) agrees with itself",
      check_flight_command},
 };

@@ -1,7 +1,7 @@
 // `panel serve`: the live panel in the browser.
 //
-//   panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--bind ADDRESS] [--port N]
-//               [--rate N] [--allow-host NAME]...
+//   panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--record FILE]
+//               [--bind ADDRESS] [--port N] [--rate N] [--allow-host NAME]... [--watch]
 //
 // Loads the panel's modules, flies the built-in default flight (or a flight
 // file, or the state of a running FlightGear: --feed) at the update rate and
@@ -9,7 +9,11 @@
 // listens on the loopback address unless --bind says otherwise, and runs
 // until interrupted (Ctrl-C). Beyond loopback the URL carries the access key
 // the page needs, printed this once; --allow-host names another Host the
-// page may be reached by.
+// page may be reached by. --record writes what the panel is fed, update by
+// update, to a flight file that --flight flies again. With --watch a module
+// file replaced in the gauges folder (a gauge rebuilt) is swapped in while
+// the panel flies, and a file that is refused is told on the page and on
+// standard error.
 #include <pthread.h>
 
 #include <atomic>
@@ -25,27 +29,32 @@
 #include "live.h"
 #include "live_server.h"
 #include "options.h"
+#include "recorder.h"
 
 namespace cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--bind 127.0.0.1] "
-    "[--port 8080] [--rate 18] [--allow-host NAME]...";
+    "usage: panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--record FILE] "
+    "[--bind 127.0.0.1] [--port 8080] [--rate 18] [--allow-host NAME]... [--watch]";
 
 }  // namespace
 
 int serve_command(const Invocation& invocation) {
-  std::string panel_file, flight_file, feed, address = "127.0.0.1", port_text = "8080", rate_text = "18";
+  std::string panel_file, flight_file, feed, record_file, address = "127.0.0.1", port_text = "8080",
+                                                          rate_text = "18";
   std::vector<std::string> allowed_hosts;
+  bool watch = false;
   read_options(invocation.args,
                {{"--panel", &panel_file},
                 {"--flight", &flight_file},
                 {"--feed", &feed},
+                {"--record", &record_file},
                 {"--bind", &address},
                 {"--port", &port_text},
                 {"--rate", &rate_text},
-                {.name = "--allow-host", .values = &allowed_hosts}},
+                {.name = "--allow-host", .values = &allowed_hosts},
+                {.name = "--watch", .flag = &watch}},
                kUsage);
   const int port = whole_number(port_text, "--port", 0, 65535);
   const int rate = whole_number(rate_text, "--rate", 1, 100);
@@ -55,9 +64,12 @@ int serve_command(const Invocation& invocation) {
   options.host.gauges_dir = invocation.gauges_dir;
   options.layout = host::read_layout(panel_file);
   options.rate = rate;
+  options.watch = watch;
+  options.log = &std::cerr;
   // The source of state: a running FlightGear, or a flight played with the sim model.
   std::shared_ptr<host::flightgear::Feed> live_feed;
   std::string source;
+  double sea_level_pressure = host::flight::Flight{}.sea_level_pressure;  // what a recording reads 74 against
   if (!feed.empty()) {
     if (!flight_file.empty())
       throw std::runtime_error("--flight and --feed cannot go together (" + std::string(kUsage) + ")");
@@ -69,7 +81,14 @@ int serve_command(const Invocation& invocation) {
     host::flight::Flight flight =
         flight_file.empty() ? host::flight::default_flight() : host::flight::load(flight_file);
     source = flight.name + " flight";
+    sea_level_pressure = flight.sea_level_pressure;
     options.source = std::make_unique<host::FlightSource>(std::move(flight));
+  }
+  if (!record_file.empty()) {
+    options.recorder = std::make_unique<host::flight::Recorder>(
+        record_file,
+        host::flight::Recorder::Settings{.description = "Recorded by panel serve (" + source + ")",
+                                         .sea_level_pressure = sea_level_pressure});
   }
 
   // Ctrl-C and termination are taken by one thread, which stops the server;
@@ -95,6 +114,12 @@ int serve_command(const Invocation& invocation) {
             << (shown.find(':') != std::string::npos ? "[" + shown + "]" : shown) << ":" << bound << "/"
             << key << "\n";
   if (!loopback) std::cout << "Listening on " << address << ": other machines can reach this panel.\n";
+  if (!record_file.empty())
+    std::cout << "Recording what the panel is fed to " << record_file
+              << " (written every few seconds and at the end).\n";
+  if (watch)
+    std::cout << "Watching the modules in " << invocation.gauges_dir
+              << ": a module rebuilt there is swapped in while the panel flies.\n";
   std::cout << "Press Ctrl-C to stop." << std::endl;
 
   std::atomic<bool> served{false};

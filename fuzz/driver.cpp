@@ -171,7 +171,7 @@ class Run {
       if (utils && (setup & 16) != 0) load("Veltrix_utils");
       load(module);
       if (utils && (setup & 16) == 0) load("Veltrix_utils");
-      for (const auto& gauge : host.gauges()) paths.push_back(gauge->path);
+      for (const auto& gauge : host.gauges()) paths.push_back(gauge->loaded_as);
       if ((setup & 1) != 0) host.start();
       check("start");
       for (int step = 1; step <= kMaxSteps && !in_.empty(); ++step) {

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -29,6 +30,7 @@
 #include "key_event_table.h"
 #include "layout.h"
 #include "live.h"
+#include "recorder.h"
 #include "sim.h"
 #include "token_table.h"
 
@@ -955,3 +957,98 @@ INSTANTIATE_TEST_SUITE_P(Hostile, FlightGearAttack,
                          ::testing::Values(Attack::kEndlessBody, Attack::kEndlessChunks,
                                            Attack::kEndlessHeaders, Attack::kDrip),
                          attack_name);
+
+// --- A FlightGear flight recorded, flown again without it -------------------------
+
+namespace {
+
+// A token as the gauges read it back from a recording, against what they
+// were fed: within the recording's tolerance (angles the short way round).
+bool within_tolerance(uint32_t token, double replayed, double fed) {
+  if (std::isnan(fed)) return std::isnan(replayed);
+  const double turn = host::flight::full_turn(token);
+  const double off = turn > 0 ? std::remainder(replayed - fed, turn) : replayed - fed;
+  return std::fabs(off) <= host::flight::tolerance(token) + 1e-9 * std::max(1.0, std::fabs(fed));
+}
+
+}  // namespace
+
+// A session fed by FlightGear records what its gauges were given; a session
+// flying the file, with no FlightGear, gives the gauges the same tokens
+// update by update within the tolerance, the pilot's click and FlightGear's
+// answer to it included.
+TEST(FlightGearFeed, RecordedSessionFliesAgainWithoutFlightGear) {
+  const std::string file = ::testing::TempDir() + "fg_recording_" + std::to_string(getpid()) + ".json";
+  const std::string panel = "[Window00]\nsize_mm=200,100\ngauge00=Veltrix_parkbrake, 10,10\n";
+  std::vector<std::map<uint32_t, double>> fed;  // what each update gave the gauges
+  {
+    FakeFlightGear flightgear;
+    flightgear.set("/controls/gear/brake-parking", 0);
+    flightgear.set("/instrumentation/altimeter/setting-inhg", 30.12);
+    auto feed = std::make_shared<fg::Feed>(fg::Address{"127.0.0.1", flightgear.port()}, 50);
+    host::live::Options options;
+    options.host = host_test::options(false);
+    options.layout = host::parse_layout(panel, "fg.cfg");
+    options.source = std::make_unique<host::FeedSource>(feed);
+    options.recorder = std::make_unique<host::flight::Recorder>(
+        file, host::flight::Recorder::Settings{.description = "stand-in", .flush_seconds = 0.2});
+    host::live::Session session(std::move(options));
+    fed.push_back(session.snapshot()->tokens);
+    feed->start();
+    const auto update = [&] {
+      session.step();
+      fed.push_back(session.snapshot()->tokens);
+    };
+    ASSERT_TRUE(eventually([&] {
+      update();
+      return session.snapshot()->source.connection == "live";
+    }));
+    // A turn through north in a climb, the bank swinging, a glideslope lost
+    // for a while, and a click on the brake that FlightGear answers.
+    for (int i = 0; i < 150; ++i) {
+      flightgear.set("/orientation/heading-magnetic-deg", std::fmod(340 + 0.5 * i, 360.0));
+      flightgear.set("/orientation/roll-deg", 20 * std::sin(i / 15.0));
+      flightgear.set("/instrumentation/airspeed-indicator/indicated-speed-kt", 90 + i * 0.2);
+      flightgear.set("/instrumentation/altimeter/indicated-altitude-ft", 1000 + i * 3.5);
+      flightgear.set("/instrumentation/nav[0]/gs-needle-deflection-norm", i >= 60 && i < 80 ? kNaN : 0.3);
+      if (i == 40) {
+        const auto& brake = session.places()[0].rects.at(0);
+        session.mouse(0, brake.x + 5, brake.y + 5, host::live::MouseAction::kPress, 1);
+      }
+      update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    ASSERT_EQ(fed.back().at(host::token::kParkingBrake), 32767);  // FlightGear pulled the brake
+    session.stop();
+    feed->stop();
+  }
+
+  const host::flight::Flight recording = host::flight::load(file);
+  ASSERT_EQ(recording.events.size(), 1u);
+  EXPECT_EQ(recording.events[0].id, 65752u);
+  EXPECT_LT(recording.tracks.front().keys.size(), fed.size());  // thinned
+
+  host::live::Options options;
+  options.host = host_test::options(false);
+  options.layout = host::parse_layout(panel, "fg.cfg");
+  options.source = std::make_unique<host::FlightSource>(recording);
+  host::live::Session replay(std::move(options));
+  size_t compared = 0;
+  for (size_t update = 0; update < fed.size(); ++update) {
+    if (update > 0) replay.step();
+    const std::map<uint32_t, double>& flown = replay.snapshot()->tokens;
+    for (const auto& [token, value] : fed[update]) {
+      if (token == host::token::kUpdateCounter || host::token::find(token) == nullptr) continue;
+      if (token >= host::token::kLocalHours && token <= host::token::kZuluMinutes)
+        continue;  // the player's clock
+      if (token == host::token::kDay || token == host::token::kMonth || token == host::token::kYear) continue;
+      ASSERT_TRUE(flown.count(token)) << token;
+      ASSERT_TRUE(within_tolerance(token, flown.at(token), value))
+          << "update " << update << ", token " << token << ": " << flown.at(token) << " for " << value;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, fed.size() * 100);           // every token the feed gives, at every update
+  EXPECT_TRUE(replay.snapshot()->events.empty());  // the click is not made again
+  std::filesystem::remove(file);
+}

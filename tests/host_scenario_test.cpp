@@ -398,3 +398,70 @@ TEST(PanelCommand, DescribeEveryKindOfElement) {
 }
 
 }  // namespace
+
+// A scenario flown from a recording: "fly" plays its tokens and selections
+// update by update, and with "expect_events" the key events the gauges send
+// must be the recording's, in order, every one of them up to where the
+// scenario flies.
+TEST(Scenario, FliesARecordingAndExpectsItsKeyEvents) {
+  // The brake pulled at the start; the pilot's click at 2 s, and the brake
+  // released by the simulator's answer an update later.
+  const auto recording = write_temp("brake.flight.json", R"({"keyframes": [
+      {"t": 0, "tokens": {"61": 0}, "set": {"323": 32767}},
+      {"t": 2, "events": [[65752, 0]]},
+      {"t": 2.05, "set": {"323": 0}},
+      {"t": 4, "tokens": {"61": 20}}]})");
+  const std::string head = R"({"modules": ["Veltrix_parkbrake"], "flight": ")" +
+                           recording.filename().string() + R"(", "expect_events": true, "steps": [)";
+  struct Case {
+    const char* steps;
+    const char* error;  // empty: the run passes
+  };
+  const Case cases[] = {
+      {R"({"fly": 1}, {"dump": "pulled"}, {"fly": 1}, {"click": {"module": "Veltrix_parkbrake", "rect": 1}},
+          {"fly": 1}, {"dump": "released"}, {"fly": "end"}]})",
+       ""},
+      {R"({"fly": 2}, {"click": {"module": "Veltrix_parkbrake", "rect": 1}},
+          {"click": {"module": "Veltrix_parkbrake", "rect": 1}}]})",
+       "step 3 (click): the gauges sent key event 65752 = 0 at 2 s of the flight, and the flight has no "
+       "more"},
+      {R"({"fly": 3}]})",
+       "scenario: the flight's key event 65752 = 0 at 2 s of the flight was not sent (0 of its 1 were)"},
+      {R"({"fly": 1}]})", ""},  // not flown to the click yet
+  };
+  for (const Case& c : cases) {
+    const auto file = write_temp("flown.json", head + c.steps);
+    const Output run = panel("run " + file.string());
+    if (*c.error == 0) {
+      EXPECT_EQ(run.status, 0) << c.steps << ": " << run.err;
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.status, 0) << c.steps;
+      EXPECT_EQ(run.err, "panel: " + file.string() + ": " + c.error + "\n") << c.steps;
+    }
+    if (std::string(c.steps).find("released") != std::string::npos) {
+      std::istringstream lines(run.out);
+      std::string pulled, released;
+      std::getline(lines, pulled);
+      std::getline(lines, released);
+      EXPECT_NE(pulled.find(R"("kind": "icon", "hidden": false, "bright": false, "value": 1})"),
+                std::string::npos)
+          << pulled;
+      EXPECT_NE(released.find(R"("kind": "icon", "hidden": false, "bright": false, "value": 0})"),
+                std::string::npos)
+          << released;
+    }
+    std::filesystem::remove(file);
+  }
+  // A fly step needs a flight, and a flight that cannot be read is named.
+  const auto no_flight = write_temp("no_flight.json", R"({"modules": [], "steps": [{"fly": 1}]})");
+  EXPECT_EQ(panel("run " + no_flight.string()).err,
+            "panel: " + no_flight.string() +
+                ": step 1 (fly): \"fly\" plays the scenario's \"flight\", and it names none\n");
+  const auto missing =
+      write_temp("missing.json", R"({"modules": [], "flight": "nowhere.json", "steps": []})");
+  EXPECT_NE(panel("run " + missing.string()).err.find("flight: "), std::string::npos);
+  std::filesystem::remove(no_flight);
+  std::filesystem::remove(missing);
+  std::filesystem::remove(recording);
+}

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -25,7 +27,9 @@
 #include "host_test_support.h"
 #include "layout.h"
 #include "live_server.h"
+#include "recorder.h"
 #include "render.h"
+#include "token_table.h"
 
 namespace {
 
@@ -925,6 +929,7 @@ TEST(ServeCommand, BadInputStopsItWithOneLine) {
       {"serve --panel /no/such.cfg", "/no/such.cfg: cannot read the panel file"},
       {"serve --colour red", "unknown argument \"--colour\""},
       {"serve --bind 192.0.2.1 --port 0", "cannot listen on 192.0.2.1:0"},  // not an address of this machine
+      {"serve --record /no/such/folder/r.json", "/no/such/folder/r.json.part: cannot write the recording"},
   };
   for (const auto& [arguments, expected] : cases) {
     const PanelRun run = run_panel(arguments);
@@ -936,3 +941,56 @@ TEST(ServeCommand, BadInputStopsItWithOneLine) {
 }
 
 }  // namespace
+
+// An hour of the built-in flight at 64 times its speed, recorded: the file
+// stays small, and flying it gives the gauges what the flight gave them at
+// every update, within the tolerance, through five loops of the flight. The
+// recording's clock runs on from the first update where the flight's starts
+// over at each loop.
+TEST(LiveSession, HourOfTheBuiltInFlightRecordedAndFlownAgain) {
+  const std::string file = ::testing::TempDir() + "hour_" + std::to_string(getpid()) + ".flight.json";
+  const std::string panel = "[Window00]\nsize_mm=100,100\ngauge00=Veltrix_parkbrake, 0,0\n";
+  const int updates = int(std::ceil(3600 / (64.0 / 18)));
+  std::vector<std::map<uint32_t, double>> fed;
+  {
+    host::live::Options options;
+    options.host = host_test::options(false);
+    options.layout = host::parse_layout(panel, "hour.cfg");
+    options.source = std::make_unique<host::FlightSource>(host::flight::default_flight());
+    options.recorder = std::make_unique<host::flight::Recorder>(file, host::flight::Recorder::Settings{});
+    host::live::Session session(std::move(options));
+    ASSERT_TRUE(session.speed(64));
+    for (int i = 0; i < updates; ++i) {
+      session.step();
+      fed.push_back(session.snapshot()->tokens);
+    }
+    session.stop();
+  }
+  const auto bytes = std::filesystem::file_size(file);
+  std::cout << "an hour of the built-in flight at speed 64: " << bytes << " bytes\n";
+  EXPECT_LT(bytes, 512u * 1024);  // measured: 276 KB
+
+  host::live::Options options;
+  options.host = host_test::options(false);
+  options.layout = host::parse_layout(panel, "hour.cfg");
+  options.source = std::make_unique<host::FlightSource>(host::flight::load(file));
+  host::live::Session replay(std::move(options));
+  ASSERT_TRUE(replay.speed(64));
+  const double loop = host::flight::default_flight().duration;
+  for (size_t update = 0; update < fed.size(); ++update) {
+    replay.step();
+    const std::map<uint32_t, double>& flown = replay.snapshot()->tokens;
+    const bool looped = double(update + 1) * 64 / 18 >= loop;
+    for (const auto& [token, value] : fed[update]) {
+      const bool clock = token == host::token::kSeconds || token == host::token::kLocalMinutes ||
+                         token == host::token::kLocalHours || token == host::token::kZuluMinutes ||
+                         token == host::token::kZuluHours;
+      if (token == host::token::kUpdateCounter || (clock && looped)) continue;
+      const double turn = host::flight::full_turn(token);
+      const double off = turn > 0 ? std::remainder(flown.at(token) - value, turn) : flown.at(token) - value;
+      ASSERT_LE(std::fabs(off), host::flight::tolerance(token) + 1e-9 * std::max(1.0, std::fabs(value)))
+          << "update " << update << ", token " << token << ": " << flown.at(token) << " for " << value;
+    }
+  }
+  std::filesystem::remove(file);
+}

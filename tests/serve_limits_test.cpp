@@ -458,4 +458,34 @@ TEST(ServePictures, TheServersMemoryStaysWithinThePanelLimit) {
               double(sent) / 1e6, peak - baseline);
 }
 
+// `panel serve --record` stopped as Ctrl-C stops it leaves a whole flight
+// file that the reader takes, as long as the panel flew, the .part gone.
+TEST(ServeRecord, CtrlCLeavesAWholeRecording) {
+  const std::string file = ::testing::TempDir() + "ctrl_c_" + std::to_string(getpid()) + ".flight.json";
+  std::string printed;
+  {
+    ServeProcess serve({"--record", file});
+    ASSERT_GT(serve.port(), 0) << serve.stop();
+    std::this_thread::sleep_for(milliseconds(1500));
+    printed = serve.stop();
+  }
+  EXPECT_NE(printed.find("Recording what the panel is fed to " + file), std::string::npos) << printed;
+  EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+  std::ifstream in(file);
+  const nlohmann::json flight = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(flight.is_object()) << file;
+  EXPECT_GE(flight["duration"].get<double>(), 1.0);
+  EXPECT_GE(flight["keyframes"].size(), 1u);
+  EXPECT_EQ(flight["description"], "Recorded by panel serve (default flight)");
+  // The command's own reader takes it.
+  const std::string run = std::string(PANEL_BINARY) + " check-flight " + file + " 2>&1";
+  FILE* pipe = popen(run.c_str(), "r");
+  std::string said;
+  char buffer[256];
+  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+  if (pipe != nullptr) pclose(pipe);
+  EXPECT_NE(said.find(file + ": consistent over its"), std::string::npos) << said;
+  std::filesystem::remove(file);
+}
+
 }  // namespace

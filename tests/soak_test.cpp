@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,21 +18,8 @@
 #include "host_test_support.h"
 #include "layout.h"
 #include "live.h"
+#include "resource_use.h"
 #include "sim.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SOAK_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SOAK_ASAN 1
-#endif
-#ifdef SOAK_ASAN
-// The sanitizer runtime's count of the bytes the program holds (its own
-// allocator replaces malloc, so mallinfo2 knows nothing).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
@@ -58,38 +44,14 @@ void record_events_of(const host::Gauge& gauge) {
   imports[0].table = &recording_table;
 }
 
-size_t heap_in_use() {
-#ifdef SOAK_ASAN
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
-
-size_t entries(const char* folder) {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
-  return count;
-}
-
-size_t mappings() {
-  std::ifstream maps("/proc/self/maps");
-  return static_cast<size_t>(std::count(std::istreambuf_iterator<char>(maps), {}, '\n'));
-}
-
 bool sound_library_loaded() {
   void* library = dlopen(host_test::kSoundLibrary.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (library != nullptr) dlclose(library);
   return library != nullptr;
 }
 
-struct Resources {
-  size_t heap;
-  size_t descriptors;
-  size_t maps;
-};
-
-Resources resources() { return {heap_in_use(), entries("/proc/self/fd"), mappings()}; }
+using host_test::Resources;
+using host_test::resources;
 
 TEST(Soak, HundredThousandCyclesWithClicksAndRestartsStayFlat) {
   constexpr int kCycles = 100000;

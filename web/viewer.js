@@ -215,6 +215,8 @@
     viewer.frames++;
     for (const layer of data.layers) drawLayer(layer.id, layer);
     for (const e of data.events) addEvent(e);
+    for (const n of data.notices || []) showNotice(n);
+    if (state.layout !== layoutShown) refreshLayers(state.layout);
     showState();
     const now = performance.now();
     frameTimes.push(now);
@@ -270,6 +272,50 @@
       if (![...speed.options].some((o) => Number(o.value) === state.speed))
         speed.append(new Option(`${state.speed}×`, String(state.speed)));
       speed.value = String(state.speed);
+    }
+  }
+
+  // --- Modules reloaded (panel serve --watch) -------------------------------------------
+
+  // A module swapped in, or a new file of it refused, for a few seconds (a
+  // refusal until closed); read by the browser tests in viewer.notices.
+  viewer.notices = [];
+  function showNotice(n) {
+    viewer.notices.push(n);
+    const box = document.createElement('div');
+    box.className = n.reloaded ? 'notice' : 'notice refused';
+    box.dataset.module = n.module;
+    box.textContent = n.reloaded ? `${n.module} reloaded` : `${n.module}: the new file is refused: ${n.message}`;
+    box.title = n.message;
+    if (!n.reloaded) {
+      const close = document.createElement('button');
+      close.className = 'small';
+      close.textContent = 'Close';
+      close.onclick = () => box.remove();
+      box.prepend(close);
+    }
+    $('notices').append(box);
+    if (n.reloaded) setTimeout(() => box.remove(), 6000);
+  }
+
+  // A reloaded module may bring another size, other rectangles or another
+  // tooltip: the layers are read again (the pictures come whole with the
+  // stream, each placed as it comes).
+  let layoutShown = 0;
+  async function refreshLayers(layout) {
+    layoutShown = layout;  // one request at a time
+    try {
+      const response = await fetch('/api/panel', { headers: keyed() });
+      if (!response.ok) return;
+      const fresh = await response.json();
+      layoutShown = fresh.layout;
+      for (const layer of fresh.windows[win.index].layers) {
+        const i = layers.findIndex((l) => l.id === layer.id);
+        if (i >= 0) layers[i] = layer;
+      }
+      viewer.layout = fresh.layout;
+    } catch {
+      layoutShown = 0;  // read again at the next frame
     }
   }
 
@@ -907,6 +953,7 @@
     }
     panel = await response.json();
     build();
+    layoutShown = panel.layout;
     connect();
     viewer.ready = true;
     viewer.panel = panel;

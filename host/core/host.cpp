@@ -2,6 +2,9 @@
 // key-event log.
 #include "host.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstring>
 
 #include "element_kind.h"
@@ -24,6 +27,16 @@ double source_value(const ModuleVar& var) {
 
 double value_of(ElementCallback callback, Element* element, const ModuleVar& source) {
   return callback != nullptr ? callback(element) : source_value(source);
+}
+
+// Whether `address` lies in the memory of the opened `library` (its code,
+// its data or its zero-filled data).
+bool lies_in(const void* address, void* library) {
+  link_map* map = nullptr;
+  if (address == nullptr || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0) return false;
+  Dl_info info{};
+  void* found = nullptr;
+  return dladdr1(address, &info, &found, RTLD_DL_LINKMAP) != 0 && found == map;
 }
 
 }  // namespace
@@ -71,6 +84,7 @@ Gauge& Host::gauge(const std::string& name) {
 // --- Lifecycle ---------------------------------------------------------------
 
 void Host::start() {
+  running_ = true;
   for (auto& gauge : gauges_) service(*gauge, kServiceInstall);
   for (auto& gauge : gauges_) service(*gauge, kServiceInitialise);
 }
@@ -93,6 +107,7 @@ void Host::cycle_gauge(Gauge& gauge) {
 
 void Host::kill() {
   for (auto& gauge : gauges_) service(*gauge, kServiceKill);
+  running_ = false;
 }
 
 void Host::service(Gauge& gauge, int32_t id) {
@@ -175,12 +190,39 @@ void Host::on_register(void* storage, int32_t type, const char* name) {
   } else {
     named_.push_back({name, static_cast<int32_t*>(storage)});
   }
+  // Bindings whose variable went with a replaced module now address the new version's.
+  for (Binding& binding : bindings_) {
+    if (binding.orphaned && binding.name == name) {
+      binding.var->pointer = static_cast<int32_t*>(storage);
+      binding.orphaned = false;
+    }
+  }
 }
 
 void Host::on_bind(ModuleVar* var, const char* name) {
   if (var == nullptr) return;
   NamedVariable* known = name != nullptr ? find_named(name) : nullptr;
   var->pointer = known != nullptr ? known->storage : nullptr;
+  std::erase_if(bindings_, [&](const Binding& binding) { return binding.var == var; });
+  // Kept only for a record in a library's own memory, where a module keeps
+  // its records: one on a stack or the heap would be gone when it is read.
+  Dl_info info{};
+  if (name != nullptr && dladdr(var, &info) != 0) bindings_.push_back({var, name, false});
+}
+
+// Run before `library` is unloaded while other modules stay: nothing may
+// point into it afterwards. Its names go (its kill should have unregistered
+// them), its own records stop being bindings, and the records of other
+// modules bound to its names read null (as for a name nobody registered)
+// until a module registers the name again.
+void Host::forget_named_of(void* library) {
+  std::erase_if(named_, [&](const NamedVariable& variable) { return lies_in(variable.storage, library); });
+  std::erase_if(bindings_, [&](const Binding& binding) { return lies_in(binding.var, library); });
+  for (Binding& binding : bindings_) {
+    if (!lies_in(binding.var->pointer, library)) continue;
+    binding.var->pointer = nullptr;
+    binding.orphaned = true;
+  }
 }
 
 void Host::on_unregister(const char* name) {

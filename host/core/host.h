@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,6 +79,9 @@ class GaugeIdentity {
 struct Gauge {
   std::string name;  // module name: file name without ".so"
   std::string path;
+  // The private copy the dynamic loader opened it from, and knows it by; the
+  // file itself is removed once opened.
+  std::string loaded_as;
   void* library = nullptr;  // dlopen handle
   ModuleLinkage* linkage = nullptr;
   GaugeHeader* header = nullptr;
@@ -114,6 +118,9 @@ class ModuleCallObserver {
   virtual void on_return(Gauge& gauge) = 0;
   virtual void on_refresh(const ModuleVar& var) = 0;
   virtual void on_key_event(const KeyEvent& event) = 0;
+  // The gauge's module is about to be unloaded while the host goes on (a new
+  // version takes its place): whatever points into the module goes.
+  virtual void on_unload(const Gauge& /*gauge*/) {}
 };
 
 struct SoundCounts {
@@ -163,11 +170,27 @@ class Host {
   // Loads <gauges_dir>/<name>.so; throws LoadError (naming the file) for a
   // file that is not a gauge module, UsageError for a name that is not a
   // plain module name or is loaded already. The panel order is the load order.
-  // The dynamic loader holds one copy of a module file per process: two hosts
-  // alive at once that load the same file share its state words.
+  // Each load opens a copy of its own (below): two hosts alive at once that
+  // load the same file each have its state words.
   Gauge& load(const std::string& name);
-  // Loads a module from an explicit file path.
+  // Loads a module from an explicit file path. Every module is opened from a
+  // private copy of its file (see open_module_copy), so a file rebuilt or
+  // cut short while its module runs does not disturb it.
   Gauge& load_file(const std::string& path);
+  // Replaces the loaded `gauge` by the version its file holds now (a
+  // rebuild), in the same place of the panel: the file is opened and checked
+  // first, then the running module is killed (12) as at the end of its life
+  // and unloaded, and the new one installed (2) and initialised (4), when
+  // the host is started. Token values, named variables of other modules,
+  // the key-event log and the other modules stay as they are; records of
+  // other modules bound to the old version's named variables address the
+  // new version's once it registers them. `gauge` keeps its address but
+  // takes a new identity. Throws LoadError (naming the file and why) for a
+  // file that is refused, leaving the running module in place. `accept`,
+  // when given, sees the new version opened and checked but not yet started
+  // (it may read its definition, never call it): an exception from it
+  // refuses the new version too, and passes on.
+  void reload(Gauge& gauge, const std::function<void(Gauge&)>& accept = nullptr);
   // Loads every module of a panel, in order, each once (a name loaded
   // already, or given before, is passed over); a module that cannot be
   // loaded is left out and its error returned, the others still load.
@@ -251,11 +274,21 @@ class Host {
     std::string name;
     int32_t* storage;
   };
+  // A module variable record bound to a named variable (39).
+  struct Binding {
+    ModuleVar* var;
+    std::string name;
+    bool orphaned;  // its variable's module was unloaded; null until the name is registered again
+  };
 
   void run_callbacks(ElementState& state);
   void call_handler(const MouseRect& rect, Point position, int calls);
   NamedVariable* find_named(const std::string& name);
   void release_sound_library();
+  std::unique_ptr<Gauge> open_module(const std::string& path);
+  void init_module(Gauge& gauge);
+  void unload_module(Gauge& gauge);
+  void forget_named_of(void* library);
   void unload_all();
 
   class ObservedCall;
@@ -270,6 +303,8 @@ class Host {
   std::vector<bool> direct_set_;  // which of them were ever set
   std::map<uint32_t, double> other_tokens_;
   std::vector<NamedVariable> named_;  // in registration order
+  std::vector<Binding> bindings_;
+  bool running_ = false;              // started and not killed
   std::vector<KeyEvent> events_;      // not taken yet
   std::unique_ptr<KeyEventSink> key_event_sink_;
   uint64_t dropped_events_ = 0;

@@ -120,17 +120,20 @@ Gauge& Host::load_file(const std::string& path) {
   for (const auto& loaded : gauges_) {
     if (loaded->name == name) throw UsageError("module " + name + " is loaded already");
   }
-  check_module_file(path);
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* reason = dlerror();
-    throw LoadError(path + ": cannot be loaded: " + (reason != nullptr ? reason : "unknown reason"));
-  }
+  gauges_.push_back(open_module(path));
+  init_module(*gauges_.back());
+  return *gauges_.back();
+}
+
+std::unique_ptr<Gauge> Host::open_module(const std::string& path) {
+  const OpenedModule opened = open_module_copy(path);
+  void* library = opened.library;
   auto gauge = std::make_unique<Gauge>();
   try {
     gauge->header = check_module(library, path);
-    gauge->name = name;
+    gauge->name = module_name(path);
     gauge->path = path;
+    gauge->loaded_as = opened.loaded_as;
     gauge->library = library;
     gauge->linkage = static_cast<ModuleLinkage*>(dlsym(library, "Linkage"));
     for (Element* element : read_chain(gauge->header, path)) {
@@ -158,12 +161,46 @@ Gauge& Host::load_file(const std::string& path) {
       element->string.text_size = kTextBufferSize;
     }
   }
-  if (gauge->linkage->module_init != nullptr) {
+  return gauge;
+}
+
+void Host::init_module(Gauge& gauge) {
+  if (gauge.linkage->module_init == nullptr) return;
+  ActiveHost active(this);
+  gauge.linkage->module_init();
+}
+
+void Host::unload_module(Gauge& gauge) {
+  {
     ActiveHost active(this);
-    gauge->linkage->module_init();
+    if (gauge.linkage->module_deinit != nullptr) gauge.linkage->module_deinit();
   }
-  gauges_.push_back(std::move(gauge));
-  return *gauges_.back();
+  forget_named_of(gauge.library);
+  dlclose(gauge.library);
+  gauge.library = nullptr;
+}
+
+void Host::reload(Gauge& gauge, const std::function<void(Gauge&)>& accept) {
+  // Opened and checked first: a version that is refused leaves the running one as it was.
+  std::unique_ptr<Gauge> next = open_module(gauge.path);
+  if (accept) {
+    try {
+      accept(*next);
+    } catch (...) {
+      dlclose(next->library);
+      throw;
+    }
+  }
+  if (running_) service(gauge, kServiceKill);
+  if (call_observer_ != nullptr) call_observer_->on_unload(gauge);
+  unload_module(gauge);
+  // In the same place of the panel, under a new identity: whatever was kept
+  // for the old version (a prepared drawing) is not used for the new.
+  gauge = std::move(*next);
+  init_module(gauge);
+  if (!running_) return;
+  service(gauge, kServiceInstall);
+  service(gauge, kServiceInitialise);
 }
 
 std::vector<Host::LoadFailure> Host::load_each(const std::vector<std::string>& names) {
@@ -190,8 +227,9 @@ void Host::unload_all() {
     dlclose(gauge.library);
     gauges_.pop_back();
   }
-  // The names pointed into the modules' storage.
+  // The names and bindings pointed into the modules' storage.
   named_.clear();
+  bindings_.clear();
 }
 
 }  // namespace host

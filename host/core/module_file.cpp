@@ -6,12 +6,17 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <filesystem>
+#include <system_error>
 
 #include "host.h"
 
@@ -58,18 +63,38 @@ bool inside(uint64_t offset, uint64_t size, uint64_t file_size) {
   return offset <= file_size && size <= file_size - offset;
 }
 
-}  // namespace
-
-void check_module_file(const std::string& path) {
+// The whole file at `path`, read through one descriptor, so that what is
+// checked and what is copied are the same bytes.
+std::string read_module_file(const std::string& path) {
   auto fail = [&](const std::string& reason) { return LoadError(path + ": cannot be loaded: " + reason); };
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) throw fail("the file cannot be read");
-  const auto file_size = static_cast<uint64_t>(file.tellg());
-  file.seekg(0);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fail("the file cannot be read (" + std::string(std::strerror(errno)) + ")");
+  struct stat about {};
+  std::string bytes;
+  bool read_all = fstat(fd, &about) == 0 && S_ISREG(about.st_mode);
+  if (read_all) {
+    bytes.reserve(size_t(about.st_size));
+    char block[64 * 1024];
+    for (ssize_t got; (got = ::read(fd, block, sizeof block)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        read_all = false;
+        break;
+      }
+      bytes.append(block, size_t(got));
+    }
+  }
+  ::close(fd);
+  if (!read_all) throw fail("the file cannot be read (not a regular file, or a read error)");
+  return bytes;
+}
 
+void check_module_bytes(std::string_view file, const std::string& path) {
+  auto fail = [&](const std::string& reason) { return LoadError(path + ": cannot be loaded: " + reason); };
+  const uint64_t file_size = file.size();
   FileHeader header{};
-  file.read(reinterpret_cast<char*>(&header), sizeof header);
-  const auto got = static_cast<uint64_t>(file.gcount());
+  std::memcpy(&header, file.data(), std::min(file.size(), sizeof header));
+  const uint64_t got = std::min(file.size(), sizeof header);
   if (got < SELFMAG || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
     throw fail("it is not a shared library (no ELF header)");
   if (got < sizeof header)
@@ -88,12 +113,9 @@ void check_module_file(const std::string& path) {
     throw fail("its segment table lies outside the file (" + std::to_string(file_size) +
                " bytes): cut short?");
 
-  std::vector<SegmentHeader> segments(header.e_phnum);
-  file.seekg(static_cast<std::streamoff>(header.e_phoff));
-  file.read(reinterpret_cast<char*>(segments.data()),
-            static_cast<std::streamsize>(segments.size() * sizeof(SegmentHeader)));
-  if (!file) throw fail("its segment table cannot be read");
-  for (const SegmentHeader& segment : segments) {
+  for (size_t i = 0; i < header.e_phnum; ++i) {
+    SegmentHeader segment{};
+    std::memcpy(&segment, file.data() + header.e_phoff + i * sizeof segment, sizeof segment);
     if (segment.p_type == PT_NULL || inside(segment.p_offset, segment.p_filesz, file_size)) continue;
     throw fail("the file is cut short: it holds " + std::to_string(file_size) +
                " bytes, and its segments reach to byte " +
@@ -105,12 +127,17 @@ void check_module_file(const std::string& path) {
                " bytes");
 }
 
+}  // namespace
+
+std::string read_checked_module(const std::string& path) {
+  std::string bytes = read_module_file(path);
+  check_module_bytes(bytes, path);
+  return bytes;
+}
+
 std::string section_bytes(const std::string& path, std::string_view name) {
-  check_module_file(path);
-  std::ifstream in(path, std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string file = read_checked_module(path);
   FileHeader header{};
-  if (file.size() < sizeof header) return {};
   std::memcpy(&header, file.data(), sizeof header);
   if (header.e_shentsize != sizeof(SectionHeader) || header.e_shstrndx >= header.e_shnum ||
       !inside(header.e_shoff, uint64_t{header.e_shnum} * sizeof(SectionHeader), file.size()))
@@ -131,6 +158,88 @@ std::string section_bytes(const std::string& path, std::string_view name) {
       return file.substr(s.sh_offset, s.sh_size);
   }
   return {};
+}
+
+namespace {
+
+// Each private copy's file name holds a number never used before in this
+// process: the dynamic loader knows a library by the name it was opened by
+// and hands back the one it holds for a name it has seen, even when the file
+// there is new.
+std::atomic<uint64_t> copies_made{0};
+
+// The private folder and file of one copy, removed when it goes (a library
+// opened from it stays mapped).
+struct PrivateCopy {
+  std::string folder;
+  std::string file;
+  PrivateCopy() = default;
+  PrivateCopy(const PrivateCopy&) = delete;
+  PrivateCopy& operator=(const PrivateCopy&) = delete;
+  ~PrivateCopy() {
+    if (!file.empty()) ::unlink(file.c_str());
+    if (!folder.empty()) ::rmdir(folder.c_str());
+  }
+};
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw std::system_error(errno, std::generic_category());
+    bytes.remove_prefix(size_t(put));
+  }
+}
+
+// Writes `bytes` to a new file in a new folder that only this user may
+// enter, under the system's folder for temporary files ($TMPDIR or /tmp).
+void make_copy(std::string_view bytes, const std::string& module, PrivateCopy* copy) {
+  std::string folder = (std::filesystem::temp_directory_path() / "panel-module-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) throw std::system_error(errno, std::generic_category());
+  copy->folder = folder;
+  const std::string file = folder + "/" + module + "." + std::to_string(++copies_made) + ".so";
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) throw std::system_error(errno, std::generic_category());
+  copy->file = file;
+  try {
+    write_all(fd, bytes);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) throw std::system_error(errno, std::generic_category());
+}
+
+// `text` with every `from` in it replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); !from.empty() && at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+OpenedModule open_module_copy(const std::string& path) {
+  const std::string bytes = read_checked_module(path);
+  const std::string module = std::filesystem::path(path).stem().string();
+  PrivateCopy copy;
+  try {
+    make_copy(bytes, module, &copy);
+  } catch (const std::exception& e) {
+    throw LoadError(path + ": cannot be loaded: no private copy can be made of it (" + e.what() + ")");
+  }
+  void* library = dlopen(copy.file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    // The loader names the copy; the user knows the file.
+    const char* error = dlerror();
+    std::string reason = replaced(error != nullptr ? error : "unknown reason", copy.file, path);
+    if (reason.find("failed to map segment") != std::string::npos)
+      reason += " (the private copy lay in " + copy.folder +
+                ", which may not allow code to be mapped: set TMPDIR to a folder that does)";
+    throw LoadError(path + ": cannot be loaded: " + reason);
+  }
+  return {library, copy.file};
 }
 
 namespace {

@@ -1,8 +1,6 @@
 // Preparing a gauge: its bitmaps read and checked against the module's
 // bitmap list, kept by file while the file stays the same, and its fonts
 // checked.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -54,16 +52,6 @@ std::vector<BitmapUse> bitmaps_needed(const Gauge& gauge) {
 std::string bitmap_folder(const Gauge& gauge) {
   const std::filesystem::path module(gauge.path);
   return (module.parent_path() / gauge.name).string();
-}
-
-std::optional<Renderer::FileStamp> Renderer::stamp_of(const std::string& path) {
-  struct stat about {};
-  if (::stat(path.c_str(), &about) != 0) return std::nullopt;
-  return FileStamp{
-      .device = about.st_dev,
-      .inode = about.st_ino,
-      .size = static_cast<int64_t>(about.st_size),
-      .modified_ns = static_cast<int64_t>(about.st_mtim.tv_sec) * 1000000000 + about.st_mtim.tv_nsec};
 }
 
 std::shared_ptr<const Renderer::ListFile> Renderer::read_list(const Gauge& gauge, const std::string& folder) {

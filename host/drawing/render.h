@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "bmp.h"
+#include "file_stamp.h"
 #include "host.h"
 #include "pixel_box.h"
 
@@ -196,12 +197,7 @@ class Renderer {
   // Drops what was kept for gauges that have gone.
   void forget_gone();
   // A file as it stands: what was read from it is used again while it is the same.
-  struct FileStamp {
-    uint64_t device = 0, inode = 0;
-    int64_t size = 0, modified_ns = 0;
-    bool operator==(const FileStamp&) const = default;
-  };
-  static std::optional<FileStamp> stamp_of(const std::string& path);  // none: no such file
+  static std::optional<FileStamp> stamp_of(const std::string& path) { return file_stamp(path); }
   template <typename T>
   struct Kept {
     std::optional<FileStamp> stamp;

@@ -36,4 +36,7 @@ void CallRecords::keep(std::vector<KeyEvent>& events, const KeyEvent& event) {
   events.push_back(event);
 }
 
+// The records point at the module's variables.
+void CallRecords::on_unload(const Gauge& gauge) { records_.erase(&gauge); }
+
 }  // namespace host

@@ -29,6 +29,7 @@ class CallRecords : public ModuleCallObserver {
   void on_return(Gauge& gauge) override;
   void on_refresh(const ModuleVar& var) override;
   void on_key_event(const KeyEvent& event) override;
+  void on_unload(const Gauge& gauge) override;
 
  private:
   struct Open {

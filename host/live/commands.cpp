@@ -63,6 +63,10 @@ void Session::click(const Command& c) {
     holds_.push_back({c.pointer, hit->gauge, hit->x, hit->y, frame_ + kFirstRepeatAfter, frame_ + timeout});
 }
 
+void Session::let_go(const Gauge& gauge) {
+  std::erase_if(holds_, [&](const Hold& h) { return h.gauge == &gauge; });
+}
+
 void Session::repeat_holds() {
   std::erase_if(holds_, [&](const Hold& h) { return frame_ >= h.expires; });
   for (Hold& h : holds_) {

@@ -1,6 +1,8 @@
 #include "live.h"
 
 #include <chrono>
+#include <cmath>
+#include <iostream>
 
 #include "session_parts.h"
 #include "token_table.h"
@@ -35,10 +37,16 @@ Session::Session(Options options)
   if (layout_.windows.empty()) throw UsageError("the panel has no window");
   if (!(rate_ >= 1 && rate_ <= 100)) throw UsageError("the update rate must be 1 to 100 per second");
   source_info_ = source_->info();
+  recorder_ = std::move(options.recorder);
   host_ = std::make_unique<Host>(options.host);
   host_->set_call_observer(&call_records_);
   host_->set_key_event_sink(std::make_unique<SourceAnswers>(*host_, *source_));
   place_gauges();
+  log_ = options.log;
+  if (options.watch) {
+    watch_ = std::make_unique<ModuleWatch>();
+    for (const auto& gauge : host_->gauges()) watch_->add(gauge->path);
+  }
   source_->restart(*host_);
   source_->write(*host_);
   host_->set_token(token::kAvionicsPower, 1);
@@ -62,6 +70,7 @@ void Session::stop() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
   snapshot_ready_.notify_all();
+  flush_recording();
 }
 
 void Session::run() {
@@ -80,6 +89,7 @@ void Session::run() {
 // --- One update ----------------------------------------------------------------
 
 void Session::step() {
+  if (watch_ != nullptr) reload_changed();
   take_commands();
   repeat_holds();
   if (!paused_) source_->advance(*host_, speed_ / rate_);
@@ -92,7 +102,8 @@ void Session::step() {
   auto next = std::make_shared<Snapshot>();
   next->frame = frame_;
   next->source = source_->status();
-  for (const KeyEvent& e : host_->take_events()) {
+  const std::vector<KeyEvent> sent = host_->take_events();
+  for (const KeyEvent& e : sent) {
     // An event the source has no answer for is logged without a role.
     const char* role = source_->role(e.id);
     recent_events_.push_back({++event_sequence_, e.id, e.value, next->source.time, role ? role : ""});
@@ -105,6 +116,9 @@ void Session::step() {
   next->speed = speed_;
   next->events = recent_events_;
   next->tokens = host_->tokens();
+  next->layout = layout_version_;
+  next->notices = notices_;
+  record(*next, sent);
   draw_pictures(*next);
   if (overlays_wanted_) draw_overlays(*next);
   write_reports();
@@ -113,6 +127,36 @@ void Session::step() {
     snapshot_ = std::move(next);
   }
   snapshot_ready_.notify_all();
+}
+
+// --- Recording ---------------------------------------------------------------------
+
+void Session::record(const Snapshot& fed, const std::vector<KeyEvent>& sent) {
+  if (recorder_ == nullptr) return;
+  // A played flight's time moves at its speed; a linked simulator's (a
+  // source with no end) as the wall clock does.
+  if (!paused_) recorded_time_ += (source_info_.duration > 0 ? speed_ : 1) / rate_;
+  try {
+    recorder_->add(recorded_time_, fed.tokens, sent, fed.source.phase);
+    if (recorder_->full()) {
+      std::cerr << "panel: " << recorder_->path()
+                << ": the recording reached what a flight file holds (15 MB, "
+                << "24 hours) at " << std::lround(recorder_->seconds()) << " s and stops there\n";
+      recorder_.reset();
+    }
+  } catch (const flight::RecordError& e) {
+    std::cerr << "panel: " << e.what() << "; the recording stops here\n";
+    recorder_.reset();
+  }
+}
+
+void Session::flush_recording() {
+  if (recorder_ == nullptr) return;
+  try {
+    recorder_->flush();
+  } catch (const flight::RecordError& e) {
+    std::cerr << "panel: " << e.what() << "\n";
+  }
 }
 
 // --- Hand-over points --------------------------------------------------------------

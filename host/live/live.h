@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +23,14 @@
 #include "host.h"
 #include "knobs.h"
 #include "layout.h"
+#include "module_watch.h"
 #include "overlay_pictures.h"
+#include "recorder.h"
 #include "state_source.h"
+
+namespace host {
+class PictureBudget;
+}
 
 namespace host::live {
 
@@ -34,6 +41,14 @@ struct Options {
   // flight (FlightSource), a running FlightGear (FeedSource), ... Required.
   std::unique_ptr<StateSource> source;
   double rate = 18;  // updates per second
+  // Records what the panel is fed at each update (panel serve --record);
+  // null: nothing is recorded.
+  std::unique_ptr<flight::Recorder> recorder;
+  // panel serve --watch: a module file replaced in the gauges folder (a
+  // rebuild) is swapped in at the next update (ModuleWatch, Host::reload),
+  // and each swap, or refusal, is told to the pages and to `log`.
+  bool watch = false;
+  std::ostream* log = nullptr;
 };
 
 // A rectangle a click can reach, in window pixels (for cursors on the page).
@@ -78,6 +93,14 @@ struct EventRecord {
   std::string role;  // the control the source of state knows it as; empty: no role, ignored
 };
 
+// A module file swapped in while the panel runs, or refused.
+struct ReloadNotice {
+  uint64_t sequence;  // 1, 2, 3 … over the session
+  std::string module;
+  bool reloaded;        // false: the new file was refused and the module that ran runs on
+  std::string message;  // one line: what was reloaded, or why the file was refused
+};
+
 // A placed gauge's picture as handed out at an update.
 struct PictureVersion {
   uint64_t version = 0;                         // changes when the picture changes
@@ -102,6 +125,10 @@ struct Snapshot {
   std::vector<PictureVersion> pictures;  // by placed gauge id
   std::vector<EventRecord> events;       // the most recent, oldest first
   std::map<uint32_t, double> tokens;     // every token value the gauges were given at this update
+  // Changes when a placed gauge's size, rectangles or tooltip changed (a
+  // module reloaded): a page then reads the panel again (Session::place).
+  uint64_t layout = 0;
+  std::vector<ReloadNotice> notices;  // the most recent, oldest first
   // By placed gauge id, once a page asked for them: each one's definition
   // overlay, null where none is drawn.
   std::vector<std::shared_ptr<const OverlayPicture>> overlays;
@@ -139,7 +166,13 @@ class Session {
   void stop();
 
   const std::vector<WindowInfo>& windows() const { return windows_; }
+  // The placed gauges as the session started them, for the thread that runs
+  // it (or before it runs); from other threads, place().
   const std::vector<PlacedGauge>& places() const { return places_; }
+  // Placed gauge `id` as it stands now, from any thread: a module reloaded
+  // may have changed it since the start.
+  PlacedGauge place(int id) const;
+  uint64_t layout_version() const;  // Snapshot::layout as of now, from any thread
   const std::vector<std::string>& problems() const { return problems_; }
   const SourceInfo& source_info() const { return source_info_; }
   double rate() const { return rate_; }
@@ -183,10 +216,18 @@ class Session {
   void take_commands();
   void click(const Command& command);
   void repeat_holds();
+  void let_go(const Gauge& gauge);  // ends the holds on the gauge's rectangles
   void draw_pictures(Snapshot& next);
   void rescale_windows();
   void write_reports();
+  void measure_place(PlacedGauge& place, const Placement& p, Gauge& gauge, PictureBudget& budget);
+  void forget_picture(size_t id);
+  void reload_changed();
+  void reload(Gauge& gauge);
+  void tell(const std::string& module, bool reloaded, const std::string& message);
   void draw_overlays(Snapshot& next);
+  void record(const Snapshot& fed, const std::vector<KeyEvent>& sent);
+  void flush_recording();
 
   CallRecords call_records_;  // outlives the host that reports to it
   std::unique_ptr<StateSource> source_;  // outlives the host whose key events it answers
@@ -211,6 +252,15 @@ class Session {
   uint64_t event_sequence_ = 0;
   std::vector<EventRecord> recent_events_;
   std::vector<Hold> holds_;
+  std::unique_ptr<flight::Recorder> recorder_;
+  double recorded_time_ = 0;  // seconds of the recording: the flight's time, or the wall's with a feed
+  std::unique_ptr<ModuleWatch> watch_;  // null without --watch
+  std::ostream* log_ = nullptr;
+  uint64_t layout_version_ = 0;
+  uint64_t notice_sequence_ = 0;
+  std::vector<ReloadNotice> notices_;
+  // Guards places_ where a reload changes them, against the readers on other threads.
+  mutable std::mutex places_mutex_;
 
   // Hand-over: commands in.
   mutable std::mutex commands_mutex_;

@@ -126,7 +126,7 @@ std::string state_json(const Snapshot& s) {
   return "{\"frame\": " + std::to_string(s.frame) + ", \"time\": " + json_number(s.source.time) +
          ", \"phase\": " + json_string(s.source.phase) + ", \"paused\": " + (s.paused ? "true" : "false") +
          ", \"power\": " + (s.power ? "true" : "false") + ", \"speed\": " + json_number(s.speed) +
-         ", \"feed\": " + connection_json(s) + "}";
+         ", \"feed\": " + connection_json(s) + ", \"layout\": " + std::to_string(s.layout) + "}";
 }
 
 // GET /api/tokens: what the panel is fed, as of the last update.
@@ -144,6 +144,12 @@ std::string event_json(const EventRecord& e) {
   return "{\"seq\": " + std::to_string(e.sequence) + ", \"id\": " + std::to_string(e.id) +
          ", \"value\": " + std::to_string(e.value) + ", \"time\": " + json_number(e.flight_time) +
          ", \"role\": " + json_string(e.role) + "}";
+}
+
+std::string notice_json(const ReloadNotice& n) {
+  return "{\"seq\": " + std::to_string(n.sequence) + ", \"module\": " + json_string(n.module) +
+         ", \"reloaded\": " + (n.reloaded ? "true" : "false") + ", \"message\": " + json_string(n.message) +
+         "}";
 }
 
 // What a rectangle's definition says, for the overlay's hover: its number,
@@ -195,7 +201,9 @@ std::string knobs_json(const std::vector<Knob>& knobs) {
 }
 
 std::string panel_json(const Session& session) {
-  std::string out = "{\"rate\": " + json_number(session.rate()) + ", \"windows\": [";
+  // The layout's version first: a gauge reloaded after it is read again by the page.
+  std::string out = "{\"rate\": " + json_number(session.rate()) +
+                    ", \"layout\": " + std::to_string(session.layout_version()) + ", \"windows\": [";
   for (const WindowInfo& w : session.windows()) {
     if (w.index) out += ", ";
     out += "{\"index\": " + std::to_string(w.index) + ", \"title\": " + json_string(w.title) +
@@ -203,7 +211,7 @@ std::string panel_json(const Session& session) {
            ", \"background\": [" + std::to_string(w.background[0]) + ", " + std::to_string(w.background[1]) +
            ", " + std::to_string(w.background[2]) + "], \"layers\": [";
     for (size_t i = 0; i < w.places.size(); ++i) {
-      const PlacedGauge& l = session.places()[size_t(w.places[i])];
+      const PlacedGauge l = session.place(w.places[i]);
       out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(l.id) +
              ", \"module\": " + json_string(l.module) + ", \"x\": " + std::to_string(l.x) +
              ", \"y\": " + std::to_string(l.y) + ", \"width\": " + std::to_string(l.width) +
@@ -377,6 +385,7 @@ struct Server::Impl {
     std::vector<uint64_t> versions;
     uint64_t frame = 0;
     uint64_t last_event = 0;
+    uint64_t last_notice = 0;
     uint64_t view = 0;  // the scale this page asked for (Session::watch), 0 for none
     bool first = true;
     Clock::time_point last_sent = Clock::now();
@@ -528,16 +537,26 @@ struct Server::Impl {
       }
     }
     message += "], \"events\": [";
-    first = true;
-    for (const EventRecord& e : snap.events) {
-      // A new page sees only what is sent from now on.
-      if (stream.first || e.sequence <= stream.last_event) continue;
-      message += (first ? "" : ", ") + event_json(e);
-      first = false;
-    }
-    if (!snap.events.empty()) stream.last_event = snap.events.back().sequence;
+    append_since(message, snap.events, stream.first, &stream.last_event, event_json);
+    message += "], \"notices\": [";
+    append_since(message, snap.notices, stream.first, &stream.last_notice, notice_json);
     stream.first = false;
     return message + "]}\n\n";
+  }
+
+  // Appends the records of `recent` (oldest first, numbered on) after number
+  // `*last`, each as `json` writes it, and moves `*last` on. A new page
+  // (`first`) sees only what comes from now on.
+  template <typename Record>
+  static void append_since(std::string& message, const std::vector<Record>& recent, bool first,
+                           uint64_t* last, std::string (*json)(const Record&)) {
+    bool any = false;
+    for (const Record& r : recent) {
+      if (first || r.sequence <= *last) continue;
+      message += (any ? ", " : "") + json(r);
+      any = true;
+    }
+    if (!recent.empty()) *last = recent.back().sequence;
   }
 
   // The library asks for more of a stream once the page has taken what it

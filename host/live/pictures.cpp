@@ -103,12 +103,15 @@ void Session::rescale_windows() {
     const double scale = drawn_scale(windows_[w].pixels, wanted[w]);
     if (scale == d.scales[w]) continue;
     d.scales[w] = scale;
-    for (const int id : windows_[w].places) {
-      d.gauge_layers[size_t(id)].reset();
-      d.versions[size_t(id)].picture.reset();
-      d.versions[size_t(id)].patch.reset();
-    }
+    for (const int id : windows_[w].places) forget_picture(size_t(id));
   }
+}
+
+// The placed gauge is drawn anew at the next update, and its pages get the whole picture.
+void Session::forget_picture(size_t id) {
+  drawing_->gauge_layers[id].reset();
+  drawing_->versions[id].picture.reset();
+  drawing_->versions[id].patch.reset();
 }
 
 uint64_t Session::watch(int window, double scale) {

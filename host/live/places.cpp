@@ -10,6 +10,24 @@
 
 namespace host::live {
 
+// The placed gauge's size, tooltip and rectangles in window pixels for
+// `gauge` placed by `p`; throws RenderError when it cannot be drawn.
+void Session::measure_place(PlacedGauge& place, const Placement& p, Gauge& gauge, PictureBudget& budget) {
+  const Size size = placed_size(drawing_->renderer, p, gauge, budget);
+  const PlacedScale scale = placed_scale(p, drawing_->renderer.background_size(gauge));
+  place.width = size.width;
+  place.height = size.height;
+  place.tooltip = gauge.tooltip ? cp1252_to_utf8(gauge.tooltip) : "";
+  place.rects.clear();
+  for (const MouseRect* r : gauge.children) {
+    place.rects.push_back(
+        {int(std::lround(p.x + r->box.x * scale.x)), int(std::lround(p.y + r->box.y * scale.y)),
+         int(std::lround(r->box.width * scale.x)), int(std::lround(r->box.height * scale.y)), r->cursor,
+         r->mouse_flags, r->event_id});
+  }
+  place.knobs = find_knobs(gauge.children);
+}
+
 void Session::place_gauges() {
   std::map<std::string, std::string> load_problems =
       load_windows(*host_, layout_, layout_.windows, &problems_);
@@ -32,18 +50,7 @@ void Session::place_gauges() {
         place.problem = p.module + " is not built or cannot be loaded: " + load_problems[p.module];
       } else {
         try {
-          const Size size = placed_size(drawing_->renderer, p, *gauge, budget);
-          const PlacedScale scale = placed_scale(p, drawing_->renderer.background_size(*gauge));
-          place.width = size.width;
-          place.height = size.height;
-          if (gauge->tooltip) place.tooltip = cp1252_to_utf8(gauge->tooltip);
-          for (const MouseRect* r : gauge->children) {
-            place.rects.push_back(
-                {int(std::lround(p.x + r->box.x * scale.x)), int(std::lround(p.y + r->box.y * scale.y)),
-                 int(std::lround(r->box.width * scale.x)), int(std::lround(r->box.height * scale.y)),
-                 r->cursor, r->mouse_flags, r->event_id});
-          }
-          place.knobs = find_knobs(gauge->children);
+          measure_place(place, p, *gauge, budget);
         } catch (const RenderError& e) {
           place.problem = std::string("cannot be drawn: ") + e.what();
           problems_.push_back(layout_.file + ":" + std::to_string(p.line) + ": " + p.module +

@@ -8,10 +8,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 #include <variant>
 
 #include "excerpt.h"
+#include "flight.h"
 #include "json_message.h"
+#include "json_text.h"
 #include "sim.h"
 
 namespace host {
@@ -46,7 +49,11 @@ struct ServiceStep {
 struct DumpStep {
   std::string label;
 };
-using Action = std::variant<SetStep, NamedStep, CycleStep, ClickStep, ClickAtStep, ServiceStep, DumpStep>;
+struct FlyStep {
+  double seconds;  // of the flight; infinity: to its end
+};
+using Action =
+    std::variant<SetStep, NamedStep, CycleStep, ClickStep, ClickAtStep, ServiceStep, DumpStep, FlyStep>;
 
 struct Step {
   std::string where;  // "step 3 (click)"
@@ -57,6 +64,9 @@ struct Scenario {
   std::vector<std::string> modules;
   bool sound = true;
   bool sim = false;
+  std::string flight;  // the flight file that "fly" plays; empty: none
+  double rate = 18;    // its updates per second
+  bool expect_events = false;
   std::vector<Step> steps;
 };
 
@@ -190,13 +200,23 @@ Action parse_action(const std::string& kind, const json& body, const std::string
     if (!body.is_string()) fail(where, "\"dump\" takes a label string");
     return DumpStep{body.get<std::string>()};
   }
+  if (kind == "fly") {
+    if (scenario.flight.empty()) fail(where, "\"fly\" plays the scenario's \"flight\", and it names none");
+    if (body == "end") return FlyStep{std::numeric_limits<double>::infinity()};
+    const double most = double(kMaxCycles) / scenario.rate;
+    if (!body.is_number() || !(body.get<double>() >= 0 && body.get<double>() <= most))
+      fail(where, "\"fly\" takes the seconds to fly, from 0 to " + json_number(most) + ", or \"end\", not " +
+                      shown_json(body));
+    return FlyStep{body.get<double>()};
+  }
   fail(where, "unknown step \"" + excerpt(kind) +
-                  "\" (steps are set, named, cycle, click, click_at, service, dump)");
+                  "\" (steps are set, named, cycle, click, click_at, service, dump, fly)");
 }
 
 Scenario parse(const json& root) {
   if (!root.is_object()) fail("scenario", "expected a JSON object with \"modules\" and \"steps\"");
-  check_keys(root, "scenario", {"modules", "sound", "sim", "steps", "description"});
+  check_keys(root, "scenario",
+             {"modules", "sound", "sim", "flight", "rate", "expect_events", "steps", "description"});
   if (root.contains("description") && !root["description"].is_string())
     fail("scenario", "\"description\" must be a string");
   Scenario scenario;
@@ -211,6 +231,24 @@ Scenario parse(const json& root) {
     if (!root.contains(flag)) continue;
     if (!root[flag].is_boolean()) fail("scenario", std::string("\"") + flag + "\" must be true or false");
     (std::string(flag) == "sound" ? scenario.sound : scenario.sim) = root[flag].get<bool>();
+  }
+  if (root.contains("flight")) {
+    if (!root["flight"].is_string() || root["flight"].get<std::string>().empty())
+      fail("scenario", "\"flight\" must name a flight file");
+    scenario.flight = root["flight"].get<std::string>();
+  }
+  if (root.contains("rate")) {
+    if (!root["rate"].is_number() || !(root["rate"].get<double>() >= 1 && root["rate"].get<double>() <= 100))
+      fail("scenario",
+           "\"rate\" must be a number of updates per second from 1 to 100, not " + shown_json(root["rate"]));
+    scenario.rate = root["rate"].get<double>();
+  }
+  if (root.contains("expect_events")) {
+    if (!root["expect_events"].is_boolean()) fail("scenario", "\"expect_events\" must be true or false");
+    scenario.expect_events = root["expect_events"].get<bool>();
+    if (scenario.expect_events && scenario.flight.empty())
+      fail("scenario",
+           "\"expect_events\" expects the key events of the scenario's \"flight\", and it names none");
   }
   if (root.contains("steps")) {
     const json& steps = root["steps"];
@@ -241,7 +279,77 @@ void check_against(Host& host, const Scenario& scenario) {
   }
 }
 
-void run(Host& host, const Step& step, std::ostream& out) {
+// Plays the scenario's flight into the host, and checks the key events the
+// gauges send against the flight's, in order, when the scenario expects them.
+// A mismatch is kept until the step ends: the events come from inside a
+// module's call, which nothing may unwind.
+class FlightDrive : public KeyEventSink {
+ public:
+  FlightDrive(flight::Flight flight, double rate, bool expect_events, std::unique_ptr<KeyEventSink> next)
+      : player_(std::move(flight)), rate_(rate), expect_events_(expect_events), next_(std::move(next)) {}
+
+  void start(Host& host) {
+    player_.restart(host);
+    player_.write(host);
+  }
+
+  // One update after another, as the viewer flies a flight: `seconds` of
+  // it, or to its end (before it would start over).
+  void fly(Host& host, double seconds) {
+    const double left = player_.flight().duration - player_.time();
+    const auto updates =
+        static_cast<int64_t>(std::isinf(seconds) ? std::floor(left * rate_) : std::llround(seconds * rate_));
+    for (int64_t i = 0; i < updates; ++i) {
+      player_.advance(host, 1 / rate_);
+      player_.write(host);
+      host.cycle();
+    }
+  }
+
+  void on_key_event(uint32_t id, int32_t value) override {
+    if (next_) next_->on_key_event(id, value);
+    if (!expect_events_ || !problem_.empty()) return;
+    const std::vector<flight::Event>& expected = player_.flight().events;
+    const std::string sent =
+        "the gauges sent key event " + event_text(id, value) + " at " + when(player_.time());
+    if (sent_ >= expected.size())
+      problem_ = sent + ", and the flight has no more";
+    else if (expected[sent_].id != id || expected[sent_].value != value)
+      problem_ = sent + " where the flight's next is " +
+                 event_text(expected[sent_].id, expected[sent_].value) + " at " + when(expected[sent_].time);
+    ++sent_;
+  }
+
+  // What went wrong since the last call; empty when nothing did.
+  std::string take_problem() { return std::exchange(problem_, {}); }
+
+  // The flight's first key event up to where it stands that the gauges did
+  // not send, if any.
+  std::string unsent() const {
+    const std::vector<flight::Event>& expected = player_.flight().events;
+    if (!expect_events_ || sent_ >= expected.size() || expected[sent_].time > player_.time()) return {};
+    return "the flight's key event " + event_text(expected[sent_].id, expected[sent_].value) + " at " +
+           when(expected[sent_].time) + " was not sent (" + std::to_string(sent_) + " of its " +
+           std::to_string(expected.size()) + " were)";
+  }
+
+ private:
+  static std::string event_text(uint32_t id, int32_t value) {
+    return std::to_string(id) + " = " + std::to_string(value);
+  }
+  static std::string when(double time) {
+    return json_number(std::round(time * 1000) / 1000) + " s of the flight";
+  }
+
+  flight::Player player_;
+  double rate_;
+  bool expect_events_;
+  std::unique_ptr<KeyEventSink> next_;
+  size_t sent_ = 0;
+  std::string problem_;
+};
+
+void run(Host& host, FlightDrive* drive, const Step& step, std::ostream& out) {
   std::visit(
       [&](const auto& action) {
         using T = std::decay_t<decltype(action)>;
@@ -257,11 +365,16 @@ void run(Host& host, const Step& step, std::ostream& out) {
           host.click_at(host.gauge(action.module), action.x, action.y);
         } else if constexpr (std::is_same_v<T, ServiceStep>) {
           host.service(host.gauge(action.module), action.id);
+        } else if constexpr (std::is_same_v<T, FlyStep>) {
+          drive->fly(host, action.seconds);
         } else {
           out << host.dump(action.label) << '\n';
         }
       },
       step.action);
+  if (drive == nullptr) return;
+  if (std::string problem = drive->take_problem(); !problem.empty())
+    throw UsageError(problem);  // named with its step
 }
 
 }  // namespace
@@ -270,7 +383,8 @@ namespace {
 
 // Parses, loads, checks, starts and runs; the host stays alive for the caller.
 std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions& options,
-                                const std::function<void(Host&)>& before_start, std::ostream& out) {
+                                const std::function<void(Host&)>& before_start, std::ostream& out,
+                                const std::filesystem::path& folder) {
   json root;
   try {
     root = json::parse(json_text);
@@ -282,7 +396,24 @@ std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions&
   HostOptions run_options = options;
   run_options.sound = scenario.sound;
   auto host = std::make_unique<Host>(run_options);
-  if (scenario.sim) host->set_key_event_sink(std::make_unique<sim::Model>(*host));
+  FlightDrive* drive = nullptr;
+  if (!scenario.flight.empty()) {
+    // A flight named from a scenario file lies beside it unless the path says otherwise.
+    flight::Flight flight;
+    try {
+      flight = flight::load((folder / scenario.flight).string());
+    } catch (const flight::FlightError& error) {
+      fail("flight", error.what());
+    }
+    std::unique_ptr<KeyEventSink> sim;
+    if (scenario.sim) sim = std::make_unique<sim::Model>(*host, flight.sea_level_pressure);
+    auto owned = std::make_unique<FlightDrive>(std::move(flight), scenario.rate, scenario.expect_events,
+                                               std::move(sim));
+    drive = owned.get();
+    host->set_key_event_sink(std::move(owned));
+  } else if (scenario.sim) {
+    host->set_key_event_sink(std::make_unique<sim::Model>(*host));
+  }
   if (before_start) before_start(*host);
   for (const std::string& module : scenario.modules) {
     bool loaded = false;
@@ -296,13 +427,17 @@ std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions&
   }
   check_against(*host, scenario);
 
+  if (drive != nullptr) drive->start(*host);
   host->start();
   for (const Step& step : scenario.steps) {
     try {
-      run(*host, step, out);
+      run(*host, drive, step, out);
     } catch (const UsageError& error) {
       fail(step.where, error.what());
     }
+  }
+  if (drive != nullptr) {
+    if (const std::string unsent = drive->unsent(); !unsent.empty()) fail("scenario", unsent);
   }
   return host;
 }
@@ -310,14 +445,14 @@ std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions&
 }  // namespace
 
 void run_scenario(const std::string& json_text, const HostOptions& options, std::ostream& out) {
-  std::unique_ptr<Host> host = run_steps(json_text, options, nullptr, out);
+  std::unique_ptr<Host> host = run_steps(json_text, options, nullptr, out, {});
   host->kill();
   out.flush();
 }
 
 std::unique_ptr<Host> run_scenario_kept(const std::string& json_text, const HostOptions& options,
                                         const std::function<void(Host&)>& before_start, std::ostream& out) {
-  return run_steps(json_text, options, before_start, out);
+  return run_steps(json_text, options, before_start, out, {});
 }
 
 namespace {
@@ -349,14 +484,21 @@ auto naming_file(const std::string& path, Body body) {
 
 void run_scenario_file(const std::string& path, const HostOptions& options, std::ostream& out) {
   const std::string text = read_scenario_file(path);
-  naming_file(path, [&] { run_scenario(text, options, out); });
+  naming_file(path, [&] {
+    std::unique_ptr<Host> host =
+        run_steps(text, options, nullptr, out, std::filesystem::path(path).parent_path());
+    host->kill();
+    out.flush();
+  });
 }
 
 std::unique_ptr<Host> run_scenario_file_kept(const std::string& path, const HostOptions& options,
                                              const std::function<void(Host&)>& before_start,
                                              std::ostream& out) {
   const std::string text = read_scenario_file(path);
-  return naming_file(path, [&] { return run_scenario_kept(text, options, before_start, out); });
+  return naming_file(path, [&] {
+    return run_steps(text, options, before_start, out, std::filesystem::path(path).parent_path());
+  });
 }
 
 }  // namespace host

@@ -5,8 +5,11 @@
 //
 // Steps: set (token values), named (named variables), cycle (N cycles),
 // click (a child rectangle by 1-based index, with repeats), click_at (the hit
-// test in gauge pixels), service (one raw service call) and dump (one JSON
-// line of what the last cycle left).
+// test in gauge pixels), service (one raw service call), dump (one JSON
+// line of what the last cycle left) and fly (seconds of the scenario's
+// "flight", a flight file played update by update at "rate" a second, or
+// "end"). With "expect_events" the key events the gauges send must be the
+// flight's, in order, all of them up to where the scenario flies.
 #pragma once
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -80,6 +81,25 @@ double number_field(const json& object, const char* key, const std::string& wher
   return value.get<double>();
 }
 
+// "events": [[id, value], …], each a key event number and its 32-bit value.
+void parse_events(const json& list, double t, const std::string& where, std::vector<Event>& events) {
+  if (!list.is_array()) fail(where, "\"events\" must be a list of [id, value] pairs");
+  for (const json& event : list) {
+    const auto whole = [](const json& v, double low, double high) {
+      return v.is_number() && v.get<double>() == std::trunc(v.get<double>()) && v.get<double>() >= low &&
+             v.get<double>() <= high;
+    };
+    if (!event.is_array() || event.size() != 2 || !whole(event[0], 1, 4294967295.0) ||
+        !whole(event[1], -2147483648.0, 2147483647.0))
+      fail(where + ": events",
+           "a key event is [id, value]: an event number from 1 to 4294967295 and a "
+           "32-bit value, not " +
+               shown_json(event));
+    events.push_back(
+        {t, static_cast<uint32_t>(event[0].get<double>()), static_cast<int32_t>(event[1].get<double>())});
+  }
+}
+
 Clock parse_clock(const json& value, const std::string& where) {
   if (!value.is_object()) fail(where, "\"clock\" must be an object");
   check_keys(value, where, {"local", "utc", "date"});
@@ -107,21 +127,8 @@ void compute_slopes(Track& track) {
   const std::vector<Key>& k = track.keys;
   const size_t n = k.size();
   track.slopes.assign(n, 0.0);
-  if (n < 2) return;
-  std::vector<double> secant(n - 1);
-  for (size_t i = 0; i + 1 < n; ++i) {
-    const double dt = k[i + 1].time - k[i].time;
-    secant[i] = dt > 0 ? (k[i + 1].value - k[i].value) / dt : 0.0;
-  }
-  // A key where the value turns (or the first and last) has slope 0: the
-  // value eases into and out of it.
-  for (size_t i = 1; i + 1 < n; ++i) {
-    if (secant[i - 1] * secant[i] <= 0) continue;
-    // The harmonic mean of the two secants: at most twice the smaller one,
-    // which keeps the curve monotone between keys.
-    const double a = secant[i - 1], b = secant[i];
-    track.slopes[i] = 2 * a * b / (a + b);
-  }
+  for (size_t i = 1; i + 1 < n; ++i)
+    track.slopes[i] = key_slope(secant(k[i - 1], k[i]), secant(k[i], k[i + 1]));
 }
 
 }  // namespace
@@ -131,13 +138,45 @@ double full_turn(uint32_t token) {
   return meaning != nullptr ? meaning->full_turn : 0.0;
 }
 
+double secant(const Key& a, const Key& b) {
+  if (!std::isfinite(a.value) || !std::isfinite(b.value) || !(b.time > a.time))
+    return std::numeric_limits<double>::quiet_NaN();
+  return (b.value - a.value) / (b.time - a.time);
+}
+
+double key_slope(double before, double after) {
+  // A key where the value turns has slope 0: the value eases into and out
+  // of it. Elsewhere the harmonic mean of the two secants: at most twice the
+  // smaller one, which keeps the curve monotone between keys.
+  if (!(before * after > 0)) return 0;
+  const double slope = 2 * before * after / (before + after);
+  return std::isfinite(slope) ? slope : 0;
+}
+
+double between(const Key& a, const Key& b, double slope_a, double slope_b, double time) {
+  if (!std::isfinite(a.value) || !std::isfinite(b.value)) return a.value;
+  const double h = b.time - a.time;
+  const double s = (time - a.time) / h;
+  const double s2 = s * s, s3 = s2 * s;
+  // The Hermite cubic, written from a's value so that a flat stretch (equal
+  // values, slopes 0) gives that value exactly.
+  return a.value + (b.value - a.value) * (3 * s2 - 2 * s3) +
+         h * ((s3 - 2 * s2 + s) * slope_a + (s3 - s2) * slope_b);
+}
+
+double unwrapped(double value, double previous, double turn) {
+  if (!std::isfinite(value) || !std::isfinite(previous)) return value;
+  return previous + std::remainder(value - previous, turn);
+}
+
 void prepare(Track& track) {
-  // Headings are unwrapped so that each step turns the short way round.
+  // Headings are unwrapped so that each step turns the short way round from
+  // the last key that holds a number.
   if (const double turn = full_turn(track.token); turn > 0) {
-    for (size_t i = 1; i < track.keys.size(); ++i) {
-      double step = std::remainder(track.keys[i].value - track.keys[i - 1].value, turn);
-      if (!std::isfinite(step)) step = 0;
-      track.keys[i].value = track.keys[i - 1].value + step;
+    double last = std::numeric_limits<double>::quiet_NaN();
+    for (Key& key : track.keys) {
+      key.value = unwrapped(key.value, last, turn);
+      if (std::isfinite(key.value)) last = key.value;
     }
   }
   if (!is_integer_token(track.token)) compute_slopes(track);
@@ -153,10 +192,13 @@ void prepare(Flight& flight) {
                    [](const Selection& a, const Selection& b) { return a.time < b.time; });
   std::stable_sort(flight.phases.begin(), flight.phases.end(),
                    [](const Phase& a, const Phase& b) { return a.time < b.time; });
+  std::stable_sort(flight.events.begin(), flight.events.end(),
+                   [](const Event& a, const Event& b) { return a.time < b.time; });
   double last = 0;
   for (const Track& track : flight.tracks)
     last = std::max(last, track.keys.empty() ? 0 : track.keys.back().time);
   for (const Selection& s : flight.selections) last = std::max(last, s.time);
+  for (const Event& e : flight.events) last = std::max(last, e.time);
   if (flight.duration <= 0) flight.duration = last;
   if (!(flight.duration > 0))
     throw FlightError(flight.name + ": the flight has no length: give \"duration\" or keyframes after t = 0");
@@ -176,15 +218,10 @@ double value_at(const Track& track, double time) {
     const size_t i = size_t(next - k.begin()) - 1;
     const Key& a = k[i];
     const Key& b = k[i + 1];
-    if (is_integer_token(track.token) || track.slopes.size() != k.size()) {
+    if (is_integer_token(track.token) || track.slopes.size() != k.size())
       value = a.value;  // binary-coded words are never blended
-    } else {
-      const double h = b.time - a.time;
-      const double s = (time - a.time) / h;
-      const double s2 = s * s, s3 = s2 * s;
-      value = (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * h * track.slopes[i] +
-              (-2 * s3 + 3 * s2) * b.value + (s3 - s2) * h * track.slopes[i + 1];
-    }
+    else
+      value = between(a, b, track.slopes[i], track.slopes[i + 1], time);
   }
   if (const double turn = full_turn(track.token); turn > 0 && std::isfinite(value)) {
     value = std::fmod(value, turn);
@@ -272,7 +309,7 @@ Flight parse(const std::string& json_text, const std::string& file_name) {
   for (const json& frame : doc["keyframes"]) {
     const std::string where = file_name + ": keyframe " + std::to_string(++number);
     if (!frame.is_object()) fail(where, "a keyframe is an object with \"t\"");
-    check_keys(frame, where, {"t", "phase", "tokens", "set"});
+    check_keys(frame, where, {"t", "phase", "tokens", "set", "events"});
     if (!frame.contains("t")) fail(where, "\"t\" (seconds from the start) is missing");
     const double t = number_field(frame, "t", where, 0, kLongestFlight);
     last_time = std::max(last_time, t);
@@ -280,6 +317,7 @@ Flight parse(const std::string& json_text, const std::string& file_name) {
       if (!frame["phase"].is_string()) fail(where, "\"phase\" must be a string");
       flight.phases.push_back({t, frame["phase"].get<std::string>()});
     }
+    if (frame.contains("events")) parse_events(frame["events"], t, where, flight.events);
     for (const char* part : {"tokens", "set"}) {
       if (!frame.contains(part)) continue;
       if (!frame[part].is_object())

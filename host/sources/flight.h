@@ -9,7 +9,8 @@
 //    "keyframes": [
 //      {"t": 0,  "phase": "On the water", "tokens": {"61": 0, "84": 350}, "set": {"323": 32767}},
 //      {"t": 30, "tokens": {"61": 60, "84": 10}},
-//      {"t": 60, "phase": "Climb", "tokens": {"61": 110}, "set": {"24": "0x1090"}}]}
+//      {"t": 60, "phase": "Climb", "tokens": {"61": 110}, "set": {"24": "0x1090"}},
+//      {"t": 75, "events": [[65580, 0]]}]}
 //
 // Token 74 is the aircraft's altitude above the sea: the player writes what
 // the altimeter reads at the pilot's setting (token 76) where the sea-level
@@ -24,7 +25,11 @@
 // integer tokens (binary-coded radios) step. "set" entries are the
 // pilot's selections (switches, targets, frequencies): written once when
 // the flight reaches the keyframe, so that clicks can change them after.
-// Values are numbers or the strings "nan", "inf", "-inf" and "0x…" hex.
+// Values are numbers or the strings "nan", "inf", "-inf" and "0x…" hex; a
+// value that is no finite number holds from its keyframe to the next one.
+// "events" are the key events the panel sent at that time, as [id, value]
+// (a recording's: `panel serve --record`); playing a flight does not send
+// them again, since its tokens already hold what they did.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +71,13 @@ struct Phase {
   std::string name;
 };
 
+// A key event the panel sent.
+struct Event {
+  double time;
+  uint32_t id;
+  int32_t value;
+};
+
 // Time of day and date at the flight's start.
 struct Clock {
   int local_seconds = 9 * 3600;  // seconds since local midnight
@@ -84,6 +96,7 @@ struct Flight {
   std::vector<Track> tracks;          // by token
   std::vector<Selection> selections;  // by time, in file order within a time
   std::vector<Phase> phases;          // by time
+  std::vector<Event> events;          // by time, in file order within a time
 };
 
 // Reads a flight; throws FlightError ("file: keyframe 3: …").
@@ -99,6 +112,23 @@ double full_turn(uint32_t token);
 
 // A track's value at `time` (the track must have been prepared).
 double value_at(const Track& track, double time);
+
+// The pieces of that interpolation, for a writer that must know exactly
+// what the reader will make of its keys.
+//
+// The rate of change from key `a` to key `b`; NaN when either value is no
+// finite number.
+double secant(const Key& a, const Key& b);
+// The slope at a key between the secants before and after it: 0 where the
+// value turns (or a secant is NaN), else their harmonic mean, which keeps
+// the cubic monotone. The first and last keys of a track have slope 0.
+double key_slope(double before, double after);
+// The value at `time` between keys `a` and `b` with their slopes: the cubic,
+// or a's value held when either value is no finite number.
+double between(const Key& a, const Key& b, double slope_a, double slope_b, double time);
+// An angle's key value turned the short way round from the previous key's
+// (already so turned) value; values that are no finite number stay as they are.
+double unwrapped(double value, double previous, double full_turn);
 
 // Computes the slopes of one track (its keys ascending in time).
 void prepare(Track& track);

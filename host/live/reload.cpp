@@ -1,0 +1,92 @@
+// The session's side of replacing a module while the panel flies (panel
+// serve --watch): a module file replaced in the gauges folder is swapped in
+// at the next update, its placed gauges measured and drawn again, and the
+// pages and the log told.
+#include <algorithm>
+
+#include "session_parts.h"
+
+namespace host::live {
+
+namespace {
+
+constexpr size_t kNoticesKept = 20;
+
+}  // namespace
+
+PlacedGauge Session::place(int id) const {
+  std::lock_guard lock(places_mutex_);
+  return places_.at(size_t(id));
+}
+
+uint64_t Session::layout_version() const {
+  std::lock_guard lock(places_mutex_);
+  return layout_version_;
+}
+
+void Session::reload_changed() {
+  for (const std::string& path : watch_->changed(ModuleWatch::Clock::now())) {
+    for (const auto& gauge : host_->gauges()) {
+      if (gauge->path == path) reload(*gauge);
+    }
+  }
+}
+
+void Session::reload(Gauge& gauge) {
+  const std::string name = gauge.name;
+  std::vector<size_t> placed;  // where it is placed
+  for (size_t id = 0; id < places_.size(); ++id) {
+    if (place_gauges_[id] == &gauge) placed.push_back(id);
+  }
+  // Each of its places measured for the new version, among the other placed
+  // gauges as they stand: a version that cannot be drawn is refused like a
+  // broken file.
+  std::vector<PlacedGauge> measured;
+  auto measure = [&](Gauge& next) {
+    measured.clear();
+    PictureBudget budget;
+    for (size_t id = 0; id < places_.size(); ++id) {
+      if (std::find(placed.begin(), placed.end(), id) == placed.end())
+        budget.take(places_[id].width, places_[id].height);
+    }
+    for (const size_t id : placed) {
+      PlacedGauge place = places_[id];
+      try {
+        measure_place(place, placements_[id], next, budget);
+      } catch (const RenderError& e) {
+        throw LoadError(gauge.path + ": cannot be drawn: " + e.what());
+      }
+      measured.push_back(std::move(place));
+    }
+  };
+  // A knob held on it lets go first: no repeat reaches the old version or the new.
+  let_go(gauge);
+  try {
+    host_->reload(gauge, measure);
+  } catch (const std::exception& e) {
+    tell(name, false, std::string(e.what()) + "; the running " + name + " stays");
+    return;
+  }
+  {
+    std::lock_guard lock(places_mutex_);
+    for (size_t i = 0; i < placed.size(); ++i) places_[placed[i]] = std::move(measured[i]);
+    ++layout_version_;
+  }
+  for (const size_t id : placed) {
+    forget_picture(id);
+    WindowInfo& window = windows_[size_t(places_[id].window)];
+    double placed_pixels = 0;
+    for (const int other : window.places)
+      placed_pixels += double(places_[size_t(other)].width) * places_[size_t(other)].height;
+    window.pixels = std::max(double(window.width) * window.height, placed_pixels);
+  }
+  tell(name, true, name + " reloaded from " + gauge.path);
+}
+
+void Session::tell(const std::string& module, bool reloaded, const std::string& message) {
+  notices_.push_back({++notice_sequence_, module, reloaded, message});
+  if (notices_.size() > kNoticesKept) notices_.erase(notices_.begin());
+  if (log_ != nullptr) *log_ << "panel: " << message << std::endl;
+}
+
+}  // namespace host::live
