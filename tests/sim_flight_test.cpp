@@ -55,14 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         SimCase{"rudder trim right", 787, 0, 66279, 0.005},
         SimCase{"rudder trim at its limit", 787, 0.26, 66279, 0.26},
         SimCase{"elevator trim down", 783, 0.02, 65607, 0.015},
-        SimCase{"elevator trim up", 783, 0.02, 65615, 0.025}, SimCase{"FD on", 792, 0, 66288, 1},
-        SimCase{"autopilot on", 103, 0, 65792, 1}, SimCase{"autopilot on stays on", 103, 1, 65792, 1},
-        SimCase{"autopilot off", 103, 1, 65791, 0}, SimCase{"NAV mode", 105, 0, 65729, 1},
-        SimCase{"HDG mode off", 106, 1, 65798, 0}, SimCase{"APR", 112, 0, 65724, 1},
-        SimCase{"B/C", 113, 0, 65728, 1}, SimCase{"LVL", 104, 0, 65727, 1}, SimCase{"Y/D", 114, 0, 65793, 1},
-        SimCase{"ALT", 108, 1, 65799, 0}, SimCase{"airspeed hold on", 115, 0, 65891, 1},
-        SimCase{"Mach hold on", 117, 0, 65915, 1}, SimCase{"airspeed hold off", 115, 1, 66094, 0},
-        SimCase{"Mach hold off", 117, 1, 66097, 0}, SimCase{"airspeed target up", 116, 160, 65896, 161},
+        SimCase{"elevator trim up", 783, 0.02, 65615, 0.025},
+        // The autopilot's buttons are its mode logic's (piloted_flight_test.cpp); Y/D is a switch.
+        SimCase{"Y/D", 114, 0, 65793, 1}, SimCase{"airspeed target up", 116, 160, 65896, 161},
         SimCase{"airspeed target at its top", 116, 250, 65896, 250},
         SimCase{"Mach target down", 118, 0.3, 65917, 0.29},
         SimCase{"altitude target up", 109, 3000, 65892, 3100},
@@ -431,17 +426,28 @@ TEST(DefaultFlight, AltitudeHoldLevelsAtTheSelectedReading) {
   host::flight::Player player(host::flight::default_flight());
   player.restart(host);
   const double duration = player.flight().duration;
-  int level_moments = 0;
+  // ALT is lit from the climb on (armed, then holding): level for three
+  // seconds under it, the aircraft holds the selected altitude.
+  struct Second {
+    bool alt, level;
+    double altitude, target, setting;
+  };
+  std::vector<Second> seconds;
   for (double t = 0; t + 1 < duration; t += 1) {
     player.write(host);
     const auto token = [&](uint32_t id) { return host.token(id); };
-    const bool held = token(host::token::kAutopilotEngaged) == 1 && token(host::token::kAltitudeHold) == 1;
-    if (held && std::fabs(token(host::token::kVerticalSpeed)) < 0.5) {
-      ++level_moments;
-      EXPECT_NEAR(token(host::token::kIndicatedAltitude), token(host::token::kAltitudeTarget), 20)
-          << "at " << t << " s, altimeter set to " << token(host::token::kBaroSetting);
-    }
+    seconds.push_back({token(host::token::kAutopilotEngaged) == 1 && token(host::token::kAltitudeHold) == 1,
+                       std::fabs(token(host::token::kVerticalSpeed)) < 0.5,
+                       token(host::token::kIndicatedAltitude), token(host::token::kAltitudeTarget),
+                       token(host::token::kBaroSetting)});
     player.advance(host, 1);
+  }
+  int level_moments = 0;
+  for (size_t t = 0; t + 3 < seconds.size(); ++t) {
+    const Second& now = seconds[t];
+    if (!now.alt || !now.level || !seconds[t + 3].level) continue;
+    ++level_moments;
+    EXPECT_NEAR(now.altitude, now.target, 20) << "at " << t << " s, altimeter set to " << now.setting;
   }
   EXPECT_GT(level_moments, 60) << "the cruise and the approach's level segment";
   player.restart(host);

@@ -22,8 +22,10 @@ constexpr double kAileronTrimLimit = token::kAileronTrimTravel;
 // target 0 … 30000 ft, vertical speed target ±3000 ft/min; COM standby
 // 118.00 … 136.975 MHz in 25 kHz steps, NAV standby 108.00 … 117.95 MHz in
 // 50 kHz steps, both wrapping; transponder digits 0 … 7, ADF digits 0 … 9.
-// The brake help and the autopilot's disconnect series are sent from the
-// gauges' updates; the sim model leaves them alone.
+// The autopilot's buttons and switches are answered by its mode logic
+// (kMode); the vertical speed knob also engages ALT there. The brake help
+// and the disconnect series' other events are sent from the gauges'
+// updates; the sim model leaves them alone.
 constexpr Meaning kTable[] = {
     // clang-format off
     // id, control, effect, token, amount, low, high, other
@@ -54,17 +56,17 @@ constexpr Meaning kTable[] = {
     {65666, "ADF digit 1 down", kBcdDigit, token::kAdfFrequency, -1, 0, 9, 2},
     {65667, "ADF digit 2 down", kBcdDigit, token::kAdfFrequency, -1, 0, 9, 1},
     {65668, "ADF digit 3 down", kBcdDigit, token::kAdfFrequency, -1, 0, 9, 0},
-    {65724, "autopilot APR button", kToggle, token::kApproachMode, 1},
-    {65727, "autopilot LVL button", kToggle, token::kWingsLevelMode, 1},
-    {65728, "autopilot B/C button", kToggle, token::kBackCourseMode, 1},
-    {65729, "autopilot NAV button", kToggle, token::kNavMode, 1},
+    {65724, "autopilot APR button", kMode, token::kApproachMode},
+    {65727, "autopilot LVL button", kMode, token::kWingsLevelMode},
+    {65728, "autopilot B/C button", kMode, token::kBackCourseMode},
+    {65729, "autopilot NAV button", kMode, token::kNavMode},
     {65752, "parking brake handle", kToggle, token::kParkingBrake, 32767},
     {65786, "brake help: both brakes"},
-    {65791, "autopilot off", kSet, token::kAutopilotEngaged, 0},
-    {65792, "autopilot on", kSet, token::kAutopilotEngaged, 1},
+    {65791, "autopilot off", kMode, token::kAutopilotEngaged},
+    {65792, "autopilot on", kMode, token::kAutopilotEngaged},
     {65793, "autopilot Y/D button", kToggle, token::kYawDamper, 1},
-    {65798, "autopilot HDG button", kToggle, token::kHeadingHold, 1},
-    {65799, "autopilot ALT button", kToggle, token::kAltitudeHold, 1},
+    {65798, "autopilot HDG button", kMode, token::kHeadingHold},
+    {65799, "autopilot ALT button", kMode, token::kAltitudeHold},
     {65814, "autopilot disconnect series"},
     {65815, "autopilot disconnect series"},
     {65817, "autopilot disconnect series"},
@@ -78,25 +80,25 @@ constexpr Meaning kTable[] = {
     {65846, "audio ADF button", kToggle, token::kAudioAdf, 1},
     {65879, "heading knob right", kStepWrap, token::kHeadingBug, 1, 0, 360},
     {65880, "heading knob left", kStepWrap, token::kHeadingBug, -1, 0, 360},
-    {65891, "airspeed hold on", kSet, token::kAirspeedHold, 1},
+    {65891, "airspeed hold on", kMode, token::kAirspeedHold},
     {65892, "altitude target up", kStep, token::kAltitudeTarget, 100, 0, 30000},
     {65893, "altitude target down", kStep, token::kAltitudeTarget, -100, 0, 30000},
     {65894, "vertical speed target up", kStep, token::kVerticalSpeedTarget, 100, -3000, 3000},
     {65895, "vertical speed target down", kStep, token::kVerticalSpeedTarget, -100, -3000, 3000},
     {65896, "airspeed target up", kStep, token::kAirspeedTarget, 1, 60, 250},
     {65897, "airspeed target down", kStep, token::kAirspeedTarget, -1, 60, 250},
-    {65915, "Mach hold on", kSet, token::kMachHold, 1},
+    {65915, "Mach hold on", kMode, token::kMachHold},
     {65916, "Mach target up", kStep, token::kMachTarget, 0.01, 0.10, 0.60},
     {65917, "Mach target down", kStep, token::kMachTarget, -0.01, 0.10, 0.60},
     {66070, "autopilot disconnect series"},
-    {66094, "airspeed hold off", kSet, token::kAirspeedHold, 0},
-    {66097, "Mach hold off", kSet, token::kMachHold, 0},
+    {66094, "airspeed hold off", kMode, token::kAirspeedHold},
+    {66097, "Mach hold off", kMode, token::kMachHold},
     {66104, "autopilot disconnect series"},
     {66276, "aileron trim left", kStep, token::kAileronTrim, -kTrimStep, -kAileronTrimLimit, kAileronTrimLimit},
     {66277, "aileron trim right", kStep, token::kAileronTrim, kTrimStep, -kAileronTrimLimit, kAileronTrimLimit},
     {66278, "rudder trim left", kStep, token::kRudderTrim, -kTrimStep, -kRudderTrimLimit, kRudderTrimLimit},
     {66279, "rudder trim right", kStep, token::kRudderTrim, kTrimStep, -kRudderTrimLimit, kRudderTrimLimit},
-    {66288, "flight director switch", kToggle, token::kDirectorShown, 1},
+    {66288, "flight director switch", kMode, token::kDirectorShown},
     {66372, "COM 1 swap", kSwap, token::kCom1Active, 0, 0, 0, token::kCom1Standby},
     {66375, "VOR 1 input NAV/GPS", kToggle, token::kVor1Gps, 1},
     {66436, "COM 2 standby MHz down", kBcdMegahertz, token::kCom2Standby, -1, 118, 136},

@@ -13,19 +13,6 @@ namespace {
 
 constexpr size_t kEventsKept = 200;
 
-// The host's answer to each key event, as the module sends it (during a
-// click or the cycle): the source's, so that the sim model's change is read
-// by the same update and the feed's write leaves at once, both at one point.
-class SourceAnswers : public KeyEventSink {
- public:
-  SourceAnswers(Host& host, StateSource& source) : host_(host), source_(source) {}
-  void on_key_event(uint32_t id, int32_t value) override { source_.answer(host_, id, value); }
-
- private:
-  Host& host_;
-  StateSource& source_;
-};
-
 }  // namespace
 
 Session::Session(Options options)

@@ -16,7 +16,11 @@
 #include <utility>
 
 #include "air_data.h"
+#include "aircraft_tokens.h"
+#include "autopilot.h"
 #include "flight.h"
+#include "flight_model.h"
+#include "nav_table.h"
 #include "token_table.h"
 
 namespace host::flight {
@@ -74,70 +78,25 @@ constexpr Engine kCruise{90, 705, 1900, 5200, 380, 56, 58, 28.2, 38, 28.0, 2, 29
 constexpr Engine kDescent{78, 620, 1900, 3200, 280, 55, 56, 28.2, 38, 28.0, 2, 2900};
 constexpr Engine kApproach{82, 650, 2000, 3800, 310, 55, 57, 28.2, 40, 28.0, 2, 2900};
 
-// --- The bay -------------------------------------------------------------------
+// --- The bay: the stations of the navigation table -------------------------------
 
-// Positions in nautical miles east and north of where the flight starts.
-struct Point {
-  double east;
-  double north;
-};
+using nav::along_line_to;
+using nav::bearing;
+using nav::glide_path_height;
+using nav::kGlidePath;
+using nav::kLandingCourse;
+using nav::kTouchdown;
+using nav::kVorDme;
+using nav::moved;
+using nav::off_line;
+using nav::Point;
 
-double distance(Point a, Point b) { return std::hypot(b.east - a.east, b.north - a.north); }
-// The bearing from `a` to `b`, degrees.
-double bearing(Point a, Point b) {
-  return heading_in_turn(degrees(std::atan2(b.east - a.east, b.north - a.north)));
-}
-Point moved(Point p, double course, double miles) {
-  return {p.east + miles * std::sin(radians(course)), p.north + miles * std::cos(radians(course))};
-}
-
-// Signed distance of `p` from the line through `through` on `course`:
-// positive when the line lies to the right of the aircraft.
-double off_line(Point p, Point through, double course) {
-  const double east = p.east - through.east, north = p.north - through.north;
-  return north * std::sin(radians(course)) - east * std::cos(radians(course));
-}
-// Distance still to fly along the line to `through`.
-double along_line_to(Point p, Point through, double course) {
-  const double east = through.east - p.east, north = through.north - p.north;
-  return east * std::sin(radians(course)) + north * std::cos(radians(course));
-}
+constexpr double kVorCourse = 45;  // NAV 1 en route: the VOR/DME flown inbound on course 045
 
 double feet_per_minute(double knots) { return knots * kFeetPerNauticalMile / 60; }
 
-// The landing lane on the water, course 080: the glide path's touchdown
-// point, the ILS's DME and the GPS waypoint; its localizer at the far end.
-constexpr Point kTouchdown{11.65, 8.51};
-constexpr double kLandingCourse = 80;
-constexpr double kGlidePath = 3;  // degrees
-const Point kLocalizer = moved(kTouchdown, kLandingCourse, 0.6);
-double glide_path_height(double miles_to_touchdown) {
-  return miles_to_touchdown * kFeetPerNauticalMile * std::tan(radians(kGlidePath));
-}
-
-constexpr Point kVorDme{10.9, 15.4};  // NAV 1 en route (113.00), flown inbound on course 045
-constexpr double kVorCourse = 45;
-constexpr Point kNav2Station{-6, 14};  // NAV 2 (111.50), a VOR/DME
-constexpr Point kBeacon{4, 2};         // the ADF's beacon (345 kHz)
-
-// Full-scale deviations of the NAV 1 needle (127): a VOR's 10 degrees, a
-// localizer's 2.5, the glide path's 0.7.
-constexpr double kVorFullScale = 10;
-constexpr double kLocalizerFullScale = 2.5;
-constexpr double kGlidePathFullScale = 0.7;
-
-// The marker beacons on the final course, by distance before touchdown:
-// state 1 outer, 2 middle, 3 inner; each lights within half_width of it.
-struct Marker {
-  double miles;
-  double half_width;
-  int state;
-};
-constexpr Marker kMarkers[] = {{3.3, 0.2, 1}, {0.55, 0.08, 2}, {0.15, 0.03, 3}};
-
-// The wind: calm on the water, growing to 18 kt from 100 at 1000 ft and above.
-constexpr double kWindFrom = 100;
-double wind_speed(double altitude) { return 18 * std::clamp(altitude / 1000, 0.0, 1.0); }
+using nav::kWindFrom;
+using nav::wind_speed;
 
 // --- Guidance: what the pilot, then the autopilot, flies from each time on -------
 
@@ -192,30 +151,11 @@ constexpr Guidance kToTheWater[] = {
 };
 // clang-format on
 
-// Gains of the guidance: degrees of bank per degree of heading or track to
-// go, degrees of intercept per mile off the line, and how fast the aircraft
-// rolls and changes its climb.
-constexpr double kBankPerDegree = 2.5;
-constexpr double kBankLimit = 25;
-constexpr double kInterceptPerMile = 60;
-constexpr double kInterceptLimit = 30;
-constexpr double kRollRate = 5;          // degrees per second
-constexpr double kClimbChange = 400;     // ft/min per second
-constexpr double kClimbLag = 1.5;        // seconds for the aircraft to follow the commanded climb
-constexpr double kAltitudeCapture = 12;  // seconds: vertical speed = altitude to go / this
+// The guidance flies by the autopilot's laws (autopilot.h), the aircraft
+// follows it as the flight model does (flight_model.h).
 constexpr double kWaterTurnRate = 3;     // degrees per second, steering on the water
-constexpr double kFlareHeight = 40;      // feet
-constexpr double kNeedleRate = 40;       // deviation units per second: a third of full scale
 
-// A course needle: the station's bearing off the course, full scale 127.
-double deviation(double off_course_deg, double full_scale) {
-  return std::clamp(off_course_deg / full_scale * 127, -127.0, 127.0);
-}
-
-struct Needles {
-  double course = 0;  // NAV 1 course deviation
-  double glide = 0;   // glideslope deviation
-};
+using nav::Needles;
 
 // The aircraft's state, integrated step by step.
 struct State {
@@ -230,15 +170,11 @@ struct State {
   Needles needles;  // as the NAV 1 needles show them, swinging toward the receiver's
 };
 
-// What the NAV 1 receiver's needles point at: the VOR/DME's inbound course,
-// then, tuned to the ILS, the localizer and the glide path of the landing
-// lane. Positive with the course to the right and the glide path below.
+// What NAV 1 receives: the VOR/DME, then, tuned to the ILS, the localizer
+// and the glide path of the landing lane.
+nav::Station nav1_station(double t) { return t < kIlsTuned ? nav::Station::kVorDme : nav::Station::kIls; }
 Needles receiver(double t, Point at, double altitude) {
-  if (t < kIlsTuned) return {deviation(turn_between(kVorCourse, bearing(at, kVorDme)), kVorFullScale), 0};
-  const double to_touchdown = along_line_to(at, kTouchdown, kLandingCourse) * kFeetPerNauticalMile;
-  const double above_path = degrees(std::atan2(altitude, std::max(to_touchdown, 1.0))) - kGlidePath;
-  return {deviation(turn_between(kLandingCourse, bearing(at, kLocalizer)), kLocalizerFullScale),
-          deviation(above_path, kGlidePathFullScale)};
+  return nav::aim(nav1_station(t), at, altitude, kVorCourse);
 }
 
 // What the aircraft does at one moment, in pilot units.
@@ -336,21 +272,18 @@ class Model {
   }
 
   double bank_command(const Guidance& g, const Moment& m) const {
-    const double limit = std::min(kBankLimit, bank_for_rate(3, m.tas));  // a standard-rate turn
-    double to_go = turn_between(s_.heading, g.course);
-    if (g.lateral == Lateral::kCourse) {
-      const double intercept = std::clamp(off_line(s_.at, g.through, g.course) * kInterceptPerMile,
-                                          -kInterceptLimit, kInterceptLimit);
-      to_go = turn_between(m.ground.track_deg, g.course + intercept);
-    }
-    return std::clamp(kBankPerDegree * to_go, -limit, limit);
+    if (g.lateral == Lateral::kCourse)
+      return autopilot::bank_to(turn_between(m.ground.track_deg, autopilot::intercept(s_.at, g.through, g.course)),
+                                m.tas);
+    return autopilot::bank_to(turn_between(s_.heading, g.course), m.tas);
   }
 
   double vs_command(double t, const Guidance& g, const Moment& m) const {
     double target = height_reading(g.altitude, t), ahead = 0;
     if (g.vertical == Vertical::kGlidePath) {
       const double path = glide_path_height(along_line_to(s_.at, kTouchdown, kLandingCourse));
-      if (s_.altitude < kFlareHeight && path < kFlareHeight) return -(100 + 10 * s_.altitude);  // the flare
+      if (s_.altitude < autopilot::kFlareHeight && path < autopilot::kFlareHeight)
+        return autopilot::flare_vs(s_.altitude);
       if (m.on_glide_path) {
         target = path;
         ahead = -feet_per_minute(m.ground.speed_kt) * std::tan(radians(kGlidePath));
@@ -358,7 +291,7 @@ class Model {
     }
     // The glide path may ask for more than the leg's own rates.
     const double descent = g.descent > 0 ? g.descent : 1500, climb = g.climb > 0 ? g.climb : 500;
-    return std::clamp(ahead + (target - s_.altitude) * 60 / kAltitudeCapture, -descent, climb);
+    return std::clamp(ahead + autopilot::capture_vs(target - s_.altitude), -descent, climb);
   }
 
   const std::vector<Guidance>& guidance_;
@@ -367,73 +300,30 @@ class Model {
   double touchdown_ = 0;
 };
 
-// A navigation receiver's distance (slant, nautical miles) to a station and
-// how fast it changes (knots: the DME's ground speed).
-struct Range {
-  double miles;
-  double knots;
-};
-Range range(const State& s, const GroundVector& ground, Point station) {
-  const double across = distance(s.at, station);
-  const double up = s.altitude / kFeetPerNauticalMile;
-  const double slant = std::hypot(across, up);
-  const double closing = ground.speed_kt * std::cos(radians(ground.track_deg - bearing(s.at, station)));
-  const double climbing = s.vs * 60 / kFeetPerNauticalMile;
-  return {slant, slant > 0 ? std::fabs(-closing * across + climbing * up) / slant : 0};
-}
-
-// The tokens of one moment. Signs as the host's tokens mean them: pitch
-// positive nose down, bank positive left wing down (the flight director's
-// commands likewise), course deviation positive with the course to the right.
+// The tokens of one moment, through the writer the flight model shares.
 void add_state(Values& v, double t, const State& s, const Moment& m) {
-  const double oat = outside_air_celsius(s.altitude);
-  v[token::kIndicatedAirspeed] = m.ias;
-  v[token::kMach] = m.tas / speed_of_sound(oat) * kMachScale;
-  v[token::kGroundSpeed] = m.ground.speed_kt * kMetresPerSecondPerKnot;
-  v[token::kGpsTrack] = radians(m.ground.track_deg);
-  v[token::kIndicatedAltitude] = s.altitude;  // above the sea: the player applies the setting
-  v[token::kRadarAltitude] =
-      (s.altitude + 8) / kFeetPerMetre;  // radar altitude, metres: reads 0 ft on the water
-  v[token::kVerticalSpeed] = s.vs / 60;  // feet per second
-  v[token::kHeading] = s.heading;
-  v[token::kPitch] = -m.pitch;
-  v[token::kBank] = -s.bank;
-  v[token::kDirectorPitch] = -m.pitch_command;
-  v[token::kDirectorBank] = -m.bank_command;
-  v[token::kSlipBall] = s.bank * 0.15;                      // a little slip: the ball toward the low wing
-  v[token::kLoadFactor] = 624 / std::cos(radians(s.bank));  // load factor x 624
-  v[token::kAngleOfAttack] = (1 - m.aoa / 100) * 32767;     // angle of attack
-  v[token::kOutsideAirTemperature] = oat;
-  v[token::kTotalAirTemperature] = (oat + m.tas * m.tas / 10000) / 256;  // total air temperature / 256
-  v[token::kWindSpeed] = wind_speed(s.altitude);
-  v[token::kWindFrom] = kWindFrom;
-
-  // NAV 1: the VOR/DME on its inbound course, then the ILS of the landing lane.
-  const bool ils = t >= kIlsTuned;
-  const Range nav1 = range(s, m.ground, ils ? kTouchdown : kVorDme);
-  v[token::kNav1DmeDistance] = nav1.miles;
-  v[token::kNav1DmeSpeed] = nav1.knots;
-  v[token::kNav1Deviation] = s.needles.course;
-  v[token::kGlideslopeDeviation] = s.needles.glide;
-  const Range nav2 = range(s, m.ground, kNav2Station);
-  v[token::kNav2Distance] = nav2.miles;
-  v[token::kNav2DmeSpeed] = nav2.knots;
-  v[token::kNav2Bearing] = heading_in_turn(bearing(s.at, kNav2Station) - s.heading);  // relative to the nose
-  v[token::kAdfBearing] = heading_in_turn(bearing(s.at, kBeacon) - s.heading);
-  // GPS: the waypoint is the touchdown point, on the landing course.
-  v[token::kGpsDistance] = distance(s.at, kTouchdown) * kFeetPerNauticalMile / kFeetPerMetre;
-  v[token::kGpsCrossTrack] = std::clamp(
-      off_line(s.at, kTouchdown, kLandingCourse) * kFeetPerNauticalMile / kFeetPerMetre, -9999.0, 9999.0);
+  Aircraft a;
+  a.at = s.at;
+  a.altitude = s.altitude;
+  a.vs = s.vs;
+  a.heading = s.heading;
+  a.bank = s.bank;
+  a.ias = m.ias;
+  a.tas = m.tas;
+  a.alpha = m.alpha;
+  a.aoa = m.aoa;
+  a.ground = m.ground;
+  a.wind_kt = wind_speed(s.altitude);
+  a.wind_from = kWindFrom;
+  a.bank_command = m.bank_command;
+  a.pitch_command = m.pitch_command;
+  a.needles = s.needles;
+  a.nav1 = nav1_station(t);
+  write_aircraft(v, a);
 }
 
 // The marker beacon over which the aircraft flies, 0 for none.
-int marker(const State& s) {
-  if (s.on_water || std::fabs(off_line(s.at, kTouchdown, kLandingCourse)) > 0.5) return 0;
-  const double to_go = along_line_to(s.at, kTouchdown, kLandingCourse);
-  for (const Marker& beacon : kMarkers)
-    if (std::fabs(to_go - beacon.miles) <= beacon.half_width) return beacon.state;
-  return 0;
-}
+int marker(const State& s) { return s.on_water ? 0 : nav::marker(s.at); }
 
 // Keyframe builder: tokens and selections at one time.
 struct Frame {
@@ -498,6 +388,7 @@ double fly(const std::vector<Guidance>& guidance, const Controls& controls, doub
     const double t = i * kStep;
     if (end > 0 ? t > end : model.touchdown() > 0) break;
     if (flight && i % samples_per_key == 0) {
+      flight->path.push_back({t, model.state().at.east, model.state().at.north});
       Values v;
       add_state(v, t, model.state(), model.moment(t));
       for (const auto& [token, value] : v) {
@@ -665,7 +556,8 @@ Flight default_flight() {
   {
     Frame& f = s.at(34, "Taxi on the water");
     engine(f, kIdle);
-    set(f, {{token::kParkingBrake, 0}, {token::kDirectorShown, 1}});
+    // The director on for the take-off, HDG on the bug at the lane's heading.
+    set(f, {{token::kParkingBrake, 0}, {token::kDirectorShown, 1}, {token::kHeadingHold, 1}});
   }
   {
     Frame& f = s.at(50);
@@ -690,17 +582,19 @@ Flight default_flight() {
   {
     Frame& f = s.at(115, "Autopilot on, HDG");
     engine(f, kClimb);
+    // ALT toward the selected 3000 ft at the climb's 1700 ft/min.
     set(f, {{token::kAutopilotEngaged, 1},
             {token::kHeadingHold, 1},
             {token::kHeadingBug, 20},
-            {token::kAltitudeHold, 0}});
+            {token::kAltitudeHold, 1},
+            {token::kVerticalSpeedTarget, 1700}});
   }
   engine(s.at(192), kClimb);                                           // climb power up to the level-off
   set(s.at(196, "Cruise: HDG and ALT"), {{token::kAltitudeHold, 1}});  // altitude captured
   {
     Frame& f = s.at(200);
     engine(f, kCruise);
-    set(f, {{token::kAirspeedTarget, 165}, {token::kAirspeedHold, 1}});  // airspeed hold at 165 kt
+    set(f, {{token::kAirspeedTarget, 165}});  // the power set for 165 kt
   }
   set(s.at(236, "VOR/DME leg: NAV 1, course 045"),
       {{token::kNavMode, 1}, {token::kHeadingHold, 0}, {token::kCourse, 45}, {token::kHeadingBug, 45}});
@@ -714,7 +608,6 @@ Flight default_flight() {
     Frame& f = s.at(330);
     engine(f, kDescent);
     set(f, {{token::kAltitudeTarget, 1000},
-            {token::kAltitudeHold, 0},
             {token::kVerticalSpeedTarget, -1300},
             {token::kAirspeedTarget, 150}});
   }
@@ -727,8 +620,6 @@ Flight default_flight() {
             {token::kCourse, 80},
             {token::kNavMode, 0},
             {token::kApproachMode, 1},
-            {token::kAltitudeHold, 1},
-            {token::kVerticalSpeedTarget, 0},
             {token::kGlideslopeFlag, 1},
             {token::kBaroSetting, altimeter_setting(kIlsTuned)},
             {token::kFlaps, 8192},
@@ -742,9 +633,8 @@ Flight default_flight() {
     set(f, {{token::kFlaps, 12288}});  // flaps 30
   }
   tokens(s.at(td - 34), {{token::kFlapBar, 30}});
-  set(s.at(td - 20), {{token::kAutopilotEngaged, 0},
-                      {token::kApproachMode, 0},
-                      {token::kAirspeedHold, 0}});  // autopilot off for the landing
+  // Autopilot and director off for the landing: their modes go out.
+  set(s.at(td - 20), {{token::kAutopilotEngaged, 0}, {token::kDirectorShown, 0}, {token::kApproachMode, 0}});
   engine(s.at(td - 6), kApproach);
   {
     Frame& f = s.at(td, "Landing on the water");

@@ -360,6 +360,19 @@ Flight load(const std::string& path) {
   return parse(text, path);
 }
 
+Position position_at(const Flight& flight, double time) {
+  const std::vector<Position>& p = flight.path;
+  if (p.empty()) return {time, 0, 0};
+  const auto next =
+      std::upper_bound(p.begin(), p.end(), time, [](double t, const Position& at) { return t < at.time; });
+  if (next == p.begin()) return p.front();
+  if (next == p.end()) return p.back();
+  const Position& a = *(next - 1);
+  const Position& b = *next;
+  const double f = (time - a.time) / (b.time - a.time);
+  return {time, a.east + f * (b.east - a.east), a.north + f * (b.north - a.north)};
+}
+
 // --- Player ----------------------------------------------------------------
 
 Player::Player(Flight flight) : flight_(std::move(flight)) {}
@@ -382,6 +395,8 @@ void Player::write_selections(Host& host, double from, double to, bool include_f
 
 void Player::restart(Host& host) {
   time_ = 0;
+  held_ = false;
+  held_for_ = 0;
   // A flight that leaves the altimeter alone flies it set to the sea-level
   // pressure, where it reads the altitude the flight gives.
   const bool selects_baro = std::any_of(flight_.selections.begin(), flight_.selections.end(),
@@ -394,6 +409,10 @@ void Player::restart(Host& host) {
 
 void Player::advance(Host& host, double seconds) {
   if (!(seconds > 0)) return;
+  if (held_) {
+    held_for_ += seconds;
+    return;
+  }
   // A long step (a high speed-up) passes the end at most a few times.
   seconds = std::min(seconds, 4 * flight_.duration);
   while (seconds > 0) {
@@ -419,7 +438,7 @@ void Player::write(Host& host) {
       host.set_token(track.token, value);
   }
   // The clock: time of day and date follow the flight.
-  const auto elapsed = static_cast<long long>(std::floor(time_));
+  const auto elapsed = static_cast<long long>(std::floor(time_ + held_for_));
   const long long local = flight_.clock.local_seconds + elapsed;
   const long long utc = flight_.clock.utc_seconds + elapsed;
   host.set_token(token::kLocalHours, double(local / 3600 % 24));

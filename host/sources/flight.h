@@ -87,6 +87,14 @@ struct Clock {
   int day = 21;
 };
 
+// Where the aircraft is, nautical miles east and north of the flight's start
+// (the built-in flight's path, for the flight model to take over from).
+struct Position {
+  double time;
+  double east;
+  double north;
+};
+
 struct Flight {
   std::string name;  // "default" or the file name
   std::string description;
@@ -97,7 +105,11 @@ struct Flight {
   std::vector<Selection> selections;  // by time, in file order within a time
   std::vector<Phase> phases;          // by time
   std::vector<Event> events;          // by time, in file order within a time
+  std::vector<Position> path;         // by time; empty for flight files
 };
+
+// Where the flight's aircraft is at `time`; the start for a flight without a path.
+Position position_at(const Flight& flight, double time);
 
 // Reads a flight; throws FlightError ("file: keyframe 3: …").
 Flight parse(const std::string& json_text, const std::string& file_name);
@@ -151,6 +163,11 @@ class Player {
   // Writes the aircraft's state and the clock at the current time, and
   // counts token 1 up by one.
   void write(Host& host);
+  // Stops the script where it is: from now on the flight's time and its
+  // tokens stand still, the clock goes on, and no more selections are
+  // written (until restart).
+  void hold() { held_ = true; }
+  bool held() const { return held_; }
 
   double time() const { return time_; }
   const std::string& phase() const;
@@ -162,6 +179,8 @@ class Player {
   Flight flight_;
   double time_ = 0;
   double counter_ = 0;
+  bool held_ = false;
+  double held_for_ = 0;  // seconds since the script stopped
 };
 
 }  // namespace flight

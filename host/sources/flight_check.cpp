@@ -73,7 +73,8 @@ std::string text(const char* format, double a, double b) {
 
 class Checker {
  public:
-  Checker(const Flight& flight, std::vector<Moment> moments) : flight_(flight), m_(std::move(moments)) {}
+  Checker(double sea_level_pressure, std::vector<Moment> moments)
+      : sea_level_pressure_(sea_level_pressure), m_(std::move(moments)) {}
 
   std::vector<Broken> run() {
     for (size_t i = 1; i + 1 < m_.size(); ++i) {
@@ -106,7 +107,7 @@ class Checker {
   }
   double true_altitude(const Moment& m) const {
     return m.at(token::kIndicatedAltitude) -
-           altimeter_reading(0, m.at(token::kBaroSetting), flight_.sea_level_pressure);
+           altimeter_reading(0, m.at(token::kBaroSetting), sea_level_pressure_);
   }
 
   Finding ground_speed(size_t i) const {
@@ -142,7 +143,7 @@ class Checker {
   }
 
   Finding altimeter(const Moment& m) const {
-    const double expected = altimeter_reading(0, m.at(token::kBaroSetting), flight_.sea_level_pressure);
+    const double expected = altimeter_reading(0, m.at(token::kBaroSetting), sea_level_pressure_);
     if (std::fabs(m.at(token::kIndicatedAltitude) - expected) > kAltimeterFeet)
       return text("on the water the altimeter reads %.0f ft, the setting gives %.0f ft",
                   m.at(token::kIndicatedAltitude), expected);
@@ -197,7 +198,7 @@ class Checker {
     open = finding.has_value();
   }
 
-  const Flight& flight_;
+  double sea_level_pressure_;
   std::vector<Moment> m_;
   std::vector<Broken> broken_;
   std::map<std::string, bool> open_;  // relations broken at the moment before
@@ -220,7 +221,21 @@ std::vector<Broken> check(const Flight& flight) {
     for (size_t i = 0; i < std::size(kRead); ++i) m.values[i] = host.token(kRead[i]);
     moments.push_back(m);
   }
-  return Checker(flight, std::move(moments)).run();
+  return Checker(flight.sea_level_pressure, std::move(moments)).run();
+}
+
+std::vector<Broken> check(const std::vector<std::map<uint32_t, double>>& moments, double sea_level_pressure) {
+  std::vector<Moment> read;
+  read.reserve(moments.size());
+  for (const std::map<uint32_t, double>& tokens : moments) {
+    Moment m;
+    for (size_t i = 0; i < std::size(kRead); ++i) {
+      const auto value = tokens.find(kRead[i]);
+      m.values[i] = value != tokens.end() ? value->second : 0;
+    }
+    read.push_back(m);
+  }
+  return Checker(sea_level_pressure, std::move(read)).run();
 }
 
 }  // namespace host::flight

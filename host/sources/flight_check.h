@@ -27,6 +27,8 @@
 // Signs as the token table gives them (bank positive left wing down).
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,5 +45,8 @@ struct Broken {
 // Every broken relation, one entry per relation and stretch of time where it
 // stays broken (its first moment).
 std::vector<Broken> check(const Flight& flight);
+// The same relations on the tokens of a flight flown by other means (the
+// flight model): every token's value at moments half a second apart.
+std::vector<Broken> check(const std::vector<std::map<uint32_t, double>>& moments, double sea_level_pressure);
 
 }  // namespace host::flight

@@ -1,9 +1,22 @@
 // The played flight as the source of state: a flight (the built-in one or a
-// flight file) played into the host, and the sim model answering the key
-// events the way the aircraft's systems do.
+// flight file) played into the host, the sim model answering the key events
+// the way the aircraft's systems do, and the autopilot flying what the pilot
+// selects.
+//
+// The flight plays its script until the pilot takes it over: in the air,
+// any autopilot button or switch, a change of a target (heading bug, course,
+// altitude, vertical speed, airspeed, Mach) or of what a receiver receives
+// (a NAV swap, the ADF's digits, NAV/GPS). From then on the script stands
+// still where it was (the engine keeps its readings, the clock goes on),
+// the autopilot's mode logic (autopilot.h) keeps its own state, and the
+// flight model (flight_model.h) flies from the aircraft's state at that
+// moment. Restart returns to the script. On the water the script plays on
+// and the events change only what the sim model changes.
 #pragma once
 
+#include "autopilot.h"
 #include "flight.h"
+#include "flight_model.h"
 #include "state_source.h"
 
 namespace host {
@@ -20,8 +33,22 @@ class FlightSource : public StateSource {
   SourceStatus status() const override;
   SourceInfo info() const override;
 
+  // Whether the script plays (or the pilot has taken the flight over).
+  bool scripted() const { return !flying_; }
+  double time() const { return player_.time(); }
+  const flight::FlightModel& model() const { return model_; }
+
  private:
+  void take_over(Host& host);
+
   flight::Player player_;
+  flight::FlightModel model_;
+  autopilot::Autopilot autopilot_;
+  bool flying_ = false;
+  double flown_ = 0;  // seconds since the take-over
 };
+
+// Whether an event in the air takes a scripted flight over.
+bool takes_over(uint32_t event);
 
 }  // namespace host

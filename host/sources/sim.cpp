@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "autopilot.h"
 #include "host.h"
 
 namespace host::sim {
@@ -85,6 +86,7 @@ void apply(Host& host, const Rule& rule, double sea_level_pressure) {
                      step_digit(word_of(host, rule.token), rule.other, int(rule.amount), int(rule.high)));
       break;
     case kSeaLevelBaro: host.set_token(rule.token, sea_level_pressure); break;
+    case kMode:  // the autopilot's, below
     case kNone: break;
   }
 }
@@ -96,10 +98,18 @@ const Rule* find(uint32_t event) {
   return row != nullptr && row->effect != Effect::kNone ? row : nullptr;
 }
 
-bool act(Host& host, uint32_t event, double sea_level_pressure) {
+bool change(Host& host, uint32_t event, double sea_level_pressure) {
   const Rule* rule = find(event);
   if (rule == nullptr) return false;
   apply(host, *rule, sea_level_pressure);
+  return true;
+}
+
+bool act(Host& host, uint32_t event, double sea_level_pressure) {
+  if (!change(host, event, sea_level_pressure)) return false;
+  // The autopilot's buttons, and ALT engaged by the vertical-speed knob,
+  // from the modes its lights show.
+  autopilot::press_on_lights(host, event);
   return true;
 }
 

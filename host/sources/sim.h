@@ -5,7 +5,10 @@
 // Every rule is the sim model's part of an event's row in the key event
 // table (key_event_table.h): what it does to which token, and the step and
 // range where the effect has them. Events whose row has no effect change
-// nothing; the viewer logs them as events without a role.
+// nothing; the viewer logs them as events without a role. The autopilot's
+// buttons are answered by its mode logic (autopilot.h) from the modes its
+// lights show; a flight the pilot can take over keeps the logic's state
+// itself (flight_source.h).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,9 @@ const key_event::Meaning* find(uint32_t event);
 // Acts on one key event; returns false (and changes nothing) for an event
 // without a role. `sea_level_pressure` is what the barometric set sets.
 bool act(Host& host, uint32_t event, double sea_level_pressure = kStandardPressure);
+// The table's effect alone, without the autopilot's mode logic (for a
+// source that keeps the logic itself).
+bool change(Host& host, uint32_t event, double sea_level_pressure = kStandardPressure);
 
 // The model as a host's answer to its key events: install it with
 // host.set_key_event_sink(std::make_unique<sim::Model>(host, pressure)).

@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "flight.h"
+#include "host.h"
 
 namespace host {
-
-class Host;
 
 // The source's state as the page's bar shows it, after each update.
 struct SourceStatus {
@@ -49,6 +48,20 @@ class StateSource {
   virtual const char* role(uint32_t event) const = 0;
   virtual SourceStatus status() const = 0;
   virtual SourceInfo info() const = 0;
+};
+
+// The host's answer to each key event, as the module sends it (during a
+// click or the cycle): the source's, so that the sim model's change is read
+// by the same update and the feed's write leaves at once, both at one point.
+// Install it with host.set_key_event_sink(std::make_unique<SourceAnswers>(host, source)).
+class SourceAnswers : public KeyEventSink {
+ public:
+  SourceAnswers(Host& host, StateSource& source) : host_(host), source_(source) {}
+  void on_key_event(uint32_t id, int32_t value) override { source_.answer(host_, id, value); }
+
+ private:
+  Host& host_;
+  StateSource& source_;
 };
 
 }  // namespace host

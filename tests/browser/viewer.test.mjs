@@ -238,6 +238,62 @@ test('the inspector shows a gauge live', async () => {
   await page.click('#toggle-inspector');
 });
 
+// The shortest turn from one heading to another, in (-180, 180].
+const turnBetween = (from, to) => {
+  const d = (((to - from) % 360) + 540) % 360 - 180;
+  return d === -180 ? 180 : d;
+};
+
+test('in the cruise with HDG engaged, the heading bug turned by clicks turns the aircraft and the HSI card to it', async (t) => {
+  const autopilot = layerOf('Veltrix_Autopilot');
+  const hsi = layerOf('Veltrix_HSI');
+  if (!autopilot || !hsi) {
+    t.skip('the autopilot panel and the HSI are not both built');
+    return;
+  }
+  const tokens = async () => (await (await fetch(`${base}api/tokens`)).json()).tokens;
+  const hsiReport = async () => (await fetch(`${base}api/inspect?module=Veltrix_HSI`)).json();
+  // Fast forward the built-in flight to the cruise: HDG and ALT engaged.
+  await control({ action: 'restart' });
+  await control({ speed: 32 });
+  await control({ action: 'resume' });
+  await waitFor(async () => (await page.evaluate(() => window.viewer.state.time)) >= 225, 'the cruise', 30000);
+  await control({ speed: 2 });
+  const before = await tokens();
+  assert.equal(before['106'], 1, 'HDG engaged');
+  // The card's value is 360 - heading; the report comes once asked for.
+  const cardBefore = (
+    await waitFor(async () => {
+      const r = await hsiReport();
+      return r.elements && Math.abs(turnBetween(r.elements[1].value, 360 - before['84'])) < 1 ? r : null;
+    }, 'the HSI report')
+  ).elements[1].value;
+  // The heading knob's right half, 40 clicks: the bug 40 degrees to the right.
+  const knob = autopilot.rects[12];
+  const at = await pageAt(centre(knob).x, centre(knob).y);
+  const bug = (before['107'] + 40) % 360;
+  for (let i = 0; i < 40; ++i) await page.mouse.click(at.x, at.y);
+  await waitFor(async () => (await tokens())['107'] === bug, 'the bug to move 40 degrees');
+  // The aircraft banks right (bank positive left wing down) and turns to the bug.
+  await waitFor(async () => (await tokens())['80'] < -15, 'a right bank', 10000);
+  await shot('heading-bug-turning');
+  await waitFor(async () => {
+    const now = await tokens();
+    return Math.abs(turnBetween(now['84'], bug)) < 2 && Math.abs(now['80']) < 1;
+  }, 'the roll-out on the bug', 30000);
+  // The HSI card turned with it (its report follows a few updates behind):
+  // the bug at the lubber line, the card 40 degrees on.
+  const report = await waitFor(async () => {
+    const r = await hsiReport();
+    return Math.abs(turnBetween(0, r.elements[2].value)) < 2 ? r : null;
+  }, 'the HSI to show the bug at the top');
+  const cardTurned = turnBetween(cardBefore, report.elements[1].value);
+  assert.ok(Math.abs(cardTurned + 40) < 3, `the card turned 40 degrees left, not ${cardTurned}`);
+  await shot('heading-bug-rolled-out');
+  await control({ speed: 1 });
+  await control({ action: 'restart' });
+});
+
 // The colour of the overlay canvas of `module` at window point (x, y), as [r, g, b, a].
 function overlayPixel(module, x, y) {
   return page.evaluate(([name, wx, wy]) => {

@@ -1,0 +1,49 @@
+// The aircraft's state as the instruments read it, turned into every token
+// they read: one writer for the built-in flight's script and for the flight
+// model that flies when the pilot takes over, so that both keep the same
+// relations between the instruments (the ones `panel check-flight` checks).
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "air_data.h"
+#include "nav_table.h"
+
+namespace host::flight {
+
+struct Aircraft {
+  nav::Point at{0, 0};
+  double altitude = 0;  // feet above the water
+  double vs = 0;        // feet per minute
+  double heading = 0;   // degrees
+  double bank = 0;      // degrees, right wing down positive
+  double ias = 0;       // knots (on the water, the speed through it)
+  double tas = 0;       // knots
+  double alpha = 0;     // degrees of attitude above the flight path
+  double aoa = 0;       // the angle-of-attack dial, 0 … 100
+  air::GroundVector ground{0, 0};
+  double wind_kt = 0;
+  double wind_from = 0;
+  // The flight director's commands: bank right wing down positive, pitch nose up positive.
+  double bank_command = 0;
+  double pitch_command = 0;
+  nav::Needles needles;                        // NAV 1's needles as shown (they swing, not jump)
+  nav::Station nav1 = nav::Station::kVorDme;   // what NAV 1 receives
+  nav::Station nav2 = nav::Station::kNav2Vor;  // NAV 2
+  double gps_course = nav::kLandingCourse;     // the desired track to the GPS waypoint
+};
+
+// The pitch attitude, nose up positive: the flight path plus alpha.
+double pitch_of(const Aircraft& a);
+// The pitch that flies `vs` feet per minute at the aircraft's speed.
+double pitch_for(const Aircraft& a, double vs);
+
+// The tokens of one moment, in the token table's signs (pitch positive nose
+// down, bank positive left wing down, deviations positive with the course to
+// the right). Token 74 is the altitude above the sea: the flight's player
+// applies the altimeter's setting. The receivers' signal flags and the marker
+// beacons are left to the caller.
+void write_aircraft(std::map<uint32_t, double>& tokens, const Aircraft& a);
+
+}  // namespace host::flight
