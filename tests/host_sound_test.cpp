@@ -22,7 +22,10 @@ bool sound_library_loaded() {
 class SoundTest : public ::testing::TestWithParam<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(Switches, SoundTest,
-                         ::testing::Values("Veltrix_parkbrake", "Veltrix_waterrudder", "Veltrix_Background"));
+                         ::testing::Values("Veltrix_parkbrake", "Veltrix_waterrudder", "Veltrix_Background"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 TEST_P(SoundTest, PresentTerminateSoundsOncePerKillAndInitialiseLoadsAgain) {
   Host host(options(true));

@@ -14,6 +14,7 @@
 
 #include "art.h"
 #include "gauge.h"
+#include "gauge_drawing.h"
 
 namespace {
 
@@ -64,13 +65,7 @@ struct Synthetic {
 };
 
 // The drawn gauge's pixels.
-struct Drawn {
-  int width = 0, height = 0;
-  std::vector<uint32_t> argb;
-  Rgb at(int x, int y) const {
-    const uint32_t p = argb.at(static_cast<size_t>(y) * width + x);
-    return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-  }
+struct Drawn : gauge_test::Drawn {
   bool lit(int x, int y) const {  // anything brighter than the black background
     const Rgb c = at(x, y);
     return c.r + c.g + c.b > 150;
@@ -78,18 +73,7 @@ struct Drawn {
 };
 
 Drawn draw(host::Renderer& renderer, host::Gauge& gauge, double scale = 1.0) {
-  cairo_surface_t* s = renderer.draw_gauge(gauge, scale);
-  Drawn d;
-  d.width = cairo_image_surface_get_width(s);
-  d.height = cairo_image_surface_get_height(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  for (int y = 0; y < d.height; ++y) {
-    for (int x = 0; x < d.width; ++x)
-      d.argb.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
-  }
-  cairo_surface_destroy(s);
-  return d;
+  return {gauge_test::draw(renderer, gauge, scale)};
 }
 
 std::string str(Rgb c) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <set>
 
 #include "flight.h"
@@ -28,6 +29,8 @@ struct SimCase {
   uint32_t event;
   double after;
 };
+
+void PrintTo(const SimCase& c, std::ostream* os) { *os << c.what; }
 
 class SimRule : public ::testing::TestWithParam<SimCase> {};
 
@@ -85,7 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A value no word holds is stepped as the word the radio stack is given for it.
         SimCase{"ADF digit of 9.3e18", 16, 9.3e18, 65650, 0x80000001},
         SimCase{"transponder digit of NaN", 38, std::nan(""), 65651, 0x80001000},
-        SimCase{"audio MKR light", 881, 0, 66477, 1}, SimCase{"audio CM1 light off", 874, 1, 66463, 0}));
+        SimCase{"audio MKR light", 881, 0, 66477, 1}, SimCase{"audio CM1 light off", 874, 1, 66463, 0}),
+    [](const ::testing::TestParamInfo<SimCase>& info) {
+      return host_test::name_from_words(info.param.what);
+    });
 
 TEST(SimModel, SwapsActiveAndStandby) {
   Host host(host_test::options(false));

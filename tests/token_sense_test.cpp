@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "call_records.h"
 #include "element_kind.h"
 #include "flightgear_feed.h"
+#include "gauge_drawing.h"
 #include "host.h"
 #include "render.h"
 #include "sim.h"
@@ -108,27 +110,8 @@ TEST(TokenTable, RowsAreWholeAndTheHostsOtherTablesNameOnlyItsTokens) {
 
 // --- The picture a pilot reads ---------------------------------------------------
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> argb;
-  art::Rgb at(int x, int y) const {
-    const uint32_t p = argb.at(static_cast<size_t>(y) * width + x);
-    return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-  }
-};
-
-Picture draw(host::Renderer& renderer, host::Gauge& gauge) {
-  cairo_surface_t* s = renderer.draw_gauge(gauge);
-  cairo_surface_flush(s);
-  Picture p{cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), {}};
-  const int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x)
-      p.argb.push_back(reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x]);
-  cairo_surface_destroy(s);
-  return p;
-}
+using Picture = gauge_test::Drawn;
+using gauge_test::draw;
 
 // The aircraft's state as the pilot knows it, in the pilot's words.
 struct Flying {
@@ -143,6 +126,7 @@ struct Flying {
 // the FlightGear feed converts FlightGear's properties through its table.
 enum class Source { kScenario, kFlightGear };
 const char* name_of(Source s) { return s == Source::kScenario ? "scenario" : "FlightGear"; }
+void PrintTo(Source s, std::ostream* os) { *os << name_of(s); }
 
 void fly(host::Host& host, Source source, const Flying& f) {
   if (source == Source::kScenario) {

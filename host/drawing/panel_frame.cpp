@@ -51,7 +51,7 @@ PanelFrame::PanelFrame(Renderer& renderer, Host& host, const PanelWindow& window
       problems->push_back(file + ":" + std::to_string(p.line) + ": " + p.module + " left out: " + e.what());
       continue;
     }
-    layers_.push_back({&p, gauge, {}, nullptr});
+    gauges_.push_back({&p, gauge, {}, nullptr});
     const Size own = renderer.background_size(*gauge);
     right = std::max(right, p.x + (p.width ? p.width : own.width));
     bottom = std::max(bottom, p.y + (p.height ? p.height : own.height));
@@ -68,14 +68,14 @@ PanelFrame::~PanelFrame() { cairo_surface_destroy(surface_); }
 // elements may reach past a gauge's edges (a needle's tail, a slider's
 // travel). It keeps the pixels the gauge drew on, with a margin; a redraw
 // that reaches the margin's edge is measured again, so nothing is cut.
-void PanelFrame::measure(Layer& layer) {
+void PanelFrame::measure(PlacedGauge& placed) {
   const PixelBox panel{0, 0, cairo_image_surface_get_width(surface_),
                        cairo_image_surface_get_height(surface_)};
   cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, panel.width, panel.height);
   cairo_t* cr = cairo_create(probe);
-  place(cr, *layer.placement, renderer_.background_size(*layer.gauge));
+  place(cr, *placed.placement, renderer_.background_size(*placed.gauge));
   try {
-    renderer_.draw(cr, *layer.gauge);
+    renderer_.draw(cr, *placed.gauge);
   } catch (...) {
     cairo_destroy(cr);
     cairo_surface_destroy(probe);
@@ -85,8 +85,8 @@ void PanelFrame::measure(Layer& layer) {
   cairo_surface_flush(probe);
   // The drawn pixels' bounds, widened by the gauge's own rectangle so that
   // moving parts have room (and checked again at every redraw).
-  const Placement& p = *layer.placement;
-  const Size own = renderer_.background_size(*layer.gauge);
+  const Placement& p = *placed.placement;
+  const Size own = renderer_.background_size(*placed.gauge);
   PixelBox box{p.x, p.y, p.width ? p.width : own.width, p.height ? p.height : own.height};
   const unsigned char* data = cairo_image_surface_get_data(probe);
   const int stride = cairo_image_surface_get_stride(probe);
@@ -103,25 +103,25 @@ void PanelFrame::measure(Layer& layer) {
   // Room for a needle turning or a picture moving past what this cycle
   // shows; a layer measured again keeps at least the room it had.
   box = meet(panel, {box.x - kMargin, box.y - kMargin, box.width + 2 * kMargin, box.height + 2 * kMargin});
-  layer.box = join(box, layer.box);
+  placed.box = join(box, placed.box);
   const PlacedScale scale = placed_scale(p, own);
-  layer.picture = std::make_unique<GaugeLayer>(renderer_, *layer.gauge, layer.box.width, layer.box.height,
-                                               p.x - layer.box.x, p.y - layer.box.y, scale.x, scale.y);
+  placed.layer = std::make_unique<GaugeLayer>(renderer_, *placed.gauge, placed.box.width, placed.box.height,
+                                              p.x - placed.box.x, p.y - placed.box.y, scale.x, scale.y);
 }
 
-void PanelFrame::draw_layer(Layer& layer, bool everything, std::vector<PixelBox>* drawn) {
+void PanelFrame::draw_layer(PlacedGauge& placed, bool everything, std::vector<PixelBox>* drawn) {
   const PixelBox panel{0, 0, cairo_image_surface_get_width(surface_),
                        cairo_image_surface_get_height(surface_)};
-  if (layer.picture == nullptr) measure(layer);
-  const std::vector<PixelBox>* boxes = &layer.picture->update(everything);
-  if (!boxes->empty() && touches_edge(layer.picture->image(), layer.box, panel)) {
+  if (placed.layer == nullptr) measure(placed);
+  const std::vector<PixelBox>* boxes = &placed.layer->update(everything);
+  if (!boxes->empty() && touches_edge(placed.layer->image(), placed.box, panel)) {
     // Something reached the layer's edge and may go on past it: measured anew.
-    measure(layer);
-    boxes = &layer.picture->update();
+    measure(placed);
+    boxes = &placed.layer->update();
   }
   // A layer measured anew holds the box it had and draws all of it.
   for (const PixelBox& box : *boxes)
-    drawn->push_back({box.x + layer.box.x, box.y + layer.box.y, box.width, box.height});
+    drawn->push_back({box.x + placed.box.x, box.y + placed.box.y, box.width, box.height});
 }
 
 void PanelFrame::compose(const PixelBox& box) {
@@ -133,9 +133,9 @@ void PanelFrame::compose(const PixelBox& box) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  for (const Layer& layer : layers_) {
-    if (layer.picture == nullptr || meet(layer.box, box).empty()) continue;
-    cairo_set_source_surface(cr, layer.picture->image(), layer.box.x, layer.box.y);
+  for (const PlacedGauge& placed : gauges_) {
+    if (placed.layer == nullptr || meet(placed.box, box).empty()) continue;
+    cairo_set_source_surface(cr, placed.layer->image(), placed.box.x, placed.box.y);
     cairo_paint(cr);
   }
   cairo_destroy(cr);
@@ -144,10 +144,10 @@ void PanelFrame::compose(const PixelBox& box) {
 int PanelFrame::update(bool everything) {
   std::vector<PixelBox> drawn;
   int gauges = 0;
-  for (Layer& layer : layers_) {
+  for (PlacedGauge& placed : gauges_) {
     const size_t boxes = drawn.size();
     try {
-      draw_layer(layer, everything || first_, &drawn);
+      draw_layer(placed, everything || first_, &drawn);
     } catch (const RenderError&) {
       continue;  // reported when the gauge was prepared; the rest still draws
     }

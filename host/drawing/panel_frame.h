@@ -38,20 +38,20 @@ class PanelFrame {
   const std::vector<PixelBox>& damage() const { return damage_; }
 
  private:
-  struct Layer {
+  struct PlacedGauge {
     const Placement* placement;
     Gauge* gauge;
-    PixelBox box;  // panel pixels the layer covers
-    std::unique_ptr<GaugeLayer> picture;
+    PixelBox box;                       // panel pixels the layer covers
+    std::unique_ptr<GaugeLayer> layer;  // its picture, from the first update on
   };
   // Brings the layer up to date; adds the panel pixels it drew again to `drawn`.
-  void draw_layer(Layer& layer, bool everything, std::vector<PixelBox>* drawn);
-  void measure(Layer& layer);
+  void draw_layer(PlacedGauge& placed, bool everything, std::vector<PixelBox>* drawn);
+  void measure(PlacedGauge& placed);
   void compose(const PixelBox& box);
 
   Renderer& renderer_;
   const PanelWindow& window_;
-  std::vector<Layer> layers_;
+  std::vector<PlacedGauge> gauges_;
   cairo_surface_t* surface_ = nullptr;
   std::vector<PixelBox> damage_;
   bool first_ = true;

@@ -47,6 +47,7 @@
 #include "bmp.h"
 #include "file_stamp.h"
 #include "host.h"
+#include "pixel_box.h"
 
 namespace host {
 
@@ -56,23 +57,6 @@ namespace host {
 struct RenderError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// A box of whole pixels of an image.
-struct PixelBox {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool empty() const { return width <= 0 || height <= 0; }
-};
-
-// The pixels both boxes hold (empty when none), and the smallest box holding
-// both (an empty box adds nothing).
-PixelBox meet(const PixelBox& a, const PixelBox& b);
-PixelBox join(const PixelBox& a, const PixelBox& b);
-// The pixels the boxes hold, as boxes that do not overlap (so that none is
-// drawn twice), appended to `out`.
-void disjoint(const std::vector<PixelBox>& boxes, std::vector<PixelBox>* out);
 
 // --- How large a picture may be ---------------------------------------------------
 //
@@ -188,11 +172,12 @@ class Renderer {
   // the moving part.
   static bool moves_within(const Element& e);
 
-  struct Picture;
+  struct Bitmap;  // a module's bitmap as read, in Cairo images (renderer_internal.h)
   struct Prepared;
-  struct Kind;  // how each element kind is drawn (see render.cpp)
-  // A picture sampled for one place on the pixel grid, and where it lies.
-  struct Placed {
+  struct Kind;  // how each element kind is drawn (element_drawing.cpp)
+  // An upright picture's copy sampled for one place on the pixel grid, and
+  // where it lies.
+  struct GridCopy {
     cairo_surface_t* image;
     int left, top;  // device pixels
   };
@@ -200,15 +185,15 @@ class Renderer {
  private:
   // A bitmap of a prepared gauge; an icon frame past the first, or null
   // when the module left it out.
-  const Picture& picture(const Gauge& gauge, uint32_t id);
-  const Picture* optional_frame(const Gauge& gauge, uint32_t id);
+  const Bitmap& bitmap(const Gauge& gauge, uint32_t id);
+  const Bitmap* optional_frame(const Gauge& gauge, uint32_t id);
   // Reading them while the gauge is prepared.
   using ListFile = std::optional<art::BitmapList>;  // none: no list in the folder
   std::shared_ptr<const ListFile> read_list(const Gauge& gauge, const std::string& folder);
-  std::shared_ptr<const Picture> read_picture(const Gauge& gauge, const std::string& folder,
-                                              const ListFile& list, uint32_t id);
-  std::shared_ptr<const Picture> read_optional_frame(const Gauge& gauge, const std::string& folder,
-                                                     const ListFile& list, uint32_t id);
+  std::shared_ptr<const Bitmap> read_bitmap(const Gauge& gauge, const std::string& folder,
+                                            const ListFile& list, uint32_t id);
+  std::shared_ptr<const Bitmap> read_optional_frame(const Gauge& gauge, const std::string& folder,
+                                                    const ListFile& list, uint32_t id);
   // Drops what was kept for gauges that have gone.
   void forget_gone();
   // A file as it stands: what was read from it is used again while it is the same.
@@ -223,22 +208,22 @@ class Renderer {
   void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state,
                            const cairo_matrix_t& place, bool smooth);
 
-  // What drawing a gauge needs found once: its pictures by id and its
-  // strings' texts as drawn last (see render.cpp); null when not prepared.
+  // What drawing a gauge needs found once: its bitmaps by id and its
+  // strings' texts as drawn last (renderer_internal.h); null when not prepared.
   Prepared* prepared(const Gauge& gauge);
   void draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state);
-  // The faster path for turned pictures (see render.cpp).
+  // The faster path for turned pictures (turned_sampler.cpp).
   cairo_surface_t* scratch(int width, int height);
   void paint_scratch(cairo_t* cr, int x, int y, int width, int height);
-  bool turned_through_window(cairo_t* cr, const Picture& moving, const Picture& window, double wx, double wy,
+  bool turned_through_window(cairo_t* cr, const Bitmap& moving, const Bitmap& window, double wx, double wy,
                              const cairo_matrix_t& place);
-  bool turned_needle(cairo_t* cr, const Picture& p, const cairo_matrix_t& place);
+  bool turned_needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& place);
   cairo_surface_t* scratch_ = nullptr;  // kept from frame to frame
   bool fast_;
   // Upright pictures drawn at a scale that is no whole number, sampled once
-  // for each place on the pixel grid they are drawn at (see render.cpp).
+  // for each place on the pixel grid they are drawn at (upright_resampling.cpp).
   struct Resampled;
-  std::optional<Placed> resampled(cairo_t* cr, cairo_surface_t* image, double x, double y);
+  std::optional<GridCopy> resampled(cairo_t* cr, cairo_surface_t* image, double x, double y);
   void paint_upright(cairo_t* cr, cairo_surface_t* image, double x, double y);
   void forget_orphaned_copies();
   std::map<std::tuple<cairo_surface_t*, double, double, double, double>, std::unique_ptr<Resampled>>
@@ -249,8 +234,8 @@ class Renderer {
   // By the gauge's identity: a gauge that has gone leaves its entry expired.
   std::map<std::weak_ptr<const void>, std::unique_ptr<Prepared>, std::owner_less<>> prepared_;
   // The files read, as they stood then: host data, one entry a file.
-  std::map<std::string, Kept<Picture>> pictures_;  // by file path
-  std::map<std::string, Kept<ListFile>> lists_;    // by folder
+  std::map<std::string, Kept<Bitmap>> bitmaps_;  // by file path
+  std::map<std::string, Kept<ListFile>> lists_;  // by folder
 };
 
 struct PanelWindow;

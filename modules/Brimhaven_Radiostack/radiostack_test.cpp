@@ -2,7 +2,6 @@
 // as the host delivers them (32-bit words), the rounding of their read-back
 // numbers, the legends, the audio-select lights, navigation power, every
 // button's key event, and the bitmaps with the lit legends' missing frame.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +12,9 @@
 #include <vector>
 
 #include "art.h"
+#include "gauge_bitmaps.h"
+#include "gauge_drawing.h"
+#include "gauge_test.h"
 #include "host.h"
 #include "render.h"
 
@@ -34,15 +36,12 @@ constexpr int kLastElement = 25;
 
 using Events = std::vector<host::KeyEvent>;
 
-struct Radiostack : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR}};
-  host::Gauge& gauge = host.load("Brimhaven_Radiostack");
+struct Radiostack : gauge_test::GaugeTest {
+  Radiostack() : GaugeTest("Brimhaven_Radiostack") {}
   void SetUp() override {
-    host.start();
+    GaugeTest::SetUp();
     host.set_token(kNavigationPower, 1);
   }
-  const host::ElementState& element(int index) { return gauge.elements.at(index - 1); }
-  const std::string& text(int index) { return element(index).text; }
   // Sets a binary-coded token as the simulator holds it and runs a cycle.
   void tune(uint32_t token, uint32_t word) {
     host.set_token(token, word);
@@ -313,9 +312,7 @@ TEST_F(Radiostack, OutsideTheButtonsNothingIsSent) {
 
 // --- Bitmaps -------------------------------------------------------------------------
 
-std::string bitmap_path(uint32_t id) {
-  return std::string(GAUGES_DIR) + "/Brimhaven_Radiostack/" + art::bitmap_file_name(id);
-}
+std::string bitmap_path(uint32_t id) { return gauge_test::bitmap_path("Brimhaven_Radiostack", id); }
 
 bool greenish(art::Rgb c) { return c.g > 150 && c.r < 120 && c.b < 120; }
 
@@ -381,13 +378,8 @@ TEST(RadiostackBitmaps, TheFaceIsOpaqueAndDarkBehindEveryDisplayField) {
 TEST_F(Radiostack, DrawsWithTheLitLegendsWhilePowered) {
   host::Renderer renderer;
   auto brightness_at = [&](int x, int y) {
-    cairo_surface_t* s = renderer.draw_gauge(gauge);
-    cairo_surface_flush(s);
-    const std::ptrdiff_t offset = std::ptrdiff_t{y} * cairo_image_surface_get_stride(s);
-    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + offset);
-    const uint32_t p = row[x];
-    cairo_surface_destroy(s);
-    return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+    const art::Rgb c = gauge_test::draw(renderer, gauge).at(x, y);
+    return int(c.r) + int(c.g) + int(c.b);
   };
   // The centre of the COM 1 left + legend: the crossing of its bars.
   host.cycle();

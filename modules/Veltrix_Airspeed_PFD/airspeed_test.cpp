@@ -2,7 +2,6 @@
 // prints it, the power rule, the top row's hold flags, the clamps of the
 // tape, band and bug, the readouts' conversions and formats, the tape's
 // marks on their rows and, drawn by the renderer, the mark under the pointer.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +16,9 @@
 #include <vector>
 
 #include "art.h"
+#include "gauge_bitmaps.h"
+#include "gauge_drawing.h"
+#include "gauge_test.h"
 #include "host.h"
 #include "render.h"
 
@@ -49,28 +51,14 @@ constexpr int kOverspeedBand = 12;
 constexpr int kSpeedBug = 13;
 constexpr int kElements = 13;
 
-using Tokens = std::vector<std::pair<uint32_t, double>>;
+using gauge_test::draw;
+using gauge_test::Drawn;
 
-struct Airspeed : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
-  host::Gauge& gauge = host.load("Veltrix_Airspeed_PFD");
-
+struct Airspeed : gauge_test::GaugeTest {
+  Airspeed() : GaugeTest({.gauge = "Veltrix_Airspeed_PFD", .sound = false}) {}
   void SetUp() override {
-    host.start();
+    GaugeTest::SetUp();
     host.set_token(kPower, 1);
-  }
-  void show(const Tokens& tokens) {
-    for (const auto& [token, value] : tokens) host.set_token(token, value);
-    host.cycle();
-  }
-  const host::ElementState& element(int i) { return gauge.elements.at(i - 1); }
-  const std::string& text(int i) { return element(i).text; }
-  // The chain positions of the elements drawn now.
-  std::set<int> shown() {
-    std::set<int> drawn;
-    for (const host::ElementState& e : gauge.elements)
-      if (!e.hidden()) drawn.insert(e.index);
-    return drawn;
   }
 };
 
@@ -277,9 +265,7 @@ TEST_F(Airspeed, LabelsShowOnlyTheirWord) {
 
 // --- Bitmaps -------------------------------------------------------------------------
 
-art::Image bitmap(uint32_t id) {
-  return art::read_bmp(std::string(GAUGES_DIR) + "/Veltrix_Airspeed_PFD/" + art::bitmap_file_name(id));
-}
+art::Image bitmap(uint32_t id) { return gauge_test::bitmap("Veltrix_Airspeed_PFD", id); }
 
 constexpr art::Rgb kTapeBlue{0x1F, 0x25, 0x5F};
 
@@ -376,22 +362,6 @@ TEST(AirspeedBitmaps, BandFillsTheUpperHalfAndTheBugSitsOnTheMiddle) {
 
 // --- Drawn -------------------------------------------------------------------------
 
-// The gauge as the renderer draws it after the last cycle, at scale 1.
-struct Drawn {
-  cairo_surface_t* surface;
-  Drawn(host::Renderer& renderer, host::Gauge& gauge) : surface(renderer.draw_gauge(gauge)) {
-    cairo_surface_flush(surface);
-  }
-  ~Drawn() { cairo_surface_destroy(surface); }
-  Drawn(const Drawn&) = delete;
-  Drawn& operator=(const Drawn&) = delete;
-  art::Rgb at(int x, int y) const {
-    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface);
-    const uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) + offset)[x];
-    return art::Rgb{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-  }
-};
-
 constexpr int kRightOfTip = 90;  // the first gauge column right of the pointer's tip
 constexpr int kPointerRow = 155;
 
@@ -406,7 +376,7 @@ TEST_F(Airspeed, DrawnTapeShowsTheAirspeedsMarkUnderThePointer) {
   host::Renderer renderer;
   for (double airspeed : {0.0, -5.0, 140.0, 250.0, 1010.0}) {
     show({{kAirspeed, airspeed}});
-    const Drawn drawn(renderer, gauge);
+    const Drawn drawn = draw(renderer, gauge);
     const double shown = std::max(airspeed, 0.0);
     EXPECT_TRUE(whiteish(drawn.at(kRightOfTip, kPointerRow))) << "airspeed " << airspeed;
     EXPECT_TRUE(whiteish(drawn.at(kRightOfTip, drawn_row(shown + 10, shown)))) << "airspeed " << airspeed;
@@ -416,12 +386,12 @@ TEST_F(Airspeed, DrawnTapeShowsTheAirspeedsMarkUnderThePointer) {
   }
   for (double airspeed : {145.0, 5.0, 1005.0}) {
     show({{kAirspeed, airspeed}});
-    EXPECT_EQ(Drawn(renderer, gauge).at(kRightOfTip, kPointerRow), kTapeBlue) << "airspeed " << airspeed;
+    EXPECT_EQ(draw(renderer, gauge).at(kRightOfTip, kPointerRow), kTapeBlue) << "airspeed " << airspeed;
   }
   // Beyond the range's end the tape stays at 1012: between the 1010 and
   // 1020 ticks.
   show({{kAirspeed, 1060}});
-  const Drawn drawn(renderer, gauge);
+  const Drawn drawn = draw(renderer, gauge);
   EXPECT_EQ(drawn.at(kRightOfTip, kPointerRow), kTapeBlue);
   EXPECT_TRUE(whiteish(drawn.at(kRightOfTip, drawn_row(1010, 1012))));
 }
@@ -430,7 +400,7 @@ TEST_F(Airspeed, DrawnTapeShowsTheAirspeedsMarkUnderThePointer) {
 TEST_F(Airspeed, DrawnBandEndsAtThePointerWhenTheAirspeedIsTheLimit) {
   host::Renderer renderer;
   show({{kAirspeed, 180}, {kOverspeedLimit, 180 * 128}});
-  const Drawn drawn(renderer, gauge);
+  const Drawn drawn = draw(renderer, gauge);
   EXPECT_TRUE(reddish(drawn.at(96, kPointerRow)));
   EXPECT_FALSE(reddish(drawn.at(96, kPointerRow + 2)));
   EXPECT_TRUE(reddish(drawn.at(96, 60)));

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "bmp.h"
+#include "gauge_bitmaps.h"
+#include "gauge_test.h"
 #include "host.h"
 #include "scenario.h"
 
@@ -59,20 +61,15 @@ const std::vector<std::pair<uint32_t, double>> kCruise = {
     {752, 28},   {824, 3000},  {304, 100},    {303, 100}, {751, 5.0},
 };
 
-struct Annunciator : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
-  host::Gauge& utils = host.load("Veltrix_utils");
-  host::Gauge& gauge = host.load("Veltrix_Annunciator");
+struct Annunciator : gauge_test::GaugeTest {
+  Annunciator() : GaugeTest({.gauge = "Veltrix_Annunciator", .sound = false, .before = {"Veltrix_utils"}}) {}
+  host::Gauge& utils = host.gauge("Veltrix_utils");
 
   void SetUp() override {
-    host.start();
+    GaugeTest::SetUp();
     set(kCruise);
     host.cycle();
   }
-  void set(const std::vector<std::pair<uint32_t, double>>& tokens) {
-    for (const auto& [token, value] : tokens) host.set_token(token, value);
-  }
-  const host::ElementState& element(int i) { return gauge.elements.at(i - 1); }
   // The elements shown, among the captions.
   std::vector<int> lit() {
     std::vector<int> shown;
@@ -350,9 +347,7 @@ TEST(AnnunciatorScenario, SampleShowsTheTestTheRadioAltButtonAndTheCover) {
 
 // --- Bitmaps ---------------------------------------------------------------------
 
-art::Image bitmap(uint32_t id) {
-  return art::read_bmp(std::string(GAUGES_DIR) + "/Veltrix_Annunciator/" + art::bitmap_file_name(id));
-}
+art::Image bitmap(uint32_t id) { return gauge_test::bitmap("Veltrix_Annunciator", id); }
 
 TEST(AnnunciatorBitmaps, BlackFieldTinyFrameAndNearBlackCover) {
   const struct {

@@ -3,7 +3,6 @@
 // shows, the bank and GPS clamps, the NAV and GPS conditions of the
 // deviation elements, the bitmaps, and the drawn horizon, ladder and
 // pointers.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +14,9 @@
 
 #include "art.h"
 #include "bmp.h"
+#include "gauge_bitmaps.h"
+#include "gauge_drawing.h"
+#include "gauge_test.h"
 #include "host.h"
 #include "render.h"
 
@@ -42,7 +44,7 @@ constexpr int kHorizon = 2, kLadder = 3, kDirector = 4, kBankPointer = 5, kSymbo
               kLocalizerScale = 8, kGlideslopeScale = 9, kGlideslopePointer = 10, kLocalizerPointer = 11,
               kGpsPointer = 12;
 
-using Tokens = std::vector<std::pair<uint32_t, double>>;
+using gauge_test::Tokens;
 
 // Everything a powered flight on an ILS shows, in NAV mode.
 const Tokens kOnTheIls = {{kPower, 1},
@@ -60,16 +62,8 @@ const Tokens kOnTheIls = {{kPower, 1},
                           {kGlideslopeDeviation, -40},
                           {kGpsDeviation, 700}};
 
-struct Attitude : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
-  host::Gauge& gauge = host.load("Veltrix_Attitude");
-
-  void SetUp() override { host.start(); }
-  void show(const Tokens& tokens) {
-    for (const auto& [token, value] : tokens) host.set_token(token, value);
-    host.cycle();
-  }
-  const host::ElementState& element(int i) { return gauge.elements.at(i - 1); }
+struct Attitude : gauge_test::GaugeTest {
+  Attitude() : GaugeTest({.gauge = "Veltrix_Attitude", .sound = false}) {}
   // Shown: an icon on its frame 0, any other element not hidden.
   bool shown(int i) {
     const host::ElementState& e = element(i);
@@ -316,9 +310,7 @@ TEST_F(Attitude, DeviationElementsFollowNavAndGpsConditions) {
 
 // --- Bitmaps ---------------------------------------------------------------------
 
-art::Image bitmap(uint32_t id) {
-  return art::read_bmp(std::string(GAUGES_DIR) + "/Veltrix_Attitude/" + art::bitmap_file_name(id));
-}
+art::Image bitmap(uint32_t id) { return gauge_test::bitmap("Veltrix_Attitude", id); }
 
 bool white(art::Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 bool green(art::Rgb c) { return c.g > 150 && c.r < 80 && c.b < 80; }
@@ -458,30 +450,11 @@ TEST(AttitudeBitmaps, ColoursOfBarsPointersAndSymbols) {
 
 // --- Drawn -----------------------------------------------------------------------
 
-struct Drawn {
-  int width = 0, height = 0;
-  std::vector<uint32_t> argb;
-  art::Rgb at(int x, int y) const {
-    const uint32_t p = argb.at(static_cast<size_t>(y) * width + x);
-    return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-  }
-};
+using gauge_test::Drawn;
 
 struct DrawnAttitude : Attitude {
   host::Renderer renderer;
-  Drawn draw() {
-    cairo_surface_t* s = renderer.draw_gauge(gauge);
-    cairo_surface_flush(s);
-    Drawn d{cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), {}};
-    const int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < d.height; ++y) {
-      for (int x = 0; x < d.width; ++x)
-        d.argb.push_back(reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x]);
-    }
-    cairo_surface_destroy(s);
-    return d;
-  }
+  Drawn draw() { return gauge_test::draw(renderer, gauge); }
 };
 
 bool sky_blue(art::Rgb c) { return c.b > 150 && c.r < 60; }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "bmp.h"
+#include "gauge_bitmaps.h"
+#include "gauge_test.h"
 #include "host.h"
 #include "scenario.h"
 
@@ -54,22 +56,13 @@ Events with_fd(const Events& rest) {
   return all;
 }
 
-struct Autopilot : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
-  host::Gauge& gauge = host.load("Veltrix_Autopilot");
-
+struct Autopilot : gauge_test::GaugeTest {
+  Autopilot() : GaugeTest({.gauge = "Veltrix_Autopilot", .sound = false}) {}
   void SetUp() override {
-    host.start();
+    GaugeTest::SetUp();
     host.set_token(kPower, 1);
     host.cycle();  // the first draw's reset is behind us
     host.take_events();
-  }
-  const host::ElementState& element(int i) { return gauge.elements.at(i - 1); }
-  const std::string& text(int i) { return element(i).text; }
-  bool shown(int i) { return !element(i).hidden(); }
-  void show(std::initializer_list<std::pair<uint32_t, double>> tokens) {
-    for (const auto& [token, value] : tokens) host.set_token(token, value);
-    host.cycle();
   }
 };
 
@@ -550,9 +543,7 @@ TEST(AutopilotScenario, SampleStaysInHeadingAndAltitudeHold) {
 
 // --- Bitmaps ---------------------------------------------------------------------------
 
-art::Image bitmap(uint32_t id) {
-  return art::read_bmp(std::string(GAUGES_DIR) + "/Veltrix_Autopilot/" + art::bitmap_file_name(id));
-}
+art::Image bitmap(uint32_t id) { return gauge_test::bitmap("Veltrix_Autopilot", id); }
 
 bool greenish(art::Rgb c) { return c.g > 150 && c.r < 120 && c.b < 120; }
 bool greyish(art::Rgb c) { return c.r > 100 && std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 16; }

@@ -5,14 +5,17 @@
 #include <string>
 
 #include "bmp.h"
+#include "gauge_bitmaps.h"
+#include "gauge_test.h"
 #include "host.h"
 
 namespace {
 
-TEST(Background, IsOneStaticImageWithoutSwitchesOrTooltip) {
-  host::Host host{{.gauges_dir = GAUGES_DIR}};
-  host::Gauge& gauge = host.load("Veltrix_Background");
-  host.start();
+struct Background : gauge_test::GaugeTest {
+  Background() : GaugeTest("Veltrix_Background") {}
+};
+
+TEST_F(Background, IsOneStaticImageWithoutSwitchesOrTooltip) {
   host.cycle(2);
   ASSERT_EQ(gauge.elements.size(), 1U);
   EXPECT_EQ(gauge.elements[0].element->kind, kStaticImage);
@@ -30,8 +33,8 @@ TEST(Background, IsOneStaticImageWithoutSwitchesOrTooltip) {
 // The bezel's soft keys do nothing but the CDI key, the eighth of the
 // twelve, which the HSI's navigation-source area covers: only that key has
 // a legend above it.
-TEST(Background, OnlyTheCdiKeyCarriesALegend) {
-  const art::Image bezel = art::read_bmp(std::string(GAUGES_DIR) + "/Veltrix_Background/0x1400.bmp");
+TEST_F(Background, OnlyTheCdiKeyCarriesALegend) {
+  const art::Image bezel = gauge_test::bitmap("Veltrix_Background", 0x1400);
   constexpr int kFirstKeyX = 69, kKeyPitch = 52, kKeyWidth = 26, kKeyTop = 727;
   for (int key = 0; key < 12; ++key) {
     int legend = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gauge_test.h"
 #include "host.h"
 
 namespace {
@@ -28,11 +29,10 @@ constexpr int kZuluSecondsField = 6;
 constexpr int kDateSecondField = 8;
 constexpr int kYearField = 9;
 
-struct Clock : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR}};
-  host::Gauge& gauge = host.load("Veltrix_Clock");
+struct Clock : gauge_test::GaugeTest {
+  Clock() : GaugeTest("Veltrix_Clock") {}
   void SetUp() override {
-    host.start();
+    GaugeTest::SetUp();
     host.set_token(kAvionicsPower, 1.0);
   }
   const std::string& text(int field) { return gauge.elements.at(field).text; }

@@ -19,10 +19,7 @@ namespace {
 using namespace display_test;
 
 struct Eicas : DisplayHost {
-  host::Gauge& gauge = host.load("Veltrix_EICAS");
-
-  const host::ElementState& element(int i) { return gauge.elements.at(i - 1); }
-  const std::string& text(int i) { return element(i).text; }
+  Eicas() : DisplayHost("Veltrix_EICAS") {}
 };
 
 // --- Definition ------------------------------------------------------------------
@@ -129,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Eicas, PoweredDisplay,
                                                    .blank = 1,
                                                    .first_trim = 36,
                                                    .last_trim = 41,
-                                                   .readout = 3}));
+                                                   .readout = 3}),
+                         display_name);
 
 TEST_F(Eicas, BarsAndPointersStayOnTheirColumn) {
   show({{325, 8000}, {326, 8000}, {327, 8000}, {328, 8000}, {907, 20}, {638, 800}, {304, 100}, {303, 100}});

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "art.h"
+#include "gauge_bitmaps.h"
+#include "gauge_test.h"
 #include "host.h"
 
 namespace {
@@ -44,27 +46,13 @@ constexpr int kAngleOfAttackPointer = 12;
 constexpr int kLoadFactorPointer = 13;
 constexpr int kElements = 13;
 
-using Tokens = std::vector<std::pair<uint32_t, double>>;
+using gauge_test::Tokens;
 
-struct GAoaWind : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
-  host::Gauge& gauge = host.load("Veltrix_G_AOA_Wind");
-
+struct GAoaWind : gauge_test::GaugeTest {
+  GAoaWind() : GaugeTest({.gauge = "Veltrix_G_AOA_Wind", .sound = false}) {}
   void SetUp() override {
-    host.start();
+    GaugeTest::SetUp();
     host.set_token(kPower, 1);
-  }
-  void show(const Tokens& tokens) {
-    for (const auto& [token, value] : tokens) host.set_token(token, value);
-    host.cycle();
-  }
-  const host::ElementState& element(int i) { return gauge.elements.at(i - 1); }
-  const std::string& text(int i) { return element(i).text; }
-  std::set<int> shown() {
-    std::set<int> drawn;
-    for (const host::ElementState& e : gauge.elements)
-      if (!e.hidden()) drawn.insert(e.index);
-    return drawn;
   }
 };
 
@@ -255,9 +243,7 @@ TEST_F(GAoaWind, LabelsShowOnlyTheirWord) {
 
 // --- Bitmaps -------------------------------------------------------------------------
 
-art::Image bitmap(uint32_t id) {
-  return art::read_bmp(std::string(GAUGES_DIR) + "/Veltrix_G_AOA_Wind/" + art::bitmap_file_name(id));
-}
+art::Image bitmap(uint32_t id) { return gauge_test::bitmap("Veltrix_G_AOA_Wind", id); }
 
 TEST(GAoaWindBitmaps, IdsSizesAndDepths) {
   const struct {

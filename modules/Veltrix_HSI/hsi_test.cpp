@@ -3,7 +3,6 @@
 // deviation bars, limits and time fields, dashes, legends, the marker light,
 // the click, the first-draw reset, and the picture: the card's north and the
 // heading bug where they belong.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include "art.h"
+#include "gauge_drawing.h"
+#include "gauge_test.h"
 #include "host.h"
 #include "render.h"
 
@@ -67,23 +68,9 @@ using Tokens = std::map<uint32_t, double>;
 // Powered, every receiver valid, heading hold on, NAV mode.
 const Tokens kPoweredNav = {{769, 1}, {773, 1}, {848, 0}, {20, 1}, {49, 1}, {58, 1}, {106, 1}};
 
-struct Hsi : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR}};
-  host::Gauge& gauge = host.load("Veltrix_HSI");
-  void SetUp() override { host.start(); }
-
-  void set(const Tokens& tokens) {
-    for (auto [token, value] : tokens) host.set_token(token, value);
-  }
-  // Sets the tokens and runs a cycle.
-  void show(const Tokens& tokens) {
-    set(tokens);
-    host.cycle();
-  }
-  const host::ElementState& at(int i) { return gauge.elements.at(i - 1); }
-  bool shown(int i) { return !at(i).hidden(); }
-  double value(int i) { return at(i).value; }
-  const std::string& text(int i) { return at(i).text; }
+struct Hsi : gauge_test::GaugeTest {
+  Hsi() : GaugeTest("Veltrix_HSI") {}
+  double value(int i) { return element(i).value; }
 };
 
 using Events = std::vector<host::KeyEvent>;
@@ -146,7 +133,7 @@ TEST_F(Hsi, ChainHoldsTheFortyFourElementsInDrawingOrder) {
   // The needles turn about the card's centre, from straight up (0) round to
   // (285,51): 360 for the two yellow pointers, 359 for the others.
   for (int i : {kCard, kBug, kAdfPointer, kTrackPointer, kNav2Pointer, kCourseArrow}) {
-    const NeedleParams& n = at(i).element->needle;
+    const NeedleParams& n = element(i).element->needle;
     ASSERT_EQ(n.points, 2U) << i;
     EXPECT_EQ(n.table[0].x, 286) << i;
     EXPECT_EQ(n.table[0].y, 51) << i;
@@ -157,7 +144,7 @@ TEST_F(Hsi, ChainHoldsTheFortyFourElementsInDrawingOrder) {
     EXPECT_EQ(n.table[1].value, yellow ? 360 : 359) << i;
   }
   for (int i : {kNav1Bar, kGpsBar}) {
-    const Element& e = *at(i).element;
+    const Element& e = *element(i).element;
     EXPECT_EQ(e.offset.x, 286);
     EXPECT_EQ(e.offset.y, 166);
     EXPECT_EQ(e.sprite.scale_x, 0);
@@ -191,13 +178,13 @@ TEST_F(Hsi, PowerWordsDecideWhatShows) {
     show({{769, c.avionics}, {773, c.navigation}, {848, 0}, {106, 0}, {49, 0}, {58, 1}});
     EXPECT_EQ(shown(kCard), c.card);
     EXPECT_TRUE(shown(kOverlay)) << "the overlay is never hidden";
-    EXPECT_TRUE(at(kOverlay).bright());
+    EXPECT_TRUE(element(kOverlay).bright());
     EXPECT_EQ(value(kOverlay), c.overlay_frame);
     for (int i : {kCourseArrow, kNav2Pointer, kHeadingReadout, kCrs, kVor1, kUpperNm, kNav2Distance, kMarker})
       EXPECT_EQ(shown(i), c.rest) << "element " << i;
     EXPECT_EQ(shown(kHdgOff), c.exactly_one && c.navigation == 1);
     EXPECT_EQ(shown(kNav1DistanceDashes), c.exactly_one);
-    for (int i = 2; i <= 44; ++i) EXPECT_TRUE(at(i).bright()) << "element " << i;
+    for (int i = 2; i <= 44; ++i) EXPECT_TRUE(element(i).bright()) << "element " << i;
   }
 }
 
@@ -302,8 +289,8 @@ TEST_F(Hsi, RelativeAnglesAreHandedOnUnwrapped) {
     EXPECT_EQ(value(kAdfPointer), 275.5) << "bearings relative to the nose pass through";
     EXPECT_EQ(value(kNav2Pointer), -12);
     for (int bar : {kNav1Bar, kGpsBar}) {
-      EXPECT_DOUBLE_EQ(at(bar).rot, c.bar_rotation) << "element " << bar;
-      EXPECT_EQ(at(bar).x, 0) << "element " << bar;
+      EXPECT_DOUBLE_EQ(element(bar).rot, c.bar_rotation) << "element " << bar;
+      EXPECT_EQ(element(bar).x, 0) << "element " << bar;
     }
   }
 }
@@ -331,16 +318,16 @@ TEST_F(Hsi, DeviationBarsTakeTheirDeviationAcross) {
     tokens[837] = c.gps;
     show(tokens);
     if (std::isnan(c.nav1_value)) {
-      EXPECT_TRUE(std::isnan(at(kNav1Bar).y));
-      EXPECT_TRUE(std::isnan(at(kGpsBar).y));
+      EXPECT_TRUE(std::isnan(element(kNav1Bar).y));
+      EXPECT_TRUE(std::isnan(element(kGpsBar).y));
       continue;
     }
-    EXPECT_EQ(at(kNav1Bar).y, c.nav1_value);
-    EXPECT_EQ(at(kGpsBar).y, c.gps_value);
+    EXPECT_EQ(element(kNav1Bar).y, c.nav1_value);
+    EXPECT_EQ(element(kGpsBar).y, c.gps_value);
   }
   // Pixels off centre: the definition's scale times the value.
-  EXPECT_NEAR(127 * at(kNav1Bar).element->sprite.scale_y, -60, 1e-9);
-  EXPECT_NEAR(3000 * at(kGpsBar).element->sprite.scale_y, -60, 1e-9);
+  EXPECT_NEAR(127 * element(kNav1Bar).element->sprite.scale_y, -60, 1e-9);
+  EXPECT_NEAR(3000 * element(kGpsBar).element->sprite.scale_y, -60, 1e-9);
 }
 
 // --- Text --------------------------------------------------------------------------------
@@ -512,7 +499,7 @@ TEST_F(Hsi, FirstDrawResetsTheStateWordsOnce) {
   EXPECT_TRUE(shown(kCard)) << "the first cycle's callbacks ran before its draw";
   EXPECT_TRUE(shown(kNav2DistanceDashes));
   auto rerun = [&](int i) {
-    Element* e = at(i).element;
+    Element* e = element(i).element;
     return e->kind == kNeedle ? e->needle.callback(e) : e->string.callback(e);
   };
   rerun(kCard);
@@ -534,27 +521,11 @@ TEST_F(Hsi, FirstDrawResetsTheStateWordsOnce) {
 
 // --- Picture -----------------------------------------------------------------------------------
 
-struct Drawn {
-  int width = 0, height = 0;
-  std::vector<art::Rgb> pixels;
-  art::Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
+using gauge_test::Drawn;
 
 Drawn draw(host::Gauge& gauge) {
   host::Renderer renderer;
-  cairo_surface_t* s = renderer.draw_gauge(gauge, 1.0);
-  cairo_surface_flush(s);
-  Drawn d{cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), {}};
-  const int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  for (int y = 0; y < d.height; ++y) {
-    for (int x = 0; x < d.width; ++x) {
-      const uint32_t p = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
-      d.pixels.push_back({uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-    }
-  }
-  cairo_surface_destroy(s);
-  return d;
+  return gauge_test::draw(renderer, gauge);
 }
 
 bool white(art::Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }

@@ -19,10 +19,10 @@ namespace {
 using namespace display_test;
 
 struct MiniEicas : DisplayHost {
-  host::Gauge& main = host.load("Veltrix_EICAS");
-  host::Gauge& mini = host.load("Veltrix_MiniEICAS");
+  MiniEicas() : DisplayHost("Veltrix_MiniEICAS", {"Veltrix_EICAS"}) {}
+  host::Gauge& main = host.gauge("Veltrix_EICAS");
+  host::Gauge& mini = gauge;
 
-  const host::ElementState& element(int i) { return mini.elements.at(i - 1); }
   const host::ElementState& main_element(int i) { return main.elements.at(i - 1); }
 };
 
@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(MiniEicas, PoweredDisplay,
                                                    .blank = 0,
                                                    .first_trim = 11,
                                                    .last_trim = 12,
-                                                   .readout = 3}));
+                                                   .readout = 3}),
+                         display_name);
 
 TEST_F(MiniEicas, FaceOverlayFramesAreTheOtherWayRound) {
   for (double power : {1.0, 0.5, 2.0, 0.0, 1.0}) {

@@ -2,7 +2,6 @@
 // it, the radar altimeter rows with and without the utility strip's
 // "ra_mode_r", the first-draw write, the power rules, the limits and split
 // readouts, and the tape's marks under the pointer as the renderer draws them.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +11,9 @@
 #include <vector>
 
 #include "art.h"
+#include "gauge_bitmaps.h"
+#include "gauge_drawing.h"
+#include "gauge_test.h"
 #include "host.h"
 #include "render.h"
 
@@ -60,23 +62,18 @@ constexpr int kRadioAltButton = 3;  // the utility strip's RADIO ALT rectangle
 
 // A host with the altimeter, after `modules_before` and before
 // `modules_after`; started, powered, altitude hold engaged.
-struct Panel {
-  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
-  host::Gauge* altimeter = nullptr;
-
-  explicit Panel(const std::vector<std::string>& before = {}, const std::vector<std::string>& after = {}) {
-    for (const std::string& name : before) host.load(name);
-    altimeter = &host.load("Veltrix_PFD_Altimeter");
-    for (const std::string& name : after) host.load(name);
+struct Panel : gauge_test::GaugeHost {
+  explicit Panel(const std::vector<std::string>& before = {}, const std::vector<std::string>& after = {})
+      : GaugeHost({.gauge = "Veltrix_PFD_Altimeter", .sound = false, .before = before, .after = after}) {
     host.start();
     host.set_token(kPower, 1);
     host.set_token(kAltitudeHold, 1);
   }
   ~Panel() { host.kill(); }
+  Panel(const Panel&) = delete;
+  Panel& operator=(const Panel&) = delete;
 
-  host::ElementState& element(int i) { return altimeter->elements.at(i - 1); }
-  const std::string& text(int i) { return element(i).text; }
-  bool shown(int i) { return !element(i).hidden(); }
+  host::Gauge* altimeter = &gauge;
   // The chain positions of every element that is not hidden.
   std::vector<int> shown_elements() {
     std::vector<int> all;
@@ -555,8 +552,7 @@ bool near(art::Rgb a, art::Rgb b) {
 }
 
 TEST(AltimeterBitmaps, TapeMarksLieOnTheirRows) {
-  const std::string folder = std::string(GAUGES_DIR) + "/Veltrix_PFD_Altimeter/";
-  const art::Image tape = art::read_bmp(folder + "0x0100.bmp");
+  const art::Image tape = gauge_test::bitmap("Veltrix_PFD_Altimeter", 0x0100);
   ASSERT_EQ(tape.width, 75);
   ASSERT_EQ(tape.height, 18342);
   EXPECT_EQ(tape.bits, 8);
@@ -586,8 +582,8 @@ TEST(AltimeterBitmaps, TapeMarksLieOnTheirRows) {
   }
   for (int y = 0; y < tape.height; ++y) ASSERT_EQ(is_white(tape.at(2, y)), tick_rows[y]) << "row " << y;
 
-  const art::Image climb = art::read_bmp(folder + "0x1800.bmp");
-  const art::Image descent = art::read_bmp(folder + "0x2000.bmp");
+  const art::Image climb = gauge_test::bitmap("Veltrix_PFD_Altimeter", 0x1800);
+  const art::Image descent = gauge_test::bitmap("Veltrix_PFD_Altimeter", 0x2000);
   for (int y : {0, 109, 110, 219}) {
     EXPECT_EQ(climb.at(3, y), y < 110 ? art::kBlack : art::kWhite) << y;
     EXPECT_EQ(descent.at(3, y), y < 110 ? art::kWhite : art::kBlack) << y;
@@ -595,28 +591,11 @@ TEST(AltimeterBitmaps, TapeMarksLieOnTheirRows) {
 }
 
 // What the renderer drew for the gauge alone.
-struct Drawn {
-  int width = 0, height = 0;
-  std::vector<uint32_t> argb;
-  art::Rgb at(int x, int y) const {
-    const uint32_t p = argb.at(static_cast<size_t>(y) * width + x);
-    return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-  }
-};
+using gauge_test::Drawn;
 
 Drawn draw(host::Gauge& gauge) {
   host::Renderer renderer;
-  cairo_surface_t* s = renderer.draw_gauge(gauge, 1.0);
-  cairo_surface_flush(s);
-  Drawn d{cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), {}};
-  const int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  for (int y = 0; y < d.height; ++y) {
-    for (int x = 0; x < d.width; ++x)
-      d.argb.push_back(reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x]);
-  }
-  cairo_surface_destroy(s);
-  return d;
+  return gauge_test::draw(renderer, gauge);
 }
 
 // The tape mark under the pointer (gauge row 155) is the altitude shown:

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "gauge_test.h"
 #include "host.h"
 
 namespace {
@@ -11,11 +12,9 @@ namespace {
 constexpr uint32_t kBrakePosition = 323;
 constexpr uint32_t kAvionicsPower = 769;
 
-struct ParkBrake : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR}};
-  host::Gauge& gauge = host.load("Veltrix_parkbrake");
-  void SetUp() override { host.start(); }
-  const host::ElementState& handle() { return gauge.elements.at(1); }
+struct ParkBrake : gauge_test::GaugeTest {
+  ParkBrake() : GaugeTest("Veltrix_parkbrake") {}
+  const host::ElementState& handle() { return element(2); }
 };
 
 TEST_F(ParkBrake, HandleIsPulledOnlyAboveTheThreshold) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "gauge_test.h"
 #include "host.h"
 
 namespace {
@@ -22,10 +23,8 @@ constexpr int kRudRight = 2;
 constexpr int kToggleLeft = 3;
 constexpr int kRockerUpper = 5;
 
-struct TrimPanel : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR}};
-  host::Gauge& gauge = host.load("Veltrix_trimpanel");
-  void SetUp() override { host.start(); }
+struct TrimPanel : gauge_test::GaugeTest {
+  TrimPanel() : GaugeTest("Veltrix_trimpanel") {}
 
   // Sets the clock and runs one cycle.
   void at_clock(double clock) {

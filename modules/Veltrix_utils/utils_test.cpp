@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "bmp.h"
+#include "gauge_bitmaps.h"
+#include "gauge_test.h"
 #include "host.h"
 
 namespace {
@@ -45,16 +47,13 @@ const Events kApply = {{65786, 16384}, {65820, -4096}, {65821, -4096}};
 const Events kRelease = {{65786, 0}, {65820, 0}, {65821, 0}};
 
 // Powered, after the first cycle (whose draw performs the reset).
-struct Utils : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
-  host::Gauge& gauge = host.load("Veltrix_utils");
-
+struct Utils : gauge_test::GaugeTest {
+  Utils() : GaugeTest({.gauge = "Veltrix_utils", .sound = false}) {}
   void SetUp() override {
-    host.start();
+    GaugeTest::SetUp();
     host.set_token(kPower, 1);
     host.cycle();
   }
-  const host::ElementState& element(int i) { return gauge.elements.at(i - 1); }
   double value(int i) { return element(i).value; }
   // Tokens that make the brake help condition hold.
   void brake_help_condition(bool holds) {
@@ -363,9 +362,7 @@ TEST(UtilsFirstDraw, ResetsTheWordsAndNamedVariablesOnce) {
 
 // --- Bitmaps ---------------------------------------------------------------------
 
-art::Image bitmap(uint32_t id) {
-  return art::read_bmp(std::string(GAUGES_DIR) + "/Veltrix_utils/" + art::bitmap_file_name(id));
-}
+art::Image bitmap(uint32_t id) { return gauge_test::bitmap("Veltrix_utils", id); }
 
 // Pixels that are mostly green: a lit lamp's legend.
 int green_pixels(const art::Image& image) {

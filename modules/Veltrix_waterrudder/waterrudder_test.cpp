@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "gauge_test.h"
 #include "host.h"
 #include "sim.h"
 
@@ -11,11 +12,9 @@ namespace {
 
 constexpr uint32_t kWaterRudder = 903;
 
-struct WaterRudder : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR}};
-  host::Gauge& gauge = host.load("Veltrix_waterrudder");
-  void SetUp() override { host.start(); }
-  const host::ElementState& knob() { return gauge.elements.at(1); }
+struct WaterRudder : gauge_test::GaugeTest {
+  WaterRudder() : GaugeTest("Veltrix_waterrudder") {}
+  const host::ElementState& knob() { return element(2); }
 };
 
 TEST_F(WaterRudder, KnobFrameIsTheTokenValue) {

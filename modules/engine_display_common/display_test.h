@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "bmp.h"
+#include "gauge_bitmaps.h"
+#include "gauge_test.h"
 #include "host.h"
 
 namespace display_test {
@@ -25,21 +27,16 @@ using nlohmann::json;
 
 constexpr uint32_t kPower = 769;
 
-using Tokens = std::vector<std::pair<uint32_t, double>>;
+using gauge_test::Tokens;
 
-// A host without the sound library; once started, the avionics are powered.
-// Derived fixtures load their displays as members.
-struct DisplayHost : ::testing::Test {
-  host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
-
+// A host without the sound library holding the display under test, after
+// `before`; once started, the avionics are powered.
+struct DisplayHost : gauge_test::GaugeTest {
+  explicit DisplayHost(const char* display, std::vector<std::string> before = {})
+      : GaugeTest({.gauge = display, .sound = false, .before = std::move(before)}) {}
   void SetUp() override {
-    host.start();
+    GaugeTest::SetUp();
     host.set_token(kPower, 1);
-  }
-  // Sets the tokens and runs one cycle.
-  void show(const Tokens& tokens) {
-    for (const auto& [token, value] : tokens) host.set_token(token, value);
-    host.cycle();
   }
 };
 
@@ -108,9 +105,7 @@ inline void expect_caption_rows(const host::Gauge& gauge, std::span<const Captio
 
 // --- Bitmaps ---------------------------------------------------------------------
 
-inline art::Image bitmap(const char* module, uint32_t id) {
-  return art::read_bmp(std::string(GAUGES_DIR) + "/" + module + "/" + art::bitmap_file_name(id));
-}
+using gauge_test::bitmap;
 
 struct BitmapSize {
   uint32_t id;
@@ -146,11 +141,10 @@ struct Display {
 };
 
 inline void PrintTo(const Display& display, std::ostream* os) { *os << display.module; }
+inline std::string display_name(const ::testing::TestParamInfo<Display>& info) { return info.param.module; }
 
 struct PoweredDisplay : DisplayHost, ::testing::WithParamInterface<Display> {
-  host::Gauge& gauge = host.load(GetParam().module);
-
-  const host::ElementState& element(int i) { return gauge.elements.at(i - 1); }
+  PoweredDisplay() : DisplayHost(GetParam().module) {}
 };
 
 }  // namespace display_test

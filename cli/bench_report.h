@@ -1,0 +1,29 @@
+// The report of `panel bench` (bench_report.cpp): its figures as a table to
+// read or as one line of JSON.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "bench_figures.h"
+#include "bench_viewer.h"
+
+namespace cli {
+
+struct BenchReport {
+  std::string panel_file;
+  int frames = 0;
+  size_t modules = 0;
+  std::vector<Figure> figures;
+  std::vector<ViewerFigures> viewers;
+  CopyFloor copy;  // the floor of the drawing and the viewer's frame
+};
+
+// The report as a table, a group of figures to a heading, and the viewer's
+// figures after it.
+void print_text(const BenchReport& r);
+// The report as one line of JSON.
+void print_json(const BenchReport& r);
+
+}  // namespace cli

@@ -1,0 +1,117 @@
+// Strings: the font sizes, the text drawn in its box, and the box image
+// kept while the text stays.
+#include <algorithm>
+#include <cmath>
+
+#include "colours.h"
+#include "fonts.h"
+#include "render.h"
+#include "renderer_internal.h"
+
+namespace host {
+
+namespace {
+
+// Sizes tuned on the fonts' own proportions: Quartz is a fixed-pitch
+// segment font whose spaces are blank cells, and a 42-pixel box (the clock's
+// lines) gets cells 13.7 pixels wide and digits 17 tall, so that the fields
+// "L 09" ":05" ":30" at x 171, 226 and 265 join into one line and a legend's
+// run of spaces pushes its trailing digit out of its box; a Glass Gauge box
+// gets capitals about 0.4 of its height.
+constexpr double kQuartzPerBoxPixel = 0.4;
+constexpr double kGlassPerBoxPixel = 0.5;
+
+}  // namespace
+
+double font_size_for(const std::string& font, int box_height) {
+  const double h = std::max(1, box_height);
+  return font == "Quartz" ? h * kQuartzPerBoxPixel : h * kGlassPerBoxPixel;
+}
+
+void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
+  const Element& e = *state.element;
+  const StringParams& s = e.string;
+  const double x = e.position.x, y = e.position.y;
+  const double w = std::max(0, s.box.width), h = std::max(0, s.box.height);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  const art::Rgb background = art::from_word(s.background);
+  if (!(background == art::kBlack)) {
+    art::set_colour(cr, background);
+    cairo_paint(cr);
+  }
+  const std::string font_name = s.font ? s.font : "";
+  const std::u32string text = art::decode_cp1252(state.text);
+  if (text.empty()) return;
+  art::Font font{art::family_for(font_name), font_size_for(font_name, s.box.height), s.weight};
+  // Centre on the height of a digit (segment fonts) or a capital, so that
+  // fields of one line share a baseline whatever their texts.
+  const art::TextExtents reference =
+      art::measure_text(font, font.family == art::Family::kSegment7 ? U"8" : U"H");
+  const double baseline = y + h / 2 - reference.ink_top / 2;
+  art::set_colour(cr, art::from_word(s.foreground));
+  try {
+    art::show_text(cr, font, x, baseline, text);
+  } catch (const art::FontError& err) {
+    throw RenderError(gauge_label(gauge) + ": " + err.what());
+  }
+}
+
+// A string drawn upright (shifted and scaled, not turned) is drawn once into
+// its own box image, in the pixels it lands on, and painted from it while its
+// text and its place on the pixel grid (the scale, the fraction of a pixel
+// its corner falls at) stay; elsewhere it is drawn directly.
+void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  Prepared* p = prepared(gauge);
+  const auto at = static_cast<size_t>(state.index - 1);
+  TextBox* box = fast_ && p != nullptr && upright(m) && at < p->texts.size() ? p->texts[at].get() : nullptr;
+  const StringParams& s = state.element->string;
+  double x = state.element->position.x, y = state.element->position.y;
+  cairo_user_to_device(cr, &x, &y);
+  const double width = s.box.width * m.xx, height = s.box.height * m.yy;
+  if (box == nullptr || s.box.width <= 0 || s.box.height <= 0 || !(width <= 4096 && height <= 4096) ||
+      !(std::fabs(x) < 1e6 && std::fabs(y) < 1e6)) {
+    draw_string(cr, gauge, state);
+    return;
+  }
+  const double left = std::floor(x), top = std::floor(y);
+  const double fraction_x = x - left, fraction_y = y - top;
+  const bool same_place = box->scale_x == m.xx && box->scale_y == m.yy && box->fraction_x == fraction_x &&
+                          box->fraction_y == fraction_y;
+  if (!box->drawn || box->text != state.text || !same_place) {
+    const int w = int(std::ceil(fraction_x + width)), h = int(std::ceil(fraction_y + height));
+    if (box->image != nullptr &&
+        (cairo_image_surface_get_width(box->image) != w || cairo_image_surface_get_height(box->image) != h)) {
+      cairo_surface_destroy(box->image);
+      box->image = nullptr;
+    }
+    if (box->image == nullptr) box->image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* bc = cairo_create(box->image);
+    cairo_set_operator(bc, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(bc);
+    cairo_set_operator(bc, CAIRO_OPERATOR_OVER);
+    cairo_translate(bc, -left, -top);
+    cairo_transform(bc, &m);
+    try {
+      draw_string(bc, gauge, state);
+    } catch (...) {
+      cairo_destroy(bc);
+      throw;
+    }
+    cairo_destroy(bc);
+    cairo_surface_flush(box->image);
+    box->text = state.text;
+    box->drawn = true;
+    box->scale_x = m.xx, box->scale_y = m.yy, box->fraction_x = fraction_x, box->fraction_y = fraction_y;
+  }
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, box->image, left, top);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace host

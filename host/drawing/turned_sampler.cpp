@@ -1,0 +1,264 @@
+// The renderer's own bilinear sampler for turned needles and sprites.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "render.h"
+#include "renderer_internal.h"
+
+namespace host {
+
+// --- Turned pictures ------------------------------------------------------------
+//
+// A needle or sprite turned on an upright drawing (the drawing's own matrix
+// a shift and a scale, no turn) is sampled here rather than through Cairo's
+// general path wherever that path samples bilinearly (a texture shrunk by
+// less than a quarter, or grown): with the sample points and the 8-bit
+// weights of the image library's own bilinear filter, straight into a
+// scratch image that is then blended over the target in one fast pass. At
+// whole pixels the glass mask is applied on the way; at any other scale the
+// scratch image goes through the window's glass as the general path's
+// source would. Most of a turned picture is flat colour: where the four
+// texels agree, their colour is the sample and no weighing is needed.
+
+// Whether the drawing stands at whole pixels: no scale, no turn.
+static bool on_pixel_grid(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::round(m.x0) &&
+         m.y0 == std::round(m.y0);
+}
+
+// Whether Cairo's smooth filter samples a picture bilinearly through the
+// pattern matrix `to_picture` (device pixels to picture pixels): it does
+// while no axis of a device pixel spans 4/3 of a picture pixel or more;
+// past that it averages boxes. Kept clear of that edge.
+static bool bilinear_through(const cairo_matrix_t& to_picture) {
+  const double x_axis = std::hypot(to_picture.xx, to_picture.yx);
+  const double y_axis = std::hypot(to_picture.xy, to_picture.yy);
+  const double area = std::fabs(to_picture.xx * to_picture.yy - to_picture.xy * to_picture.yx);
+  return x_axis > 0 && y_axis > 0 && std::max({x_axis, y_axis, area / x_axis, area / y_axis}) < 1.3;
+}
+
+// Two of a pixel's channels spread 32 bits apart, so that one 64-bit
+// multiply weighs both.
+static inline uint64_t spread(uint32_t pixel) {
+  return static_cast<uint64_t>(pixel & 0xFFU) | (static_cast<uint64_t>(pixel & 0xFF0000U) << 16);
+}
+static inline uint32_t gather(uint64_t lanes) {
+  return static_cast<uint32_t>(lanes & 0xFFU) | static_cast<uint32_t>((lanes >> 16) & 0xFF0000U);
+}
+
+static inline uint32_t blend4(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_t dx, uint32_t dy) {
+  if (tl == tr && tl == bl && tl == br) return tl;  // flat: the weights sum to one
+  const uint64_t x = dx, y = dy;
+  const uint64_t wtl = (256 - x) * (256 - y), wtr = x * (256 - y), wbl = (256 - x) * y, wbr = x * y;
+  const uint64_t low = spread(tl) * wtl + spread(tr) * wtr + spread(bl) * wbl + spread(br) * wbr;
+  const uint64_t high =
+      spread(tl >> 8) * wtl + spread(tr >> 8) * wtr + spread(bl >> 8) * wbl + spread(br >> 8) * wbr;
+  return gather(low >> 16) | (gather(high >> 16) << 8);
+}
+
+// Samples `picture` (premultiplied ARGB, transparent outside) at the pixel
+// centres of the box x0, y0, w, h of device space into `out`, `to_picture`
+// mapping device space to picture pixels; where a `mask` is given (A8 rows
+// of `ms` bytes, its first byte at x0, y0), only its lit pixels are kept.
+// Each row is stepped from column `origin` (the left of what the picture can
+// reach), so that a pixel comes out the same however much is drawn round it.
+static void sample_turned(cairo_surface_t* picture, const cairo_matrix_t& to_picture,
+                          const unsigned char* mask, int ms, int origin, int x0, int y0, int w, int h,
+                          cairo_surface_t* out) {
+  const int pw = cairo_image_surface_get_width(picture), ph = cairo_image_surface_get_height(picture);
+  const int ps = cairo_image_surface_get_stride(picture);
+  const unsigned char* pixels = cairo_image_surface_get_data(picture);
+  unsigned char* dst = cairo_image_surface_get_data(out);
+  const int ds = cairo_image_surface_get_stride(out);
+  auto texel = [&](int x, int y) -> uint32_t {
+    if (x < 0 || y < 0 || x >= pw || y >= ph) return 0;
+    return reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * ps)[x];
+  };
+  // 16.16 fixed point, stepped pixel by pixel as the image library does.
+  auto fixed = [](double v) { return static_cast<int64_t>(std::llround(v * 65536.0)); };
+  const int64_t step_x = fixed(to_picture.xx), step_y = fixed(to_picture.yx);
+  for (int j = 0; j < h; ++j) {
+    auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(j) * ds);
+    const unsigned char* mask_row = mask ? mask + static_cast<size_t>(j) * ms : nullptr;
+    // Less half a pixel: the top left of the four texels.
+    const double ux = origin + 0.5, uy = y0 + j + 0.5;
+    int64_t fx =
+        fixed(to_picture.xx * ux + to_picture.xy * uy + to_picture.x0) - 32768 + step_x * (x0 - origin);
+    int64_t fy =
+        fixed(to_picture.yx * ux + to_picture.yy * uy + to_picture.y0) - 32768 + step_y * (x0 - origin);
+    for (int i = 0; i < w; ++i, fx += step_x, fy += step_y) {
+      if (mask_row && mask_row[i] == 0) {
+        row[i] = 0;
+        continue;
+      }
+      const int tx = static_cast<int>(fx >> 16), ty = static_cast<int>(fy >> 16);
+      // 7-bit weights widened to 8 bits, as the library's bilinear filter.
+      const auto dx = static_cast<uint32_t>((fx >> 9) & 0x7F) << 1;
+      const auto dy = static_cast<uint32_t>((fy >> 9) & 0x7F) << 1;
+      if (tx >= 0 && ty >= 0 && tx + 1 < pw && ty + 1 < ph) {
+        const auto* top = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(ty) * ps) + tx;
+        const auto* bottom =
+            reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(top) + ps);
+        row[i] = blend4(top[0], top[1], bottom[0], bottom[1], dx, dy);
+      } else if (tx < -1 || ty < -1 || tx >= pw || ty >= ph) {
+        row[i] = 0;
+      } else {
+        row[i] = blend4(texel(tx, ty), texel(tx + 1, ty), texel(tx, ty + 1), texel(tx + 1, ty + 1), dx, dy);
+      }
+    }
+  }
+  cairo_surface_mark_dirty(out);
+}
+
+// A scratch image of at least `w` x `h`, kept from frame to frame.
+cairo_surface_t* Renderer::scratch(int w, int h) {
+  if (scratch_ == nullptr || cairo_image_surface_get_width(scratch_) < w ||
+      cairo_image_surface_get_height(scratch_) < h) {
+    const int sw = std::max(w, scratch_ ? cairo_image_surface_get_width(scratch_) : 0);
+    const int sh = std::max(h, scratch_ ? cairo_image_surface_get_height(scratch_) : 0);
+    if (scratch_) cairo_surface_destroy(scratch_);
+    scratch_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+  }
+  cairo_surface_flush(scratch_);
+  return scratch_;
+}
+
+// Blends the scratch image's top left w x h over the target at x0, y0.
+void Renderer::paint_scratch(cairo_t* cr, int x0, int y0, int w, int h) {
+  cairo_set_source_surface(cr, scratch_, x0, y0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, x0, y0, w, h);
+  cairo_fill(cr);
+}
+
+// The device pixels the clip leaves open, for an upright drawing.
+static PixelBox clip_box(cairo_t* cr) {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  auto pixel = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+  const int left = pixel(std::floor(x0)), top = pixel(std::floor(y0));
+  return {left, top, pixel(std::ceil(x1)) - left, pixel(std::ceil(y1)) - top};
+}
+
+// The placement `place` of user space followed down to device pixels, and
+// back: false unless the drawing is upright and the way back one Cairo's
+// smooth filter samples bilinearly.
+static bool to_device(cairo_t* cr, const cairo_matrix_t& place, cairo_matrix_t* on_device,
+                      cairo_matrix_t* to_picture) {
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  if (!upright(ctm)) return false;
+  cairo_matrix_multiply(on_device, &place, &ctm);
+  *to_picture = *on_device;
+  return cairo_matrix_invert(to_picture) == CAIRO_STATUS_SUCCESS && bilinear_through(*to_picture);
+}
+
+bool turned_bounds(const Renderer::Bitmap& p, const cairo_matrix_t& place, int* x0, int* y0, int* w, int* h) {
+  if (p.content_width <= 0 || p.content_height <= 0) return false;
+  double x_min = 1e300, y_min = 1e300, x_max = -1e300, y_max = -1e300;
+  const double left = p.content_x, top = p.content_y;
+  const double right = left + p.content_width, bottom = top + p.content_height;
+  const double corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+  for (const auto& corner : corners) {
+    double x = corner[0], y = corner[1];
+    cairo_matrix_transform_point(&place, &x, &y);
+    x_min = std::min(x_min, x), x_max = std::max(x_max, x);
+    y_min = std::min(y_min, y), y_max = std::max(y_max, y);
+  }
+  if (!(x_min > -1e6 && y_min > -1e6 && x_max < 1e6 && y_max < 1e6)) return false;
+  *x0 = static_cast<int>(std::floor(x_min)) - 1, *y0 = static_cast<int>(std::floor(y_min)) - 1;
+  *w = static_cast<int>(std::ceil(x_max)) + 1 - *x0, *h = static_cast<int>(std::ceil(y_max)) + 1 - *y0;
+  return *w > 0 && *h > 0;
+}
+
+// The turned picture through its window (the clip already): true when drawn here.
+bool Renderer::turned_through_window(cairo_t* cr, const Bitmap& moving, const Bitmap& window, double wx,
+                                     double wy, const cairo_matrix_t& place) {
+  if (window.width <= 0 || window.height <= 0 || window.width > 8192 || window.height > 8192) return false;
+  cairo_matrix_t on_device, to_picture;
+  if (!fast_ || !to_device(cr, place, &on_device, &to_picture)) return false;
+  // Sampled only where the picture's content meets the clip.
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  if (!turned_bounds(moving, on_device, &x0, &y0, &w, &h)) return true;  // nothing to show
+  if (w > 8192 || h > 8192) return false;
+  PixelBox box = meet({x0, y0, w, h}, clip_box(cr));
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  const bool whole_pixels = on_pixel_grid(cr) && wx == std::round(wx) && wy == std::round(wy);
+  const int left = int(ctm.x0 + wx), top = int(ctm.y0 + wy);  // the window's, at whole pixels
+  if (whole_pixels) box = meet(box, {left, top, window.width, window.height});
+  if (box.empty()) return true;
+  cairo_surface_t* out = scratch(box.width, box.height);
+  cairo_surface_flush(moving.image);
+  cairo_save(cr);
+  if (whole_pixels) {
+    cairo_surface_flush(window.glass);
+    const int ms = cairo_image_surface_get_stride(window.glass);
+    const unsigned char* mask =
+        cairo_image_surface_get_data(window.glass) + size_t(box.y - top) * size_t(ms) + size_t(box.x - left);
+    sample_turned(moving.image, to_picture, mask, ms, x0, box.x, box.y, box.width, box.height, out);
+    cairo_identity_matrix(cr);
+    paint_scratch(cr, box.x, box.y, box.width, box.height);
+  } else {
+    // Through the glass as the general path's source goes: the window's own
+    // pattern, placed and filtered as it would be (or its copy sampled so
+    // once, which also spares sampling where no glass is).
+    const std::optional<GridCopy> glass_copy = resampled(cr, window.glass, wx, wy);
+    const unsigned char* lit = nullptr;
+    int lit_stride = 0;
+    if (glass_copy && box.x >= glass_copy->left && box.y >= glass_copy->top &&
+        box.x + box.width <= glass_copy->left + cairo_image_surface_get_width(glass_copy->image) &&
+        box.y + box.height <= glass_copy->top + cairo_image_surface_get_height(glass_copy->image)) {
+      lit_stride = cairo_image_surface_get_stride(glass_copy->image);
+      lit = cairo_image_surface_get_data(glass_copy->image) +
+            size_t(box.y - glass_copy->top) * size_t(lit_stride) + size_t(box.x - glass_copy->left);
+    }
+    sample_turned(moving.image, to_picture, lit, lit_stride, x0, box.x, box.y, box.width, box.height, out);
+    cairo_pattern_t* glass =
+        glass_copy ? device_pattern(*glass_copy) : cairo_pattern_create_for_surface(window.glass);
+    if (!glass_copy) {
+      cairo_pattern_set_filter(glass, upright_filter(cr));
+      cairo_matrix_t to_window = ctm, at_window;
+      cairo_matrix_invert(&to_window);  // an upright matrix always inverts
+      cairo_matrix_init_translate(&at_window, -wx, -wy);
+      cairo_matrix_multiply(&to_window, &to_window, &at_window);
+      cairo_pattern_set_matrix(glass, &to_window);
+    }
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, scratch_, box.x, box.y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_mask(cr, glass);
+    cairo_pattern_destroy(glass);
+  }
+  cairo_restore(cr);
+  return true;
+}
+
+// A needle turned about its pivot: true when drawn here.
+bool Renderer::turned_needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& place) {
+  cairo_matrix_t on_device, to_picture;
+  if (!fast_ || !to_device(cr, place, &on_device, &to_picture)) return false;
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  if (!turned_bounds(p, on_device, &x0, &y0, &w, &h))
+    return p.content_width <= 0;  // an empty needle shows nothing
+  if (w > 8192 || h > 8192) return false;
+  const PixelBox box = meet({x0, y0, w, h}, clip_box(cr));
+  if (box.empty()) return true;
+  cairo_surface_t* out = scratch(box.width, box.height);
+  cairo_surface_flush(p.image);
+  sample_turned(p.image, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height, out);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  paint_scratch(cr, box.x, box.y, box.width, box.height);
+  cairo_restore(cr);
+  return true;
+}
+
+}  // namespace host
