@@ -718,13 +718,14 @@ TEST(StateSources, TheFlightAndTheFeedHearAClickAtTheSamePointOfTheUpdate) {
   feed->start();
   ASSERT_TRUE(eventually([&] { return feed->latest().first > 0; }));  // the brake's state is known
   std::vector<std::string> heard[2];
-  std::unique_ptr<host::StateSource> sources[2] = {
-      std::make_unique<host::FlightSource>(host::flight::parse(R"({"keyframes": [{"t": 0}, {"t": 60}]})", "test")),
-      std::make_unique<host::FeedSource>(feed)};
+  std::unique_ptr<host::StateSource> sources[2] = {std::make_unique<host::FlightSource>(host::flight::parse(
+                                                       R"({"keyframes": [{"t": 0}, {"t": 60}]})", "test")),
+                                                   std::make_unique<host::FeedSource>(feed)};
   for (int s = 0; s < 2; ++s) {
     host::live::Options options;
     options.host = host_test::options(false);
-    options.layout = host::parse_layout("[Window00]\nsize_mm=200,100\ngauge00=Veltrix_parkbrake, 10,10\n", "at.cfg");
+    options.layout =
+        host::parse_layout("[Window00]\nsize_mm=200,100\ngauge00=Veltrix_parkbrake, 10,10\n", "at.cfg");
     options.source = std::make_unique<Witness>(std::move(sources[s]), &heard[s]);
     host::live::Session session(std::move(options));
     heard[s].clear();

@@ -473,10 +473,10 @@ class BrakeSource : public host::StateSource {
     calls.push_back("answer " + std::to_string(event) + " " + std::to_string(value));
   }
   const char* role(uint32_t event) const override { return event == kBrake ? "the test's brake" : nullptr; }
-  host::SourceStatus status() const override {
-    return {time_, pulled_ ? "Parked" : "Rolling", "live"};
+  host::SourceStatus status() const override { return {time_, pulled_ ? "Parked" : "Rolling", "live"}; }
+  host::SourceInfo info() const override {
+    return {"brake test", "a source of the test's own", 90, {{0, "Rolling"}}};
   }
-  host::SourceInfo info() const override { return {"brake test", "a source of the test's own", 90, {{0, "Rolling"}}}; }
 
  private:
   static constexpr uint32_t kBrake = 65752;
@@ -507,8 +507,8 @@ TEST(LiveSession, ASourceOfItsOwnIsDrivenThroughTheInterfaceAlone) {
   EXPECT_EQ(events[0].role, "the test's brake");
   // The click is answered before the update's state is written, so the
   // gauge shows the answer in this same update.
-  EXPECT_EQ(source.calls, (std::vector<std::string>{"answer 65752 " + std::to_string(events[0].value), "advance",
-                                                    "write"}));
+  EXPECT_EQ(source.calls, (std::vector<std::string>{"answer 65752 " + std::to_string(events[0].value),
+                                                    "advance", "write"}));
   EXPECT_EQ(session.snapshot()->tokens.at(323), 32767);
   EXPECT_EQ(session.snapshot()->source.phase, "Parked");
   EXPECT_EQ(session.snapshot()->source.connection, "live");

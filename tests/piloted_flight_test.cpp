@@ -262,7 +262,8 @@ TEST_F(Flying, NavInterceptsTheCourseAndCentresTheDeviation) {
   EXPECT_NEAR(token(token::kNav1Deviation), 0, 4) << "the bar centred";
   const double track = host::air::degrees(token(token::kGpsTrack));
   EXPECT_NEAR(host::air::turn_between(track, 60), 0, 3) << "tracking the course over the ground";
-  EXPECT_NEAR(token(token::kIndicatedAirspeed), token(token::kAirspeedTarget), 1) << "at the selected airspeed";
+  EXPECT_NEAR(token(token::kIndicatedAirspeed), token(token::kAirspeedTarget), 1)
+      << "at the selected airspeed";
 }
 
 // On the GPS leg, the desired track turned from 080 to 070: NAV on GPS
@@ -328,9 +329,10 @@ TEST_F(Flying, BackCourseFliesTheLocalizerOutboundFromItsFarSide) {
   script_to(385);
   host.on_key_event(66448, 0);  // NAV 1 swap: the ILS
   host.on_key_event(66375, 0);  // NAV/GPS: NAV
-  click(kHdg);                   // from NAV: HDG on the bug, 080
+  click(kHdg);                  // from NAV: HDG on the bug, 080
   const auto to_antenna = [&] {
-    return host::nav::along_line_to(flight.model().aircraft().at, host::nav::localizer(), host::nav::kLandingCourse);
+    return host::nav::along_line_to(flight.model().aircraft().at, host::nav::localizer(),
+                                    host::nav::kLandingCourse);
   };
   while (to_antenna() > -6) fly(5);  // six miles past the antenna
   // Back toward the beam by a right turn: to 170, then on to 305 (each the
@@ -351,7 +353,8 @@ TEST_F(Flying, BackCourseFliesTheLocalizerOutboundFromItsFarSide) {
   EXPECT_LT(to_antenna(), -0.5) << "still beyond the antenna";
   // Reverse sensing: a little north of the beam (the course to the left when
   // flying west) the needle reads as north of the front course, course to the right.
-  const auto north = host::nav::Point{flight.model().aircraft().at.east, flight.model().aircraft().at.north + 0.1};
+  const auto north =
+      host::nav::Point{flight.model().aircraft().at.east, flight.model().aircraft().at.north + 0.1};
   EXPECT_GT(host::nav::aim(host::nav::Station::kIls, north, 1000, 80).course, 20);
 }
 

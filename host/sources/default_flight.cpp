@@ -153,7 +153,7 @@ constexpr Guidance kToTheWater[] = {
 
 // The guidance flies by the autopilot's laws (autopilot.h), the aircraft
 // follows it as the flight model does (flight_model.h).
-constexpr double kWaterTurnRate = 3;     // degrees per second, steering on the water
+constexpr double kWaterTurnRate = 3;  // degrees per second, steering on the water
 
 using nav::Needles;
 
@@ -273,8 +273,8 @@ class Model {
 
   double bank_command(const Guidance& g, const Moment& m) const {
     if (g.lateral == Lateral::kCourse)
-      return autopilot::bank_to(turn_between(m.ground.track_deg, autopilot::intercept(s_.at, g.through, g.course)),
-                                m.tas);
+      return autopilot::bank_to(
+          turn_between(m.ground.track_deg, autopilot::intercept(s_.at, g.through, g.course)), m.tas);
     return autopilot::bank_to(turn_between(s_.heading, g.course), m.tas);
   }
 

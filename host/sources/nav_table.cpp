@@ -68,7 +68,8 @@ Needles aim(Station station, Point at, double altitude_ft, double course) {
       // so too, which a pilot flying the back course meets as reverse sensing.
       const double to_antenna = bearing(at, localizer());
       const double off_front = turn_between(kLandingCourse, to_antenna);
-      const double off = std::fabs(off_front) <= 90 ? off_front : -turn_between(kLandingCourse + 180, to_antenna);
+      const double off =
+          std::fabs(off_front) <= 90 ? off_front : -turn_between(kLandingCourse + 180, to_antenna);
       return {deviation(off, kLocalizerFullScale), deviation(above_path, kGlidePathFullScale)};
     }
     case Station::kVorDme:
