@@ -739,12 +739,18 @@
     poll();
   }
 
+  // The module's inspector report; null when the host does not give one.
+  async function fetchReport(module) {
+    const response = await fetch(`/api/inspect?module=${encodeURIComponent(module)}`, { headers: keyed() });
+    return response.ok ? response.json() : null;
+  }
+
   async function poll() {
     const module = inspected;
     if (!module) return;
     try {
-      const response = await fetch(`/api/inspect?module=${encodeURIComponent(module)}`, { headers: keyed() });
-      if (response.ok && module === inspected) showReport(await response.json());
+      const report = await fetchReport(module);
+      if (report && module === inspected) showReport(report);
     } catch {
       // the next poll tries again
     }
@@ -918,8 +924,8 @@
   // The module's last clicks, from its inspector report.
   async function fetchClicks(module) {
     try {
-      const response = await fetch(`/api/inspect?module=${encodeURIComponent(module)}`, {headers: keyed()});
-      if (response.ok) overlay.reports.set(module, await response.json());
+      const report = await fetchReport(module);
+      if (report) overlay.reports.set(module, report);
     } catch {
       // shown as not known yet
     }

@@ -222,6 +222,7 @@ class Session {
   void write_reports();
   void measure_place(PlacedGauge& place, const Placement& p, Gauge& gauge, PictureBudget& budget);
   void forget_picture(size_t id);
+  double drawn_pixels(const WindowInfo& window) const;
   void reload_changed();
   void reload(Gauge& gauge);
   void tell(const std::string& module, bool reloaded, const std::string& message);

@@ -28,6 +28,15 @@ void Session::measure_place(PlacedGauge& place, const Placement& p, Gauge& gauge
   place.knobs = find_knobs(gauge.children);
 }
 
+// What a window's drawing holds at scale 1: its own pixels, or its placed
+// gauges' together where they overlap to more.
+double Session::drawn_pixels(const WindowInfo& window) const {
+  double placed_pixels = 0;
+  for (const int id : window.places)
+    placed_pixels += double(places_[size_t(id)].width) * places_[size_t(id)].height;
+  return std::max(double(window.width) * window.height, placed_pixels);
+}
+
 void Session::place_gauges() {
   std::map<std::string, std::string> load_problems =
       load_windows(*host_, layout_, layout_.windows, &problems_);
@@ -37,7 +46,6 @@ void Session::place_gauges() {
     WindowInfo info{int(w), window.title, window.width, window.height, {}, {}};
     std::copy(window.background, window.background + 3, info.background);
     int right = 1, bottom = 1;
-    double placed_pixels = 0;
     for (const Placement& p : window.gauges) {
       PlacedGauge place;
       place.id = int(places_.size());
@@ -60,7 +68,6 @@ void Session::place_gauges() {
       }
       right = std::max(right, p.x + place.width);
       bottom = std::max(bottom, p.y + place.height);
-      placed_pixels += double(place.width) * place.height;
       info.places.push_back(place.id);
       places_.push_back(std::move(place));
       place_gauges_.push_back(gauge);
@@ -69,7 +76,7 @@ void Session::place_gauges() {
     if (info.width == 0) info.width = right;
     if (info.height == 0) info.height = bottom;
     check_window(layout_.file, window, info.width, info.height);
-    info.pixels = std::max(double(info.width) * info.height, placed_pixels);
+    info.pixels = drawn_pixels(info);
     windows_.push_back(std::move(info));
   }
   drawing_->gauge_layers.resize(places_.size());

@@ -75,10 +75,7 @@ void Session::reload(Gauge& gauge) {
   for (const size_t id : placed) {
     forget_picture(id);
     WindowInfo& window = windows_[size_t(places_[id].window)];
-    double placed_pixels = 0;
-    for (const int other : window.places)
-      placed_pixels += double(places_[size_t(other)].width) * places_[size_t(other)].height;
-    window.pixels = std::max(double(window.width) * window.height, placed_pixels);
+    window.pixels = drawn_pixels(window);
   }
   tell(name, true, name + " reloaded from " + gauge.path);
 }
