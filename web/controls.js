@@ -1,0 +1,54 @@
+// The bar: the flight's phase, time and progress, the frame rate, and the
+// buttons (pause, restart, speed, avionics power, snapshot).
+import { $ } from './dom.js';
+import { minutes } from './format.js';
+import { post } from './requests.js';
+import { saveSnapshot } from './stage.js';
+import { panel, state } from './state.js';
+
+let frameTimes = [];  // when the frames of the last second came
+
+export function countFrame() {
+  const now = performance.now();
+  frameTimes.push(now);
+  while (frameTimes.length && now - frameTimes[0] > 1000) frameTimes.shift();
+}
+
+export function showFlight() {
+  $('phase').title = panel.flight.description || panel.flight.name;
+}
+
+export function showState() {
+  $('phase').textContent = state.phase || '—';
+  // Fed by a simulator (panel serve --feed): its state in place of the flight's time.
+  $('phase').dataset.feed = state.feed || '';
+  $('clock').textContent = state.feed ? '' : `${minutes(state.time)} / ${minutes(panel.flight.duration)}`;
+  $('progress-fill').style.width = state.feed ? '0' : `${(100 * state.time) / panel.flight.duration}%`;
+  const pause = $('pause');
+  pause.textContent = state.paused ? '▶ Resume' : '❚❚ Pause';
+  pause.classList.toggle('active', state.paused);
+  const power = $('power');
+  power.classList.toggle('on', state.power);
+  power.setAttribute('aria-checked', String(state.power));
+  const speed = $('speed');
+  if (document.activeElement !== speed && Number(speed.value) !== state.speed) {
+    if (![...speed.options].some((o) => Number(o.value) === state.speed))
+      speed.append(new Option(`${state.speed}×`, String(state.speed)));
+    speed.value = String(state.speed);
+  }
+}
+
+export function startControls() {
+  setInterval(() => ($('fps').textContent = `${frameTimes.length} fps`), 500);
+  $('pause').onclick = () => post('/api/control', { action: state && state.paused ? 'resume' : 'pause' });
+  $('restart').onclick = () => post('/api/control', { action: 'restart' });
+  $('speed').onchange = (e) => post('/api/control', { speed: Number(e.target.value) });
+  $('power').onclick = () => post('/api/control', { power: !(state && state.power) });
+  $('snapshot').onclick = saveSnapshot;
+  document.addEventListener('keydown', (e) => {
+    if (e.code === 'Space' && e.target.tagName !== 'SELECT' && e.target.tagName !== 'BUTTON') {
+      e.preventDefault();
+      $('pause').click();
+    }
+  });
+}

@@ -1,0 +1,74 @@
+// Knob steps as numbers: how many a wheel event turns, and the queue that
+// sends them to the host one after another.
+
+// Wheels with notches say so in wheelDeltaY, 120 a notch (several when the
+// browser joins fast notches into one event); for touchpads and browsers
+// without it, 100 pixels, 3 lines or a page of scrolling make a step, the
+// rest kept for the next event on the same knob.
+const kWheelStep = [100, 3, 1];  // by deltaMode: pixels, lines, pages
+
+export class WheelSteps {
+  constructor() {
+    this.knob = null;  // the knob the rest belongs to
+    this.rest = 0;     // a part of a step, kept
+  }
+
+  // Whole steps of wheel `event` over `knob`, up when positive.
+  steps(event, knob) {
+    if (event.wheelDeltaY && event.wheelDeltaY % 120 === 0) return event.wheelDeltaY / 120;
+    if (this.knob !== knob) Object.assign(this, { knob, rest: 0 });
+    this.rest -= event.deltaY / (kWheelStep[event.deltaMode] || 100);
+    const steps = Math.trunc(this.rest);
+    this.rest -= steps;
+    return steps;
+  }
+}
+
+// Steps go out in the order they came, one at a time: `send({ layer, half })`
+// presses and releases the half once and resolves to whether the host
+// answered. Steps that come while others are on their way (a fast wheel)
+// wait their turn, counted, and are never dropped unsaid: when one is not
+// answered, it and every step waiting are dropped and `lost(count)` told.
+export class KnobQueue {
+  constructor(send, lost) {
+    this.send = send;
+    this.lost = lost;
+    this.waiting = [];  // { layer, half, count }, the first on its way
+    this.sending = false;
+  }
+
+  // Adds `count` presses of rectangle `half` of layer `layer`.
+  add(layer, half, count) {
+    if (count <= 0) return;
+    const last = this.waiting[this.waiting.length - 1];
+    if (last && last.layer === layer && last.half === half) last.count += count;
+    else this.waiting.push({ layer, half, count });
+    if (!this.sending) this.drain();
+  }
+
+  // Steps not sent yet.
+  get pending() {
+    return this.waiting.reduce((n, s) => n + s.count, 0);
+  }
+
+  async drain() {
+    this.sending = true;
+    while (this.waiting.length) {
+      const step = this.waiting[0];
+      let answered = false;
+      try {
+        answered = await this.send({ layer: step.layer, half: step.half });
+      } catch {
+        // not answered
+      }
+      if (!answered) {
+        const lost = this.pending;
+        this.waiting.length = 0;
+        this.lost(lost);
+        break;
+      }
+      if (--step.count === 0) this.waiting.shift();
+    }
+    this.sending = false;
+  }
+}

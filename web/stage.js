@@ -1,0 +1,176 @@
+// The stage: one canvas a placed gauge, stacked in panel order (a box
+// naming the gauge where its module could not be placed), fitted to the
+// viewport, each canvas holding the last picture the stream sent for it.
+import { $, el } from './dom.js';
+import { minutes } from './format.js';
+import { fitWindow, placement } from './geometry.js';
+import { layers, panel, state, viewer, win } from './state.js';
+
+export const stage = $('stage');
+const viewport = $('viewport');
+const canvases = new Map();  // layer id -> canvas
+const drawn = new Map();     // layer id -> the promise of its last picture or patch drawn
+let scale = 1;               // CSS pixels a window pixel
+let scaleWanted = () => {};
+let pictureReplaced = () => {};
+
+// `fn(scale)` is told the scale the page shows the window at on the
+// screen's pixels, whenever the stage is fitted.
+export const onScale = (fn) => (scaleWanted = fn);
+// `fn(layer id)` is told when a layer's whole picture has been drawn.
+export const onWholePicture = (fn) => (pictureReplaced = fn);
+
+// A canvas shows a picture of `width` × `height` drawn at `at.scale` with
+// its corner at (`at.left`, `at.top`) of the window drawn at that scale.
+export function place(canvas, at, width, height) {
+  const box = placement(at, width, height);
+  canvas.width = width;
+  canvas.height = height;
+  canvas.style.left = `${box.left}px`;
+  canvas.style.top = `${box.top}px`;
+  canvas.style.width = `${box.width}px`;
+  canvas.style.height = `${box.height}px`;
+}
+
+// Window pixels of a pointer event.
+export function panelPoint(event) {
+  const box = stage.getBoundingClientRect();
+  return { x: (event.clientX - box.left) / scale, y: (event.clientY - box.top) / scale };
+}
+
+function missingBox(layer) {
+  const why = layer.problem.includes('not built') ? 'not built yet: its place is empty' : layer.problem;
+  const box = el('div', { className: 'missing', title: layer.problem }, el('strong', {}, layer.module),
+    el('small', {}, why));
+  box.dataset.module = layer.module;
+  box.style.left = `${layer.x}px`;
+  box.style.top = `${layer.y}px`;
+  return box;
+}
+
+function layerCanvas(layer) {
+  const canvas = el('canvas', { className: 'layer' });
+  place(canvas, { scale: 1, left: layer.x, top: layer.y }, Math.max(1, layer.width), Math.max(1, layer.height));
+  canvas.dataset.module = layer.module;
+  canvas.dataset.layer = layer.id;
+  return canvas;
+}
+
+// The window's title, the links to the other windows, and its layers.
+export function build() {
+  document.title = `${win.title} · Amphibian panel`;
+  $('title').textContent = win.title;
+  const nav = $('windows');
+  nav.replaceChildren();
+  if (panel.windows.length > 1) {
+    $('title').hidden = true;  // the window links name this one
+    for (const w of panel.windows) {
+      const link = el('a', { href: w.index === 0 ? '/' : `/window/${w.index}`, textContent: w.title });
+      if (w.index === win.index) link.className = 'current';
+      nav.append(link);
+    }
+  }
+  stage.style.width = `${win.width}px`;
+  stage.style.height = `${win.height}px`;
+  stage.style.background = `rgb(${win.background.join(',')})`;
+  for (const layer of layers) {
+    if (layer.problem) {
+      stage.append(missingBox(layer));
+      continue;
+    }
+    const canvas = layerCanvas(layer);
+    stage.append(canvas);
+    canvases.set(layer.id, canvas);
+  }
+  showProblems();
+  fit();
+  window.addEventListener('resize', fit);
+}
+
+function showProblems() {
+  const missing = layers.filter((l) => l.problem);
+  const box = $('problems');
+  if (!missing.length) return;
+  const close = el('button', { className: 'small', textContent: 'Hide', onclick: () => (box.hidden = true) });
+  const names = missing.map((l) => l.module).join(', ');
+  box.title = missing.map((l) => `${l.module}: ${l.problem}`).join('\n');
+  box.replaceChildren(close,
+    `${missing.length} of ${layers.length} gauges are not on this panel (places left empty): ${names}`);
+  box.hidden = false;
+}
+
+// The window fits the viewport, keeping its proportions, its corner on a
+// pixel of the screen. The server draws the layers at the scale the page
+// shows them at on the screen's own pixels (the fit times the device's
+// pixel ratio), so that each picture pixel is one pixel of the screen.
+export function fit() {
+  if (!win) return;
+  const ratio = window.devicePixelRatio || 1;
+  const at = fitWindow({ width: viewport.clientWidth, height: viewport.clientHeight }, win, ratio);
+  scale = at.scale;
+  stage.style.transform = `translate(${at.left}px, ${at.top}px) scale(${scale})`;
+  scaleWanted(scale * ratio);
+}
+
+export function base64Blob(text) {
+  const bytes = atob(text);
+  const array = new Uint8Array(bytes.length);
+  for (let i = 0; i < bytes.length; ++i) array[i] = bytes.charCodeAt(i);
+  return new Blob([array], { type: 'image/png' });
+}
+
+// Pictures and patches of one layer are drawn in the order they came: a
+// patch builds on the picture before. Its picture holds the pieces that
+// changed side by side; each piece (x, y, width, height in the layer, then
+// x, y in the patch's picture) replaces the pixels at its place.
+export function drawLayer(layer) {
+  const id = layer.id;
+  const canvas = canvases.get(id);
+  if (!canvas) return;
+  const decoding = createImageBitmap(base64Blob(layer.png));
+  decoding.catch(() => {});  // a picture that cannot be decoded is skipped below
+  const previous = drawn.get(id) || Promise.resolve();
+  drawn.set(id, previous.then(() => decoding).then((bitmap) => {
+    const pieces = layer.pieces;
+    if (!pieces) {
+      place(canvas, layer, bitmap.width, bitmap.height);
+      viewer.scales[id] = layer.scale;
+      pictureReplaced(id);
+    }
+    const g = canvas.getContext('2d');
+    if (pieces) {
+      for (let i = 0; i + 5 < pieces.length; i += 6) {
+        const [x, y, w, h, fromX, fromY] = pieces.slice(i, i + 6);
+        g.clearRect(x, y, w, h);
+        g.drawImage(bitmap, fromX, fromY, w, h, x, y, w, h);
+      }
+      viewer.patchesDrawn++;
+    } else {
+      g.clearRect(0, 0, canvas.width, canvas.height);
+      g.drawImage(bitmap, 0, 0);
+    }
+    bitmap.close();
+    viewer.layersDrawn++;
+  }).catch(() => {}));
+}
+
+// The snapshot: every layer over the window's background, saved as one PNG
+// file.
+export function saveSnapshot() {
+  const picture = el('canvas', { width: win.width, height: win.height });
+  const g = picture.getContext('2d');
+  g.fillStyle = `rgb(${win.background.join(',')})`;
+  g.fillRect(0, 0, win.width, win.height);
+  for (const layer of layers) {
+    const canvas = canvases.get(layer.id);
+    if (!canvas) continue;
+    const at = canvas.style;  // in window pixels, whatever scale the picture is drawn at
+    g.drawImage(canvas, parseFloat(at.left), parseFloat(at.top), parseFloat(at.width), parseFloat(at.height));
+  }
+  picture.toBlob((blob) => {
+    const link = el('a', { href: URL.createObjectURL(blob) });
+    link.download = `panel-${win.index}-${minutes(state ? state.time : 0).replace(':', '')}.png`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 5000);
+  }, 'image/png');
+}
