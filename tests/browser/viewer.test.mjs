@@ -196,6 +196,34 @@ test('the inspector shows a gauge live', async () => {
   await page.click('#toggle-inspector');
 });
 
+test('the inspector shows the names and texts a module gives as text, never as markup', async () => {
+  // A module chooses its strings and the names of its variables: here the
+  // host's report of the clock is replaced by one with markup in each.
+  const markup = (n) => `<img src="/no-such-picture" onerror="window.injected = ${n}">`;
+  const report = {
+    elements: [{ i: 1, kind: markup(1), hidden: false, bright: true, text: markup(2) }],
+    variables: [{ token: markup(3), value: 1.5, named: markup(4) }],
+    events: [{ id: 65752, value: 1, role: markup(5) }],
+    named: { [markup(6)]: 7 },
+    clicks: {},
+  };
+  await page.route('**/api/inspect?*', (route) =>
+    route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(report) }));
+  try {
+    await page.click('#toggle-inspector');
+    await page.selectOption('#inspect-module', 'Veltrix_Clock');
+    await waitFor(async () => (await page.locator('#inspector').textContent()).includes(markup(6)),
+      'the replaced report');
+    const text = await page.locator('#inspector').textContent();
+    for (let n = 1; n <= 6; ++n) assert.ok(text.includes(markup(n)), `text ${n} shown as it is`);
+    assert.equal(await page.locator('#inspector img').count(), 0, 'no element made of a module\'s text');
+    assert.equal(await page.evaluate(() => window.injected), undefined);
+    await page.click('#toggle-inspector');
+  } finally {
+    await page.unroute('**/api/inspect?*');
+  }
+});
+
 // The shortest turn from one heading to another, in (-180, 180].
 const turnBetween = (from, to) => {
   const d = (((to - from) % 360) + 540) % 360 - 180;
