@@ -101,8 +101,8 @@ const cell = (...children) => el('td', {}, ...children);
 // saying `none` across its columns when there are no rows.
 function table(props, headings, rows, none) {
   const parts = [];
-  if (headings.length)
-    parts.push(el('thead', {}, el('tr', {}, ...headings.map(([text, title]) => el('th', title ? { title } : {}, text)))));
+  const heading = ([text, title]) => el('th', title ? { title } : {}, text);
+  if (headings.length) parts.push(el('thead', {}, el('tr', {}, ...headings.map(heading))));
   if (!rows.length && none) rows = [row([el('td', { colSpan: headings.length }, none)])];
   parts.push(el('tbody', {}, ...rows));
   return el('table', { className: 'data', ...props }, ...parts);

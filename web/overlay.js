@@ -83,8 +83,8 @@ function sendsText(layer, rect) {
   const sent = report && report.clicks ? report.clicks[String(rect.i)] : undefined;
   let last = report ? 'not clicked yet' : '…';
   if (sent && !sent.length) last = 'it sent nothing at its last click';
-  if (sent && sent.length)
-    last = 'last sent ' + sent.map((e) => `${eventNumber(e.id)}${e.role ? ' ' + e.role : ''}, value ${e.value}`).join('; ');
+  const said = (e) => `${eventNumber(e.id)}${e.role ? ' ' + e.role : ''}, value ${e.value}`;
+  if (sent && sent.length) last = 'last sent ' + sent.map(said).join('; ');
   return `its click handler decides what it sends: ${last}`;
 }
 

@@ -295,10 +295,12 @@ function overlayPixel(module, x, y) {
 test('the overlay shows each gauge\'s rectangles over the panel and names the one under the pointer', async () => {
   const drawnLayers = panel.windows[0].layers.filter((l) => !l.problem).length;
   assert.equal(await page.locator('canvas.overlay:visible').count(), 0, 'no overlay until asked for');
+  assert.equal(await page.locator('#overlay-legend').isVisible(), false, 'no legend until asked for');
   await page.locator('#stage').focus();
   await page.keyboard.press('o');
   await waitFor(async () => (await page.locator('canvas.overlay:visible').count()) === drawnLayers,
     'an overlay over every drawn layer');
+  assert.ok(await page.locator('#overlay-legend').isVisible(), 'the legend shows with it');
 
   // The autopilot's FD button: its left edge red, two pixels wide, its middle untouched.
   const autopilot = layerOf('Veltrix_Autopilot');
@@ -328,6 +330,7 @@ test('the overlay shows each gauge\'s rectangles over the panel and names the on
 
   await page.click('#toggle-overlay');
   assert.equal(await page.locator('canvas.overlay:visible').count(), 0, 'the button hides the overlay again');
+  assert.equal(await page.locator('#overlay-legend').isVisible(), false, 'and its legend');
   assert.ok(await info.isHidden(), 'and the rectangle\'s description');
 });
 
