@@ -97,11 +97,11 @@ void tape(art::Sheet& sheet) {
 constexpr int kBoxBitmapX = 1;   // the bitmap's gauge column
 constexpr double kBoxLeft = 15;  // gauge columns
 constexpr double kBoxRight = 86;
-// Round the readout's digits, which the host centres on the readout's box
-// (rows 138 to 187), as the altimeter's box is; the pointer on its right
-// side stays on the pointer row, above the box's middle.
-constexpr double kBoxTop = 139;
-constexpr double kBoxBottom = 188;  // exclusive
+// The outline runs round rows 134 to 176, centred on the pointer row, where
+// the pointer on its right side stands; the readout's digits, in the upper
+// part of their box (rows 138 to 187), sit inside it level with the pointer.
+constexpr double kBoxTop = 134;
+constexpr double kBoxBottom = 177;  // exclusive
 constexpr double kPointerTip = 90;  // the ticks show right of the pointer's tip
 
 void speed_box(art::Sheet& sheet) {
