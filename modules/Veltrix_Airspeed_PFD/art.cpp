@@ -132,9 +132,10 @@ void speed_box(art::Sheet& sheet) {
   art::triangle(cr, kBoxRight - 2, centre - 6, kPointerTip - 1, centre, kBoxRight - 2, centre + 6,
                 art::kWhite);
 
-  // The frame of the selected-speed row at the top and a rule above the
-  // Mach and ground-speed rows at the bottom.
-  art::frame_rect(cr, 42, 7, 56, 29, 1, art::mix(kBugMagenta, art::kNearBlack, 0.55));
+  // The frame of the selected-speed row at the top (its digits on rows 11 to
+  // 25, a third of the way down their 36-row box at y 6) and a rule above
+  // the Mach and ground-speed rows at the bottom.
+  art::frame_rect(cr, 42, 4, 56, 29, 1, art::mix(kBugMagenta, art::kNearBlack, 0.55));
   art::line(cr, kTapeX, kGlassBottom + 1.5, 98, kGlassBottom + 1.5, 1, art::kDimGrey);
 
   sheet.add(0x1201, 3, 4);  // blank
