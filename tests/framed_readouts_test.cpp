@@ -71,11 +71,11 @@ void PrintTo(const Readout& r, std::ostream* os) { *os << r.name; }
 // The tokens that power each gauge and give its readouts values.
 const gauge_test::Tokens kAirspeedAt165 = {{769, 1}, {61, 165}};
 const gauge_test::Tokens kAltitudeAt8500 = {{769, 1}, {74, 8500}};
-const gauge_test::Tokens kClockAt = {{769, 1}, {3, 9},    {4, 5},     {5, 30},   {6, 23},
+const gauge_test::Tokens kClockAt = {{769, 1}, {3, 9},    {4, 5},    {5, 30},    {6, 23},
                                      {7, 59},  {745, 12}, {746, 31}, {747, 2004}};
-const gauge_test::Tokens kRadios = {{773, 1},      {23, 0x1800},  {617, 0x2297}, {870, 0x2450}, {871, 0x3697},
-                                    {24, 0x0830},  {872, 0x1795}, {27, 0x1090},  {873, 0x1710}, {38, 0x7700},
-                                    {16, 0x0350}, {18, 0x0105}};
+const gauge_test::Tokens kRadios = {{773, 1},      {23, 0x1800}, {617, 0x2297}, {870, 0x2450},
+                                    {871, 0x3697}, {24, 0x0830}, {872, 0x1795}, {27, 0x1090},
+                                    {873, 0x1710}, {38, 0x7700}, {16, 0x0350},  {18, 0x0105}};
 const gauge_test::Tokens kTargets = {{769, 1}, {854, 45}, {107, 320}, {116, 150}, {109, 13000}, {120, 700}};
 
 const Readout kReadouts[] = {
@@ -157,8 +157,8 @@ TEST_P(FramedReadout, DigitsLieInsideTheirFrame) {
 
 std::string case_name(const ::testing::TestParamInfo<Readout>& info) {
   std::string name = info.param.name;
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-                  '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return name;
 }
 

@@ -517,7 +517,8 @@ TEST(RenderString, LeftAlignedAThirdDownAndClippedToItsBox) {
       EXPECT_LE(k.right, 49) << font << ": the long text is cut at the box's right edge";
       EXPECT_GE(k.right, 44) << font << ": and fills the box up to there";
       EXPECT_GE(k.top, 5) << font;
-      EXPECT_NEAR((k.top + k.bottom + 1) / 2.0, 5 + height / 3.0, 1.0) << font << " in a box " << height << " high";
+      EXPECT_NEAR((k.top + k.bottom + 1) / 2.0, 5 + height / 3.0, 1.0)
+          << font << " in a box " << height << " high";
     }
   }
 }

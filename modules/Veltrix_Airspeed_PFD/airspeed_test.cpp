@@ -381,7 +381,8 @@ TEST(AirspeedBitmaps, SpeedBoxOutlinedRoundRows134To176WithThePointerOnRow155) {
   EXPECT_EQ(top, 134);
   EXPECT_EQ(bottom, 176);
   ASSERT_GE(pointer_top, 0) << "no white pointer";
-  EXPECT_EQ(pointer_top + pointer_bottom, 2 * 155) << "pointer on rows " << pointer_top << " to " << pointer_bottom;
+  EXPECT_EQ(pointer_top + pointer_bottom, 2 * 155)
+      << "pointer on rows " << pointer_top << " to " << pointer_bottom;
 }
 
 // --- Drawn -------------------------------------------------------------------------
