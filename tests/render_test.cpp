@@ -503,19 +503,23 @@ Ink ink(const Drawn& d) {
   return k;
 }
 
-TEST(RenderString, LeftAlignedVerticallyCentredAndClippedToItsBox) {
+// The middle of a digit or a capital a third of the way down the box, in
+// boxes of the heights the gauges use.
+TEST(RenderString, LeftAlignedAThirdDownAndClippedToItsBox) {
   for (const char* font : {"Glass Gauge", "Quartz"}) {
-    TextGauge g;
-    g.text(font, {10, 10}, {40, 30}, 0x00FFFFFF, "8888888888");
-    const Drawn d = draw(g.renderer, g.gauge);
-    const Ink k = ink(d);
-    EXPECT_GE(k.left, 10) << font;
-    EXPECT_LE(k.left, 14) << font << ": text starts at the box's left edge";
-    EXPECT_LE(k.right, 49) << font << ": the long text is cut at the box's right edge";
-    EXPECT_GE(k.right, 44) << font << ": and fills the box up to there";
-    EXPECT_GE(k.top, 10) << font;
-    EXPECT_LE(k.bottom, 39) << font;
-    EXPECT_NEAR((k.top + k.bottom) / 2.0, 24.5, 2.0) << font << ": centred in the box";
+    for (int height : {30, 36, 50}) {
+      TextGauge g;
+      g.text(font, {10, 5}, {40, height}, 0x00FFFFFF, "8888888888");
+      const Drawn d = draw(g.renderer, g.gauge);
+      const Ink k = ink(d);
+      EXPECT_GE(k.left, 10) << font;
+      EXPECT_LE(k.left, 14) << font << ": text starts at the box's left edge";
+      EXPECT_LE(k.right, 49) << font << ": the long text is cut at the box's right edge";
+      EXPECT_GE(k.right, 44) << font << ": and fills the box up to there";
+      EXPECT_GE(k.top, 5) << font;
+      EXPECT_NEAR((k.top + k.bottom + 1) / 2.0, 5 + height / 3.0, 1.0)
+          << font << " in a box " << height << " high";
+    }
   }
 }
 

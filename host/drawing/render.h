@@ -19,8 +19,10 @@
 //     image's strip also at whole pixels of a drawing at any scale); upright
 //     bitmaps keep their exact pixels at whole-number scales and are
 //     filtered when a panel or layout draws the gauge at any other size;
-//   - strings are left-aligned in their box, vertically centred and clipped
-//     to it; "Quartz" is a segment font, "Glass Gauge" B612 (art/fonts.h);
+//   - strings are left-aligned in their box and clipped to it, the middle
+//     of a digit or capital a third of the way down the box (its line takes
+//     the box's upper part); "Quartz" is a segment font, "Glass Gauge" B612
+//     (art/fonts.h);
 //   - hidden elements are not drawn; later elements draw over earlier ones;
 //     elements may reach beyond the background's edges;
 //   - an icon's first frame must exist, its later frames may be left out by

@@ -21,6 +21,15 @@ namespace {
 constexpr double kQuartzPerBoxPixel = 0.4;
 constexpr double kGlassPerBoxPixel = 0.5;
 
+// A string's line takes the upper part of its box, for every gauge: the
+// gauges stack boxes taller than their rows' pitch (36-pixel boxes 25 rows
+// apart, the clock's 42-pixel boxes 26 apart) and frame a readout from just
+// above its box's top (the airspeed readout's box on rows 138 to 187 in the
+// speed box on rows 134 to 176, round the tape's reading row 155). So the
+// middle of a digit (segment fonts) or a capital lies a third of the box's
+// height below its top.
+constexpr double kLineMiddlePerBoxPixel = 1.0 / 3.0;
+
 }  // namespace
 
 double font_size_for(const std::string& font, int box_height) {
@@ -44,11 +53,12 @@ void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& 
   const std::u32string text = art::decode_cp1252(state.text);
   if (text.empty()) return;
   art::Font font{art::family_for(font_name), font_size_for(font_name, s.box.height), s.weight};
-  // Centre on the height of a digit (segment fonts) or a capital, so that
-  // fields of one line share a baseline whatever their texts.
+  // Placed by the height of a digit (segment fonts) or a capital, not by the
+  // text's own ink, so that fields of one line share a baseline whatever
+  // their texts.
   const art::TextExtents reference =
       art::measure_text(font, font.family == art::Family::kSegment7 ? U"8" : U"H");
-  const double baseline = y + h / 2 - reference.ink_top / 2;
+  const double baseline = y + h * kLineMiddlePerBoxPixel - reference.ink_top / 2;
   art::set_colour(cr, art::from_word(s.foreground));
   try {
     art::show_text(cr, font, x, baseline, text);

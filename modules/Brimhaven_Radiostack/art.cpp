@@ -34,11 +34,12 @@ struct Unit {
 };
 constexpr Unit kUnits[] = {{2, 105}, {107, 198}, {200, 291}, {293, 385}, {387, 506}, {508, 627}};
 
-// Display windows: centred on their strings' boxes (string y + 21).
+// Display windows: centred on their strings' digits, which the host stands
+// a third of the way down their 42-row boxes (string y + 14).
 constexpr double kWindowLeft = 26;
 constexpr double kWindowRight = 319;
 constexpr double kWindowHalfHeight = 16;
-constexpr double kWindowCentres[] = {44, 136, 230, 323, 416};
+constexpr double kWindowCentres[] = {37, 129, 223, 316, 409};
 
 // The frequency units' buttons: S, left +, left -, right +, right -, by
 // their centres across; their tops by unit.
@@ -187,7 +188,7 @@ void draw_face(cairo_t* cr) {
   caption(cr, (kTransponderColumns[0] + kTransponderColumns[3]) / 2, kDigitMinusTop + kDigitButtonSize + 8,
           "XPDR CODE");
   caption(cr, (kAdfColumns[0] + kAdfColumns[2]) / 2, kDigitMinusTop + kDigitButtonSize + 8, "ADF kHz");
-  art::text(cr, art::sans(8, true), kCaption, kWindowLeft + 4, 17, "BRIMHAVEN AVIONICS");
+  art::text(cr, art::sans(8, true), kCaption, kWindowLeft + 4, 14, "BRIMHAVEN AVIONICS");
 
   // The audio-select buttons, unlit and unpowered: engraved labels, dark bars.
   for (const AudioButton& b : kAudioButtons) audio_button(cr, b.x, b.y, b.label, kEngraved, kLightOff);

@@ -360,6 +360,31 @@ TEST(AirspeedBitmaps, BandFillsTheUpperHalfAndTheBugSitsOnTheMiddle) {
   }
 }
 
+// The speed box's blue outline runs round rows 134 to 176, and its white
+// pointer points at the tape's reading row 155 from the box's right side.
+TEST(AirspeedBitmaps, SpeedBoxOutlinedRoundRows134To176WithThePointerOnRow155) {
+  const art::Image box = bitmap(0x1200);
+  constexpr art::Rgb kBoxBlue{0x1C, 0x87, 0xFF};
+  int top = -1, bottom = -1, pointer_top = -1, pointer_bottom = -1;
+  for (int row = 0; row < box.height; ++row) {
+    for (int x = 0; x < box.width; ++x) {
+      if (box.at(x, row) == kBoxBlue) {
+        if (top < 0) top = row;
+        bottom = row;
+      }
+      if (x > 60 && whiteish(box.at(x, row))) {
+        if (pointer_top < 0) pointer_top = row;
+        pointer_bottom = row;
+      }
+    }
+  }
+  EXPECT_EQ(top, 134);
+  EXPECT_EQ(bottom, 176);
+  ASSERT_GE(pointer_top, 0) << "no white pointer";
+  EXPECT_EQ(pointer_top + pointer_bottom, 2 * 155)
+      << "pointer on rows " << pointer_top << " to " << pointer_bottom;
+}
+
 // --- Drawn -------------------------------------------------------------------------
 
 constexpr int kRightOfTip = 90;  // the first gauge column right of the pointer's tip

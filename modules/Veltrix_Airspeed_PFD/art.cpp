@@ -97,11 +97,11 @@ void tape(art::Sheet& sheet) {
 constexpr int kBoxBitmapX = 1;   // the bitmap's gauge column
 constexpr double kBoxLeft = 15;  // gauge columns
 constexpr double kBoxRight = 86;
-// Round the readout's digits, which the host centres on the readout's box
-// (rows 138 to 187), as the altimeter's box is; the pointer on its right
-// side stays on the pointer row, above the box's middle.
-constexpr double kBoxTop = 139;
-constexpr double kBoxBottom = 188;  // exclusive
+// The outline runs round rows 134 to 176, centred on the pointer row, where
+// the pointer on its right side stands; the readout's digits, in the upper
+// part of their box (rows 138 to 187), sit inside it level with the pointer.
+constexpr double kBoxTop = 134;
+constexpr double kBoxBottom = 177;  // exclusive
 constexpr double kPointerTip = 90;  // the ticks show right of the pointer's tip
 
 void speed_box(art::Sheet& sheet) {
@@ -132,9 +132,10 @@ void speed_box(art::Sheet& sheet) {
   art::triangle(cr, kBoxRight - 2, centre - 6, kPointerTip - 1, centre, kBoxRight - 2, centre + 6,
                 art::kWhite);
 
-  // The frame of the selected-speed row at the top and a rule above the
-  // Mach and ground-speed rows at the bottom.
-  art::frame_rect(cr, 42, 7, 56, 29, 1, art::mix(kBugMagenta, art::kNearBlack, 0.55));
+  // The frame of the selected-speed row at the top (its digits on rows 11 to
+  // 25, a third of the way down their 36-row box at y 6) and a rule above
+  // the Mach and ground-speed rows at the bottom.
+  art::frame_rect(cr, 42, 4, 56, 29, 1, art::mix(kBugMagenta, art::kNearBlack, 0.55));
   art::line(cr, kTapeX, kGlassBottom + 1.5, 98, kGlassBottom + 1.5, 1, art::kDimGrey);
 
   sheet.add(0x1201, 3, 4);  // blank

@@ -68,10 +68,12 @@ void vert_speed_legend(cairo_t* cr, double x, double y, art::Rgb colour) {
   art::legend(cr, x, y, kLabelWidth, kCapHeight, "VERT.\nSPEED", art::sans(11, true), colour);
 }
 
-// A display window with its small captions above the digit positions.
+// A display window with its small captions above the digit positions: the
+// host stands the targets' digits a third of the way down their 42-row boxes
+// at y 14, on rows 20 to 36, so the captions take the rows above them.
 void display_window(cairo_t* cr, double x, double w,
                     std::initializer_list<std::pair<double, const char*>> captions) {
-  constexpr double kTop = 7, kBottom = 52;
+  constexpr double kTop = 5, kBottom = 47;
   art::set_colour(cr, art::mix(kFace, art::kNearBlack, 0.6));
   art::rounded_rect_path(cr, x - 3, kTop - 3, w + 6, kBottom - kTop + 6, 5);
   cairo_fill(cr);

@@ -1,6 +1,8 @@
 // Clock background: a grey panel with screws and line captions on its left
 // half and the dark display window on its right half, behind the three
-// lines of red digits (the fields run from x 171, centred on y 43, 69, 95).
+// lines of red digits (the fields run from x 171; the host stands their
+// digits a third of the way down their 42-row boxes at y 22, 48 and 74, so
+// the lines' middles are the rows 36, 62 and 88).
 #include "art.h"
 
 namespace {
@@ -11,10 +13,10 @@ constexpr art::Rgb kFace{118, 121, 126};
 constexpr art::Rgb kWindow{16, 13, 13};  // dark, but not the transparent black
 
 constexpr double kWindowX = 163;
-constexpr double kWindowY = 20;
+constexpr double kWindowY = 13;  // the window's middle on the middle line's
 constexpr double kWindowW = 172;
 constexpr double kWindowH = 98;
-constexpr double kLineCentres[] = {43, 69, 95};
+constexpr double kLineCentres[] = {36, 62, 88};
 constexpr const char* kCaptions[] = {"LOCAL", "UTC", "DATE"};
 
 }  // namespace

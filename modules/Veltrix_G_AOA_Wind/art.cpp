@@ -83,12 +83,13 @@ void wind_rose(cairo_t* cr) {
   const art::Font font = art::sans(12, true);
   for (Label label : {Label{0, "FR"}, {90, "R"}, {180, "RR"}, {270, "L"}})
     art::dial_label(cr, kWind, label.value, kRing + 16, label.text, font, art::kWhite);
-  // Units after the wind numbers, which start at x 75 on the rows of their
-  // boxes' centres (232 and 256).
+  // Units after the wind numbers, which start at x 75 with their digits'
+  // middles a third of the way down their 36-row boxes at y 214 and 238
+  // (rows 226 and 250).
   const double digits = art::text_width(art::Font{art::Family::kSegment7, 18, 400}, "000");
   const art::Font unit = art::sans(10, true);
-  art::text_centred(cr, unit, kCaptionBlue, 75 + digits + 10, 232, "KT");
-  art::text_centred(cr, art::sans(16, true), kCaptionBlue, 75 + digits + 7, 254, "\u00B0");
+  art::text_centred(cr, unit, kCaptionBlue, 75 + digits + 10, 226, "KT");
+  art::text_centred(cr, art::sans(16, true), kCaptionBlue, 75 + digits + 7, 248, "\u00B0");
 }
 
 void dial_faces(art::Sheet& sheet) {

@@ -69,12 +69,14 @@ void altitude_tape(art::Sheet& sheet) {
   }
 }
 
-// The altitude box that the readout's digits sit in (the readout's box runs
-// from x 30, rows 138 to 188, digits centred on row 163), with the white
-// pointer on its left whose tip points at the tape marks on the centre row.
+// The altitude box that the readout's digits sit in, round the centre rows
+// as the airspeed's box is (rows 134 to 176; the readout's box runs from
+// x 30, rows 138 to 187, its digits in the upper part level with the centre
+// row), with the white pointer on its left whose tip points at the tape
+// marks on the centre row.
 constexpr double kBoxLeft = 26;
-constexpr double kBoxTop = 139;
-constexpr double kBoxBottom = 188;
+constexpr double kBoxTop = 134;
+constexpr double kBoxBottom = 177;
 constexpr double kBoxRight = kTapeWindowWidth;
 constexpr double kPointerTip = kMajorTick + 1;
 
