@@ -355,7 +355,7 @@ TEST_F(Flying, BackCourseFliesTheLocalizerOutboundFromItsFarSide) {
   // flying west) the needle reads as north of the front course, course to the right.
   const auto north =
       host::nav::Point{flight.model().aircraft().at.east, flight.model().aircraft().at.north + 0.1};
-  EXPECT_GT(host::nav::aim(host::nav::Station::kIls, north, 1000, 80).course, 20);
+  EXPECT_GT(host::nav::aim(&host::nav::ils(), north, 1000, 80).course, 20);
 }
 
 // --- One mode of each group, and the disconnect -------------------------------------
