@@ -137,82 +137,32 @@ TEST_P(TunedFrequency, ReceivesTheStationOnItWithinItsRange) {
 }
 
 const double kOnPath = nav::glide_path_height(5);  // feet, 5 nm before the touchdown
+const nav::Point kSouthOfVor{kVor.east, kVor.north - 10};
+const double kNdbToTouchdown =
+    std::hypot(nav::distance(kBeacon, nav::kTouchdown), 2000 / host::air::kFeetPerNauticalMile);
 
-INSTANTIATE_TEST_SUITE_P(
-    Bay, TunedFrequency,
-    ::testing::Values(
-        // what                                      NAV 1   at                               ft    course sig
-        // DME    needle gs    adf    mkr
-        Tuning{"the VOR/DME 10 nm south, course 000",
-               113.00,
-               {kVor.east, kVor.north - 10},
-               0,
-               0,
-               true,
-               10,
-               0,
-               false,
-               true,
-               0},
-        Tuning{"its DME slant from 6000 ft",
-               113.00,
-               {kVor.east, kVor.north - 10},
-               6000,
-               0,
-               true,
-               10.02,
-               0,
-               false,
-               true,
-               0},
-        Tuning{"the VOR/DME's old word 111.30, a localizer channel",
-               111.30,
-               {kVor.east, kVor.north - 10},
-               0,
-               0,
-               false,
-               0,
-               0,
-               false,
-               true,
-               0},
-        Tuning{"the VOR/DME 39 nm out",
-               113.00,
-               {kVor.east, kVor.north - 39},
-               0,
-               0,
-               true,
-               39,
-               0,
-               false,
-               false,
-               0},
-        Tuning{"the VOR/DME 41 nm out: out of range",
-               113.00,
-               {kVor.east, kVor.north - 41},
-               0,
-               0,
-               false,
-               0,
-               0,
-               false,
-               false,
-               0},
-        Tuning{"109.00: no station", 109.00, {kVor.east, kVor.north - 10}, 0, 0, false, 0, 0, false, true, 0},
-        Tuning{"the ILS 5 nm out on its glide path", 110.90, nav::moved(nav::kTouchdown, 260, 5), kOnPath, 80,
-               true, 5, 0, true, true, 0},
-        Tuning{"the ILS 5 nm out on its back course: no glide path", 110.90,
-               nav::moved(nav::localizer(), 80, 5), 1500, 260, true, 5.6, 0, false, true, 0},
-        Tuning{"the ILS abeam its localizer: outside its beam", 110.90, nav::moved(nav::localizer(), 350, 5),
-               1500, 80, false, 0, 0, false, true, 0},
-        Tuning{"the ILS 19 nm out on the front course: out of range", 110.90,
-               nav::moved(nav::localizer(), 260, 19), 3000, 80, false, 0, 0, false, true, 0},
-        Tuning{"over the outer marker", 110.90, kOuterMarker, nav::glide_path_height(3.3), 80, true, 3.3, 0,
-               true, true, 1},
-        Tuning{"over the NDB, the ILS's beam far off", 110.90, kBeacon, 2000, 80, true,
-               std::hypot(nav::distance(kBeacon, nav::kTouchdown), 2000 / host::air::kFeetPerNauticalMile),
-               -127, false, true, 0}),
-    [](const ::testing::TestParamInfo<Tuning>& info) { return host_test::name_from_words(info.param.what); });
+// clang-format off
+const Tuning kTunings[] = {
+    // what                                           NAV 1   at                                      ft      course signal DME   needle  GS     ADF    marker
+    {"the VOR/DME 10 nm south, course 000",           113.00, kSouthOfVor,                            0,      0,     true,  10,    0,     false, true,  0},
+    {"its DME slant from 6000 ft",                    113.00, kSouthOfVor,                            6000,   0,     true,  10.02, 0,     false, true,  0},
+    {"its old word 111.30, a localizer channel",      111.30, kSouthOfVor,                            0,      0,     false, 0,     0,     false, true,  0},
+    {"the VOR/DME 39 nm out",                         113.00, {kVor.east, kVor.north - 39},           0,      0,     true,  39,    0,     false, false, 0},
+    {"the VOR/DME 41 nm out, out of range",           113.00, {kVor.east, kVor.north - 41},           0,      0,     false, 0,     0,     false, false, 0},
+    {"109.00, no station",                            109.00, kSouthOfVor,                            0,      0,     false, 0,     0,     false, true,  0},
+    {"the ILS 5 nm out on its glide path",            110.90, nav::moved(nav::kTouchdown, 260, 5),    kOnPath, 80,   true,  5,     0,     true,  true,  0},
+    {"the ILS on its back course, no glide path",     110.90, nav::moved(nav::localizer(), 80, 5),    1500,   260,   true,  5.6,   0,     false, true,  0},
+    {"the ILS abeam its localizer, outside its beam", 110.90, nav::moved(nav::localizer(), 350, 5),   1500,   80,    false, 0,     0,     false, true,  0},
+    {"the ILS 19 nm out, out of range",               110.90, nav::moved(nav::localizer(), 260, 19),  3000,   80,    false, 0,     0,     false, true,  0},
+    {"over the outer marker",                         110.90, kOuterMarker, nav::glide_path_height(3.3), 80,     true,  3.3,   0,     true,  true,  1},
+    {"over the NDB, the ILS's beam far off",          110.90, kBeacon,                                2000,   80,    true,  kNdbToTouchdown, -127, false, true, 0},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Bay, TunedFrequency, ::testing::ValuesIn(kTunings),
+                         [](const ::testing::TestParamInfo<Tuning>& info) {
+                           return host_test::name_from_words(info.param.what);
+                         });
 
 // The ADF and NAV 2 off their stations' frequencies, and the markers on the water.
 TEST(TunedFrequency, AdfAndNav2OnlyOnTheirStations) {
