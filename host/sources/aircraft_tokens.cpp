@@ -71,7 +71,7 @@ nav::Needles needles_aim(const Aircraft& a, const Tuned& tuned) {
 
 void write_receivers(std::map<uint32_t, double>& v, const Aircraft& a, const Tuned& tuned, bool on_water) {
   const nav::Station* nav1 = nav::nav_received(tuned.nav1, a.at);
-  const Range dme1 = nav1 != nullptr ? range(a, nav::dme_position(*nav1)) : Range{0, 0};
+  const Range dme1 = nav1 != nullptr ? range(a, nav1->at) : Range{0, 0};
   v[token::kNav1Signal] = nav1 != nullptr ? 1 : 0;
   v[token::kNav1DmeDistance] = dme1.miles;
   v[token::kNav1DmeSpeed] = dme1.knots;
@@ -80,7 +80,7 @@ void write_receivers(std::map<uint32_t, double>& v, const Aircraft& a, const Tun
   v[token::kGlideslopeFlag] = nav::glide_path_received(nav1, a.at) ? 1 : 0;
 
   const nav::Station* nav2 = nav::nav_received(tuned.nav2, a.at);
-  const Range dme2 = nav2 != nullptr ? range(a, nav::dme_position(*nav2)) : Range{0, 0};
+  const Range dme2 = nav2 != nullptr ? range(a, nav2->at) : Range{0, 0};
   v[token::kNav2Signal] = nav2 != nullptr ? 1 : 0;
   v[token::kNav2Distance] = dme2.miles;
   v[token::kNav2DmeSpeed] = dme2.knots;

@@ -88,8 +88,6 @@ const Station* nav_received(uint32_t nav_word, Point at);
 bool glide_path_received(const Station* station, Point at);
 // The NDB an ADF tuned to `adf_word` receives at `at`, or nullptr.
 const Station* adf_received(uint32_t adf_word, Point at);
-// Where the receiver's DME measures to.
-inline Point dme_position(const Station& station) { return station.at; }
 
 // The stations the built-in flight flies by.
 const Station& vor_dme();  // NAV 1 en route, at kVorDme
