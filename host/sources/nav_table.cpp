@@ -44,18 +44,23 @@ constexpr double kMarkerFanAcross = 0.5;  // nautical miles either side of the c
 // The points on the final course this far before the touchdown.
 Point before_touchdown(double miles) { return moved(kTouchdown, kLandingCourse + 180, miles); }
 
-// clang-format off
-const Station kStations[] = {
-    // ident   kind                 frequency  at                     course          range  what
-    {"BAY",  Kind::kVorDme,       113.00,    kVorDme,               0,              40,    "north of the bay, NAV 1 en route"},
-    {"IBAY", Kind::kIls,          110.90,    kTouchdown,            kLandingCourse, 18,    "the landing lane, course 080: localizer at its far end, glide path 3 degrees to the touchdown point, DME there"},
-    {"WES",  Kind::kVorDme,       114.50,    {-6, 14},              0,              40,    "west of the bay, NAV 2"},
-    {"BY",   Kind::kNdb,          345,       {4, 2},                0,              25,    "by the start on the water, the ADF's"},
-    {"",     Kind::kOuterMarker,  75,        before_touchdown(3.3), kLandingCourse, 0.2,   "outer marker, 3.3 nm before the touchdown"},
-    {"",     Kind::kMiddleMarker, 75,        before_touchdown(0.55), kLandingCourse, 0.08, "middle marker, 0.55 nm before the touchdown"},
-    {"",     Kind::kInnerMarker,  75,        before_touchdown(0.15), kLandingCourse, 0.03, "inner marker, 0.15 nm before the touchdown"},
-};
-// clang-format on
+// The table, made at its first use: its markers' points are worked out at
+// run time, and a constant of another file made at start-up may read it.
+std::span<const Station> table() {
+  // clang-format off
+  static const Station stations[] = {
+      // ident   kind                 frequency  at                     course          range  what
+      {"BAY",  Kind::kVorDme,       113.00,    kVorDme,               0,              40,    "north of the bay, NAV 1 en route"},
+      {"IBAY", Kind::kIls,          110.90,    kTouchdown,            kLandingCourse, 18,    "the landing lane, course 080: localizer at its far end, glide path 3 degrees to the touchdown point, DME there"},
+      {"WES",  Kind::kVorDme,       114.50,    {-6, 14},              0,              40,    "west of the bay, NAV 2"},
+      {"BY",   Kind::kNdb,          345,       {4, 2},                0,              25,    "by the start on the water, the ADF's"},
+      {"",     Kind::kOuterMarker,  75,        before_touchdown(3.3), kLandingCourse, 0.2,   "outer marker, 3.3 nm before the touchdown"},
+      {"",     Kind::kMiddleMarker, 75,        before_touchdown(0.55), kLandingCourse, 0.08, "middle marker, 0.55 nm before the touchdown"},
+      {"",     Kind::kInnerMarker,  75,        before_touchdown(0.15), kLandingCourse, 0.03, "inner marker, 0.15 nm before the touchdown"},
+  };
+  // clang-format on
+  return stations;
+}
 
 bool is_nav(const Station& s) { return s.kind == Kind::kVorDme || s.kind == Kind::kIls; }
 
@@ -67,7 +72,7 @@ double off_radial(const Station& s, Point at, double course) {
 
 }  // namespace
 
-std::span<const Station> stations() { return kStations; }
+std::span<const Station> stations() { return table(); }
 
 uint32_t word_of(const Station& s) {
   if (s.kind == Kind::kNdb) return radio::adf_word(int(std::lround(s.frequency)));
@@ -79,7 +84,7 @@ bool is_marker(const Station& s) {
 }
 
 const Station* station_on(uint32_t nav_word) {
-  for (const Station& s : kStations)
+  for (const Station& s : table())
     if (is_nav(s) && word_of(s) == nav_word) return &s;
   return nullptr;
 }
@@ -107,15 +112,15 @@ bool glide_path_received(const Station* s, Point at) {
 }
 
 const Station* adf_received(uint32_t adf_word, Point at) {
-  for (const Station& s : kStations)
+  for (const Station& s : table())
     if (s.kind == Kind::kNdb && word_of(s) == adf_word && distance(s.at, at) <= s.range) return &s;
   return nullptr;
 }
 
-const Station& vor_dme() { return kStations[0]; }
-const Station& ils() { return kStations[1]; }
-const Station& nav2_vor() { return kStations[2]; }
-const Station& beacon() { return kStations[3]; }
+const Station& vor_dme() { return table()[0]; }
+const Station& ils() { return table()[1]; }
+const Station& nav2_vor() { return table()[2]; }
+const Station& beacon() { return table()[3]; }
 
 double deviation(double off_course_deg, double full_scale) {
   return std::clamp(off_course_deg / full_scale * kFullDeflection, -kFullDeflection, kFullDeflection);
@@ -152,7 +157,7 @@ Needles aim(const Station* s, Point at, double altitude_ft, double course) {
 double wind_speed(double altitude_ft) { return 18 * std::clamp(altitude_ft / 1000, 0.0, 1.0); }
 
 int marker(Point at) {
-  for (const Station& s : kStations) {
+  for (const Station& s : table()) {
     if (!is_marker(s)) continue;
     const double along = along_line_to(at, s.at, s.course);
     if (std::fabs(along) <= s.range && std::fabs(off_line(at, s.at, s.course)) <= kMarkerFanAcross)
