@@ -264,9 +264,12 @@ class Checker {
     const double off_course = std::fabs(turn_between(m.at(token::kCourse), track));
     const double miles = across(m, m.at(token::kNav1DmeDistance));
     if (ground < 30 || off_course > kOnCourseTrack || miles < kNeedleNear) return std::nullopt;
-    const double closing = std::fabs(across(m_[i + 1], m_[i + 1].at(token::kNav1DmeDistance)) -
-                                     across(m_[i - 1], m_[i - 1].at(token::kNav1DmeDistance))) /
-                           (2 * kSample) * 3600;
+    // The distance's rate over the water, from the DME's speed (the slant's
+    // rate) less what the climb or descent may give of it: the least it can be.
+    const double slant = m.at(token::kNav1DmeDistance);
+    const double up = std::max(0.0, true_altitude(m)) / kFeetPerNauticalMile;
+    const double climbing = std::fabs(m.at(token::kVerticalSpeed)) * 3600 / kFeetPerNauticalMile;  // knots
+    const double closing = std::max(0.0, slant * m.at(token::kNav1DmeSpeed) - up * climbing) / miles;
     const double off_radial = degrees(std::acos(std::clamp(closing / ground, 0.0, 1.0)));
     const double most = off_course + off_radial + kNeedleMargin;
     const double shown = std::fabs(m.at(token::kNav1Deviation)) / nav::kFullDeflection * nav::kVorFullScale;

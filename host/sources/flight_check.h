@@ -33,7 +33,7 @@
 //                    5 degrees) to or from a VOR on NAV 1 more than 2 nm
 //                    away, in NAV mode: the needle (40) shows the course
 //                    within the track's angle off it plus the angle between
-//                    the track and the radial (from the DME distance's rate
+//                    the track and the radial (from the DME speed
 //                    against the ground speed), 2 degrees to spare; so flown
 //                    straight out along the course past the station, it is
 //                    centred
