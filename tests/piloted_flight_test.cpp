@@ -266,6 +266,55 @@ TEST_F(Flying, NavInterceptsTheCourseAndCentresTheDeviation) {
       << "at the selected airspeed";
 }
 
+// Inbound to the VOR/DME on course 045 in NAV, over the station and out the
+// other side: the needle stays centred on both sides (TO, then FROM), NAV
+// stays captured through the passage and the aircraft tracks the course
+// outbound, crabbing into the wind. Tuned away, NAV 1 loses the station (no
+// signal, no DME, nothing for NAV to fly) and tuned back it has it again.
+TEST_F(Flying, NavFliesTheVorCourseOverTheStationAndOutbound) {
+  script_to(260);
+  ASSERT_EQ(lights(), "FD AP NAV ALT");
+  click(kCourseRight);
+  click(kCourseLeft);  // the course still 045, the flight taken over
+  ASSERT_FALSE(flight.scripted());
+  ASSERT_EQ(token(token::kCourse), 45);
+  fly(100);  // the course intercepted, some 8 nm before the station
+  ASSERT_GT(token(token::kNav1DmeDistance), 6);
+  const host::nav::Point vor = host::nav::vor_dme().at;
+  double previous = token(token::kNav1DmeDistance), closest = previous, inbound = 0, outbound = 0;
+  bool passed = false;
+  for (double seconds = 0; seconds < 600 && !(passed && previous > 10); seconds += 0.5) {
+    fly(0.5);
+    const double dme = token(token::kNav1DmeDistance), needle = std::fabs(token(token::kNav1Deviation));
+    passed = passed || dme > previous;
+    closest = std::min(closest, dme);
+    if (dme > 1.5) (passed ? outbound : inbound) = std::max(passed ? outbound : inbound, needle);
+    EXPECT_EQ(token(token::kNavMode), 1) << "NAV steady at " << seconds << " s, DME " << dme;
+    previous = dme;
+  }
+  ASSERT_TRUE(passed && previous > 10) << "flown over the station and 10 nm on";
+  EXPECT_LT(closest, 0.6) << "over the station at 3000 ft";
+  EXPECT_LT(inbound, 6) << "the needle centred inbound (TO)";
+  EXPECT_LT(outbound, 6) << "the needle centred outbound (FROM)";
+  const auto at = flight.model().aircraft().at;
+  EXPECT_LT(std::fabs(host::nav::off_line(at, vor, 45)), 0.1) << "on the course line outbound";
+  EXPECT_NEAR(host::air::turn_between(host::air::degrees(token(token::kGpsTrack)), 45), 0, 2);
+  EXPECT_GT(host::air::turn_between(45, token(token::kHeading)), 2) << "crabbing into the wind from 100";
+
+  // NAV 1 tuned away: the standby (the ILS's 110.90) down to 109.90, swapped in.
+  host.on_key_event(65640, 0);
+  host.on_key_event(66448, 0);
+  fly(5);
+  EXPECT_EQ(token(token::kNav1Signal), 0);
+  EXPECT_EQ(token(token::kNav1DmeDistance), 0);
+  EXPECT_NEAR(token(token::kBank), 0, 0.5) << "nothing to fly: wings level";
+  host.on_key_event(66448, 0);  // and back
+  fly(30);
+  EXPECT_EQ(token(token::kNav1Signal), 1);
+  EXPECT_NEAR(token(token::kNav1DmeDistance), host::nav::distance(flight.model().aircraft().at, vor), 0.1);
+  EXPECT_LT(std::fabs(token(token::kNav1Deviation)), 6) << "the needle again, centred";
+}
+
 // On the GPS leg, the desired track turned from 080 to 070: NAV on GPS
 // steers onto the new track to the waypoint and flies it there.
 TEST_F(Flying, NavOnGpsFliesTheDesiredTrackToTheWaypoint) {
@@ -351,11 +400,13 @@ TEST_F(Flying, BackCourseFliesTheLocalizerOutboundFromItsFarSide) {
   EXPECT_LT(std::fabs(off), 0.03) << "on the back course";
   EXPECT_NEAR(host::air::turn_between(host::air::degrees(token(token::kGpsTrack)), 260), 0, 3);
   EXPECT_LT(to_antenna(), -0.5) << "still beyond the antenna";
+  EXPECT_EQ(token(token::kNav1Signal), 1);
+  EXPECT_EQ(token(token::kGlideslopeFlag), 0) << "no glide path on the back course";
   // Reverse sensing: a little north of the beam (the course to the left when
   // flying west) the needle reads as north of the front course, course to the right.
   const auto north =
       host::nav::Point{flight.model().aircraft().at.east, flight.model().aircraft().at.north + 0.1};
-  EXPECT_GT(host::nav::aim(host::nav::Station::kIls, north, 1000, 80).course, 20);
+  EXPECT_GT(host::nav::aim(&host::nav::ils(), north, 1000, 80).course, 20);
 }
 
 // --- One mode of each group, and the disconnect -------------------------------------

@@ -381,6 +381,17 @@ TEST(FlightCheck, ReportsEachBrokenRelationWithItsTime) {
       {"DME closing with no DME speed", small_flight("", R"(, "31": 9)"), "NAV 1 DME speed"},
       {"cross-track drifting on the desired track",
        small_flight(R"(, "837": 0)", R"(, "837": 500)", R"(, "848": 1, "854": 90)"), "GPS cross-track"},
+      {"a NAV 1 signal on 109.00, where no station sends",
+       small_flight("", "", R"(, "49": 1, "24": "0x0900")"), "NAV 1 signal"},
+      {"NAV 1 on the VOR/DME 45 nm out, beyond its range",
+       small_flight(R"(, "31": 45)", R"(, "31": 45)", R"(, "49": 1, "24": "0x1300")"), "NAV 1 signal"},
+      {"NAV 2 on 111.50, a localizer channel nothing sends on",
+       small_flight("", "", R"(, "58": 1, "27": "0x1150")"), "NAV 2 signal"},
+      {"an ADF bearing on 346 kHz", small_flight("", "", R"(, "20": 1, "16": "0x0346")"), "ADF signal"},
+      {"flown straight out along the course 090 from the VOR, the needle at full scale",
+       small_flight(R"(, "32": 120, "40": 127)", R"(, "31": 10.6667)",
+                    R"(, "49": 1, "24": "0x1300", "854": 90)"),
+       "NAV 1 course"},
   };
   for (const auto& c : cases) {
     const auto broken = host::flight::check(parse(c.flight));

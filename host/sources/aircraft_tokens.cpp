@@ -59,21 +59,38 @@ void write_aircraft(std::map<uint32_t, double>& v, const Aircraft& a) {
   v[token::kWindSpeed] = a.wind_kt;
   v[token::kWindFrom] = a.wind_from;
 
-  const Range nav1 = a.nav1 == nav::Station::kNone ? Range{0, 0} : range(a, nav::position(a.nav1));
-  v[token::kNav1DmeDistance] = nav1.miles;
-  v[token::kNav1DmeSpeed] = nav1.knots;
-  v[token::kNav1Deviation] = a.needles.course;
-  v[token::kGlideslopeDeviation] = a.needles.glide;
-  const Range nav2 = a.nav2 == nav::Station::kNone ? Range{0, 0} : range(a, nav::position(a.nav2));
-  v[token::kNav2Distance] = nav2.miles;
-  v[token::kNav2DmeSpeed] = nav2.knots;
-  v[token::kNav2Bearing] =
-      heading_in_turn(nav::bearing(a.at, nav::position(a.nav2)) - a.heading);  // relative to the nose
-  v[token::kAdfBearing] = heading_in_turn(nav::bearing(a.at, nav::kBeacon) - a.heading);
   v[token::kGpsDistance] = nav::distance(a.at, nav::kWaypoint) * kFeetPerNauticalMile / kFeetPerMetre;
   v[token::kGpsCrossTrack] =
       std::clamp(nav::off_line(a.at, nav::kWaypoint, a.gps_course) * kFeetPerNauticalMile / kFeetPerMetre,
                  -9999.0, 9999.0);
+}
+
+nav::Needles needles_aim(const Aircraft& a, const Tuned& tuned) {
+  return nav::aim(nav::nav_received(tuned.nav1, a.at), a.at, a.altitude, tuned.course);
+}
+
+void write_receivers(std::map<uint32_t, double>& v, const Aircraft& a, const Tuned& tuned, bool on_water) {
+  const nav::Station* nav1 = nav::nav_received(tuned.nav1, a.at);
+  const Range dme1 = nav1 != nullptr ? range(a, nav1->at) : Range{0, 0};
+  v[token::kNav1Signal] = nav1 != nullptr ? 1 : 0;
+  v[token::kNav1DmeDistance] = dme1.miles;
+  v[token::kNav1DmeSpeed] = dme1.knots;
+  v[token::kNav1Deviation] = a.needles.course;
+  v[token::kGlideslopeDeviation] = a.needles.glide;
+  v[token::kGlideslopeFlag] = nav::glide_path_received(nav1, a.at) ? 1 : 0;
+
+  const nav::Station* nav2 = nav::nav_received(tuned.nav2, a.at);
+  const Range dme2 = nav2 != nullptr ? range(a, nav2->at) : Range{0, 0};
+  v[token::kNav2Signal] = nav2 != nullptr ? 1 : 0;
+  v[token::kNav2Distance] = dme2.miles;
+  v[token::kNav2DmeSpeed] = dme2.knots;
+  v[token::kNav2Bearing] =  // relative to the nose
+      nav2 != nullptr ? heading_in_turn(nav::bearing(a.at, nav2->at) - a.heading) : 0;
+
+  const nav::Station* ndb = nav::adf_received(tuned.adf, a.at);
+  v[token::kAdfReception] = ndb != nullptr ? 1 : 0;
+  v[token::kAdfBearing] = ndb != nullptr ? heading_in_turn(nav::bearing(a.at, ndb->at) - a.heading) : 0;
+  v[token::kMarkerBeacon] = on_water ? 0 : nav::marker(a.at);
 }
 
 }  // namespace host::flight

@@ -63,30 +63,35 @@ struct Line {
   bool capturable = false;
 };
 
+uint32_t nav1_word(const Host& host) { return uint32_t(integer_token_word(host.token(token::kNav1Active))); }
+
 Line line_for(Lateral mode, const Host& host, const Situation& s) {
   const double selected = host.token(token::kCourse);
   if (host.token(token::kVor1Gps) == 1 && mode != Lateral::kBackCourse) {
     const bool near = std::fabs(nav::off_line(s.at, nav::kWaypoint, selected)) <= kGpsCaptureMiles;
     return {true, nav::kWaypoint, selected, near};
   }
-  const nav::Station station = nav::station_on(uint32_t(integer_token_word(host.token(token::kNav1Active))));
-  if (station == nav::Station::kNone) return {};
+  const nav::Station* station = nav::nav_received(nav1_word(host), s.at);
+  if (station == nullptr) return {};  // off frequency or out of range: nothing to fly
   const double needle = std::fabs(nav::aim(station, s.at, s.height, selected).course);
-  if (station == nav::Station::kIls) {
-    const double course = nav::kLandingCourse + (mode == Lateral::kBackCourse ? 180 : 0);
+  if (station->kind == nav::Kind::kIls) {
+    const double course = station->course + (mode == Lateral::kBackCourse ? 180 : 0);
     return {true, nav::localizer(), course, needle <= kCaptureNeedle};
   }
   if (mode == Lateral::kBackCourse) return {};  // a VOR has no back course
-  return {true, nav::position(station), selected, needle <= kCaptureNeedle};
+  // The course line through the station: inbound to it, and after the
+  // passage outbound from it on the same course.
+  return {true, station->at, selected, needle <= kCaptureNeedle};
 }
 
 double bank_on_line(const Line& line, const Situation& s) {
   return bank_to(turn_between(s.track, intercept(s.at, line.through, line.course)), s.tas);
 }
 
+// NAV 1 tuned to an ILS, whose glide path APR arms.
 bool receiving_glideslope(const Host& host) {
-  return host.token(token::kVor1Gps) != 1 &&
-         nav::station_on(uint32_t(integer_token_word(host.token(token::kNav1Active)))) == nav::Station::kIls;
+  const nav::Station* station = nav::station_on(nav1_word(host));
+  return host.token(token::kVor1Gps) != 1 && station != nullptr && station->kind == nav::Kind::kIls;
 }
 
 // The flight path the aircraft flies now, degrees.
@@ -257,9 +262,11 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
   const double target = host.token(token::kAltitudeTarget);
   const double to_go = target - s.reading;
   const double selected_vs = host.token(token::kVerticalSpeedTarget);
-  if (glideslope_armed_ && lateral_ == Lateral::kApproach && receiving_glideslope(host)) {
+  const nav::Station* ils = nav::nav_received(nav1_word(host), s.at);
+  if (glideslope_armed_ && lateral_ == Lateral::kApproach && receiving_glideslope(host) &&
+      nav::glide_path_received(ils, s.at)) {
     // Captured from below: once the aircraft has been below the path, when the path comes down to it.
-    const double glide = nav::aim(nav::Station::kIls, s.at, s.height, 0).glide;
+    const double glide = nav::aim(ils, s.at, s.height, 0).glide;
     below_glide_path_ = below_glide_path_ || glide < -kGlideslopeCapture;
     if (below_glide_path_ && std::fabs(glide) <= kGlideslopeCapture)
       select_vertical(Vertical::kGlideslope, host);

@@ -16,8 +16,10 @@
 //   NAV       105    NAV (again: cancelled)         armed (light flashing) while HDG or
 //                                                   LVL flies, captured within 3/4 of full
 //                                                   scale: the selected course (854) to
-//                                                   the VOR on NAV 1, or with GPS (848 = 1)
-//                                                   the desired track to the waypoint
+//                                                   the VOR on NAV 1 and on from it past
+//                                                   the station, or with GPS (848 = 1)
+//                                                   the desired track to the waypoint;
+//                                                   wings level while NAV 1 receives nothing
 //   APR      112     APR (again: cancelled)         as NAV on the localizer of an ILS
 //                                                   (its own course, whatever is selected),
 //                                                   and arms the glideslope

@@ -21,6 +21,7 @@
 #include "flight.h"
 #include "flight_model.h"
 #include "nav_table.h"
+#include "radio_words.h"
 #include "token_table.h"
 
 namespace host::flight {
@@ -122,6 +123,7 @@ struct Guidance {
 };
 
 constexpr double kLiftOff = 88;
+constexpr double kGpsLeg = 316;    // the course from the VOR's 045 to the GPS leg's 080
 constexpr double kIlsTuned = 392;  // NAV 1 from the VOR/DME to the ILS
 
 // The air pressure at the sea, and the altimeter's setting: left on the
@@ -145,7 +147,7 @@ constexpr Guidance kToTheWater[] = {
     {kLiftOff, Lateral::kHeading, 350,  {},         Vertical::kAltitude,  3000,     1700},
     {115,    Lateral::kHeading, 20,     {},         Vertical::kAltitude,  3000,     1700},
     {236,    Lateral::kCourse,  kVorCourse, kVorDme, Vertical::kAltitude, 3000,     1700},
-    {316,    Lateral::kCourse,  kLandingCourse, kTouchdown, Vertical::kAltitude, 3000, 1700},
+    {kGpsLeg, Lateral::kCourse, kLandingCourse, kTouchdown, Vertical::kAltitude, 3000, 1700},
     {330,    Lateral::kCourse,  kLandingCourse, kTouchdown, Vertical::kAltitude, 1000, 0, 1300},
     {kIlsTuned, Lateral::kCourse, kLandingCourse, kTouchdown, Vertical::kGlidePath, 1000, 0, 1300},
 };
@@ -170,11 +172,18 @@ struct State {
   Needles needles;  // as the NAV 1 needles show them, swinging toward the receiver's
 };
 
-// What NAV 1 receives: the VOR/DME, then, tuned to the ILS, the localizer
-// and the glide path of the landing lane.
-nav::Station nav1_station(double t) { return t < kIlsTuned ? nav::Station::kVorDme : nav::Station::kIls; }
+// What the radios are tuned to: NAV 1 on the VOR/DME with its course 045,
+// the course turned to the GPS leg's 080, then NAV 1 on the ILS (the script
+// tunes what it flies, and the receivers receive what is tuned).
+uint32_t vor_word() { return nav::word_of(nav::vor_dme()); }
+uint32_t ils_word() { return nav::word_of(nav::ils()); }
+Tuned tuned_at(double t) {
+  return {t < kIlsTuned ? vor_word() : ils_word(), nav::word_of(nav::nav2_vor()), nav::word_of(nav::beacon()),
+          t < kGpsLeg ? kVorCourse : kLandingCourse};
+}
 Needles receiver(double t, Point at, double altitude) {
-  return nav::aim(nav1_station(t), at, altitude, kVorCourse);
+  const Tuned tuned = tuned_at(t);
+  return nav::aim(nav::nav_received(tuned.nav1, at), at, altitude, tuned.course);
 }
 
 // What the aircraft does at one moment, in pilot units.
@@ -318,12 +327,17 @@ void add_state(Values& v, double t, const State& s, const Moment& m) {
   a.bank_command = m.bank_command;
   a.pitch_command = m.pitch_command;
   a.needles = s.needles;
-  a.nav1 = nav1_station(t);
   write_aircraft(v, a);
+  write_receivers(v, a, tuned_at(t), s.on_water);
 }
 
-// The marker beacon over which the aircraft flies, 0 for none.
-int marker(const State& s) { return s.on_water ? 0 : nav::marker(s.at); }
+// The receivers' flags: written as selections when they change, as a
+// track's keys would pass through values between on and off.
+constexpr uint32_t kReceiverFlags[] = {token::kNav1Signal, token::kGlideslopeFlag, token::kNav2Signal,
+                                       token::kAdfReception, token::kMarkerBeacon};
+bool is_receiver_flag(uint32_t token) {
+  return std::find(std::begin(kReceiverFlags), std::end(kReceiverFlags), token) != std::end(kReceiverFlags);
+}
 
 // Keyframe builder: tokens and selections at one time.
 struct Frame {
@@ -381,25 +395,27 @@ constexpr double kSample = 0.5;  // seconds between the keys of the flown tokens
 double fly(const std::vector<Guidance>& guidance, const Controls& controls, double end, Flight* flight) {
   Model model(guidance, controls);
   std::map<uint32_t, Track> tracks;
-  int shown_marker = 0;
+  std::map<uint32_t, double> shown_flags;
   bool glide_path = false;
   const int samples_per_key = int(std::lround(kSample / kStep));
   for (int i = 0;; ++i) {
     const double t = i * kStep;
     if (end > 0 ? t > end : model.touchdown() > 0) break;
-    if (flight && i % samples_per_key == 0) {
-      flight->path.push_back({t, model.state().at.east, model.state().at.north});
+    if (flight) {
       Values v;
       add_state(v, t, model.state(), model.moment(t));
+      const bool key = i % samples_per_key == 0;
+      if (key) flight->path.push_back({t, model.state().at.east, model.state().at.north});
       for (const auto& [token, value] : v) {
-        tracks[token].token = token;
-        tracks[token].keys.push_back({t, value});
-      }
-    }
-    if (flight) {
-      if (const int now = marker(model.state()); now != shown_marker) {
-        flight->selections.push_back({t, token::kMarkerBeacon, double(now)});
-        shown_marker = now;
+        if (is_receiver_flag(token)) {
+          const auto shown = shown_flags.find(token);
+          if (shown == shown_flags.end() || shown->second != value)
+            flight->selections.push_back({t, token, value});
+          shown_flags[token] = value;
+        } else if (key) {
+          tracks[token].token = token;
+          tracks[token].keys.push_back({t, value});
+        }
       }
       if (!glide_path && model.moment(t).on_glide_path) {
         flight->selections.push_back({t, token::kAltitudeHold, 0});  // glideslope captured: altitude hold off
@@ -503,22 +519,17 @@ Flight default_flight() {
             {token::kAirspeedTarget, 160},
             {token::kMachTarget, 0.30},
             {token::kVerticalSpeedTarget, 0},
-            {token::kCourse, 45},
-            {token::kNav1Signal, 1},
-            {token::kGlideslopeFlag, 0},
-            {token::kNav2Signal, 1},
-            {token::kAdfReception, 1},
-            {token::kMarkerBeacon, 0},
-            {token::kCom1Active, 0x2280},
-            {token::kCom1Standby, 0x1895},
-            {token::kCom2Active, 0x2345},
-            {token::kCom2Standby, 0x2110},
-            {token::kNav1Active, 0x1130},
-            {token::kNav1Standby, 0x1090},
-            {token::kNav2Active, 0x1150},
-            {token::kNav2Standby, 0x0950},
+            {token::kCourse, kVorCourse},
+            {token::kCom1Active, radio::frequency_word(122.80)},
+            {token::kCom1Standby, radio::frequency_word(118.95)},
+            {token::kCom2Active, radio::frequency_word(123.45)},
+            {token::kCom2Standby, radio::frequency_word(121.10)},
+            {token::kNav1Active, tuned_at(0).nav1},
+            {token::kNav1Standby, ils_word()},
+            {token::kNav2Active, tuned_at(0).nav2},
+            {token::kNav2Standby, radio::frequency_word(109.50)},
             {token::kTransponderCode, 0x1200},
-            {token::kAdfFrequency, 0x0345},
+            {token::kAdfFrequency, tuned_at(0).adf},
             {token::kAdfFrequencyExtension, 0},
             {token::kAudioCom1, 1},
             {token::kAudioCom2, 0},
@@ -596,13 +607,15 @@ Flight default_flight() {
     engine(f, kCruise);
     set(f, {{token::kAirspeedTarget, 165}});  // the power set for 165 kt
   }
-  set(s.at(236, "VOR/DME leg: NAV 1, course 045"),
-      {{token::kNavMode, 1}, {token::kHeadingHold, 0}, {token::kCourse, 45}, {token::kHeadingBug, 45}});
-  set(s.at(316, "GPS leg: desired track 080, descent"), {{token::kVor1Gps, 1},
-                                                         {token::kCourse, 80},
-                                                         {token::kNavMode, 1},
-                                                         {token::kHeadingHold, 0},
-                                                         {token::kHeadingBug, 80}});
+  set(s.at(236, "VOR/DME leg: NAV 1, course 045"), {{token::kNavMode, 1},
+                                                    {token::kHeadingHold, 0},
+                                                    {token::kCourse, kVorCourse},
+                                                    {token::kHeadingBug, 45}});
+  set(s.at(kGpsLeg, "GPS leg: desired track 080, descent"), {{token::kVor1Gps, 1},
+                                                             {token::kCourse, tuned_at(kGpsLeg).course},
+                                                             {token::kNavMode, 1},
+                                                             {token::kHeadingHold, 0},
+                                                             {token::kHeadingBug, 80}});
   engine(s.at(328), kCruise);  // cruise power held up to the descent
   {
     Frame& f = s.at(330);
@@ -615,12 +628,11 @@ Flight default_flight() {
     Frame& f = s.at(kIlsTuned, "ILS approach: localizer and glideslope");
     engine(f, kApproach);
     set(f, {{token::kVor1Gps, 0},
-            {token::kNav1Active, 0x1090},
-            {token::kNav1Standby, 0x1130},
-            {token::kCourse, 80},
+            {token::kNav1Active, tuned_at(kIlsTuned).nav1},
+            {token::kNav1Standby, vor_word()},
+            {token::kCourse, tuned_at(kIlsTuned).course},
             {token::kNavMode, 0},
             {token::kApproachMode, 1},
-            {token::kGlideslopeFlag, 1},
             {token::kBaroSetting, altimeter_setting(kIlsTuned)},
             {token::kFlaps, 8192},
             {token::kAirspeedTarget, 110}});  // NAV 1 on the ILS, approach mode, flaps 20
@@ -640,7 +652,7 @@ Flight default_flight() {
     Frame& f = s.at(td, "Landing on the water");
     engine(f, kIdle);
     tokens(f, {{token::kReverserCaption, 0}});
-    set(f, {{token::kOnGround, 1}, {token::kGlideslopeFlag, 0}});
+    set(f, {{token::kOnGround, 1}});
   }
   tokens(s.at(td + 5), {{token::kReverserCaption, 0.6}});  // propeller in reverse
   {
@@ -654,10 +666,7 @@ Flight default_flight() {
     Frame& f = s.at(td + 47, "Engine shut-down");
     engine(f, kIdle);
     tokens(f, {{token::kLeftTank, 150}, {token::kRightTank, 146}, {token::kFuelQuantity, 1335}});
-    set(f, {{token::kParkingBrake, 32767},
-            {token::kNav1Active, 0x1130},
-            {token::kNav1Standby, 0x1090},
-            {token::kDirectorShown, 0}});
+    set(f, {{token::kParkingBrake, 32767}, {token::kDirectorShown, 0}});
   }
   {
     // The generator offline at idle, before the engine spools down: the

@@ -9,6 +9,7 @@
 
 #include "air_data.h"
 #include "host.h"
+#include "nav_table.h"
 #include "token_table.h"
 
 namespace host::flight {
@@ -31,6 +32,10 @@ constexpr double kDirectorBank = 3;
 constexpr double kDirectorPitch = 2;
 constexpr double kDmeKnots = 5;
 constexpr double kCrossTrackRate = 3;  // metres per second
+constexpr double kRangeMargin = 1;     // nautical miles: an ILS's DME stands 0.6 nm from its localizer
+constexpr double kOnCourseTrack = 5;   // degrees: flown along the course within this
+constexpr double kNeedleMargin = 2;    // degrees
+constexpr double kNeedleNear = 2;      // nautical miles: closer, the radial turns too fast to measure
 
 constexpr uint32_t kRead[] = {token::kGroundSpeed,
                               token::kGpsTrack,
@@ -55,7 +60,14 @@ constexpr uint32_t kRead[] = {token::kGroundSpeed,
                               token::kNav2DmeSpeed,
                               token::kVor1Gps,
                               token::kGpsCrossTrack,
-                              token::kCourse};
+                              token::kCourse,
+                              token::kNav1Active,
+                              token::kNav1Signal,
+                              token::kNav1Deviation,
+                              token::kNav2Active,
+                              token::kNav2Signal,
+                              token::kAdfFrequency,
+                              token::kAdfReception};
 
 // The tokens read at one moment, in the order of kRead.
 struct Moment {
@@ -65,9 +77,19 @@ struct Moment {
   }
 };
 
+// A NAV word's frequency as the radio stack shows it, the leading 1 implied.
+double megahertz(uint32_t word) {
+  return 100 + (word >> 12 & 0xF) * 10 + (word >> 8 & 0xF) + (word >> 4 & 0xF) / 10.0 + (word & 0xF) / 100.0;
+}
+
 std::string text(const char* format, double a, double b) {
   char buffer[160];
   std::snprintf(buffer, sizeof buffer, format, a, b);
+  return buffer;
+}
+std::string text(const char* format, double a) {
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, format, a);
   return buffer;
 }
 
@@ -89,6 +111,12 @@ class Checker {
       relation("NAV 1 DME speed", t, dme(i, token::kNav1DmeDistance, token::kNav1DmeSpeed));
       relation("NAV 2 DME speed", t, dme(i, token::kNav2Distance, token::kNav2DmeSpeed));
       relation("GPS cross-track", t, now.at(token::kVor1Gps) == 1 ? cross_track(i) : std::nullopt);
+      relation("NAV 1 signal", t,
+               nav_signal(now, token::kNav1Active, token::kNav1Signal, token::kNav1DmeDistance));
+      relation("NAV 2 signal", t,
+               nav_signal(now, token::kNav2Active, token::kNav2Signal, token::kNav2Distance));
+      relation("ADF signal", t, adf_signal(now));
+      relation("NAV 1 course", t, now.at(token::kVor1Gps) == 0 ? vor_needle(i) : std::nullopt);
     }
     return broken_;
   }
@@ -188,6 +216,67 @@ class Checker {
     const double measured = rate(i, token::kGpsCrossTrack);
     if (std::fabs(measured - expected) > kCrossTrackRate)
       return text("the cross-track deviation changes %.1f m/s, the track gives %.1f m/s", measured, expected);
+    return std::nullopt;
+  }
+
+  static uint32_t word(const Moment& m, uint32_t token) { return uint32_t(integer_token_word(m.at(token))); }
+  // The distance over the water to a DME `slant` nautical miles away.
+  double across(const Moment& m, double slant) const {
+    const double up = std::max(0.0, true_altitude(m)) / kFeetPerNauticalMile;
+    return std::sqrt(std::max(0.0, slant * slant - up * up));
+  }
+
+  // A NAV receiver shows a signal only on a station's frequency and within its range.
+  Finding nav_signal(const Moment& m, uint32_t active, uint32_t signal, uint32_t dme) const {
+    if (m.at(signal) == 0) return std::nullopt;
+    const uint32_t tuned = word(m, active);
+    const nav::Station* station = nav::station_on(tuned);
+    if (station == nullptr) return text("a signal on %.2f MHz, where no station sends", megahertz(tuned));
+    const double miles = across(m, m.at(dme));
+    if (miles > station->range + kRangeMargin)
+      return text("a signal %.1f nm from the station, beyond its %.0f nm", miles, station->range);
+    return std::nullopt;
+  }
+
+  Finding adf_signal(const Moment& m) const {
+    if (m.at(token::kAdfReception) == 0) return std::nullopt;
+    for (const nav::Station& s : nav::stations())
+      if (s.kind == nav::Kind::kNdb && nav::word_of(s) == word(m, token::kAdfFrequency)) return std::nullopt;
+    const uint32_t w = word(m, token::kAdfFrequency);
+    return text("a bearing on %.0f kHz, where no beacon sends",
+                double((w >> 8 & 0xF) * 100 + (w >> 4 & 0xF) * 10 + (w & 0xF)));
+  }
+
+  // Flown along the selected course to or from a VOR, the needle shows the
+  // course within the angle between the track and the radial flown along
+  // (the DME's rate against the ground speed gives it): centred when flown
+  // straight out along the course, inbound or outbound.
+  Finding vor_needle(size_t i) const {
+    const Moment& m = m_[i];
+    const nav::Station* station = nav::station_on(word(m, token::kNav1Active));
+    if (m.at(token::kNav1Signal) == 0 || station == nullptr || station->kind != nav::Kind::kVorDme)
+      return std::nullopt;
+    if (word(m_[i - 1], token::kNav1Active) != word(m, token::kNav1Active) ||
+        word(m_[i + 1], token::kNav1Active) != word(m, token::kNav1Active))
+      return std::nullopt;  // retuned
+    const double ground = m.at(token::kGroundSpeed) / kMetresPerSecondPerKnot;
+    const double track = heading_in_turn(degrees(m.at(token::kGpsTrack)));
+    const double off_course = std::fabs(turn_between(m.at(token::kCourse), track));
+    const double miles = across(m, m.at(token::kNav1DmeDistance));
+    if (ground < 30 || off_course > kOnCourseTrack || miles < kNeedleNear) return std::nullopt;
+    // The distance's rate over the water, from the DME's speed (the slant's
+    // rate) less what the climb or descent may give of it: the least it can be.
+    const double slant = m.at(token::kNav1DmeDistance);
+    const double up = std::max(0.0, true_altitude(m)) / kFeetPerNauticalMile;
+    const double climbing = std::fabs(m.at(token::kVerticalSpeed)) * 3600 / kFeetPerNauticalMile;  // knots
+    const double closing = std::max(0.0, slant * m.at(token::kNav1DmeSpeed) - up * climbing) / miles;
+    const double off_radial = degrees(std::acos(std::clamp(closing / ground, 0.0, 1.0)));
+    const double most = off_course + off_radial + kNeedleMargin;
+    const double shown = std::fabs(m.at(token::kNav1Deviation)) / nav::kFullDeflection * nav::kVorFullScale;
+    if (most < nav::kVorFullScale && shown > most)
+      return text(
+          "flown along the course to or from the VOR, the needle shows %.1f degrees off, at most %.1f", shown,
+          most);
     return std::nullopt;
   }
 

@@ -23,6 +23,20 @@
 //                    metres, positive with the course to the right) changes
 //                    as the track crosses the desired track (854), within
 //                    3 m/s
+//   NAV 1/2 signal   a NAV receiver's signal flag (49, 58) is up only on the
+//                    frequency of one of the bay's stations (24, 27; the
+//                    station table, nav_table.h) and within its range (the
+//                    DME distance 31, 35 over the water, 1 nm to spare)
+//   ADF signal       the ADF's reception flag (20) is up only on an NDB's
+//                    frequency (16)
+//   NAV 1 course     flown along the selected course (854, the track within
+//                    5 degrees) to or from a VOR on NAV 1 more than 2 nm
+//                    away, in NAV mode: the needle (40) shows the course
+//                    within the track's angle off it plus the angle between
+//                    the track and the radial (from the DME speed
+//                    against the ground speed), 2 degrees to spare; so flown
+//                    straight out along the course past the station, it is
+//                    centred
 //
 // Signs as the token table gives them (bank positive left wing down).
 #pragma once

@@ -22,32 +22,52 @@ double approach(double value, double target, double most) {
   return value + std::clamp(target - value, -most, most);
 }
 
-nav::Station tuned(const Host& host, uint32_t token) {
-  return nav::station_on(uint32_t(integer_token_word(host.token(token))));
-}
+uint32_t word(const Host& host, uint32_t token) { return uint32_t(integer_token_word(host.token(token))); }
 
 }  // namespace
 
+Aircraft read_aircraft(const Host& host, nav::Point at, double sea_level_pressure) {
+  Aircraft a;
+  a.at = at;
+  a.altitude = host.token(token::kIndicatedAltitude) -
+               altimeter_reading(0, host.token(token::kBaroSetting), sea_level_pressure);
+  a.vs = host.token(token::kVerticalSpeed) * 60;
+  a.heading = heading_in_turn(host.token(token::kHeading));
+  a.bank = -host.token(token::kBank);
+  a.ias = std::max(0.0, host.token(token::kIndicatedAirspeed));
+  a.tas = true_airspeed(a.ias, a.altitude);
+  a.wind_kt = nav::wind_speed(a.altitude);
+  a.wind_from = nav::kWindFrom;
+  a.ground = over_ground(a.tas, a.heading, a.wind_kt, a.wind_from);
+  a.alpha = -host.token(token::kPitch) - pitch_of(a);  // the attitude less the flight path (alpha is 0 here)
+  a.aoa = (1 - host.token(token::kAngleOfAttack) / 32767) * 100;
+  a.needles = {host.token(token::kNav1Deviation), host.token(token::kGlideslopeDeviation)};
+  a.bank_command = -host.token(token::kDirectorBank);
+  a.pitch_command = -host.token(token::kDirectorPitch);
+  a.gps_course = host.token(token::kCourse);
+  return a;
+}
+
+Tuned tuned(const Host& host) {
+  return {word(host, token::kNav1Active), word(host, token::kNav2Active), word(host, token::kAdfFrequency),
+          host.token(token::kCourse)};
+}
+
+nav::Needles swung(nav::Needles shown, nav::Needles aim, double seconds) {
+  return {approach(shown.course, aim.course, kNeedleRate * seconds),
+          approach(shown.glide, aim.glide, kNeedleRate * seconds)};
+}
+
+void write_receivers(Host& host, const Aircraft& a, bool on_water) {
+  std::map<uint32_t, double> tokens;
+  write_receivers(tokens, a, tuned(host), on_water);
+  for (const auto& [token, value] : tokens) host.set_token(token, value);
+}
+
 void FlightModel::start(const Host& host, nav::Point at, double sea_level_pressure) {
   sea_level_pressure_ = sea_level_pressure;
-  a_ = Aircraft{};
-  a_.at = at;
-  a_.altitude = host.token(token::kIndicatedAltitude) -
-                altimeter_reading(0, host.token(token::kBaroSetting), sea_level_pressure);
-  a_.vs = vs_command_ = host.token(token::kVerticalSpeed) * 60;
-  a_.heading = heading_in_turn(host.token(token::kHeading));
-  a_.bank = -host.token(token::kBank);
-  a_.ias = std::max(0.0, host.token(token::kIndicatedAirspeed));
-  a_.tas = true_airspeed(a_.ias, a_.altitude);
-  a_.wind_kt = nav::wind_speed(a_.altitude);
-  a_.wind_from = nav::kWindFrom;
-  a_.ground = over_ground(a_.tas, a_.heading, a_.wind_kt, a_.wind_from);
-  a_.alpha =
-      -host.token(token::kPitch) - pitch_of(a_);  // the attitude less the flight path (alpha is 0 here)
-  a_.aoa = (1 - host.token(token::kAngleOfAttack) / 32767) * 100;
-  a_.needles = {host.token(token::kNav1Deviation), host.token(token::kGlideslopeDeviation)};
-  a_.bank_command = -host.token(token::kDirectorBank);
-  a_.pitch_command = -host.token(token::kDirectorPitch);
+  a_ = read_aircraft(host, at, sea_level_pressure);
+  vs_command_ = a_.vs;
   start_ias_ = a_.ias;
   start_alpha_ = a_.alpha;
   start_aoa_ = a_.aoa;
@@ -95,18 +115,13 @@ void FlightModel::step(const Host& host, const autopilot::Commands& c, double dt
   a_.ground = over_ground(a_.tas, a_.heading, a_.wind_kt, a_.wind_from);
   a_.at = nav::moved(a_.at, a_.ground.track_deg, a_.ground.speed_kt * dt / 3600);
   // The needles swing toward what the receivers give.
-  const nav::Needles aim =
-      nav::aim(tuned(host, token::kNav1Active), a_.at, a_.altitude, host.token(token::kCourse));
-  a_.needles.course = approach(a_.needles.course, aim.course, kNeedleRate * dt);
-  a_.needles.glide = approach(a_.needles.glide, aim.glide, kNeedleRate * dt);
+  a_.needles = swung(a_.needles, needles_aim(a_, tuned(host)), dt);
   a_.bank_command = on_water_ ? 0 : c.bank;
   a_.pitch_command = pitch_for(a_, vs_command_);
 }
 
 void FlightModel::write(Host& host) const {
   Aircraft a = a_;
-  a.nav1 = tuned(host, token::kNav1Active);
-  a.nav2 = tuned(host, token::kNav2Active);
   a.gps_course = host.token(token::kCourse);
   std::map<uint32_t, double> tokens;
   write_aircraft(tokens, a);
@@ -116,13 +131,7 @@ void FlightModel::write(Host& host) const {
                               ? altimeter_reading(value, setting, sea_level_pressure_)
                               : value);
   host.set_token(token::kOnGround, on_water_ ? 1 : 0);
-  host.set_token(token::kNav1Signal, a.nav1 != nav::Station::kNone ? 1 : 0);
-  host.set_token(token::kGlideslopeFlag, a.nav1 == nav::Station::kIls ? 1 : 0);
-  host.set_token(token::kNav2Signal, a.nav2 != nav::Station::kNone ? 1 : 0);
-  host.set_token(
-      token::kAdfReception,
-      uint32_t(integer_token_word(host.token(token::kAdfFrequency))) == nav::kBeaconFrequency ? 1 : 0);
-  host.set_token(token::kMarkerBeacon, on_water_ ? 0 : nav::marker(a.at));
+  write_receivers(host, a, on_water_);
 }
 
 }  // namespace host::flight

@@ -38,6 +38,17 @@ inline constexpr double kClimbChange = 400;
 inline constexpr double kClimbLag = 1.5;
 inline constexpr double kNeedleRate = 40;
 
+// The aircraft as the tokens show it, at `at` on the map; altitudes as the
+// altimeter reads them at its setting where the sea-level pressure is
+// `sea_level_pressure`.
+Aircraft read_aircraft(const Host& host, nav::Point at, double sea_level_pressure);
+// The radios as tuned in `host`.
+Tuned tuned(const Host& host);
+// NAV 1's needles `seconds` on, swung from `shown` toward `aim`.
+nav::Needles swung(nav::Needles shown, nav::Needles aim, double seconds);
+// The receivers' tokens (write_receivers) of the aircraft, as the radios in `host` are tuned.
+void write_receivers(Host& host, const Aircraft& a, bool on_water);
+
 class FlightModel {
  public:
   // From the aircraft the tokens show, at `at` on the map; altitudes as the

@@ -36,11 +36,13 @@ FlightSource::FlightSource(flight::Flight flight) : player_(std::move(flight)) {
 void FlightSource::restart(Host& host) {
   flying_ = false;
   flown_ = 0;
+  needles_swing_ = -1;
   player_.restart(host);
 }
 
 void FlightSource::advance(Host& host, double seconds) {
   player_.advance(host, seconds);
+  if (!flying_ && needles_swing_ >= 0 && seconds > 0) needles_swing_ += seconds;
   if (!flying_ || !(seconds > 0)) return;
   // A long step (a high speed-up) is flown in the model's own steps, up to a minute.
   const int steps = std::clamp(int(std::lround(seconds / kModelStep)), 1, int(60 / kModelStep));
@@ -56,6 +58,7 @@ void FlightSource::write(Host& host) {
     autopilot_.write(host, flown_);
     return;
   }
+  receive(host);
   // The script's selections and the pilot's presses on the water, read as
   // the mode logic reads them: the lights show one mode of each group, and
   // none with the autopilot and the director off.
@@ -88,6 +91,18 @@ SourceStatus FlightSource::status() const {
 SourceInfo FlightSource::info() const {
   const flight::Flight& f = player_.flight();
   return {f.name, f.description, f.duration, f.phases};
+}
+
+void FlightSource::receive(Host& host) {
+  const flight::Flight& f = player_.flight();
+  if (f.path.empty()) return;
+  const flight::Position at = flight::position_at(f, player_.time());
+  flight::Aircraft a = flight::read_aircraft(host, {at.east, at.north}, f.sea_level_pressure);
+  const nav::Needles aim = flight::needles_aim(a, flight::tuned(host));
+  needles_ = needles_swing_ < 0 ? aim : flight::swung(needles_, aim, needles_swing_);
+  needles_swing_ = 0;
+  a.needles = needles_;
+  flight::write_receivers(host, a, host.token(token::kOnGround) == 1);
 }
 
 void FlightSource::take_over(Host& host) {

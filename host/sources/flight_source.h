@@ -12,6 +12,12 @@
 // flight model (flight_model.h) flies from the aircraft's state at that
 // moment. Restart returns to the script. On the water the script plays on
 // and the events change only what the sim model changes.
+//
+// The built-in flight's receivers receive what is tuned at every moment:
+// while its script plays, from where its path has the aircraft against the
+// bay's stations (the script tunes what it flies, so the two agree until
+// the pilot tunes something else), and once flown, from the flight model.
+// A flight file brings its receivers' tokens with it.
 #pragma once
 
 #include "autopilot.h"
@@ -40,12 +46,18 @@ class FlightSource : public StateSource {
 
  private:
   void take_over(Host& host);
+  // The script's receivers, as the radios in `host` are tuned.
+  void receive(Host& host);
 
   flight::Player player_;
   flight::FlightModel model_;
   autopilot::Autopilot autopilot_;
   bool flying_ = false;
   double flown_ = 0;  // seconds since the take-over
+  // NAV 1's needles while the script plays, and the seconds they have to
+  // swing toward what the receiver gives (none after a restart: they start on it).
+  nav::Needles needles_;
+  double needles_swing_ = -1;
 };
 
 // Whether an event in the air takes a scripted flight over.

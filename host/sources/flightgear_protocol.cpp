@@ -8,6 +8,7 @@
 
 #include "flightgear_tables.h"
 #include "key_event_table.h"
+#include "radio_words.h"
 
 namespace host::flightgear {
 
@@ -90,13 +91,7 @@ double step_digit(double number, int digit, int step, int highest) {
 
 }  // namespace
 
-uint32_t bcd_frequency(double megahertz) {
-  if (!(megahertz >= 100 && megahertz < 200)) return 0;
-  // Two decimals, the third dropped: 25 kHz channels read 118.02, 118.05 …
-  const int hundredths = kilohertz_of(megahertz).value_or(0) / 10 - 10000;
-  return (uint32_t(hundredths / 1000) << 12) | (uint32_t(hundredths / 100 % 10) << 8) |
-         (uint32_t(hundredths / 10 % 10) << 4) | uint32_t(hundredths % 10);
-}
+uint32_t bcd_frequency(double megahertz) { return radio::frequency_word(megahertz); }
 
 uint32_t bcd_code(double code) {
   const auto whole = whole_in(code, 0, 10000);

@@ -1,23 +1,16 @@
 // The stations of the bay the built-in flight flies over, and what the
-// receivers make of the aircraft's position against them. Positions are in
-// nautical miles east and north of where the flight starts on the water.
-//
-//   station        frequency   where            what it gives
-//   VOR/DME        NAV 113.00  10.9 E, 15.4 N   course deviation (10° full scale), DME
-//   ILS            NAV 109.00  landing lane 080 localizer (2.5° full scale) from the lane's
-//                                               far end (its back course beyond), glide
-//                                               path 3° to the touchdown
-//                                               point (0.7° full scale), DME at the
-//                                               touchdown point, markers at 3.3, 0.55
-//                                               and 0.15 nm before it
-//   VOR/DME        NAV 111.50  6 W, 14 N        NAV 2's distance and bearing
-//   NDB            ADF 345     4 E, 2 N         the ADF's bearing
-//   GPS waypoint   —           the touchdown point (11.65 E, 8.51 N): distance, cross-track
-//
-// A NAV receiver tuned to none of these frequencies has no signal.
+// receivers make of the aircraft's position against them: one table
+// (stations(), in nav_table.cpp) gives each station's frequency, position,
+// kind, range and ident, and a receiver tuned to a frequency receives the
+// station on it only within its range; on any other frequency, or out of
+// range, it has no signal. Positions are in nautical miles east and north of
+// where the flight starts on the water. Localizers sit on the odd tenths of
+// 108.10 … 111.95, VORs on the even tenths below 112 and on any channel of
+// 112.00 … 117.95. The GPS waypoint is the ILS's touchdown point.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace host::nav {
 
@@ -45,10 +38,8 @@ Point localizer();
 // Feet above the water of the glide path this far before the touchdown.
 double glide_path_height(double miles_to_touchdown);
 
-inline constexpr Point kVorDme{10.9, 15.4};
-inline constexpr Point kNav2Station{-6, 14};
-inline constexpr Point kBeacon{4, 2};
 inline constexpr Point kWaypoint = kTouchdown;
+inline constexpr Point kVorDme{10.9, 15.4};  // where vor_dme() stands, for the flight's course lines
 
 // Full-scale deviations of the NAV 1 needle (127): a VOR's 10 degrees, a
 // localizer's 2.5, the glide path's 0.7.
@@ -57,31 +48,70 @@ inline constexpr double kLocalizerFullScale = 2.5;
 inline constexpr double kGlidePathFullScale = 0.7;
 inline constexpr double kFullDeflection = 127;
 
-// NAV frequencies as the radio stack's binary-coded words (109.00 is 0x1090).
-inline constexpr uint32_t kIlsFrequency = 0x1090;
-inline constexpr uint32_t kVorDmeFrequency = 0x1130;
-inline constexpr uint32_t kNav2Frequency = 0x1150;
-inline constexpr uint32_t kBeaconFrequency = 0x0345;
+// --- The stations -------------------------------------------------------------
 
-// What a NAV receiver is tuned to.
-enum class Station { kNone, kVorDme, kIls, kNav2Vor };
-Station station_on(uint32_t frequency_word);
-// Where the station's DME (or the VOR) stands; the ILS's is at the touchdown point.
-Point position(Station station);
+enum class Kind {
+  kVorDme,        // a VOR with a DME beside it: radial and distance
+  kIls,           // localizer, glide path and a DME at the touchdown point
+  kNdb,           // the ADF's bearing
+  kOuterMarker,   // the marker beacons on the final course (75 MHz): the
+  kMiddleMarker,  // receiver lights the one it flies over
+  kInnerMarker,
+};
+
+struct Station {
+  const char* ident;  // the Morse ident it keys (markers key their own dots and dashes)
+  Kind kind;
+  double frequency;  // megahertz; an NDB's in kilohertz
+  Point at;          // the station; an ILS's touchdown point (its DME); a marker's point on the course
+  double course;     // an ILS's localizer course
+  double range;      // nautical miles over the ground; a marker's half width along the course
+  const char* what;  // where it stands and what it serves, in words
+};
+
+// Every station of the bay, the one list the receivers, the built-in flight
+// and the README's station table are made from.
+std::span<const Station> stations();
+
+// The radio stack's word of the station's frequency (NAV and ADF; 0 for a marker).
+uint32_t word_of(const Station& station);
+bool is_marker(const Station& station);
+
+// The VOR/DME or ILS on a NAV frequency word, wherever the aircraft is;
+// nullptr for a frequency no station sends on.
+const Station* station_on(uint32_t nav_word);
+// What a NAV receiver tuned to `nav_word` receives at `at`: the station on that frequency within its range
+// (an ILS's localizer also only within 35 degrees of its front or back course), or nullptr: no signal.
+const Station* nav_received(uint32_t nav_word, Point at);
+// The glide path of a received ILS: only in front of its touchdown point,
+// within 8 degrees of the front course and 10 miles; never on the back course.
+bool glide_path_received(const Station* station, Point at);
+// The NDB an ADF tuned to `adf_word` receives at `at`, or nullptr.
+const Station* adf_received(uint32_t adf_word, Point at);
+
+// The stations the built-in flight flies by.
+const Station& vor_dme();  // NAV 1 en route, at kVorDme
+const Station& ils();      // the landing lane's
+const Station& nav2_vor();
+const Station& beacon();
 
 // A course needle: an angle off the course as the needle shows it, ±127.
 double deviation(double off_course_deg, double full_scale);
 
 // What the NAV 1 needles aim at from `at`, `altitude_ft` above the water, on
-// the selected `course`: a VOR's deviation from the course through it (the
-// course line to the station), or the localizer's and the glide path's
-// (fixed beams, whatever course is selected). Positive with the course to
-// the right and the glide path below.
+// the selected `course`, positive with the course to the right and the
+// glide path below; 0 for what is not received.
+//  - A VOR: the angle between the selected course and the radial the
+//    aircraft is on, taken on the side of the station it is: TO while the
+//    course leads toward the station, FROM past it, so that flown outbound
+//    on the course the needle stays centred.
+//  - An ILS: the localizer's and the glide path's fixed beams, whatever
+//    course is selected.
 struct Needles {
   double course = 0;
   double glide = 0;
 };
-Needles aim(Station station, Point at, double altitude_ft, double course);
+Needles aim(const Station* station, Point at, double altitude_ft, double course);
 
 // The wind over the bay: calm on the water, growing to 18 kt from 100 at
 // 1000 ft and above.
@@ -89,7 +119,8 @@ inline constexpr double kWindFrom = 100;
 double wind_speed(double altitude_ft);
 
 // The marker beacon over which an aircraft in the air flies: 1 outer,
-// 2 middle, 3 inner, 0 for none.
+// 2 middle, 3 inner, 0 for none. A marker's fan reaches half a mile either
+// side of the course and its range along it.
 int marker(Point at);
 
 }  // namespace host::nav
