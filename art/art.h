@@ -57,10 +57,10 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
-#include "colours.h"
-#include "fonts.h"
-#include "geometry.h"
+#include "support/bitmaps/bmp.h"
+#include "support/bitmaps/colours.h"
+#include "support/bitmaps/fonts.h"
+#include "support/bitmaps/geometry.h"
 
 namespace art {
 

@@ -5,9 +5,9 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "commands.h"
-#include "flight.h"
-#include "flight_check.h"
+#include "cli/commands.h"
+#include "host/sources/flight.h"
+#include "host/sources/flight_check.h"
 
 namespace cli {
 

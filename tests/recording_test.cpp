@@ -12,11 +12,11 @@
 #include <limits>
 #include <string>
 
-#include "air_data.h"
-#include "flight.h"
-#include "flight_writer.h"
-#include "recorder.h"
-#include "token_table.h"
+#include "host/core/token_table.h"
+#include "host/sources/flight.h"
+#include "host/sources/flight_writer.h"
+#include "host/sources/recorder.h"
+#include "support/units/air_data.h"
 
 namespace fl = host::flight;
 

@@ -1,7 +1,7 @@
 // The renderer on small gauges made for the test: element arrays built with
 // the framework's builders, synthetic bitmaps written as BMP files, values
 // set as a cycle would leave them, and the drawn pixels checked.
-#include "render.h"
+#include "host/drawing/render.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "art.h"
-#include "gauge.h"
-#include "gauge_drawing.h"
+#include "art/art.h"
+#include "framework/gauge.h"
+#include "tests/gauge_drawing.h"
 
 namespace {
 

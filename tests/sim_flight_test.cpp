@@ -8,13 +8,13 @@
 #include <ostream>
 #include <set>
 
-#include "flight.h"
-#include "flight_check.h"
-#include "host.h"
-#include "host_test_support.h"
-#include "render.h"
-#include "sim.h"
-#include "token_table.h"
+#include "host/core/host.h"
+#include "host/core/token_table.h"
+#include "host/drawing/render.h"
+#include "host/sources/flight.h"
+#include "host/sources/flight_check.h"
+#include "host/sources/sim.h"
+#include "tests/host_test_support.h"
 
 namespace {
 

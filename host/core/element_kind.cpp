@@ -1,6 +1,6 @@
-#include "element_kind.h"
+#include "host/core/element_kind.h"
 
-#include "json_text.h"
+#include "support/json/json_text.h"
 
 namespace host {
 

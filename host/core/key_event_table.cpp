@@ -1,7 +1,7 @@
-#include "key_event_table.h"
+#include "host/core/key_event_table.h"
 
-#include "ordered_table.h"
-#include "token_table.h"
+#include "host/core/ordered_table.h"
+#include "host/core/token_table.h"
 
 namespace host::key_event {
 

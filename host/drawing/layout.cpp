@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "host/drawing/layout.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,9 +9,9 @@
 #include <set>
 #include <sstream>
 
-#include "excerpt.h"
-#include "host.h"
-#include "render.h"
+#include "host/core/host.h"
+#include "host/drawing/render.h"
+#include "support/text/excerpt.h"
 
 namespace host {
 namespace {

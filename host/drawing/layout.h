@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "gauge_abi.h"
+#include "abi/gauge_abi.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "overlay.h"
+#include "host/drawing/overlay.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "colours.h"
-#include "fonts.h"
-#include "layout.h"
+#include "host/drawing/layout.h"
+#include "support/bitmaps/colours.h"
+#include "support/bitmaps/fonts.h"
 
 namespace host {
 namespace {

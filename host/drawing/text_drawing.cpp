@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "colours.h"
-#include "fonts.h"
-#include "render.h"
-#include "renderer_internal.h"
+#include "host/drawing/render.h"
+#include "host/drawing/renderer_internal.h"
+#include "support/bitmaps/colours.h"
+#include "support/bitmaps/fonts.h"
 
 namespace host {
 

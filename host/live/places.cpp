@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "json_text.h"
-#include "session_parts.h"
+#include "host/live/session_parts.h"
+#include "support/json/json_text.h"
 
 namespace host::live {
 

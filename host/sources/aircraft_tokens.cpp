@@ -1,9 +1,9 @@
-#include "aircraft_tokens.h"
+#include "host/sources/aircraft_tokens.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "token_table.h"
+#include "host/core/token_table.h"
 
 namespace host::flight {
 

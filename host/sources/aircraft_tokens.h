@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <map>
 
-#include "air_data.h"
-#include "nav_table.h"
+#include "host/sources/nav_table.h"
+#include "support/units/air_data.h"
 
 namespace host::flight {
 

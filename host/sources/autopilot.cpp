@@ -1,11 +1,11 @@
-#include "autopilot.h"
+#include "host/sources/autopilot.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "air_data.h"
-#include "host.h"
-#include "token_table.h"
+#include "host/core/host.h"
+#include "host/core/token_table.h"
+#include "support/units/air_data.h"
 
 namespace host::autopilot {
 

@@ -60,7 +60,7 @@
 
 #include <cstdint>
 
-#include "nav_table.h"
+#include "host/sources/nav_table.h"
 
 namespace host {
 class Host;

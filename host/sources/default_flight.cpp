@@ -15,13 +15,13 @@
 #include <map>
 #include <utility>
 
-#include "air_data.h"
-#include "aircraft_tokens.h"
-#include "autopilot.h"
-#include "flight.h"
-#include "flight_model.h"
-#include "nav_table.h"
-#include "token_table.h"
+#include "host/core/token_table.h"
+#include "host/sources/aircraft_tokens.h"
+#include "host/sources/autopilot.h"
+#include "host/sources/flight.h"
+#include "host/sources/flight_model.h"
+#include "host/sources/nav_table.h"
+#include "support/units/air_data.h"
 
 namespace host::flight {
 

@@ -1,7 +1,7 @@
-#include "feed_source.h"
+#include "host/sources/feed_source.h"
 
-#include "host.h"
-#include "token_table.h"
+#include "host/core/host.h"
+#include "host/core/token_table.h"
 
 namespace host {
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "flightgear_feed.h"
-#include "state_source.h"
+#include "host/sources/flightgear_feed.h"
+#include "host/sources/state_source.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "flight.h"
+#include "host/sources/flight.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,11 +12,11 @@
 #include <tuple>
 #include <vector>
 
-#include "air_data.h"
-#include "excerpt.h"
-#include "host.h"
-#include "json_message.h"
-#include "token_table.h"
+#include "host/core/host.h"
+#include "host/core/token_table.h"
+#include "support/json/json_message.h"
+#include "support/text/excerpt.h"
+#include "support/units/air_data.h"
 
 namespace host::flight {
 

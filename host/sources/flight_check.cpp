@@ -1,4 +1,4 @@
-#include "flight_check.h"
+#include "host/sources/flight_check.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <map>
 #include <optional>
 
-#include "air_data.h"
-#include "host.h"
-#include "token_table.h"
+#include "host/core/host.h"
+#include "host/core/token_table.h"
+#include "support/units/air_data.h"
 
 namespace host::flight {
 

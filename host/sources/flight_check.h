@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "flight.h"
+#include "host/sources/flight.h"
 
 namespace host::flight {
 

@@ -1,10 +1,10 @@
-#include "flight_model.h"
+#include "host/sources/flight_model.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "host.h"
-#include "token_table.h"
+#include "host/core/host.h"
+#include "host/core/token_table.h"
 
 namespace host::flight {
 

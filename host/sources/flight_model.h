@@ -20,8 +20,8 @@
 // the earth's curvature.
 #pragma once
 
-#include "aircraft_tokens.h"
-#include "autopilot.h"
+#include "host/sources/aircraft_tokens.h"
+#include "host/sources/autopilot.h"
 
 namespace host {
 class Host;

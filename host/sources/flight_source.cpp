@@ -1,12 +1,12 @@
-#include "flight_source.h"
+#include "host/sources/flight_source.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "host.h"
-#include "key_event_table.h"
-#include "sim.h"
-#include "token_table.h"
+#include "host/core/host.h"
+#include "host/core/key_event_table.h"
+#include "host/core/token_table.h"
+#include "host/sources/sim.h"
 
 namespace host {
 

@@ -14,10 +14,10 @@
 // and the events change only what the sim model changes.
 #pragma once
 
-#include "autopilot.h"
-#include "flight.h"
-#include "flight_model.h"
-#include "state_source.h"
+#include "host/sources/autopilot.h"
+#include "host/sources/flight.h"
+#include "host/sources/flight_model.h"
+#include "host/sources/state_source.h"
 
 namespace host {
 

@@ -1,11 +1,11 @@
-#include "flight_writer.h"
+#include "host/sources/flight_writer.h"
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 
-#include "host.h"
-#include "json_text.h"
+#include "host/core/host.h"
+#include "support/json/json_text.h"
 
 namespace host::flight {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "flight.h"
+#include "host/sources/flight.h"
 
 namespace host::flight {
 

@@ -35,8 +35,8 @@
 #include <thread>
 #include <vector>
 
-#include "flightgear_protocol.h"
-#include "flightgear_tables.h"
+#include "host/sources/flightgear_protocol.h"
+#include "host/sources/flightgear_tables.h"
 
 namespace host::flightgear {
 

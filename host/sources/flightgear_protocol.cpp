@@ -1,4 +1,4 @@
-#include "flightgear_protocol.h"
+#include "host/sources/flightgear_protocol.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "flightgear_tables.h"
-#include "key_event_table.h"
+#include "host/core/key_event_table.h"
+#include "host/sources/flightgear_tables.h"
 
 namespace host::flightgear {
 

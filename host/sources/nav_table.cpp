@@ -1,9 +1,9 @@
-#include "nav_table.h"
+#include "host/sources/nav_table.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "air_data.h"
+#include "support/units/air_data.h"
 
 namespace host::nav {
 

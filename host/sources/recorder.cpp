@@ -1,4 +1,4 @@
-#include "recorder.h"
+#include "host/sources/recorder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,9 +14,9 @@
 #include <set>
 #include <system_error>
 
-#include "air_data.h"
-#include "key_event_table.h"
-#include "token_table.h"
+#include "host/core/key_event_table.h"
+#include "host/core/token_table.h"
+#include "support/units/air_data.h"
 
 namespace host::flight {
 

@@ -35,9 +35,9 @@
 #include <string>
 #include <vector>
 
-#include "flight.h"
-#include "flight_writer.h"
-#include "host.h"
+#include "host/core/host.h"
+#include "host/sources/flight.h"
+#include "host/sources/flight_writer.h"
 
 namespace host::flight {
 

@@ -1,10 +1,10 @@
-#include "sim.h"
+#include "host/sources/sim.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "autopilot.h"
-#include "host.h"
+#include "host/core/host.h"
+#include "host/sources/autopilot.h"
 
 namespace host::sim {
 

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "host.h"
-#include "key_event_table.h"
+#include "host/core/host.h"
+#include "host/core/key_event_table.h"
 
 namespace host::sim {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "flight.h"
-#include "host.h"
+#include "host/core/host.h"
+#include "host/sources/flight.h"
 
 namespace host {
 

@@ -1,7 +1,7 @@
 // Clock background: a grey panel with screws and line captions on its left
 // half and the dark display window on its right half, behind the three
 // lines of red digits (the fields run from x 171, centred on y 43, 69, 95).
-#include "art.h"
+#include "art/art.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bmp.h"
+#include "support/bitmaps/bmp.h"
 
 #include <charconv>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "excerpt.h"
+#include "support/text/excerpt.h"
 
 namespace art {
 namespace {

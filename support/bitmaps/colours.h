@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "bmp.h"
+#include "support/bitmaps/bmp.h"
 
 namespace art {
 

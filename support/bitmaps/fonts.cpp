@@ -1,4 +1,4 @@
-#include "fonts.h"
+#include "support/bitmaps/fonts.h"
 
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>

@@ -1,4 +1,4 @@
-#include "geometry.h"
+#include "support/bitmaps/geometry.h"
 
 #include <cmath>
 

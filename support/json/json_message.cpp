@@ -1,6 +1,6 @@
-#include "json_message.h"
+#include "support/json/json_message.h"
 
-#include "excerpt.h"
+#include "support/text/excerpt.h"
 
 namespace host {
 

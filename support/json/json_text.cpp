@@ -1,4 +1,4 @@
-#include "json_text.h"
+#include "support/json/json_text.h"
 
 #include <charconv>
 #include <cmath>
