@@ -11,7 +11,7 @@
 #include "host/core/host.h"
 #include "host/core/token_table.h"
 #include "host/drawing/layout.h"
-#include "host/sources/flight.h"
+#include "host/flight_files/flight.h"
 
 namespace cli {
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "cli/commands.h"
-#include "host/sources/flight.h"
-#include "host/sources/flight_check.h"
+#include "host/aircraft/flight_check.h"
+#include "host/flight_files/flight.h"
 
 namespace cli {
 

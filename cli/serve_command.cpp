@@ -25,11 +25,11 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "host/drawing/layout.h"
+#include "host/flight_files/recorder.h"
+#include "host/flightgear/feed_source.h"
 #include "host/live/live.h"
 #include "host/live/live_server.h"
-#include "host/sources/feed_source.h"
 #include "host/sources/flight_source.h"
-#include "host/sources/recorder.h"
 
 namespace cli {
 namespace {

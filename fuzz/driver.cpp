@@ -11,10 +11,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "host/aircraft/sim.h"
 #include "host/core/element_kind.h"
 #include "host/core/key_event_table.h"
 #include "host/drawing/render.h"
-#include "host/sources/sim.h"
 #include "support/text/excerpt.h"
 
 namespace fuzz {

@@ -21,7 +21,7 @@
 
 #include "host/core/host.h"
 #include "host/core/key_event_table.h"
-#include "host/sources/flightgear_feed.h"
+#include "host/flightgear/flightgear_feed.h"
 
 namespace fg = host::flightgear;
 

@@ -14,8 +14,8 @@
 
 #include "host/core/host.h"
 #include "host/drawing/layout.h"
+#include "host/flight_files/flight.h"
 #include "host/scenario/scenario.h"
-#include "host/sources/flight.h"
 #include "support/bitmaps/bmp.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "host/aircraft/sim.h"
 #include "host/core/host.h"
-#include "host/sources/sim.h"
 #include "tests/host_test_support.h"
 
 using host::Host;

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "host/drawing/layout.h"
+#include "host/flight_files/flight.h"
 #include "host/live/call_records.h"
 #include "host/live/live.h"
 #include "host/live/module_watch.h"
-#include "host/sources/flight.h"
 #include "host/sources/flight_source.h"
 #include "tests/host_test_support.h"
 

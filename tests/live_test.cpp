@@ -25,10 +25,10 @@
 #include "host/core/token_table.h"
 #include "host/drawing/layout.h"
 #include "host/drawing/render.h"
+#include "host/flight_files/recorder.h"
 #include "host/live/call_records.h"
 #include "host/live/live_server.h"
 #include "host/sources/flight_source.h"
-#include "host/sources/recorder.h"
 #include "tests/host_test_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "host/drawing/gauge_layer.h"
 #include "host/drawing/layout.h"
 #include "host/drawing/render.h"
-#include "host/sources/flight.h"
+#include "host/flight_files/flight.h"
 
 namespace {
 

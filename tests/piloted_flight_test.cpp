@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "host/aircraft/flight_check.h"
+#include "host/aircraft/nav_table.h"
 #include "host/core/host.h"
 #include "host/core/token_table.h"
-#include "host/sources/flight.h"
-#include "host/sources/flight_check.h"
+#include "host/flight_files/flight.h"
 #include "host/sources/flight_source.h"
-#include "host/sources/nav_table.h"
 #include "support/units/air_data.h"
 #include "tests/host_test_support.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "host/core/token_table.h"
-#include "host/sources/flight.h"
-#include "host/sources/flight_writer.h"
-#include "host/sources/recorder.h"
+#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_writer.h"
+#include "host/flight_files/recorder.h"
 #include "support/units/air_data.h"
 
 namespace fl = host::flight;

@@ -19,7 +19,7 @@
 #include "host/core/host.h"
 #include "host/drawing/layout.h"
 #include "host/drawing/render.h"
-#include "host/sources/flight.h"
+#include "host/flight_files/flight.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <ostream>
 #include <set>
 
+#include "host/aircraft/flight_check.h"
+#include "host/aircraft/sim.h"
 #include "host/core/host.h"
 #include "host/core/token_table.h"
 #include "host/drawing/render.h"
-#include "host/sources/flight.h"
-#include "host/sources/flight_check.h"
-#include "host/sources/sim.h"
+#include "host/flight_files/flight.h"
 #include "tests/host_test_support.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <fstream>
 #include <random>
 
+#include "host/aircraft/sim.h"
 #include "host/core/host.h"
 #include "host/drawing/layout.h"
 #include "host/live/live.h"
 #include "host/sources/flight_source.h"
-#include "host/sources/sim.h"
 #include "tests/host_test_support.h"
 #include "tests/resource_use.h"
 

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "art/art.h"
+#include "host/aircraft/sim.h"
 #include "host/core/element_kind.h"
 #include "host/core/host.h"
 #include "host/core/token_table.h"
 #include "host/drawing/render.h"
+#include "host/flightgear/flightgear_feed.h"
 #include "host/live/call_records.h"
-#include "host/sources/flightgear_feed.h"
-#include "host/sources/sim.h"
 #include "tests/gauge_drawing.h"
 
 namespace {

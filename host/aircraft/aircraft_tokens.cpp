@@ -1,4 +1,4 @@
-#include "host/sources/aircraft_tokens.h"
+#include "host/aircraft/aircraft_tokens.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 
-#include "host/sources/nav_table.h"
+#include "host/aircraft/nav_table.h"
 #include "support/units/air_data.h"
 
 namespace host::flight {

@@ -1,4 +1,4 @@
-#include "host/sources/autopilot.h"
+#include "host/aircraft/autopilot.h"
 
 #include <algorithm>
 #include <cmath>

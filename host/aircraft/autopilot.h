@@ -60,7 +60,7 @@
 
 #include <cstdint>
 
-#include "host/sources/nav_table.h"
+#include "host/aircraft/nav_table.h"
 
 namespace host {
 class Host;

@@ -15,12 +15,12 @@
 #include <map>
 #include <utility>
 
+#include "host/aircraft/aircraft_tokens.h"
+#include "host/aircraft/autopilot.h"
+#include "host/aircraft/flight_model.h"
+#include "host/aircraft/nav_table.h"
 #include "host/core/token_table.h"
-#include "host/sources/aircraft_tokens.h"
-#include "host/sources/autopilot.h"
-#include "host/sources/flight.h"
-#include "host/sources/flight_model.h"
-#include "host/sources/nav_table.h"
+#include "host/flight_files/flight.h"
 #include "support/units/air_data.h"
 
 namespace host::flight {

@@ -1,4 +1,4 @@
-#include "host/sources/flight_check.h"
+#include "host/aircraft/flight_check.h"
 
 #include <algorithm>
 #include <array>

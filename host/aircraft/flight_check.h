@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sources/flight.h"
+#include "host/flight_files/flight.h"
 
 namespace host::flight {
 

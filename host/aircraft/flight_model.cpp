@@ -1,4 +1,4 @@
-#include "host/sources/flight_model.h"
+#include "host/aircraft/flight_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,8 +20,8 @@
 // the earth's curvature.
 #pragma once
 
-#include "host/sources/aircraft_tokens.h"
-#include "host/sources/autopilot.h"
+#include "host/aircraft/aircraft_tokens.h"
+#include "host/aircraft/autopilot.h"
 
 namespace host {
 class Host;

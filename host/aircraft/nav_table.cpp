@@ -1,4 +1,4 @@
-#include "host/sources/nav_table.h"
+#include "host/aircraft/nav_table.h"
 
 #include <algorithm>
 #include <cmath>

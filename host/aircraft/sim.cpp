@@ -1,10 +1,10 @@
-#include "host/sources/sim.h"
+#include "host/aircraft/sim.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "host/aircraft/autopilot.h"
 #include "host/core/host.h"
-#include "host/sources/autopilot.h"
 
 namespace host::sim {
 

@@ -1,4 +1,4 @@
-#include "host/sources/flight.h"
+#include "host/flight_files/flight.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "host/sources/flight_writer.h"
+#include "host/flight_files/flight_writer.h"
 
 #include <cmath>
 #include <cstdio>

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/sources/flight.h"
+#include "host/flight_files/flight.h"
 
 namespace host::flight {
 

@@ -1,4 +1,4 @@
-#include "host/sources/recorder.h"
+#include "host/flight_files/recorder.h"
 
 #include <fcntl.h>
 #include <unistd.h>

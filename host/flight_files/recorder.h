@@ -36,8 +36,8 @@
 #include <vector>
 
 #include "host/core/host.h"
-#include "host/sources/flight.h"
-#include "host/sources/flight_writer.h"
+#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_writer.h"
 
 namespace host::flight {
 

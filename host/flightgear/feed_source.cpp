@@ -1,4 +1,4 @@
-#include "host/sources/feed_source.h"
+#include "host/flightgear/feed_source.h"
 
 #include "host/core/host.h"
 #include "host/core/token_table.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "host/sources/flightgear_feed.h"
+#include "host/flightgear/flightgear_feed.h"
 #include "host/sources/state_source.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/sources/flightgear_feed.h"
+#include "host/flightgear/flightgear_feed.h"
 
 #include <curl/curl.h>
 #include <pthread.h>

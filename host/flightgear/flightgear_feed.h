@@ -35,8 +35,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/sources/flightgear_protocol.h"
-#include "host/sources/flightgear_tables.h"
+#include "host/flightgear/flightgear_protocol.h"
+#include "host/flightgear/flightgear_tables.h"
 
 namespace host::flightgear {
 

@@ -1,4 +1,4 @@
-#include "host/sources/flightgear_protocol.h"
+#include "host/flightgear/flightgear_protocol.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/core/key_event_table.h"
-#include "host/sources/flightgear_tables.h"
+#include "host/flightgear/flightgear_tables.h"
 
 namespace host::flightgear {
 

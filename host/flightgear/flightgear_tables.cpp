@@ -1,11 +1,11 @@
-#include "host/sources/flightgear_tables.h"
+#include "host/flightgear/flightgear_tables.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "host/core/key_event_table.h"
 #include "host/core/token_table.h"
-#include "host/sources/flightgear_protocol.h"
+#include "host/flightgear/flightgear_protocol.h"
 
 namespace host::flightgear {
 

@@ -21,11 +21,11 @@
 #include "host/core/host.h"
 #include "host/core/knobs.h"
 #include "host/drawing/layout.h"
+#include "host/flight_files/recorder.h"
 #include "host/live/call_records.h"
 #include "host/live/gauge_picture.h"
 #include "host/live/module_watch.h"
 #include "host/live/overlay_pictures.h"
-#include "host/sources/recorder.h"
 #include "host/sources/state_source.h"
 
 namespace host {

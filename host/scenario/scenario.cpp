@@ -11,8 +11,8 @@
 #include <utility>
 #include <variant>
 
-#include "host/sources/flight.h"
-#include "host/sources/sim.h"
+#include "host/aircraft/sim.h"
+#include "host/flight_files/flight.h"
 #include "support/json/json_message.h"
 #include "support/json/json_text.h"
 #include "support/text/excerpt.h"

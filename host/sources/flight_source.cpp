@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/aircraft/sim.h"
 #include "host/core/host.h"
 #include "host/core/key_event_table.h"
 #include "host/core/token_table.h"
-#include "host/sources/sim.h"
 
 namespace host {
 

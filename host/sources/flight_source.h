@@ -14,9 +14,9 @@
 // and the events change only what the sim model changes.
 #pragma once
 
-#include "host/sources/autopilot.h"
-#include "host/sources/flight.h"
-#include "host/sources/flight_model.h"
+#include "host/aircraft/autopilot.h"
+#include "host/aircraft/flight_model.h"
+#include "host/flight_files/flight.h"
 #include "host/sources/state_source.h"
 
 namespace host {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/core/host.h"
-#include "host/sources/flight.h"
+#include "host/flight_files/flight.h"
 
 namespace host {
 
