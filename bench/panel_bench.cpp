@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/aircraft/default_flight.h"
 #include "framework/values.h"
 #include "host/core/host.h"
 #include "host/drawing/layout.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/aircraft/default_flight.h"
 #include "cli/bench_figures.h"
 #include "cli/bench_viewer.h"
 #include "host/core/host.h"

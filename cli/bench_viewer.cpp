@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/aircraft/default_flight.h"
 #include "cli/median.h"
 #include "host/live/live.h"
 #include "host/live/live_server.h"

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "host/aircraft/default_flight.h"
 #include "cli/commands.h"
 #include "host/aircraft/flight_check.h"
 #include "host/flight_files/flight.h"

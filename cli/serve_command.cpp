@@ -22,6 +22,7 @@
 #include <iostream>
 #include <thread>
 
+#include "host/aircraft/default_flight.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "host/drawing/layout.h"

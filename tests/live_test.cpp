@@ -1,6 +1,7 @@
 // The live session and its HTTP server: clicks and holds through the
 // session's hand-over points, the routes, and what the server does with bad
 // requests and path escapes.
+#include "host/aircraft/default_flight.h"
 #include "host/live/live.h"
 
 #include <cairo.h>

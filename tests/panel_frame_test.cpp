@@ -1,6 +1,7 @@
 // The panel kept up to date layer by layer, and each gauge kept in its own
 // layer, show what drawing afresh shows, cycle after cycle, while only what
 // changed is drawn.
+#include "host/aircraft/default_flight.h"
 #include "host/drawing/panel_frame.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/aircraft/default_flight.h"
 #include "host/aircraft/flight_check.h"
 #include "host/aircraft/nav_table.h"
 #include "host/core/host.h"

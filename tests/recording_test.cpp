@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "host/aircraft/default_flight.h"
 #include "host/core/token_table.h"
 #include "host/flight_files/flight.h"
 #include "host/flight_files/flight_writer.h"

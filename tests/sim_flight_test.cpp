@@ -8,6 +8,7 @@
 #include <ostream>
 #include <set>
 
+#include "host/aircraft/default_flight.h"
 #include "host/aircraft/flight_check.h"
 #include "host/aircraft/sim.h"
 #include "host/core/host.h"

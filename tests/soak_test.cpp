@@ -13,6 +13,7 @@
 #include <fstream>
 #include <random>
 
+#include "host/aircraft/default_flight.h"
 #include "host/aircraft/sim.h"
 #include "host/core/host.h"
 #include "host/drawing/layout.h"

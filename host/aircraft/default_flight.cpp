@@ -9,6 +9,8 @@
 // state: ground speed and track from the wind, turn rate from the bank, the
 // flight director from the guidance's commands, the navigation receivers from
 // where the aircraft is against the stations of the bay.
+#include "host/aircraft/default_flight.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -20,7 +22,6 @@
 #include "host/aircraft/flight_model.h"
 #include "host/aircraft/nav_table.h"
 #include "host/core/token_table.h"
-#include "host/flight_files/flight.h"
 #include "support/units/air_data.h"
 
 namespace host::flight {

@@ -115,10 +115,6 @@ Position position_at(const Flight& flight, double time);
 Flight parse(const std::string& json_text, const std::string& file_name);
 Flight load(const std::string& path);
 
-// The built-in flight: from the water, a climb, autopilot cruise, a VOR/DME
-// and a GPS leg, an ILS approach and a landing on the water, looping.
-Flight default_flight();
-
 // Whether a token is an angle that wraps, and its full turn (360 or 2π; 0 if not).
 double full_turn(uint32_t token);
 
