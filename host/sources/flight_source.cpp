@@ -87,7 +87,9 @@ SourceStatus FlightSource::status() const {
 
 SourceInfo FlightSource::info() const {
   const flight::Flight& f = player_.flight();
-  return {f.name, f.description, f.duration, f.phases};
+  SourceInfo info{f.name, f.description, f.duration, {}};
+  for (const flight::Phase& phase : f.phases) info.phases.push_back({phase.time, phase.name});
+  return info;
 }
 
 void FlightSource::take_over(Host& host) {
