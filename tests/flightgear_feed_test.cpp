@@ -30,6 +30,7 @@
 #include "host/drawing/layout.h"
 #include "host/flight_files/recorder.h"
 #include "host/flightgear/feed_source.h"
+#include "host/flightgear/radio_words.h"
 #include "host/live/live.h"
 #include "host/sources/flight_source.h"
 #include "tests/host_test_support.h"

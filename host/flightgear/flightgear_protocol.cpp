@@ -8,6 +8,7 @@
 
 #include "host/core/key_event_table.h"
 #include "host/flightgear/flightgear_tables.h"
+#include "host/flightgear/radio_words.h"
 
 namespace host::flightgear {
 
@@ -18,14 +19,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using enum Action;
 
 // --- Parsing --------------------------------------------------------------------
-
-// The one way the feed turns one of FlightGear's values into an integer:
-// truncated toward zero when it lies in [low, high) and within int's range,
-// nothing otherwise (NaN included), so that no conversion is undefined.
-std::optional<int> whole_in(double value, double low = -2147483648.0, double high = 2147483648.0) {
-  if (!(value >= low && value < high && value >= -2147483648.0 && value < 2147483648.0)) return std::nullopt;
-  return static_cast<int>(value);
-}
 
 bool parse_number(std::string_view text, double& value) {
   if (text.empty()) return false;
@@ -46,10 +39,6 @@ double wrap(double value, double low, double high) {
   if (wrapped < 0) wrapped += span;
   return low + wrapped;
 }
-
-// Frequencies in whole kilohertz, so that 118.95 steps without drift;
-// nothing for a value no radio tunes.
-std::optional<int> kilohertz_of(double megahertz) { return whole_in(std::round(megahertz * 1000)); }
 
 // The steps below give NaN (no write) for a value that is no frequency or
 // count a knob could step.
@@ -89,36 +78,6 @@ double step_digit(double number, int digit, int step, int highest) {
 }
 
 }  // namespace
-
-uint32_t bcd_frequency(double megahertz) {
-  if (!(megahertz >= 100 && megahertz < 200)) return 0;
-  // Two decimals, the third dropped: 25 kHz channels read 118.02, 118.05 …
-  const int hundredths = kilohertz_of(megahertz).value_or(0) / 10 - 10000;
-  return (uint32_t(hundredths / 1000) << 12) | (uint32_t(hundredths / 100 % 10) << 8) |
-         (uint32_t(hundredths / 10 % 10) << 4) | uint32_t(hundredths % 10);
-}
-
-uint32_t bcd_code(double code) {
-  const auto whole = whole_in(code, 0, 10000);
-  if (!whole) return 0;
-  const int c = *whole;
-  return (uint32_t(c / 1000) << 12) | (uint32_t(c / 100 % 10) << 8) | (uint32_t(c / 10 % 10) << 4) |
-         uint32_t(c % 10);
-}
-
-uint32_t bcd_adf_main(double kilohertz) {
-  const auto khz = whole_in(kilohertz, 0, 10000);
-  if (!khz) return 0;
-  const int whole = *khz;
-  return (uint32_t(whole / 100 % 10) << 8) | (uint32_t(whole / 10 % 10) << 4) | uint32_t(whole % 10);
-}
-
-uint32_t bcd_adf_extension(double kilohertz) {
-  const auto khz = whole_in(kilohertz, 0, 10000);
-  if (!khz) return 0;
-  const int tenths = whole_in(std::round(kilohertz * 10)).value_or(0) % 10;
-  return (uint32_t(*khz / 1000) << 8) | uint32_t(tenths);
-}
 
 std::optional<std::pair<double, Line>> parse_reply(std::string_view body) {
   const auto reply = nlohmann::json::parse(body, nullptr, false);

@@ -40,10 +40,4 @@ struct Write {
 // property it starts from is unknown yet).
 std::vector<Write> plan(uint32_t event, const Line& line);
 
-// Binary-coded radio words, as the radio stack decodes them.
-uint32_t bcd_frequency(double megahertz);      // 118.95 -> 0x1895 (the leading 1 implied)
-uint32_t bcd_code(double code);                // 1200 -> 0x1200 (four digits)
-uint32_t bcd_adf_main(double kilohertz);       // 1350.5 -> 0x0350 (hundreds, tens, units)
-uint32_t bcd_adf_extension(double kilohertz);  // 1350.5 -> 0x0105 (thousands, tenths)
-
 }  // namespace host::flightgear

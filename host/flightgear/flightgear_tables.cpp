@@ -5,7 +5,7 @@
 
 #include "host/core/key_event_table.h"
 #include "host/core/token_table.h"
-#include "host/flightgear/flightgear_protocol.h"
+#include "host/flightgear/radio_words.h"
 
 namespace host::flightgear {
 
