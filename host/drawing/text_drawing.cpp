@@ -7,6 +7,7 @@
 #include "host/drawing/renderer_internal.h"
 #include "support/bitmaps/colours.h"
 #include "support/bitmaps/fonts.h"
+#include "support/text/cp1252.h"
 
 namespace host {
 
@@ -41,7 +42,7 @@ void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& 
     cairo_paint(cr);
   }
   const std::string font_name = s.font ? s.font : "";
-  const std::u32string text = art::decode_cp1252(state.text);
+  const std::u32string text = decode_cp1252(state.text);
   if (text.empty()) return;
   art::Font font{art::family_for(font_name), font_size_for(font_name, s.box.height), s.weight};
   // Centre on the height of a digit (segment fonts) or a capital, so that

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "host/live/session_parts.h"
-#include "support/json/json_text.h"
+#include "support/text/cp1252.h"
 
 namespace host::live {
 

@@ -95,12 +95,6 @@ const LoadedFace& load(Family family, int weight) {
   return faces.emplace(key, face).first->second;
 }
 
-// cp1252 0x80..0x9F; 0 marks the five unassigned bytes.
-constexpr char32_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 struct Run {
   Family family;
   double size;  // pixels per em
@@ -255,41 +249,6 @@ cairo_font_face_t* font_face(Family family, int weight) { return load(family, we
 
 bool has_glyph(Family family, int weight, uint32_t codepoint) {
   return FT_Get_Char_Index(load(family, weight).ft, codepoint) != 0;
-}
-
-std::u32string decode_cp1252(const std::string& bytes) {
-  std::u32string out;
-  out.reserve(bytes.size());
-  for (unsigned char b : bytes) {
-    if (b >= 0x80 && b < 0xA0) {
-      out.push_back(kHigh[b - 0x80] ? kHigh[b - 0x80] : U'\uFFFD');
-    } else {
-      out.push_back(b);
-    }
-  }
-  return out;
-}
-
-std::string to_utf8(const std::u32string& text) {
-  std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
 }
 
 Family family_for(const std::string& name) { return name == "Quartz" ? Family::kSegment7 : Family::kCaption; }

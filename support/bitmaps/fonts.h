@@ -43,10 +43,6 @@ cairo_font_face_t* font_face(Family family, int weight);
 // Whether the face of `family`/`weight` has a glyph for `codepoint`.
 bool has_glyph(Family family, int weight, uint32_t codepoint);
 
-// Windows-1252 bytes (the gauges' texts) as Unicode code points.
-std::u32string decode_cp1252(const std::string& bytes);
-std::string to_utf8(const std::u32string& text);
-
 // The family that draws the simulator font `name`: "Quartz" the segment
 // font, "Glass Gauge" and any unknown name B612 as kCaption. The gauges'
 // captions carry a number that a run of spaces pushes out of the box, so

@@ -23,8 +23,6 @@ std::string json_field(std::string_view name, const std::string& json);
 std::string json_join(const std::vector<std::string>& items, const char* separator = ", ");
 std::string json_numbers(std::initializer_list<double> values);
 
-// Windows-1252 bytes (the modules' text, 0xB0 the degree sign) as UTF-8.
-std::string cp1252_to_utf8(std::string_view text);
 // A module's text as a JSON string; null for none.
 std::string json_module_text(const char* text);
 
