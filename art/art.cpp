@@ -1,9 +1,9 @@
-#include "art.h"
+#include "art/art.h"
 
 #include <cmath>
 #include <set>
 
-#include "palette.h"
+#include "art/palette.h"
 
 namespace art {
 namespace {

@@ -9,7 +9,7 @@
 // and art.cpp defines art::draw(), which adds each bitmap with its id, pixel
 // size and depth and draws it with Cairo and the helpers below:
 //
-//     #include "art.h"
+//     #include "art/art.h"
 //     void art::draw(Sheet& sheet) {
 //       cairo_t* cr = sheet.add(0x1100, 91, 65);   // 8-bit palette bitmap
 //       fill_rect(cr, 10, 10, 20, 20, kWhite);
@@ -57,10 +57,10 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
-#include "colours.h"
-#include "fonts.h"
-#include "geometry.h"
+#include "support/bitmaps/bmp.h"
+#include "support/bitmaps/colours.h"
+#include "support/bitmaps/fonts.h"
+#include "support/bitmaps/geometry.h"
 
 namespace art {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "art.h"
+#include "art/art.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "palette.h"
+#include "art/palette.h"
 
 #include <libimagequant.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "art.h"
+#include "art/art.h"
 
 namespace art {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cairo.h>
 
-#include "bmp.h"
+#include "support/bitmaps/bmp.h"
 
 namespace art {
 

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "flight_source.h"
-#include "host.h"
-#include "layout.h"
-#include "live.h"
-#include "render.h"
-#include "values.h"
+#include "host/aircraft/default_flight.h"
+#include "framework/values.h"
+#include "host/core/host.h"
+#include "host/drawing/layout.h"
+#include "host/drawing/render.h"
+#include "host/live/live.h"
+#include "host/sources/flight_source.h"
 
 namespace {
 

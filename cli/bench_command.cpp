@@ -29,14 +29,14 @@
 #include <string>
 #include <vector>
 
-#include "bench_figures.h"
-#include "bench_report.h"
-#include "bench_runs.h"
-#include "bench_viewer.h"
-#include "commands.h"
-#include "host.h"
-#include "layout.h"
-#include "options.h"
+#include "cli/bench_figures.h"
+#include "cli/bench_report.h"
+#include "cli/bench_runs.h"
+#include "cli/bench_viewer.h"
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "host/core/host.h"
+#include "host/drawing/layout.h"
 
 namespace cli {
 namespace {

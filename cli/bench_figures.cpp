@@ -1,5 +1,5 @@
 // The floors of `panel bench`'s formatting and logic figures.
-#include "bench_figures.h"
+#include "cli/bench_figures.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <set>
 
-#include "element_kind.h"
-#include "median.h"
-#include "module_file.h"
-#include "values.h"
+#include "cli/median.h"
+#include "framework/values.h"
+#include "host/core/element_kind.h"
+#include "host/core/module_file.h"
 
 namespace cli {
 namespace {

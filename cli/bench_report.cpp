@@ -1,4 +1,4 @@
-#include "bench_report.h"
+#include "cli/bench_report.h"
 
 #include <cstdio>
 #include <fstream>
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <thread>
 
-#include "excerpt.h"
-#include "json_text.h"
+#include "support/json/json_text.h"
+#include "support/text/excerpt.h"
 
 namespace cli {
 namespace {

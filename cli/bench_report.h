@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_figures.h"
-#include "bench_viewer.h"
+#include "cli/bench_figures.h"
+#include "cli/bench_viewer.h"
 
 namespace cli {
 

@@ -1,13 +1,13 @@
-#include "bench_runs.h"
+#include "cli/bench_runs.h"
 
 #include <cairo.h>
 
 #include <cstring>
 #include <iostream>
 
-#include "median.h"
-#include "panel_frame.h"
-#include "render.h"
+#include "cli/median.h"
+#include "host/drawing/panel_frame.h"
+#include "host/drawing/render.h"
 
 namespace cli {
 

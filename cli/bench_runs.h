@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "bench_figures.h"
-#include "bench_viewer.h"
-#include "flight.h"
-#include "host.h"
-#include "layout.h"
-#include "token_table.h"
+#include "host/aircraft/default_flight.h"
+#include "cli/bench_figures.h"
+#include "cli/bench_viewer.h"
+#include "host/core/host.h"
+#include "host/core/token_table.h"
+#include "host/drawing/layout.h"
+#include "host/flight_files/flight.h"
 
 namespace cli {
 

@@ -2,7 +2,7 @@
 // live panel costs (the cycle, the changed layers drawn and encoded), and
 // what a browser's event stream receives on loopback at 30 updates a second
 // with the CPU the serving process uses for it.
-#include "bench_viewer.h"
+#include "cli/bench_viewer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,10 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "flight_source.h"
-#include "live.h"
-#include "live_server.h"
-#include "median.h"
+#include "host/aircraft/default_flight.h"
+#include "cli/median.h"
+#include "host/live/live.h"
+#include "host/live/live_server.h"
+#include "host/sources/flight_source.h"
 
 namespace cli {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "layout.h"
+#include "host/drawing/layout.h"
 
 namespace cli {
 

@@ -5,9 +5,10 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "commands.h"
-#include "flight.h"
-#include "flight_check.h"
+#include "host/aircraft/default_flight.h"
+#include "cli/commands.h"
+#include "host/aircraft/flight_check.h"
+#include "host/flight_files/flight.h"
 
 namespace cli {
 

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "commands.h"
-#include "host.h"
+#include "cli/commands.h"
+#include "host/core/host.h"
 
 namespace cli {
 

@@ -8,9 +8,9 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "commands.h"
-#include "excerpt.h"
-#include "host.h"
+#include "cli/commands.h"
+#include "host/core/host.h"
+#include "support/text/excerpt.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "excerpt.h"
+#include "support/text/excerpt.h"
 
 namespace cli {
 

@@ -22,14 +22,14 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "commands.h"
-#include "excerpt.h"
-#include "layout.h"
-#include "options.h"
-#include "overlay.h"
-#include "render.h"
-#include "scenario.h"
-#include "token_table.h"
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "host/core/token_table.h"
+#include "host/drawing/layout.h"
+#include "host/drawing/overlay.h"
+#include "host/drawing/render.h"
+#include "host/scenario/scenario.h"
+#include "support/text/excerpt.h"
 
 namespace cli {
 namespace {

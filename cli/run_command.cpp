@@ -2,8 +2,8 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "commands.h"
-#include "scenario.h"
+#include "cli/commands.h"
+#include "host/scenario/scenario.h"
 
 namespace cli {
 

@@ -22,14 +22,15 @@
 #include <iostream>
 #include <thread>
 
-#include "commands.h"
-#include "feed_source.h"
-#include "flight_source.h"
-#include "layout.h"
-#include "live.h"
-#include "live_server.h"
-#include "options.h"
-#include "recorder.h"
+#include "host/aircraft/default_flight.h"
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "host/drawing/layout.h"
+#include "host/flight_files/recorder.h"
+#include "host/flightgear/feed_source.h"
+#include "host/live/live.h"
+#include "host/live/live_server.h"
+#include "host/sources/flight_source.h"
 
 namespace cli {
 namespace {

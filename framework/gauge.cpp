@@ -1,9 +1,9 @@
-#include "gauge.h"
+#include "framework/gauge.h"
 
 #include <bit>
 #include <cstring>
 
-#include "sound_library.h"
+#include "framework/sound_library.h"
 
 // The two symbols every module exports. Nothing else leaves the library.
 extern "C" {

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gauge_abi.h"
-#include "values.h"
+#include "abi/gauge_abi.h"
+#include "framework/values.h"
 
 namespace gauge {
 

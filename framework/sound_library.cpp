@@ -1,4 +1,4 @@
-#include "sound_library.h"
+#include "framework/sound_library.h"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -1,4 +1,4 @@
-#include "values.h"
+#include "framework/values.h"
 
 #include <algorithm>
 #include <bit>

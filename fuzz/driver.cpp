@@ -1,4 +1,4 @@
-#include "driver.h"
+#include "fuzz/driver.h"
 
 #include <dlfcn.h>
 
@@ -11,11 +11,11 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "element_kind.h"
-#include "excerpt.h"
-#include "key_event_table.h"
-#include "render.h"
-#include "sim.h"
+#include "host/aircraft/sim.h"
+#include "host/core/element_kind.h"
+#include "host/core/key_event_table.h"
+#include "host/drawing/render.h"
+#include "support/text/excerpt.h"
 
 namespace fuzz {
 

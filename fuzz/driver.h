@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "host.h"
+#include "host/core/host.h"
 
 namespace fuzz {
 

@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "flightgear_feed.h"
-#include "host.h"
-#include "key_event_table.h"
+#include "host/core/host.h"
+#include "host/core/key_event_table.h"
+#include "host/flightgear/flightgear_feed.h"
 
 namespace fg = host::flightgear;
 

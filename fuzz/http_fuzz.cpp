@@ -22,10 +22,10 @@
 #include <string>
 #include <thread>
 
-#include "flight_source.h"
-#include "layout.h"
-#include "live.h"
-#include "live_server.h"
+#include "host/drawing/layout.h"
+#include "host/live/live.h"
+#include "host/live/live_server.h"
+#include "host/sources/flight_source.h"
 
 namespace {
 

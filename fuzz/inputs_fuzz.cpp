@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string>
 
-#include "bmp.h"
-#include "flight.h"
-#include "host.h"
-#include "layout.h"
-#include "scenario.h"
+#include "host/core/host.h"
+#include "host/drawing/layout.h"
+#include "host/flight_files/flight.h"
+#include "host/scenario/scenario.h"
+#include "support/bitmaps/bmp.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // table, which names the control.
 #include <map>
 
-#include "driver.h"
-#include "key_event_table.h"
+#include "fuzz/driver.h"
+#include "host/core/key_event_table.h"
 
 namespace fuzz {
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "driver.h"
-#include "host.h"
+#include "fuzz/driver.h"
+#include "host/core/host.h"
 
 namespace {
 

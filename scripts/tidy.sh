@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (the repository's .clang-tidy) over the framework, host,
+# Runs clang-tidy (the repository's .clang-tidy) over support, the framework, host,
 # command line, art helpers and modules, or over the files given, with a
 # build's compile commands. GCC options that clang does not know (-fno-gnu-unique, which keeps
 # a closed module from staying loaded) are left out of clang-tidy's copy of
@@ -22,7 +22,7 @@ sed -e 's/ -fno-gnu-unique//g' "$build_dir/compile_commands.json" >"$commands_di
 if (($# > 0)); then
   files=("$@")
 else
-  files=("$root"/framework/*.cpp "$root"/host/*/*.cpp "$root"/cli/*.cpp "$root"/art/*.cpp "$root"/art/bitmaps/*.cpp
+  files=("$root"/framework/*.cpp "$root"/host/*/*.cpp "$root"/cli/*.cpp "$root"/art/*.cpp "$root"/support/*/*.cpp
          "$root"/modules/*/*.cpp)
 fi
 clang-tidy -p "$commands_dir" --quiet "${files[@]}"

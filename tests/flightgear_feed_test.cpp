@@ -3,7 +3,7 @@
 // network side against a small HTTP server that answers as FlightGear does
 // (and then with garbage, a line that no longer changes, and then not at
 // all), and against a FlightGear on loopback whose replies never end or drip.
-#include "flightgear_feed.h"
+#include "host/flightgear/flightgear_feed.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -23,16 +23,17 @@
 #include <thread>
 #include <utility>
 
-#include "feed_source.h"
-#include "flight_source.h"
-#include "host.h"
-#include "host_test_support.h"
-#include "key_event_table.h"
-#include "layout.h"
-#include "live.h"
-#include "recorder.h"
-#include "sim.h"
-#include "token_table.h"
+#include "host/aircraft/sim.h"
+#include "host/core/host.h"
+#include "host/core/key_event_table.h"
+#include "host/core/token_table.h"
+#include "host/drawing/layout.h"
+#include "host/flight_files/recorder.h"
+#include "host/flightgear/feed_source.h"
+#include "host/flightgear/radio_words.h"
+#include "host/live/live.h"
+#include "host/sources/flight_source.h"
+#include "tests/host_test_support.h"
 
 namespace fg = host::flightgear;
 

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "gauge_drawing.h"
-#include "gauge_test.h"
-#include "host.h"
-#include "render.h"
+#include "host/core/host.h"
+#include "host/drawing/render.h"
+#include "tests/gauge_drawing.h"
+#include "tests/gauge_test.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <random>
 
-#include "driver.h"
-#include "host_test_support.h"
+#include "fuzz/driver.h"
+#include "tests/host_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bmp.h"
+#include "support/bitmaps/bmp.h"
 
 namespace gauge_test {
 

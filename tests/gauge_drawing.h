@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "bmp.h"
-#include "host.h"
-#include "render.h"
+#include "host/core/host.h"
+#include "host/drawing/render.h"
+#include "support/bitmaps/bmp.h"
 
 namespace gauge_test {
 

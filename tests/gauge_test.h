@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "host.h"
+#include "host/core/host.h"
 
 namespace gauge_test {
 

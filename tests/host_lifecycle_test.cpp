@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "host.h"
-#include "host_test_support.h"
-#include "sim.h"
+#include "host/aircraft/sim.h"
+#include "host/core/host.h"
+#include "tests/host_test_support.h"
 
 using host::Host;
 using host::KeyEvent;

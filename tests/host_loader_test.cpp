@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host.h"
-#include "host_test_support.h"
-#include "module_file.h"
+#include "host/core/host.h"
+#include "host/core/module_file.h"
+#include "tests/host_test_support.h"
 
 using host::Host;
 using host_test::fixture;

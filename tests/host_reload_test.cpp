@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host.h"
-#include "host_test_support.h"
-#include "resource_use.h"
+#include "host/core/host.h"
+#include "tests/host_test_support.h"
+#include "tests/resource_use.h"
 
 namespace fs = std::filesystem;
 using host::Gauge;

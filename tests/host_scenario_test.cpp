@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "host.h"
-#include "host_test_support.h"
-#include "scenario.h"
+#include "host/core/host.h"
+#include "host/scenario/scenario.h"
+#include "tests/host_test_support.h"
 
 using host_test::options;
 

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "host.h"
-#include "host_test_support.h"
+#include "host/core/host.h"
+#include "tests/host_test_support.h"
 
 using host::Host;
 using host_test::kSoundLibrary;

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "host.h"
+#include "host/core/host.h"
 
 namespace host_test {
 

@@ -1,7 +1,7 @@
 // Which pairs of click rectangles make one knob: every knob of the built
 // modules and nothing else (their buttons, the halves of two neighbouring
 // knobs), and the rule's edges on small rectangle lists.
-#include "knobs.h"
+#include "host/core/knobs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "built_modules.h"
-#include "host.h"
+#include "host/core/host.h"
+#include "tests/built_modules.h"
 
 namespace {
 

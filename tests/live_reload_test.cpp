@@ -8,13 +8,13 @@
 #include <sstream>
 #include <thread>
 
-#include "call_records.h"
-#include "flight.h"
-#include "flight_source.h"
-#include "host_test_support.h"
-#include "layout.h"
-#include "live.h"
-#include "module_watch.h"
+#include "host/drawing/layout.h"
+#include "host/flight_files/flight.h"
+#include "host/live/call_records.h"
+#include "host/live/live.h"
+#include "host/live/module_watch.h"
+#include "host/sources/flight_source.h"
+#include "tests/host_test_support.h"
 
 namespace fs = std::filesystem;
 using host::live::ModuleWatch;

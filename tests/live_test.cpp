@@ -1,7 +1,8 @@
 // The live session and its HTTP server: clicks and holds through the
 // session's hand-over points, the routes, and what the server does with bad
 // requests and path escapes.
-#include "live.h"
+#include "host/aircraft/default_flight.h"
+#include "host/live/live.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -22,14 +23,14 @@
 #include <sstream>
 #include <thread>
 
-#include "call_records.h"
-#include "flight_source.h"
-#include "host_test_support.h"
-#include "layout.h"
-#include "live_server.h"
-#include "recorder.h"
-#include "render.h"
-#include "token_table.h"
+#include "host/core/token_table.h"
+#include "host/drawing/layout.h"
+#include "host/drawing/render.h"
+#include "host/flight_files/recorder.h"
+#include "host/live/call_records.h"
+#include "host/live/live_server.h"
+#include "host/sources/flight_source.h"
+#include "tests/host_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // test reads, element boxes where the definitions and their bitmaps place
 // them, in their kind's colour, needle pivots and tables, sprite centres,
 // and the gauge's own pixels untouched wherever the overlay marks nothing.
-#include "overlay.h"
+#include "host/drawing/overlay.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
-#include "host_test_support.h"
-#include "render.h"
+#include "host/drawing/render.h"
+#include "support/bitmaps/bmp.h"
+#include "tests/host_test_support.h"
 
 namespace {
 

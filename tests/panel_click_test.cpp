@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "art.h"
-#include "host.h"
-#include "layout.h"
-#include "render.h"
+#include "art/art.h"
+#include "host/core/host.h"
+#include "host/drawing/layout.h"
+#include "host/drawing/render.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The panel kept up to date layer by layer, and each gauge kept in its own
 // layer, show what drawing afresh shows, cycle after cycle, while only what
 // changed is drawn.
-#include "panel_frame.h"
+#include "host/aircraft/default_flight.h"
+#include "host/drawing/panel_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "flight.h"
-#include "gauge_layer.h"
-#include "host.h"
-#include "layout.h"
-#include "render.h"
+#include "host/core/host.h"
+#include "host/drawing/gauge_layer.h"
+#include "host/drawing/layout.h"
+#include "host/drawing/render.h"
+#include "host/flight_files/flight.h"
 
 namespace {
 

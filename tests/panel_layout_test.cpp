@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "layout.h"
-#include "render.h"
+#include "host/core/host.h"
+#include "host/drawing/layout.h"
+#include "host/drawing/render.h"
 
 namespace {
 

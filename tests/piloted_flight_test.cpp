@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "air_data.h"
-#include "flight.h"
-#include "flight_check.h"
-#include "flight_source.h"
-#include "host.h"
-#include "host_test_support.h"
-#include "nav_table.h"
-#include "token_table.h"
+#include "host/aircraft/default_flight.h"
+#include "host/aircraft/flight_check.h"
+#include "host/aircraft/nav_table.h"
+#include "host/core/host.h"
+#include "host/core/token_table.h"
+#include "host/flight_files/flight.h"
+#include "host/sources/flight_source.h"
+#include "support/units/air_data.h"
+#include "tests/host_test_support.h"
 
 namespace {
 

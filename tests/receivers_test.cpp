@@ -13,15 +13,16 @@
 #include <sstream>
 #include <string>
 
-#include "aircraft_tokens.h"
-#include "flight.h"
-#include "flight_source.h"
-#include "gauge_test.h"
-#include "host.h"
-#include "host_test_support.h"
-#include "nav_table.h"
-#include "radio_words.h"
-#include "token_table.h"
+#include "host/aircraft/aircraft_tokens.h"
+#include "host/aircraft/default_flight.h"
+#include "host/aircraft/nav_table.h"
+#include "host/core/host.h"
+#include "host/core/token_table.h"
+#include "host/flight_files/flight.h"
+#include "host/sources/flight_source.h"
+#include "support/units/radio_words.h"
+#include "tests/gauge_test.h"
+#include "tests/host_test_support.h"
 
 namespace {
 

@@ -12,11 +12,12 @@
 #include <limits>
 #include <string>
 
-#include "air_data.h"
-#include "flight.h"
-#include "flight_writer.h"
-#include "recorder.h"
-#include "token_table.h"
+#include "host/aircraft/default_flight.h"
+#include "host/core/token_table.h"
+#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_writer.h"
+#include "host/flight_files/recorder.h"
+#include "support/units/air_data.h"
 
 namespace fl = host::flight;
 

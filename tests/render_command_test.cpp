@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "bmp.h"
+#include "support/bitmaps/bmp.h"
 
 namespace {
 

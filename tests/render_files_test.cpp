@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "art.h"
-#include "flight.h"
-#include "host.h"
-#include "layout.h"
-#include "palette.h"
-#include "render.h"
+#include "art/art.h"
+#include "art/palette.h"
+#include "host/core/host.h"
+#include "host/drawing/layout.h"
+#include "host/drawing/render.h"
+#include "host/flight_files/flight.h"
 
 namespace {
 

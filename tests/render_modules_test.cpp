@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "art.h"
-#include "built_modules.h"
-#include "host.h"
-#include "layout.h"
-#include "render.h"
+#include "art/art.h"
+#include "host/core/host.h"
+#include "host/drawing/layout.h"
+#include "host/drawing/render.h"
+#include "tests/built_modules.h"
 
 namespace {
 

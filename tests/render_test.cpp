@@ -1,20 +1,24 @@
 // The renderer on small gauges made for the test: element arrays built with
 // the framework's builders, synthetic bitmaps written as BMP files, values
 // set as a cycle would leave them, and the drawn pixels checked.
-#include "render.h"
+#include "host/drawing/render.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "art.h"
-#include "gauge.h"
-#include "gauge_drawing.h"
+#include "art/art.h"
+#include "framework/gauge.h"
+#include "host/core/element_kind.h"
+#include "support/text/cp1252.h"
+#include "support/text/excerpt.h"
+#include "tests/gauge_drawing.h"
 
 namespace {
 
@@ -547,7 +551,29 @@ TEST(RenderString, BytesAreWindows1252AndHiddenStringsAreNotDrawn) {
   EXPECT_GE(ink(draw(g.renderer, g.gauge)).right, 0) << "0xB0 draws a glyph";
   s.element->image_flags |= kImageHidden;
   EXPECT_EQ(ink(draw(g.renderer, g.gauge)).right, -1);
-  EXPECT_EQ(art::to_utf8(art::decode_cp1252("12\xB0 \x80")), "12\xC2\xB0 \xE2\x82\xAC");
+  EXPECT_EQ(host::to_utf8(host::decode_cp1252("12\xB0 \x80")), "12\xC2\xB0 \xE2\x82\xAC");
+}
+
+// The inspector's record of a string and the picture read a module's bytes
+// by one table: every byte is the same character in both, and the five
+// bytes Windows-1252 leaves unassigned are the replacement character.
+TEST(RenderString, InspectorShowsEveryByteAsThePictureReadsIt) {
+  TextGauge g;
+  host::ElementState& s = g.text("Glass Gauge", {0, 0}, {120, 60}, 0x00FFFFFF, "");
+  auto inspected = [&](const std::string& bytes) {
+    s.text = bytes;
+    return nlohmann::json::parse(host::element_record(s))["text"].get<std::string>();
+  };
+  for (int byte = 1; byte < 256; ++byte) {
+    const std::string bytes(1, static_cast<char>(byte));
+    EXPECT_EQ(inspected(bytes), host::to_utf8(host::decode_cp1252(bytes))) << "byte 0x" << std::hex << byte;
+  }
+  const std::map<std::string, std::string> characters = {
+      {"A", "A"},         {"\x80", "\u20AC"}, {"\x81", "\uFFFD"}, {"\x8D", "\uFFFD"},
+      {"\x8F", "\uFFFD"}, {"\x90", "\uFFFD"}, {"\x9D", "\uFFFD"}, {"\x9F", "\u0178"},
+      {"\xA0", "\u00A0"}, {"\xB0", "\u00B0"}, {"\xFF", "\u00FF"},
+  };
+  for (const auto& [bytes, utf8] : characters) EXPECT_EQ(inspected(bytes), utf8) << host::excerpt(bytes);
 }
 
 TEST(RenderString, SideBySideQuartzFieldsReadAsOneLine) {

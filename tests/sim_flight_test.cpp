@@ -8,13 +8,14 @@
 #include <ostream>
 #include <set>
 
-#include "flight.h"
-#include "flight_check.h"
-#include "host.h"
-#include "host_test_support.h"
-#include "render.h"
-#include "sim.h"
-#include "token_table.h"
+#include "host/aircraft/default_flight.h"
+#include "host/aircraft/flight_check.h"
+#include "host/aircraft/sim.h"
+#include "host/core/host.h"
+#include "host/core/token_table.h"
+#include "host/drawing/render.h"
+#include "host/flight_files/flight.h"
+#include "tests/host_test_support.h"
 
 namespace {
 

@@ -13,13 +13,14 @@
 #include <fstream>
 #include <random>
 
-#include "flight_source.h"
-#include "host.h"
-#include "host_test_support.h"
-#include "layout.h"
-#include "live.h"
-#include "resource_use.h"
-#include "sim.h"
+#include "host/aircraft/default_flight.h"
+#include "host/aircraft/sim.h"
+#include "host/core/host.h"
+#include "host/drawing/layout.h"
+#include "host/live/live.h"
+#include "host/sources/flight_source.h"
+#include "tests/host_test_support.h"
+#include "tests/resource_use.h"
 
 namespace {
 

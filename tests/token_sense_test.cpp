@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "art.h"
-#include "call_records.h"
-#include "element_kind.h"
-#include "flightgear_feed.h"
-#include "gauge_drawing.h"
-#include "host.h"
-#include "render.h"
-#include "sim.h"
-#include "token_table.h"
+#include "art/art.h"
+#include "host/aircraft/sim.h"
+#include "host/core/element_kind.h"
+#include "host/core/host.h"
+#include "host/core/token_table.h"
+#include "host/drawing/render.h"
+#include "host/flightgear/flightgear_feed.h"
+#include "host/live/call_records.h"
+#include "tests/gauge_drawing.h"
 
 namespace {
 

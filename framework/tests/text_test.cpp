@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "gauge.h"
+#include "framework/gauge.h"
 
 // The one gauge the framework's Linkage names; this test has no other use for it.
 GaugeHeader gauge::module_gauge{};

@@ -1,6 +1,6 @@
 // The value helpers every gauge relies on: formatting, truncation, single
 // precision and the clamp.
-#include "values.h"
+#include "framework/values.h"
 
 #include <gtest/gtest.h>
 

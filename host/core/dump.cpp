@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "element_kind.h"
-#include "host.h"
-#include "json_text.h"
+#include "host/core/element_kind.h"
+#include "host/core/host.h"
+#include "support/json/json_text.h"
 
 namespace host {
 

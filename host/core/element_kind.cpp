@@ -1,6 +1,7 @@
-#include "element_kind.h"
+#include "host/core/element_kind.h"
 
-#include "json_text.h"
+#include "support/json/json_text.h"
+#include "support/text/cp1252.h"
 
 namespace host {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gauge_abi.h"
-#include "host.h"
+#include "abi/gauge_abi.h"
+#include "host/core/host.h"
 
 namespace host {
 

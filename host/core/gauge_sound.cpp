@@ -1,4 +1,4 @@
-#include "gauge_sound.h"
+#include "host/core/gauge_sound.h"
 
 #define GAUGE_SOUND_EXPORT __attribute__((visibility("default")))
 

@@ -1,15 +1,15 @@
 // The host's lifecycle driver, simulator state, named variables, clicks and
 // key-event log.
-#include "host.h"
+#include "host/core/host.h"
 
 #include <dlfcn.h>
 #include <link.h>
 
 #include <cstring>
 
-#include "element_kind.h"
-#include "services.h"
-#include "sound.h"
+#include "host/core/element_kind.h"
+#include "host/core/services.h"
+#include "host/core/sound.h"
 
 namespace host {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "gauge_abi.h"
+#include "abi/gauge_abi.h"
 
 namespace host {
 

@@ -23,7 +23,7 @@ enum class Effect {
   kBcdMegahertz,  // binary-coded standby frequency: whole megahertz += amount, wrapping in [low, high]
   kBcdFraction,   // its fraction by amount kilohertz (25 or 50), wrapping within the megahertz
   kBcdDigit,      // one decimal digit (nibble `other`, 0 the lowest) += amount, wrapping in [0, high]
-  kMode,          // the autopilot's mode logic (sources/autopilot.h) answers it; token: the light
+  kMode,          // the autopilot's mode logic (aircraft/autopilot.h) answers it; token: the light
                   // of the mode or switch it concerns
   kSeaLevelBaro,  // token = the flight's sea-level pressure (the sim model's, sim::Model); a
                   // flight's altimeter reading (74) follows the setting at its next update

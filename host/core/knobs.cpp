@@ -1,4 +1,4 @@
-#include "knobs.h"
+#include "host/core/knobs.h"
 
 #include <algorithm>
 #include <cstdint>

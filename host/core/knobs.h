@@ -19,7 +19,7 @@
 #include <span>
 #include <vector>
 
-#include "gauge_abi.h"
+#include "abi/gauge_abi.h"
 
 namespace host {
 

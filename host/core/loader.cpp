@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "element_kind.h"
-#include "excerpt.h"
-#include "host.h"
-#include "module_file.h"
-#include "services.h"
+#include "host/core/element_kind.h"
+#include "host/core/host.h"
+#include "host/core/module_file.h"
+#include "host/core/services.h"
+#include "support/text/excerpt.h"
 
 namespace host {
 

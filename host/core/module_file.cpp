@@ -2,7 +2,7 @@
 // loader maps a file's segments as its headers say, so a file cut short
 // faults inside the loader (SIGBUS) instead of failing; and a module whose
 // ImportTable lies in read-only memory would fault at the host's write.
-#include "module_file.h"
+#include "host/core/module_file.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host.h"
+#include "host/core/host.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
-#include "services.h"
+#include "host/core/services.h"
 
-#include "host.h"
+#include "host/core/host.h"
 
 namespace host {
 

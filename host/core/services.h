@@ -1,7 +1,7 @@
 // The host's service table and the host its entries act on.
 #pragma once
 
-#include "gauge_abi.h"
+#include "abi/gauge_abi.h"
 
 namespace host {
 

@@ -5,14 +5,14 @@
 // where the dynamic loader never looks on its own, so a module finds it only
 // while it is loaded already: the host loads it by its full path to make it
 // available and drops its references to make it unavailable.
-#include "sound.h"
+#include "host/core/sound.h"
 
 #include <dlfcn.h>
 
 #include <filesystem>
 
-#include "gauge_sound.h"
-#include "host.h"
+#include "host/core/gauge_sound.h"
+#include "host/core/host.h"
 
 namespace host {
 

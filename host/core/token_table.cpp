@@ -1,6 +1,6 @@
-#include "token_table.h"
+#include "host/core/token_table.h"
 
-#include "ordered_table.h"
+#include "host/core/ordered_table.h"
 
 namespace host::token {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "excerpt.h"
-#include "host.h"
-#include "token_table.h"
+#include "host/core/host.h"
+#include "host/core/token_table.h"
+#include "support/text/excerpt.h"
 
 namespace host {
 

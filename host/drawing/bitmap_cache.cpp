@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "bmp.h"
-#include "colours.h"
-#include "element_kind.h"
-#include "fonts.h"
-#include "render.h"
-#include "renderer_internal.h"
+#include "host/core/element_kind.h"
+#include "host/drawing/render.h"
+#include "host/drawing/renderer_internal.h"
+#include "support/bitmaps/bmp.h"
+#include "support/bitmaps/colours.h"
+#include "support/bitmaps/fonts.h"
 
 namespace host {
 

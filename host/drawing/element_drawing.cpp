@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "element_kind.h"
-#include "geometry.h"
-#include "render.h"
-#include "renderer_internal.h"
+#include "host/core/element_kind.h"
+#include "host/drawing/render.h"
+#include "host/drawing/renderer_internal.h"
+#include "support/bitmaps/geometry.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "gauge_layer.h"
+#include "host/drawing/gauge_layer.h"
 
 #include <algorithm>
 #include <bit>

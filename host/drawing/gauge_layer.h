@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "render.h"
+#include "host/core/host.h"
+#include "host/drawing/render.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "overlay.h"
+#include "host/drawing/overlay.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "colours.h"
-#include "fonts.h"
-#include "layout.h"
+#include "host/drawing/layout.h"
+#include "support/bitmaps/colours.h"
+#include "support/bitmaps/fonts.h"
+#include "support/text/cp1252.h"
 
 namespace host {
 namespace {
@@ -56,7 +57,7 @@ class Labels {
   explicit Labels(Span bounds) : bounds_(bounds) {}
 
   void add(const Span& anchor, const std::string& text, art::Rgb ink, art::Rgb ground, bool rect) {
-    (rect ? rects_ : elements_).push_back({anchor, art::decode_cp1252(text), ink, ground, rect});
+    (rect ? rects_ : elements_).push_back({anchor, decode_cp1252(text), ink, ground, rect});
   }
   // Keeps the edges of a rectangle's outline (two pixels wide) clear where it can.
   void avoid(const Span& s) {

@@ -1,4 +1,4 @@
-#include "panel_frame.h"
+#include "host/drawing/panel_frame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "gauge_layer.h"
-#include "layout.h"
-#include "render.h"
+#include "host/drawing/gauge_layer.h"
+#include "host/drawing/layout.h"
+#include "host/drawing/render.h"
 
 namespace host {
 

@@ -1,9 +1,9 @@
 // A panel window drawn whole, and pictures written as PNG files.
 #include <algorithm>
 
-#include "layout.h"
-#include "render.h"
-#include "renderer_internal.h"
+#include "host/drawing/layout.h"
+#include "host/drawing/render.h"
+#include "host/drawing/renderer_internal.h"
 
 namespace host {
 

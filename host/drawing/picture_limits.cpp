@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "excerpt.h"
-#include "layout.h"
-#include "render.h"
-#include "renderer_internal.h"
+#include "host/drawing/layout.h"
+#include "host/drawing/render.h"
+#include "host/drawing/renderer_internal.h"
+#include "support/text/excerpt.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // The pixel-box algebra the drawing's partial redraws are made of.
-#include "pixel_box.h"
+#include "host/drawing/pixel_box.h"
 
 #include <cairo.h>
 

@@ -1,10 +1,10 @@
 // The renderer's face: drawing a prepared gauge whole or one element at a
 // time, and a gauge alone in a picture of its own.
-#include "render.h"
+#include "host/drawing/render.h"
 
 #include <algorithm>
 
-#include "renderer_internal.h"
+#include "host/drawing/renderer_internal.h"
 
 namespace host {
 

@@ -46,10 +46,10 @@
 #include <tuple>
 #include <vector>
 
-#include "bmp.h"
-#include "file_stamp.h"
-#include "host.h"
-#include "pixel_box.h"
+#include "host/core/file_stamp.h"
+#include "host/core/host.h"
+#include "host/drawing/pixel_box.h"
+#include "support/bitmaps/bmp.h"
 
 namespace host {
 

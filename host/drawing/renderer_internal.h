@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "render.h"
+#include "host/drawing/render.h"
 
 namespace host {
 

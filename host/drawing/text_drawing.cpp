@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "colours.h"
-#include "fonts.h"
-#include "render.h"
-#include "renderer_internal.h"
+#include "host/drawing/render.h"
+#include "host/drawing/renderer_internal.h"
+#include "support/bitmaps/colours.h"
+#include "support/bitmaps/fonts.h"
+#include "support/text/cp1252.h"
 
 namespace host {
 
@@ -50,7 +51,7 @@ void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& 
     cairo_paint(cr);
   }
   const std::string font_name = s.font ? s.font : "";
-  const std::u32string text = art::decode_cp1252(state.text);
+  const std::u32string text = decode_cp1252(state.text);
   if (text.empty()) return;
   art::Font font{art::family_for(font_name), font_size_for(font_name, s.box.height), s.weight};
   // Placed by the height of a digit (segment fonts) or a capital, not by the

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "render.h"
-#include "renderer_internal.h"
+#include "host/drawing/render.h"
+#include "host/drawing/renderer_internal.h"
 
 namespace host {
 

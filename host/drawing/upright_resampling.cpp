@@ -4,8 +4,8 @@
 #include <cmath>
 #include <tuple>
 
-#include "render.h"
-#include "renderer_internal.h"
+#include "host/drawing/render.h"
+#include "host/drawing/renderer_internal.h"
 
 namespace host {
 

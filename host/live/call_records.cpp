@@ -1,4 +1,4 @@
-#include "call_records.h"
+#include "host/live/call_records.h"
 
 namespace host {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "host.h"
+#include "host/core/host.h"
 
 namespace host {
 

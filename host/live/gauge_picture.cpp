@@ -1,9 +1,9 @@
-#include "gauge_picture.h"
+#include "host/live/gauge_picture.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "png_writer.h"
+#include "host/drawing/png_writer.h"
 
 namespace host::live {
 

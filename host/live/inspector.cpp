@@ -3,9 +3,9 @@
 // the key events it sent and the named variables, as JSON text.
 #include <cstdio>
 
-#include "element_kind.h"
-#include "json_text.h"
-#include "session_parts.h"
+#include "host/core/element_kind.h"
+#include "host/live/session_parts.h"
+#include "support/json/json_text.h"
 
 namespace host::live {
 

@@ -1,11 +1,11 @@
-#include "live.h"
+#include "host/live/live.h"
 
 #include <chrono>
 #include <cmath>
 #include <iostream>
 
-#include "session_parts.h"
-#include "token_table.h"
+#include "host/core/token_table.h"
+#include "host/live/session_parts.h"
 
 namespace host::live {
 

@@ -18,15 +18,15 @@
 #include <thread>
 #include <vector>
 
-#include "call_records.h"
-#include "gauge_picture.h"
-#include "host.h"
-#include "knobs.h"
-#include "layout.h"
-#include "module_watch.h"
-#include "overlay_pictures.h"
-#include "recorder.h"
-#include "state_source.h"
+#include "host/core/host.h"
+#include "host/core/knobs.h"
+#include "host/drawing/layout.h"
+#include "host/flight_files/recorder.h"
+#include "host/live/call_records.h"
+#include "host/live/gauge_picture.h"
+#include "host/live/module_watch.h"
+#include "host/live/overlay_pictures.h"
+#include "host/sources/state_source.h"
 
 namespace host {
 class PictureBudget;

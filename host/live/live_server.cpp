@@ -1,4 +1,4 @@
-#include "live_server.h"
+#include "host/live/live_server.h"
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
@@ -22,12 +22,12 @@
 #include <sstream>
 #include <thread>
 
-#include "element_kind.h"
-#include "host.h"
-#include "json_text.h"
-#include "key_event_table.h"
-#include "live.h"
-#include "overlay.h"
+#include "host/core/element_kind.h"
+#include "host/core/host.h"
+#include "host/core/key_event_table.h"
+#include "host/drawing/overlay.h"
+#include "host/live/live.h"
+#include "support/json/json_text.h"
 
 namespace host::live {
 

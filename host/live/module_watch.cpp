@@ -1,4 +1,4 @@
-#include "module_watch.h"
+#include "host/live/module_watch.h"
 
 namespace host::live {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "file_stamp.h"
+#include "host/core/file_stamp.h"
 
 namespace host::live {
 

@@ -1,12 +1,12 @@
-#include "overlay_pictures.h"
+#include "host/live/overlay_pictures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "overlay.h"
-#include "png_writer.h"
-#include "session_parts.h"
+#include "host/drawing/overlay.h"
+#include "host/drawing/png_writer.h"
+#include "host/live/session_parts.h"
 
 namespace host::live {
 

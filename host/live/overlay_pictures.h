@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "layout.h"
-#include "render.h"
+#include "host/core/host.h"
+#include "host/drawing/layout.h"
+#include "host/drawing/render.h"
 
 namespace host::live {
 

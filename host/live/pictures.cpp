@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "session_parts.h"
+#include "host/live/session_parts.h"
 
 namespace host::live {
 

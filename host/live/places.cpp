@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "json_text.h"
-#include "session_parts.h"
+#include "host/live/session_parts.h"
+#include "support/text/cp1252.h"
 
 namespace host::live {
 

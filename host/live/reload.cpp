@@ -4,7 +4,7 @@
 // pages and the log told.
 #include <algorithm>
 
-#include "session_parts.h"
+#include "host/live/session_parts.h"
 
 namespace host::live {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "gauge_layer.h"
-#include "live.h"
-#include "render.h"
+#include "host/drawing/gauge_layer.h"
+#include "host/drawing/render.h"
+#include "host/live/live.h"
 
 namespace host::live {
 

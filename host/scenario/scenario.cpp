@@ -1,4 +1,4 @@
-#include "scenario.h"
+#include "host/scenario/scenario.h"
 
 #include <cmath>
 #include <filesystem>
@@ -11,11 +11,11 @@
 #include <utility>
 #include <variant>
 
-#include "excerpt.h"
-#include "flight.h"
-#include "json_message.h"
-#include "json_text.h"
-#include "sim.h"
+#include "host/aircraft/sim.h"
+#include "host/flight_files/flight.h"
+#include "support/json/json_message.h"
+#include "support/json/json_text.h"
+#include "support/text/excerpt.h"
 
 namespace host {
 

@@ -17,7 +17,7 @@
 #include <ostream>
 #include <string>
 
-#include "host.h"
+#include "host/core/host.h"
 
 namespace host {
 

@@ -1,12 +1,12 @@
-#include "flight_source.h"
+#include "host/sources/flight_source.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "host.h"
-#include "key_event_table.h"
-#include "sim.h"
-#include "token_table.h"
+#include "host/aircraft/sim.h"
+#include "host/core/host.h"
+#include "host/core/key_event_table.h"
+#include "host/core/token_table.h"
 
 namespace host {
 
@@ -90,7 +90,9 @@ SourceStatus FlightSource::status() const {
 
 SourceInfo FlightSource::info() const {
   const flight::Flight& f = player_.flight();
-  return {f.name, f.description, f.duration, f.phases};
+  SourceInfo info{f.name, f.description, f.duration, {}};
+  for (const flight::Phase& phase : f.phases) info.phases.push_back({phase.time, phase.name});
+  return info;
 }
 
 void FlightSource::receive(Host& host) {

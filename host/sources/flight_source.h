@@ -20,10 +20,10 @@
 // A flight file brings its receivers' tokens with it.
 #pragma once
 
-#include "autopilot.h"
-#include "flight.h"
-#include "flight_model.h"
-#include "state_source.h"
+#include "host/aircraft/autopilot.h"
+#include "host/aircraft/flight_model.h"
+#include "host/flight_files/flight.h"
+#include "host/sources/state_source.h"
 
 namespace host {
 

@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "flight.h"
-#include "host.h"
+#include "host/core/host.h"
 
 namespace host {
 
@@ -26,13 +25,19 @@ struct SourceStatus {
   std::string connection;  // "connecting", "live" or "lost" for a linked simulator; empty without a link
 };
 
+// A named part of a played flight, from `time` on, as the page marks it.
+struct SourcePhase {
+  double time;
+  std::string name;
+};
+
 // What the source is, for the page: its name, a line about it, and for a
 // played flight its length and phases.
 struct SourceInfo {
   std::string name;  // "default", a flight file's name, "FlightGear 127.0.0.1:5400"
   std::string description;
   double duration = 0;  // seconds until a played flight starts over; 0: no end
-  std::vector<flight::Phase> phases;
+  std::vector<SourcePhase> phases;  // by time
 };
 
 class StateSource {

@@ -6,7 +6,7 @@
 // button with an engraved, unlit legend; the lit-legends overlay repeats the
 // S, + and - buttons with bright legends, and each audio-select light is its
 // button face with a grey (unlit) or green (lit) label and indicator.
-#include "art.h"
+#include "art/art.h"
 
 #include <string>
 

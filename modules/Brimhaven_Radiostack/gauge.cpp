@@ -8,7 +8,7 @@
 // simulator's key event; the simulator swaps and steps the frequencies, and
 // the display follows at the next update. Everything but the panel face
 // shows only while the navigation radios are powered (token 773).
-#include "gauge.h"
+#include "framework/gauge.h"
 
 #include <array>
 #include <charconv>

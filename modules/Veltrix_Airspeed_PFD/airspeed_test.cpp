@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "art.h"
-#include "gauge_bitmaps.h"
-#include "gauge_drawing.h"
-#include "gauge_test.h"
-#include "host.h"
-#include "render.h"
+#include "art/art.h"
+#include "host/core/host.h"
+#include "host/drawing/render.h"
+#include "tests/gauge_bitmaps.h"
+#include "tests/gauge_drawing.h"
+#include "tests/gauge_test.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // Gauge columns: the tape window stands at x 34 (tape column 0) and the
 // band and bug windows at x 80; the speed box bitmap at x 1. Everything is
 // placed in gauge coordinates below and shifted into each bitmap.
-#include "art.h"
+#include "art/art.h"
 
 #include <cmath>
 #include <string>

@@ -4,7 +4,7 @@
 // row shows the selected speed, the selected Mach or OFF, the bottom rows
 // Mach number and ground speed. Everything but the black background goes
 // dark while the avionics are unpowered (power flag other than 1).
-#include "gauge.h"
+#include "framework/gauge.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Annunciator bitmaps: the black field behind the captions, the tiny black
 // frame of the cover icon that shows nothing while powered, and the
 // near-black cover (5,5,5) that hides the whole panel while unpowered.
-#include "art.h"
+#include "art/art.h"
 
 namespace {
 

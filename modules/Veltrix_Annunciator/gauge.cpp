@@ -3,7 +3,7 @@
 // lights while its simulator condition holds or while the annunciator test
 // ("testbutton", the utility strip's ANNUN. TEST button) is on; the dashes
 // light only in the test. Unpowered, a near-black cover hides the panel.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 #include <array>
 #include <iterator>

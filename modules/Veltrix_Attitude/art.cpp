@@ -5,7 +5,7 @@
 // pitch and any bank keep the 350 x 310 window covered. The ladder's window
 // clips the ladder to the middle of the display and carries the fixed bank
 // scale round the bank pointer's pivot (174, 156).
-#include "art.h"
+#include "art/art.h"
 
 #include <cmath>
 #include <string>

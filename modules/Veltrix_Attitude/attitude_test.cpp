@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "art.h"
-#include "bmp.h"
-#include "gauge_bitmaps.h"
-#include "gauge_drawing.h"
-#include "gauge_test.h"
-#include "host.h"
-#include "render.h"
+#include "art/art.h"
+#include "host/core/host.h"
+#include "host/drawing/render.h"
+#include "support/bitmaps/bmp.h"
+#include "tests/gauge_bitmaps.h"
+#include "tests/gauge_drawing.h"
+#include "tests/gauge_test.h"
 
 namespace {
 

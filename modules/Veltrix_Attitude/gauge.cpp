@@ -4,7 +4,7 @@
 // flight-director bars, the slip ball, and the lateral and vertical
 // deviation scales with their pointers (localizer and glideslope from NAV 1,
 // or the GPS cross-track deviation). No texts, no click areas.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 #include <array>
 #include <iterator>

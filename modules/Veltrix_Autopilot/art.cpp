@@ -4,7 +4,7 @@
 // the five knobs in its bottom row. The buttons' caps are on the face too,
 // so that a dark panel shows blank caps; each light's two frames carry the
 // cap with its label, grey when unlit and green when lit.
-#include "art.h"
+#include "art/art.h"
 
 #include <cmath>
 #include <string>

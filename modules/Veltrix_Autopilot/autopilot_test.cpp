@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "bmp.h"
-#include "gauge_bitmaps.h"
-#include "gauge_test.h"
-#include "host.h"
-#include "scenario.h"
+#include "host/core/host.h"
+#include "host/scenario/scenario.h"
+#include "support/bitmaps/bmp.h"
+#include "tests/gauge_bitmaps.h"
+#include "tests/gauge_test.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // arms a timed disconnect: twenty evaluations of its light later the panel
 // sends a fixed series of key events that switches the autopilot, the
 // flight director and the holds off.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Panel background: the bezel of the primary flight display. Its black
 // display area (transparent) lets the flight instruments placed inside it
 // show; the frame carries soft keys, two knobs and its screws.
-#include "art.h"
+#include "art/art.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Panel background: the bezel that frames the displays. One static image, no
 // callbacks, no module variables, no switches.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // lines of red digits (the fields run from x 171; the host stands their
 // digits a third of the way down their 42-row boxes at y 22, 48 and 74, so
 // the lines' middles are the rows 36, 62 and 88).
-#include "art.h"
+#include "art/art.h"
 
 namespace {
 

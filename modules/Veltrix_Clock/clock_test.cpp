@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gauge_test.h"
-#include "host.h"
+#include "host/core/host.h"
+#include "tests/gauge_test.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // window, straight from the simulator's clock tokens, shown only while the
 // avionics are powered. The fields of a line are separate strings side by
 // side; the minutes and seconds formats carry the colons.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 namespace {
 

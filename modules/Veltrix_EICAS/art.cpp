@@ -2,12 +2,12 @@
 // face with the four dial arcs and the fuel, tank, spoiler and flap scales,
 // the needles and the N1 marker, the bars with their masks, the pointers and
 // the boxed words of the gear and water-rudder boxes.
-#include "art.h"
+#include "art/art.h"
 
 #include <cmath>
 #include <string>
 
-#include "display_art.h"
+#include "modules/engine_display_common/display_art.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // the trim pairs, the gear and water-rudder boxes and the electrical values.
 // It shows nothing but black while the avionics are unpowered: the face
 // overlay switches to its blank frame and every other element hides.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 #include <cmath>
 
-#include "engine_display.h"
+#include "modules/engine_display_common/engine_display.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // Every mark on a face goes through its needle's table as the host reads
 // it (art::NeedleScale), so a label sits where the pointer points for its
 // value. Table pixels are read at their centres (x + 0.5, y + 0.5).
-#include "art.h"
+#include "art/art.h"
 
 #include <string>
 

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "art.h"
-#include "gauge_bitmaps.h"
-#include "gauge_test.h"
-#include "host.h"
+#include "art/art.h"
+#include "host/core/host.h"
+#include "tests/gauge_bitmaps.h"
+#include "tests/gauge_test.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // Two power conditions: the faces, the wind, the labels and the
 // non-negative temperatures show while the power flag is non-zero; the
 // negative temperatures and the two bar pointers only while it equals 1.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 namespace {
 

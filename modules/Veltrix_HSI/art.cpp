@@ -5,7 +5,7 @@
 // short bar across the middle of a large texture, shown through a disc
 // window round the card's centre; the course arrow carries the dots that
 // mark half and full scale (30 and 60 pixels) across it.
-#include "art.h"
+#include "art/art.h"
 
 #include <cmath>
 #include <string>

@@ -9,7 +9,7 @@
 // The simulator's VOR 1 input flag (token 848) chooses the source: 0 NAV
 // mode (NAV 1 receiver, ADF pointer), 1 GPS mode. The gauge only asks for a
 // change: its one click area sends the navigation-source toggle.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 #include <array>
 #include <cmath>

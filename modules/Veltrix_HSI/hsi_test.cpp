@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "art.h"
-#include "gauge_drawing.h"
-#include "gauge_test.h"
-#include "host.h"
-#include "render.h"
+#include "art/art.h"
+#include "host/core/host.h"
+#include "host/drawing/render.h"
+#include "tests/gauge_drawing.h"
+#include "tests/gauge_test.h"
 
 namespace {
 

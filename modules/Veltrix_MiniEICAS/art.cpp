@@ -2,9 +2,9 @@
 // spoiler and flap scales, and the bars, pointers and boxes, drawn by the
 // same code as the main display's counterparts (the same pixels, under this
 // display's ids).
-#include "art.h"
+#include "art/art.h"
 
-#include "display_art.h"
+#include "modules/engine_display_common/display_art.h"
 
 namespace da = engine_display_art;
 

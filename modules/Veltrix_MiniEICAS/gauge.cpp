@@ -2,9 +2,9 @@
 // the elevator trim pair, the gear boxes and the water-rudder box of the
 // main display, computed by the same rules from the same tokens, for a
 // second place in the panel. Dark while the avionics are unpowered.
-#include "gauge.h"
+#include "framework/gauge.h"
 
-#include "engine_display.h"
+#include "modules/engine_display_common/engine_display.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "bmp.h"
-#include "display_test.h"
-#include "host.h"
+#include "host/core/host.h"
+#include "modules/engine_display_common/display_test.h"
+#include "support/bitmaps/bmp.h"
 
 namespace {
 

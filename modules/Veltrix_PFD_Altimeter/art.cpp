@@ -2,7 +2,7 @@
 // window with the altitude box, the radar altimeter's ground marker, the
 // selected-altitude bug, the vertical speed scale, the climb and descent
 // bars and the vertical speed bug.
-#include "art.h"
+#include "art/art.h"
 
 #include <cmath>
 #include <string>

@@ -10,7 +10,7 @@
 // writes it once, 1 at its first draw. Without the utility strip the binding
 // finds nothing: the radar mode then keeps its reset value 1 and nothing is
 // written.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Parking brake bitmaps: a black background and the red T-handle, in (flat
 // across the panel) and pulled (nearer, larger, with its shaft showing)
 // and turned upright to lock.
-#include "art.h"
+#include "art/art.h"
 
 #include <cmath>
 

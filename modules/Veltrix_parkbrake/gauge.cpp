@@ -1,6 +1,6 @@
 // Parking brake handle: shown in or pulled from the simulator's parking brake
 // position; a click sends the parking brake key event.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 namespace {
 

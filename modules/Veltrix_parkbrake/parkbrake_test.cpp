@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "gauge_test.h"
-#include "host.h"
+#include "host/core/host.h"
+#include "tests/gauge_test.h"
 
 namespace {
 

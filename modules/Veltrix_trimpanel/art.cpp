@@ -4,7 +4,7 @@
 // knob marked RUD with its index up, turned left or turned right; the
 // rocker switch level, pressed down at its lower end or pressed up at its
 // upper end.
-#include "art.h"
+#include "art/art.h"
 
 #include <cmath>
 

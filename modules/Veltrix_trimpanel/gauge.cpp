@@ -3,7 +3,7 @@
 // control sends that direction's trim key event and shows the control
 // deflected; the picture springs back to centre when the simulator clock
 // (token 1) reaches the expiry count set by the last press, exactly.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // buttons' engraved labels above a row of dark push buttons; the lit-legends
 // frame repaints those labels backlit, for while the avionics are powered.
 // Each lamp is a whole button face, 62 x 42, its legend dark or lit green.
-#include "art.h"
+#include "art/art.h"
 
 #include <string>
 

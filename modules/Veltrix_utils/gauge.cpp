@@ -4,7 +4,7 @@
 // source and barometric set key events, and while BRAKE HELP is armed runs
 // the brake help sequence at every update. The lamps show only while the
 // avionics are powered; the buttons and brake help work regardless.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
-#include "gauge_bitmaps.h"
-#include "gauge_test.h"
-#include "host.h"
+#include "host/core/host.h"
+#include "support/bitmaps/bmp.h"
+#include "tests/gauge_bitmaps.h"
+#include "tests/gauge_test.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Water rudder bitmaps: a small panel plate with a vertical slot, and the
 // knob at the bottom (low) or the top (high) of the slot.
-#include "art.h"
+#include "art/art.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Water rudder knob: shown low or high from the simulator's water rudder
 // state; a click sends the water rudder key event.
-#include "gauge.h"
+#include "framework/gauge.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "gauge_test.h"
-#include "host.h"
-#include "sim.h"
+#include "host/aircraft/sim.h"
+#include "host/core/host.h"
+#include "tests/gauge_test.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "display_art.h"
+#include "modules/engine_display_common/display_art.h"
 
 #include <string>
 

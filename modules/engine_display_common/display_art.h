@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "art.h"
+#include "art/art.h"
 
 namespace engine_display_art {
 

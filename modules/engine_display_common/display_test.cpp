@@ -1,7 +1,7 @@
 // The power rule and the first-draw reset, which both engine-indication
 // displays follow alike; each display's test instantiates these with its own
 // elements.
-#include "display_test.h"
+#include "modules/engine_display_common/display_test.h"
 
 #include <cmath>
 

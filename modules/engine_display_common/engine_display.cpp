@@ -1,4 +1,4 @@
-#include "engine_display.h"
+#include "modules/engine_display_common/engine_display.h"
 
 namespace engine_display {
 

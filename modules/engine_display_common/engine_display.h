@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gauge.h"
+#include "framework/gauge.h"
 
 namespace engine_display {
 

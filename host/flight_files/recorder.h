@@ -1,0 +1,111 @@
+// Recording what the panel was fed as a flight file (`panel serve --record`),
+// which the flight reader reads and the viewer flies again.
+//
+// At each update the recorder is given the time, every token value the
+// gauges were given, the key events the update sent and the phase. It keeps:
+//
+// - the aircraft's state as tracks, thinned: a key only where the reader's
+//   interpolation between the keys kept (the monotone cubic of flight.h, an
+//   angle the short way round, a binary-coded word held) would come further
+//   from a sample than the token's tolerance (`tolerance`); a key at least
+//   every kLongestGap seconds;
+// - the pilot's selections (the tokens the key events and the AVIONICS
+//   switch change) as "set" entries, written exactly where they change, so
+//   that a pilot flying the recording again can still click them;
+// - the key events as "events", with the time of the update that sent them;
+// - the phase where it changes; the clock from the first update's clock
+//   tokens (the reader's player counts it on from there, as it does the
+//   update counter, token 1);
+// - token 74 as the altitude above the sea the flight format holds, from
+//   the altimeter's reading at the setting of the same update.
+//
+// The flight ends (and a player starts it over) one update after the last.
+// The file is written whole at every flush (at most every `flush_seconds`
+// of the wall clock, and when the recording stops) to FILE.part, which is
+// then renamed over FILE: a crash or a kill leaves the file of the last flush.
+// A recording stops growing at the reader's limits (16 MB, 24 hours).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/core/host.h"
+#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_writer.h"
+
+namespace host::flight {
+
+// A recording that cannot be written; the message names the file.
+struct RecordError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// How far the flight read back may lie from what the panel was fed: 0 (exact)
+// for the binary-coded words and flags; 0.05 degree for the angles that wrap
+// (the same share of a turn in radians); a ten-thousandth of the range the
+// gauges show for the other numbers (0.04 kt of airspeed, 3.1 ft of altitude,
+// 0.018 degree of pitch).
+double tolerance(uint32_t token);
+
+// Whether the pilot changes the token (a key event or the AVIONICS switch):
+// recorded as "set" entries rather than as a track.
+bool is_selection(uint32_t token);
+
+class Recorder {
+ public:
+  static constexpr double kLongestGap = 120;  // seconds between two keys of a track, at most
+
+  struct Settings {
+    std::string description;
+    double sea_level_pressure = 29.92;  // of the flight recorded (token 74 is read against it)
+    double flush_seconds = 5;           // of the wall clock between two writes of the file
+  };
+
+  // Checks that FILE.part can be written (RecordError if not); writes the
+  // file at the first flush.
+  Recorder(std::string path, Settings settings);
+  ~Recorder();  // flushes what is left; errors are dropped (flush first to see them)
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // One update at `time` seconds from the recording's start (the flight
+  // time a player of the file shows it at; a time before the last is taken
+  // as the last): the token values the gauges were given,
+  // the key events it sent and the phase shown. Several updates at one time
+  // (a paused flight) make one sample, the last values standing. Flushes
+  // when `flush_seconds` have passed. Throws RecordError when the file
+  // cannot be written.
+  void add(double time, const std::map<uint32_t, double>& tokens, const std::vector<KeyEvent>& events,
+           const std::string& phase);
+  // Writes everything so far to the file.
+  void flush();
+
+  const std::string& path() const { return path_; }
+  double seconds() const;  // the length recorded
+  // Set once the recording reached the reader's limits and stopped growing.
+  bool full() const { return full_; }
+
+  struct Track;
+  struct State;
+  struct Sample;
+
+ private:
+  void settle();
+
+  std::string path_;
+  Settings settings_;
+  std::unique_ptr<State> state_;
+  std::unique_ptr<Sample> open_;  // the newest update, taken when a later one comes
+  std::string body_;              // the keyframes no later key can come before, as text
+  bool full_ = false;
+  bool dirty_ = false;
+  std::chrono::steady_clock::time_point last_flush_;
+};
+
+}  // namespace host::flight
