@@ -244,6 +244,75 @@ INSTANTIATE_TEST_SUITE_P(Target, LevelOff,
                                            Level{"up 1000 in IAS", 10, 0, kIas, 4000, "FD AP HDG IAS"}),
                          case_name<Level>);
 
+// In ALT hold at 3000 ft, the selected altitude turned to 4000: the target
+// changes, the aircraft stays level until a vertical mode is selected.
+TEST_F(Flying, PreselectedAltitudeWaitsForAVerticalMode) {
+  script_to(232);
+  ASSERT_EQ(lights(), "FD AP HDG ALT");
+  ASSERT_NEAR(token(token::kVerticalSpeedTarget), 1700, 1) << "the climb's vertical speed still selected";
+  click(kAltitudeUp, 10);
+  ASSERT_FALSE(flight.scripted());
+  EXPECT_EQ(token(token::kAltitudeTarget), 4000);
+  for (int second = 0; second < 30; ++second) {
+    fly(1);
+    ASSERT_NEAR(token(token::kIndicatedAltitude), 3000, 20) << "held at " << second << " s";
+  }
+  EXPECT_NEAR(token(token::kVerticalSpeed) * 60, 0, 30);
+  EXPECT_EQ(lights(), "FD AP HDG ALT");
+  click(kVsDown, 7);  // 1000 ft/min: the climb starts
+  fly(15);
+  EXPECT_NEAR(token(token::kVerticalSpeed) * 60, 1000, 30);
+  EXPECT_GT(token(token::kIndicatedAltitude), 3100);
+}
+
+// The capture ends at the altitude: 500 ft up at 700 ft/min, the aircraft
+// rounds off and is level within 20 ft of the target within seconds of
+// starting to round off, and stays there.
+TEST_F(Flying, AltitudeCaptureLevelsAtTheTargetWithinSeconds) {
+  script_to(232);
+  click(kAltitudeUp, 5);
+  click(kVsDown, 10);  // 1700 -> 700 ft/min
+  ASSERT_EQ(token(token::kVerticalSpeedTarget), 700);
+  fly(15);
+  ASSERT_NEAR(token(token::kVerticalSpeed) * 60, 700, 20) << "climbing at the selected rate";
+  double seconds = 0;
+  while (token(token::kVerticalSpeed) * 60 > 650 && seconds < 120) seconds += 0.5, fly(0.5);
+  ASSERT_LT(seconds, 120) << "rounding off";
+  const double rounding_off = seconds;
+  while (std::fabs(token(token::kIndicatedAltitude) - 3500) > 20 && seconds < 120) seconds += 0.5, fly(0.5);
+  EXPECT_LT(seconds - rounding_off, 8) << "within 20 ft of the target";
+  fly(3);
+  for (int second = 0; second < 60; ++second) {
+    fly(1);
+    ASSERT_NEAR(token(token::kIndicatedAltitude), 3500, 20) << "holding at " << second << " s";
+  }
+  EXPECT_NEAR(token(token::kIndicatedAltitude), 3500, 5);
+  EXPECT_NEAR(token(token::kVerticalSpeed) * 60, 0, 20);
+}
+
+// --- The director's bars ---------------------------------------------------------------
+
+// The bars show the steering still to do: tilted toward the turn as it
+// starts, at rest on the symbol once the aircraft banks as they command,
+// and again when it rolls out on the bug.
+TEST_F(Flying, DirectorBarsRestOnTheSymbolWhenTheAircraftFliesThem) {
+  script_to(232);
+  click(kHeadingLeft, 60);  // bank positive left wing down, as the bars' token
+  EXPECT_GT(token(token::kDirectorBank), 15) << "the bars call for a left bank";
+  fly(10);
+  EXPECT_GT(token(token::kBank), 20) << "in the turn";
+  EXPECT_NEAR(token(token::kDirectorBank), 0, 1) << "banked as commanded: the bars on the symbol";
+  EXPECT_NEAR(token(token::kDirectorPitch), 0, 1);
+  fly(40);
+  EXPECT_NEAR(token(token::kBank), 0, 1) << "rolled out";
+  EXPECT_NEAR(token(token::kDirectorBank), 0, 1);
+  click(kAltitudeUp, 10);
+  click(kVsDown, 7);  // climbing at 1000 ft/min: the bars first call for the pitch up
+  EXPECT_LT(token(token::kDirectorPitch), -0.5) << "pitch up to go (the token is nose down positive)";
+  fly(20);
+  EXPECT_NEAR(token(token::kDirectorPitch), 0, 0.3) << "climbing steadily as commanded";
+}
+
 // --- NAV and APR --------------------------------------------------------------------
 
 // NAV armed while HDG flies toward the VOR's course: the light flashes, the

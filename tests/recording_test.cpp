@@ -205,7 +205,7 @@ TEST(Recording, SelectionsEventsPhasesAltitudeAndClock) {
   EXPECT_EQ(flight.events[2].id, 66372u);
   ASSERT_EQ(flight.phases.size(), 2u);
   EXPECT_EQ(flight.phases[1].time, 10);
-  EXPECT_EQ(flight.phases[1].name, "Cruise");
+  EXPECT_EQ(flight.phases[1].name, "Replay: Cruise") << "a recording played again says it is one";
 
   // Token 74 holds the altitude, the same across the setting's change; the
   // clock tokens and the update counter are the player's own.

@@ -49,8 +49,10 @@ void write_aircraft(std::map<uint32_t, double>& v, const Aircraft& a) {
   v[token::kHeading] = a.heading;
   v[token::kPitch] = -pitch_of(a);
   v[token::kBank] = -a.bank;
-  v[token::kDirectorPitch] = -a.pitch_command;
-  v[token::kDirectorBank] = -a.bank_command;
+  // The director's bars show the steering still to do: at rest on the
+  // aircraft symbol once the aircraft flies the commanded attitude.
+  v[token::kDirectorPitch] = -(a.pitch_command - pitch_of(a));
+  v[token::kDirectorBank] = -(a.bank_command - a.bank);
   v[token::kSlipBall] = a.bank * 0.15;                      // a little slip: the ball toward the low wing
   v[token::kLoadFactor] = 624 / std::cos(radians(a.bank));  // load factor x 624
   v[token::kAngleOfAttack] = (1 - a.aoa / 100) * 32767;

@@ -25,7 +25,8 @@ struct Aircraft {
   air::GroundVector ground{0, 0};
   double wind_kt = 0;
   double wind_from = 0;
-  // The flight director's commands: bank right wing down positive, pitch nose up positive.
+  // The flight director's commands, the attitude to fly (the tokens give it
+  // less the aircraft's): bank right wing down positive, pitch nose up positive.
   double bank_command = 0;
   double pitch_command = 0;
   nav::Needles needles;                        // NAV 1's needles as shown (they swing, not jump)

@@ -128,6 +128,7 @@ class Autopilot {
   bool below_glide_path_ = false;  // seen below the glide path since the glideslope armed
   double held_path_ = 0;           // pitch mode: the flight path, degrees
   double held_target_ = 0;         // ALT hold: the selected altitude it captured
+  bool speed_mode_away_ = false;   // IAS or MCH: has flown away from the selected altitude
 };
 
 // The guidance laws the modes fly by (the built-in flight's script flies its

@@ -46,8 +46,8 @@ void FlightModel::start(const Host& host, nav::Point at, double sea_level_pressu
       -host.token(token::kPitch) - pitch_of(a_);  // the attitude less the flight path (alpha is 0 here)
   a_.aoa = (1 - host.token(token::kAngleOfAttack) / 32767) * 100;
   a_.needles = {host.token(token::kNav1Deviation), host.token(token::kGlideslopeDeviation)};
-  a_.bank_command = -host.token(token::kDirectorBank);
-  a_.pitch_command = -host.token(token::kDirectorPitch);
+  a_.bank_command = a_.bank - host.token(token::kDirectorBank);  // the tokens give what is still to go
+  a_.pitch_command = pitch_of(a_) - host.token(token::kDirectorPitch);
   start_ias_ = a_.ias;
   start_alpha_ = a_.alpha;
   start_aoa_ = a_.aoa;
@@ -100,7 +100,8 @@ void FlightModel::step(const Host& host, const autopilot::Commands& c, double dt
   a_.needles.course = approach(a_.needles.course, aim.course, kNeedleRate * dt);
   a_.needles.glide = approach(a_.needles.glide, aim.glide, kNeedleRate * dt);
   a_.bank_command = on_water_ ? 0 : c.bank;
-  a_.pitch_command = pitch_for(a_, vs_command_);
+  // The bars command the climb the modes ask for, ahead of the aircraft's answer.
+  a_.pitch_command = on_water_ ? pitch_of(a_) : pitch_for(a_, std::clamp(c.vs, -kClimbLimit, kClimbLimit));
 }
 
 void FlightModel::write(Host& host) const {

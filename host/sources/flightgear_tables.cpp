@@ -19,6 +19,8 @@ double same(const double* v) { return v[0]; }
 // FlightGear's sign is the opposite of the token's (the table's row says why).
 double reversed(const double* v) { return -v[0]; }
 double flag(const double* v) { return v[0] != 0 ? 1 : 0; }
+// The director's command (v[0]) less the attitude (v[1]), in the token's sign.
+double still_to_go_reversed(const double* v) { return -(v[0] - v[1]); }
 double knots_to_metres_per_second(const double* v) { return v[0] * 0.514444; }
 double feet_to_metres(const double* v) { return v[0] * 0.3048; }
 double fahrenheit_to_rankine(const double* v) { return v[0] + 459.67; }
@@ -221,8 +223,10 @@ constexpr Reading kReadings[] = {
     {token::kRudderTrim, {"/controls/flight/rudder-trim"}, "-1..1 -> rad (x 0.26)", rudder_trim_radians, 0},
     {token::kFuelQuantity, {"/consumables/fuel/total-fuel-lbs"}, "lb", same, 0},
     {token::kDirectorShown, kNone, "no counterpart", same, 0},
-    {token::kDirectorPitch, kNone, "no counterpart", same, 0},
-    {token::kDirectorBank, kNone, "no counterpart", same, 0},
+    {token::kDirectorPitch, {"/autopilot/internal/target-pitch-deg", "/orientation/pitch-deg"},
+     "commanded less actual deg nose up -> to go deg nose down", still_to_go_reversed, 0},
+    {token::kDirectorBank, {"/autopilot/internal/target-roll-deg", "/orientation/roll-deg"},
+     "commanded less actual deg right wing down -> to go deg left wing down", still_to_go_reversed, 0},
     {token::kOutsideAirTemperature, {"/environment/temperature-degc"}, "degC", same, 15},
     {token::kHydraulics, kNone, "no counterpart", same, 1},
     {token::kGroundSpeed, {"/velocities/groundspeed-kt"}, "kt -> m/s", knots_to_metres_per_second, 0},

@@ -269,6 +269,17 @@ struct Recorder::Track {
   }
 };
 
+namespace {
+
+// A recording played again says that it is one, whatever the bar said while
+// it was made ("Flying what the pilot selects", a simulator's link).
+std::string as_replayed(const std::string& phase) {
+  static const std::string kReplay = "Replay: ";
+  return phase.empty() || phase.starts_with(kReplay) ? phase : kReplay + phase;
+}
+
+}  // namespace
+
 struct Recorder::Sample {
   double time;
   std::map<uint32_t, double> tokens;
@@ -312,7 +323,7 @@ struct Recorder::State {
         frame_at(frames, key.time).tokens.emplace_back(token, key.value);
     }
     for (const KeyEvent& e : sample.events) frame.events.emplace_back(e.id, e.value);
-    if (phase != sample.phase) frame.phase = phase = sample.phase;
+    if (const std::string shown = as_replayed(sample.phase); phase != shown) frame.phase = phase = shown;
     if (empty(frame)) frames.erase(sample.time);
   }
 
