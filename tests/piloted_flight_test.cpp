@@ -354,8 +354,8 @@ TEST_F(Flying, NavOnGpsFliesTheDesiredTrackToTheWaypoint) {
 
 // Near the bay: NAV 1 swapped to the ILS, back from GPS to NAV, APR armed at
 // 1000 ft: the localizer and then the glide path from below are captured
-// (ALT goes out), the aircraft flies the beam down past the markers and
-// alights on the lane.
+// (ALT goes out), the aircraft flies the beam down past the markers at the
+// approach speed and alights on the lane, where the autopilot disconnects.
 TEST_F(Flying, ApproachCapturesLocalizerAndGlideslopeAndAlightsOnTheLane) {
   script_to(385);
   ASSERT_EQ(token(token::kVor1Gps), 1);
@@ -386,9 +386,19 @@ TEST_F(Flying, ApproachCapturesLocalizerAndGlideslopeAndAlightsOnTheLane) {
   EXPECT_LT(glide_deviation, 15) << "on the glide path";
   EXPECT_EQ(markers, (std::vector<int>{1, 2, 3}));
   ASSERT_EQ(token(token::kOnGround), 1) << "alighted";
+  EXPECT_NEAR(token(token::kIndicatedAirspeed), 90, 3) << "at the approach speed";
   const auto at = flight.model().aircraft().at;
   EXPECT_LT(std::fabs(host::nav::off_line(at, host::nav::kTouchdown, host::nav::kLandingCourse)), 0.05);
   EXPECT_LT(std::fabs(host::nav::along_line_to(at, host::nav::kTouchdown, host::nav::kLandingCourse)), 0.5);
+  // On the water the approach ends and the autopilot disconnects; the hull
+  // settles level, slows, and the power comes back to idle.
+  EXPECT_EQ(lights(), "") << "AP, FD and APR out";
+  fly(60);
+  EXPECT_EQ(token(token::kIndicatedAirspeed), 0);
+  EXPECT_NEAR(token(token::kPitch), 0, 0.5);
+  EXPECT_NEAR(token(token::kAngleOfAttack), 32767, 1) << "the angle-of-attack dial at its stop";
+  EXPECT_NEAR(token(token::kN1), 52, 0.5) << "idle";
+  EXPECT_EQ(token(token::kOnGround), 1);
 }
 
 // Past the lane's far end, turned back to intercept at 45 degrees with the ILS tuned:

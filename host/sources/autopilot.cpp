@@ -52,6 +52,7 @@ constexpr double kHoldRate = 500;         // ft/min: the least rate ALT hold cor
 constexpr double kSpeedModeClimb = 1000;  // ft/min: IAS and MCH toward the selected altitude
 constexpr double kSpeedModeDescent = 1500;
 constexpr double kGlideslopeCapture = 12;  // of 127: the glide path is captured this close to it
+constexpr double kApproachSpeed = 90;      // knots: the glide path is flown at it, down to the water
 
 double feet_per_minute(double knots) { return knots * kFeetPerNauticalMile / 60; }
 
@@ -339,7 +340,8 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
   // MCH, by the power otherwise.
   c.airspeed = vertical_ == Vertical::kMach
                    ? host.token(token::kMachTarget) * s.speed_of_sound * s.airspeed_per_tas
-                   : host.token(token::kAirspeedTarget);
+               : vertical_ == Vertical::kGlideslope ? kApproachSpeed
+                                                    : host.token(token::kAirspeedTarget);
   return c;
 }
 

@@ -104,6 +104,12 @@ class Autopilot {
   // Arms and captures from where the aircraft is, and gives the commands
   // of the active modes.
   Commands guide(Host& host, const Situation& s);
+  // Alighting on the water ends the approach and disconnects the autopilot:
+  // AP, the director and every mode go out.
+  void alight() {
+    engaged_ = director_ = false;
+    clear();
+  }
   // Writes the lights: armed lateral modes flash, lit in the first half of
   // every second of `time`.
   void write(Host& host, double time) const;
