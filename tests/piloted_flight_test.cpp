@@ -3,9 +3,11 @@
 // answering them, and the flight model flying the modes, with the flight's
 // consistency checks on every flown moment.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "host.h"
 #include "host_test_support.h"
 #include "nav_table.h"
+#include "recorder.h"
 #include "token_table.h"
 
 namespace {
@@ -435,6 +438,38 @@ TEST_F(Flying, BackCourseFliesTheLocalizerOutboundFromItsFarSide) {
   const auto north =
       host::nav::Point{flight.model().aircraft().at.east, flight.model().aircraft().at.north + 0.1};
   EXPECT_GT(host::nav::aim(host::nav::Station::kIls, north, 1000, 80).course, 20);
+}
+
+// --- Recording ------------------------------------------------------------------------
+
+// The built-in flight recorded as the viewer records it, at every update,
+// scripted up to the climb and taken over there: the file read back passes
+// the same check as the flight it recorded.
+TEST_F(Flying, RecordedTakeOverPassesTheFlightCheck) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("take_over-" + std::to_string(getpid()) + ".json")).string();
+  {
+    host::flight::Recorder recorder(path, {.sea_level_pressure = built_in().sea_level_pressure});
+    double time = 0;
+    const auto recorded_update = [&] {
+      update();
+      time += 1 / kRate;
+      recorder.add(time, host.tokens(), {}, flight.status().phase);
+    };
+    for (int i = 0; i < int(215 * kRate); ++i)
+      recorded_update();                   // taxi, take-off and the climb on the script
+    host.click(*panel, kHeadingLeft, 59);  // the bug 60 degrees left
+    recorded_update();
+    ASSERT_FALSE(flight.scripted());
+    for (int i = 0; i < int(120 * kRate); ++i) recorded_update();
+    recorder.flush();
+  }
+  const auto broken = host::flight::check(host::flight::load(path));
+  std::string findings;
+  for (const auto& b : broken)
+    findings += std::to_string(b.time) + " s " + b.relation + ": " + b.detail + "\n";
+  EXPECT_TRUE(broken.empty()) << broken.size() << " findings:\n" << findings;
+  std::filesystem::remove(path);
 }
 
 // --- One mode of each group, and the disconnect -------------------------------------

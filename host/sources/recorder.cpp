@@ -128,6 +128,19 @@ void write_whole(const std::string& path, const std::string& text) {
 }  // namespace
 
 double tolerance(uint32_t token) {
+  // The tokens whose rate of change a pilot reads against another reading
+  // (the altitude against the vertical speed, a DME distance against its
+  // ground speed, the cross-track deviation against the track): kept close
+  // enough that their rate over a second read back stays within a fraction
+  // of what the flight check allows (2 ft/s, 5 kt, 3 m/s).
+  constexpr std::pair<uint32_t, double> kRates[] = {
+      {token::kIndicatedAltitude, 0.25},  // ft
+      {token::kNav1DmeDistance, 0.0002},  // nm, about a foot
+      {token::kNav2Distance, 0.0002},
+      {token::kGpsCrossTrack, 0.3},  // m
+  };
+  for (const auto& [rated, close] : kRates)
+    if (rated == token) return close;
   const token::Meaning* meaning = token::find(token);
   if (meaning == nullptr || meaning->form != token::Form::kNumber) return 0;
   if (meaning->full_turn > 0) return meaning->full_turn / 7200;
