@@ -779,7 +779,10 @@
       .map((v) => {
         const value = 'hex' in v ? `${v.hex} (${v.integer})` : number(v.value);
         const named = 'named' in v ? ` → ${v.named}` : '';
-        return `<tr><td>${v.token || '—'}</td><td>${value}${named}</td></tr>`;
+        const defaulted = v.defaulted ?
+            ' <span class="ignored" title="the simulator has no counterpart: a healthy reading">default</span>' :
+            '';
+        return `<tr><td>${v.token || '—'}</td><td>${value}${named}${defaulted}</td></tr>`;
       })
       .join('');
     const eventRows = report.events
