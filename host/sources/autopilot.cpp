@@ -336,8 +336,8 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
     }
     case Vertical::kNone: break;
   }
-  // The airspeed target, or in MCH the Mach target: by pitch in IAS and
-  // MCH, by the power otherwise.
+  // The airspeed target, or in MCH the Mach target, on the glide path the
+  // approach speed: by pitch in IAS and MCH, by the power otherwise.
   c.airspeed = vertical_ == Vertical::kMach
                    ? host.token(token::kMachTarget) * s.speed_of_sound * s.airspeed_per_tas
                : vertical_ == Vertical::kGlideslope ? kApproachSpeed
