@@ -293,6 +293,20 @@ TEST_F(Flying, AltitudeCaptureLevelsAtTheTargetWithinSeconds) {
   EXPECT_NEAR(token(token::kVerticalSpeed) * 60, 0, 20);
 }
 
+// MCH pressed at the selected altitude: MCH lights as the readout turns to
+// the Mach target, and the aircraft keeps the altitude.
+TEST_F(Flying, MachPressedAtTheSelectedAltitudeLightsMachWithItsReadout) {
+  script_to(232);
+  ASSERT_NEAR(token(token::kIndicatedAltitude), token(token::kAltitudeTarget), 50);
+  click(kMch);
+  EXPECT_EQ(lights(), "FD AP HDG MCH");
+  EXPECT_TRUE(host_test::element(*panel, 16).hidden()) << "the airspeed target";
+  EXPECT_FALSE(host_test::element(*panel, 17).hidden()) << "the Mach target";
+  fly(30);
+  EXPECT_EQ(lights(), "FD AP HDG MCH");
+  EXPECT_NEAR(token(token::kIndicatedAltitude), token(token::kAltitudeTarget), 20);
+}
+
 // --- The director's bars ---------------------------------------------------------------
 
 // The bars show the steering still to do: tilted toward the turn as it
