@@ -129,6 +129,8 @@ TEST(FlightGearTable, ConversionsToTheTokensUnitsAndSigns) {
       {"/instrumentation/marker-beacon/inner", 0},
       {"/sim/time/local-day-seconds", 9 * 3600 + 5 * 60 + 30.7},
       {"/surface-positions/flap-pos-norm", 0.25},
+      {"/autopilot/internal/target-roll-deg", -25},
+      {"/autopilot/internal/target-pitch-deg", 6},
   }));
   struct Case {
     uint32_t token;
@@ -164,6 +166,10 @@ TEST(FlightGearTable, ConversionsToTheTokensUnitsAndSigns) {
       {token::kSeconds, 30},  // local time
       {token::kFlaps, 4096},
       {token::kFlapBar, 10},  // flaps a quarter out
+      // The director's command less the attitude, in the tokens' signs: 7.5
+      // degrees more left bank and 1.75 more nose up still to go.
+      {token::kDirectorBank, 7.5},
+      {token::kDirectorPitch, -1.75},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(tokens.count(c.token)) << c.token;

@@ -478,7 +478,10 @@ TEST_F(Flying, RecordedTakeOverPassesTheFlightCheck) {
     for (int i = 0; i < int(120 * kRate); ++i) recorded_update();
     recorder.flush();
   }
-  const auto broken = host::flight::check(host::flight::load(path));
+  const host::flight::Flight recorded = host::flight::load(path);
+  ASSERT_FALSE(recorded.phases.empty());
+  EXPECT_EQ(recorded.phases.back().name, "Replay: Flying what the pilot selects");
+  const auto broken = host::flight::check(recorded);
   std::string findings;
   for (const auto& b : broken)
     findings += std::to_string(b.time) + " s " + b.relation + ": " + b.detail + "\n";
