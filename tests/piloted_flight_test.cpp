@@ -454,6 +454,21 @@ TEST_F(Flying, BackCourseFliesTheLocalizerOutboundFromItsFarSide) {
   EXPECT_GT(host::nav::aim(host::nav::Station::kIls, north, 1000, 80).course, 20);
 }
 
+// The built-in flight's script gives the bars the same way: at the start of
+// its right turn at 235 s they call for the bank, in its steady turns at
+// 122 s and 250 s they rest on the symbol.
+TEST_F(Flying, ScriptedTurnsRestTheBarsOnTheSymbol) {
+  script_to(236);
+  EXPECT_LT(token(token::kDirectorBank), -10) << "right bank to go (the token is left wing down positive)";
+  for (const double t : {122.0, 250.0}) {
+    flight.restart(host);
+    script_to(t);
+    EXPECT_GT(std::fabs(token(token::kBank)), 15) << "turning at " << t << " s";
+    EXPECT_NEAR(token(token::kDirectorBank), 0, 0.5) << t << " s";
+    EXPECT_NEAR(token(token::kDirectorPitch), 0, 0.5) << t << " s";
+  }
+}
+
 // --- Recording ------------------------------------------------------------------------
 
 // The built-in flight recorded as the viewer records it, at every update,
