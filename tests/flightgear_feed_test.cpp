@@ -130,6 +130,8 @@ TEST(FlightGearTable, ConversionsToTheTokensUnitsAndSigns) {
       {"/instrumentation/marker-beacon/inner", 0},
       {"/sim/time/local-day-seconds", 9 * 3600 + 5 * 60 + 30.7},
       {"/surface-positions/flap-pos-norm", 0.25},
+      {"/autopilot/internal/target-roll-deg", -25},
+      {"/autopilot/internal/target-pitch-deg", 6},
   }));
   struct Case {
     uint32_t token;
@@ -165,6 +167,10 @@ TEST(FlightGearTable, ConversionsToTheTokensUnitsAndSigns) {
       {token::kSeconds, 30},  // local time
       {token::kFlaps, 4096},
       {token::kFlapBar, 10},  // flaps a quarter out
+      // The director's command less the attitude, in the tokens' signs: 7.5
+      // degrees more left bank and 1.75 more nose up still to go.
+      {token::kDirectorBank, 7.5},
+      {token::kDirectorPitch, -1.75},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(tokens.count(c.token)) << c.token;
@@ -182,6 +188,68 @@ TEST(FlightGearTable, MissingPropertiesAndNoCounterpartKeepTheDocumentedDefault)
   // A row with two properties falls back when either is missing.
   const auto half = tokens_of(line_with({{"/environment/wind-from-heading-deg", 270}}));
   EXPECT_EQ(half.at(344), 0);
+}
+
+// FlightGear's piston engine has an N1, an N2 and a torque that read 0 while
+// it runs: the panel shows it from its rpm and manifold pressure as its
+// turboprop would at the same share of power; a turbine's own readings and
+// a stopped piston's pass as they are.
+TEST(FlightGearTable, PistonEngineReadsAsRunningFromItsRpmAndManifoldPressure) {
+  namespace token = host::token;
+  struct Engine {
+    const char* what;
+    std::map<std::string, double> properties;
+    double n1, n2, torque, itt_rankine;
+  };
+  const Engine engines[] = {
+      {"c172p at 2050 rpm, 24 inHg",
+       {{"/engines/engine[0]/n1", 0},
+        {"/engines/engine[0]/n2", 0},
+        {"/engines/engine[0]/torque-ftlb", 0},
+        {"/engines/engine[0]/rpm", 2050},
+        {"/engines/engine[0]/mp-osi", 24},
+        {"/engines/engine[0]/egt-degf", 1350}},
+       52 + 45 * (2050 / 2700.0) * (24 / 29.92),
+       55 + 45 * (2050 / 2700.0) * (24 / 29.92),
+       600 + 6200 * (2050 / 2700.0) * (24 / 29.92),
+       1350 + 459.67},
+      {"a piston without N1, N2, torque or manifold pressure, at full rpm",
+       {{"/engines/engine[0]/rpm", 2700}},
+       97,
+       100,
+       6800,
+       518.67},
+      {"the piston stopped", {{"/engines/engine[0]/n1", 0}, {"/engines/engine[0]/rpm", 0}}, 0, 0, 0, 518.67},
+      {"a turboprop: its own readings",
+       {{"/engines/engine[0]/n1", 88},
+        {"/engines/engine[0]/n2", 95},
+        {"/engines/engine[0]/torque-ftlb", 5000},
+        {"/engines/engine[0]/rpm", 1900},
+        {"/engines/engine[0]/itt-degf", 1300},
+        {"/engines/engine[0]/egt-degf", 1100}},
+       88,
+       95,
+       5000,
+       1300 + 459.67},
+  };
+  for (const Engine& e : engines) {
+    const fg::Line line = line_with(e.properties);
+    const auto tokens = tokens_of(line);
+    EXPECT_NEAR(tokens.at(token::kN1), e.n1, 1e-9) << e.what;
+    EXPECT_NEAR(tokens.at(token::kN2), e.n2, 1e-9) << e.what;
+    EXPECT_NEAR(tokens.at(token::kTorque), e.torque, 1e-9) << e.what;
+    EXPECT_NEAR(tokens.at(token::kItt), e.itt_rankine, 1e-9) << e.what;
+    // The engine's rows read from the aircraft are not defaulted; the
+    // hydraulic pressure, which FlightGear does not model, is, and reads healthy.
+    const auto defaulted = fg::defaulted_tokens(line);
+    const auto is_defaulted = [&](uint32_t t) {
+      return std::find(defaulted.begin(), defaulted.end(), t) != defaulted.end();
+    };
+    EXPECT_FALSE(is_defaulted(token::kN1)) << e.what;
+    EXPECT_EQ(is_defaulted(token::kItt), e.itt_rankine == 518.67) << e.what;
+    EXPECT_TRUE(is_defaulted(token::kHydraulicPressure)) << e.what;
+    EXPECT_NEAR(tokens.at(token::kHydraulicPressure) * 0.00694, 2900, 1e-6) << e.what;
+  }
 }
 
 TEST(FlightGearRadios, FrequenciesAndCodesAsTheRadioStackDecodesThem) {
@@ -652,8 +720,10 @@ TEST(FlightGearFeed, SessionTakesItsStateFromTheFeedAndSendsItTheClicks) {
   auto feed = std::make_shared<fg::Feed>(fg::Address{"127.0.0.1", flightgear.port()}, 50);
   host::live::Options options;
   options.host = host_test::options(false);
-  options.layout =
-      host::parse_layout("[Window00]\nsize_mm=200,100\ngauge00=Veltrix_parkbrake, 10,10\n", "fg.cfg");
+  options.layout = host::parse_layout(
+      "[Window00]\nsize_mm=200,100\ngauge00=Veltrix_parkbrake, 10,10\n"
+      "gauge01=Veltrix_Attitude, 100,10\n",
+      "fg.cfg");
   options.source = std::make_unique<host::FeedSource>(feed);
   host::live::Session session(std::move(options));
   EXPECT_EQ(session.snapshot()->source.connection, "connecting");
@@ -678,6 +748,17 @@ TEST(FlightGearFeed, SessionTakesItsStateFromTheFeedAndSendsItTheClicks) {
     return session.snapshot()->tokens.at(323) == 32767;
   }));
   EXPECT_EQ(flightgear.writes().at("/controls/gear/brake-parking"), 1);
+
+  // The inspector says which of a gauge's tokens FlightGear has no reading for.
+  session.inspect("Veltrix_Attitude");
+  session.step();
+  const auto report = nlohmann::json::parse(session.inspect("Veltrix_Attitude"));
+  std::map<uint32_t, bool> defaulted;
+  for (const auto& v : report.at("variables"))
+    defaulted[v.at("token").get<uint32_t>()] = v.value("defaulted", false);
+  EXPECT_FALSE(defaulted.at(80)) << "the bank, from FlightGear's roll";
+  EXPECT_TRUE(defaulted.at(792)) << "the flight director, no counterpart";
+  EXPECT_TRUE(defaulted.at(69)) << "the slip ball, a property the fake FlightGear lacks";
   feed->stop();
 }
 

@@ -3,9 +3,11 @@
 // answering them, and the flight model flying the modes, with the flight's
 // consistency checks on every flown moment.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "host/core/host.h"
 #include "host/core/token_table.h"
 #include "host/flight_files/flight.h"
+#include "host/flight_files/recorder.h"
 #include "host/sources/flight_source.h"
 #include "support/units/air_data.h"
 #include "tests/host_test_support.h"
@@ -245,6 +248,89 @@ INSTANTIATE_TEST_SUITE_P(Target, LevelOff,
                                            Level{"up 1000 in IAS", 10, 0, kIas, 4000, "FD AP HDG IAS"}),
                          case_name<Level>);
 
+// In ALT hold at 3000 ft, the selected altitude turned to 4000: the target
+// changes, the aircraft stays level until a vertical mode is selected.
+TEST_F(Flying, PreselectedAltitudeWaitsForAVerticalMode) {
+  script_to(232);
+  ASSERT_EQ(lights(), "FD AP HDG ALT");
+  ASSERT_NEAR(token(token::kVerticalSpeedTarget), 1700, 1) << "the climb's vertical speed still selected";
+  click(kAltitudeUp, 10);
+  ASSERT_FALSE(flight.scripted());
+  EXPECT_EQ(token(token::kAltitudeTarget), 4000);
+  for (int second = 0; second < 30; ++second) {
+    fly(1);
+    ASSERT_NEAR(token(token::kIndicatedAltitude), 3000, 20) << "held at " << second << " s";
+  }
+  EXPECT_NEAR(token(token::kVerticalSpeed) * 60, 0, 30);
+  EXPECT_EQ(lights(), "FD AP HDG ALT");
+  click(kVsDown, 7);  // 1000 ft/min: the climb starts
+  fly(15);
+  EXPECT_NEAR(token(token::kVerticalSpeed) * 60, 1000, 30);
+  EXPECT_GT(token(token::kIndicatedAltitude), 3100);
+}
+
+// The capture ends at the altitude: 500 ft up at 700 ft/min, the aircraft
+// rounds off and is level within 20 ft of the target within seconds of
+// starting to round off, and stays there.
+TEST_F(Flying, AltitudeCaptureLevelsAtTheTargetWithinSeconds) {
+  script_to(232);
+  click(kAltitudeUp, 5);
+  click(kVsDown, 10);  // 1700 -> 700 ft/min
+  ASSERT_EQ(token(token::kVerticalSpeedTarget), 700);
+  fly(15);
+  ASSERT_NEAR(token(token::kVerticalSpeed) * 60, 700, 20) << "climbing at the selected rate";
+  double seconds = 0;
+  while (token(token::kVerticalSpeed) * 60 > 650 && seconds < 120) seconds += 0.5, fly(0.5);
+  ASSERT_LT(seconds, 120) << "rounding off";
+  const double rounding_off = seconds;
+  while (std::fabs(token(token::kIndicatedAltitude) - 3500) > 20 && seconds < 120) seconds += 0.5, fly(0.5);
+  EXPECT_LT(seconds - rounding_off, 8) << "within 20 ft of the target";
+  fly(3);
+  for (int second = 0; second < 60; ++second) {
+    fly(1);
+    ASSERT_NEAR(token(token::kIndicatedAltitude), 3500, 20) << "holding at " << second << " s";
+  }
+  EXPECT_NEAR(token(token::kIndicatedAltitude), 3500, 5);
+  EXPECT_NEAR(token(token::kVerticalSpeed) * 60, 0, 20);
+}
+
+// MCH pressed at the selected altitude: MCH lights as the readout turns to
+// the Mach target, and the aircraft keeps the altitude.
+TEST_F(Flying, MachPressedAtTheSelectedAltitudeLightsMachWithItsReadout) {
+  script_to(232);
+  ASSERT_NEAR(token(token::kIndicatedAltitude), token(token::kAltitudeTarget), 50);
+  click(kMch);
+  EXPECT_EQ(lights(), "FD AP HDG MCH");
+  EXPECT_TRUE(host_test::element(*panel, 16).hidden()) << "the airspeed target";
+  EXPECT_FALSE(host_test::element(*panel, 17).hidden()) << "the Mach target";
+  fly(30);
+  EXPECT_EQ(lights(), "FD AP HDG MCH");
+  EXPECT_NEAR(token(token::kIndicatedAltitude), token(token::kAltitudeTarget), 20);
+}
+
+// --- The director's bars ---------------------------------------------------------------
+
+// The bars show the steering still to do: tilted toward the turn as it
+// starts, at rest on the symbol once the aircraft banks as they command,
+// and again when it rolls out on the bug.
+TEST_F(Flying, DirectorBarsRestOnTheSymbolWhenTheAircraftFliesThem) {
+  script_to(232);
+  click(kHeadingLeft, 60);  // bank positive left wing down, as the bars' token
+  EXPECT_GT(token(token::kDirectorBank), 15) << "the bars call for a left bank";
+  fly(10);
+  EXPECT_GT(token(token::kBank), 20) << "in the turn";
+  EXPECT_NEAR(token(token::kDirectorBank), 0, 1) << "banked as commanded: the bars on the symbol";
+  EXPECT_NEAR(token(token::kDirectorPitch), 0, 1);
+  fly(40);
+  EXPECT_NEAR(token(token::kBank), 0, 1) << "rolled out";
+  EXPECT_NEAR(token(token::kDirectorBank), 0, 1);
+  click(kAltitudeUp, 10);
+  click(kVsDown, 7);  // climbing at 1000 ft/min: the bars first call for the pitch up
+  EXPECT_LT(token(token::kDirectorPitch), -0.5) << "pitch up to go (the token is nose down positive)";
+  fly(20);
+  EXPECT_NEAR(token(token::kDirectorPitch), 0, 0.3) << "climbing steadily as commanded";
+}
+
 // --- NAV and APR --------------------------------------------------------------------
 
 // NAV armed while HDG flies toward the VOR's course: the light flashes, the
@@ -335,8 +421,8 @@ TEST_F(Flying, NavOnGpsFliesTheDesiredTrackToTheWaypoint) {
 
 // Near the bay: NAV 1 swapped to the ILS, back from GPS to NAV, APR armed at
 // 1000 ft: the localizer and then the glide path from below are captured
-// (ALT goes out), the aircraft flies the beam down past the markers and
-// alights on the lane.
+// (ALT goes out), the aircraft flies the beam down past the markers at the
+// approach speed and alights on the lane, where the autopilot disconnects.
 TEST_F(Flying, ApproachCapturesLocalizerAndGlideslopeAndAlightsOnTheLane) {
   script_to(385);
   ASSERT_EQ(token(token::kVor1Gps), 1);
@@ -367,9 +453,19 @@ TEST_F(Flying, ApproachCapturesLocalizerAndGlideslopeAndAlightsOnTheLane) {
   EXPECT_LT(glide_deviation, 15) << "on the glide path";
   EXPECT_EQ(markers, (std::vector<int>{1, 2, 3}));
   ASSERT_EQ(token(token::kOnGround), 1) << "alighted";
+  EXPECT_NEAR(token(token::kIndicatedAirspeed), 90, 3) << "at the approach speed";
   const auto at = flight.model().aircraft().at;
   EXPECT_LT(std::fabs(host::nav::off_line(at, host::nav::kTouchdown, host::nav::kLandingCourse)), 0.05);
   EXPECT_LT(std::fabs(host::nav::along_line_to(at, host::nav::kTouchdown, host::nav::kLandingCourse)), 0.5);
+  // On the water the approach ends and the autopilot disconnects; the hull
+  // settles level, slows, and the power comes back to idle.
+  EXPECT_EQ(lights(), "") << "AP, FD and APR out";
+  fly(60);
+  EXPECT_EQ(token(token::kIndicatedAirspeed), 0);
+  EXPECT_NEAR(token(token::kPitch), 0, 0.5);
+  EXPECT_NEAR(token(token::kAngleOfAttack), 32767, 1) << "the angle-of-attack dial at its stop";
+  EXPECT_NEAR(token(token::kN1), 52, 0.5) << "idle";
+  EXPECT_EQ(token(token::kOnGround), 1);
 }
 
 // Past the lane's far end, turned back to intercept at 45 degrees with the ILS tuned:
@@ -408,6 +504,56 @@ TEST_F(Flying, BackCourseFliesTheLocalizerOutboundFromItsFarSide) {
   const auto north =
       host::nav::Point{flight.model().aircraft().at.east, flight.model().aircraft().at.north + 0.1};
   EXPECT_GT(host::nav::aim(&host::nav::ils(), north, 1000, 80).course, 20);
+}
+
+// The built-in flight's script gives the bars the same way: at the start of
+// its right turn at 235 s they call for the bank, in its steady turns at
+// 122 s and 250 s they rest on the symbol.
+TEST_F(Flying, ScriptedTurnsRestTheBarsOnTheSymbol) {
+  script_to(236);
+  EXPECT_LT(token(token::kDirectorBank), -10) << "right bank to go (the token is left wing down positive)";
+  for (const double t : {122.0, 250.0}) {
+    flight.restart(host);
+    script_to(t);
+    EXPECT_GT(std::fabs(token(token::kBank)), 15) << "turning at " << t << " s";
+    EXPECT_NEAR(token(token::kDirectorBank), 0, 0.5) << t << " s";
+    EXPECT_NEAR(token(token::kDirectorPitch), 0, 0.5) << t << " s";
+  }
+}
+
+// --- Recording ------------------------------------------------------------------------
+
+// The built-in flight recorded as the viewer records it, at every update,
+// scripted up to the climb and taken over there: the file read back passes
+// the same check as the flight it recorded.
+TEST_F(Flying, RecordedTakeOverPassesTheFlightCheck) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("take_over-" + std::to_string(getpid()) + ".json")).string();
+  {
+    host::flight::Recorder recorder(path, {.sea_level_pressure = built_in().sea_level_pressure});
+    double time = 0;
+    const auto recorded_update = [&] {
+      update();
+      time += 1 / kRate;
+      recorder.add(time, host.tokens(), {}, flight.status().phase);
+    };
+    for (int i = 0; i < int(215 * kRate); ++i)
+      recorded_update();                   // taxi, take-off and the climb on the script
+    host.click(*panel, kHeadingLeft, 59);  // the bug 60 degrees left
+    recorded_update();
+    ASSERT_FALSE(flight.scripted());
+    for (int i = 0; i < int(120 * kRate); ++i) recorded_update();
+    recorder.flush();
+  }
+  const host::flight::Flight recorded = host::flight::load(path);
+  ASSERT_FALSE(recorded.phases.empty());
+  EXPECT_EQ(recorded.phases.back().name, "Replay: Flying what the pilot selects");
+  const auto broken = host::flight::check(recorded);
+  std::string findings;
+  for (const auto& b : broken)
+    findings += std::to_string(b.time) + " s " + b.relation + ": " + b.detail + "\n";
+  EXPECT_TRUE(broken.empty()) << broken.size() << " findings:\n" << findings;
+  std::filesystem::remove(path);
 }
 
 // --- One mode of each group, and the disconnect -------------------------------------

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"NaN", host::token::kGlideslopeDeviation,
               [](double t) { return t >= 5 && t < 8 ? kNaN : 20 * std::sin(t / 3); }, 1.0 / 18, 15, 60},
         Shape{"infinity", host::token::kNav1DmeDistance,
-              [](double t) { return t >= 3 && t < 4 ? kInf : 10 - t / 10; }, 1.0 / 18, 10, 10},
+              [](double t) { return t >= 3 && t < 4 ? kInf : 10 - t / 10; }, 1.0 / 18, 10, 12},
         Shape{"NaN heading", host::token::kHeading,
               [](double t) { return t >= 2 && t < 3 ? kNaN : 359.5 + t; }, 1.0 / 18, 6, 12},
         // A binary-coded word and a flag step exactly.
@@ -149,7 +149,9 @@ TEST(Recording, TolerancesByKindOfToken) {
   EXPECT_DOUBLE_EQ(fl::tolerance(host::token::kHeading), 0.05);
   EXPECT_DOUBLE_EQ(fl::tolerance(host::token::kGpsTrack), 2 * kPi / 7200);
   EXPECT_DOUBLE_EQ(fl::tolerance(host::token::kIndicatedAirspeed), 0.04);
-  EXPECT_DOUBLE_EQ(fl::tolerance(host::token::kIndicatedAltitude), 3.1);
+  // Read at their rate against another reading: closer.
+  EXPECT_DOUBLE_EQ(fl::tolerance(host::token::kIndicatedAltitude), 0.25);
+  EXPECT_DOUBLE_EQ(fl::tolerance(host::token::kNav1DmeDistance), 0.0002);
 }
 
 // The pilot's selections come back where they changed, exactly; the key
@@ -206,7 +208,7 @@ TEST(Recording, SelectionsEventsPhasesAltitudeAndClock) {
   EXPECT_EQ(flight.events[2].id, 66372u);
   ASSERT_EQ(flight.phases.size(), 2u);
   EXPECT_EQ(flight.phases[1].time, 10);
-  EXPECT_EQ(flight.phases[1].name, "Cruise");
+  EXPECT_EQ(flight.phases[1].name, "Replay: Cruise") << "a recording played again says it is one";
 
   // Token 74 holds the altitude, the same across the setting's change; the
   // clock tokens and the update counter are the player's own.

@@ -123,7 +123,12 @@ function showReport(report) {
   const variables = report.variables.map((v) => {
     const value = 'hex' in v ? `${v.hex} (${v.integer})` : number(v.value);
     const named = 'named' in v ? ` → ${v.named}` : '';
-    return row([cell(v.token || '—'), cell(value + named)]);
+    // A token the simulator has no counterpart for reads a healthy default.
+    const defaulted = v.defaulted ?
+      [' ', el('span', { className: 'ignored', title: 'the simulator has no counterpart: a healthy reading' },
+        'default')] :
+      [];
+    return row([cell(v.token || '—'), el('td', {}, value + named, ...defaulted)]);
   });
   const events = report.events.slice().reverse().map((e) =>
     row([cell(eventNumber(e.id)), cell(String(e.value)),

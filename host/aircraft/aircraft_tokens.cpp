@@ -37,6 +37,24 @@ double pitch_for(const Aircraft& a, double vs) {
 
 double pitch_of(const Aircraft& a) { return pitch_for(a, a.vs); }
 
+void write_engine(std::map<uint32_t, double>& v, const Engine& e) {
+  v[token::kN1] = e.n1;
+  v[token::kN2] = e.n1 > 1 ? std::min(104.0, e.n1 + 3) : 0;  // N2
+  v[token::kN1Marker] = e.n1 > 80 ? 15500 : e.n1 * 150;      // N1 marker
+  v[token::kItt] = rankine(e.itt);
+  v[token::kEgt] = rankine(e.itt > 100 ? e.itt - 70 : e.itt);  // EGT
+  v[token::kRpm] = e.rpm;
+  v[token::kTorque] = e.torque;
+  v[token::kFuelFlow] = e.flow;
+  v[token::kOilTemperature] = rankine(e.oil_c);
+  v[token::kOilPressure] = psf(e.oil_psi);
+  v[token::kGeneratorVolts] = e.gen_v;
+  v[token::kGeneratorAmps] = e.gen_a;
+  v[token::kBatteryVolts] = e.batt_v;
+  v[token::kBatteryAmps] = e.load_a;
+  v[token::kHydraulicPressure] = psf(e.hyd_psi);
+}
+
 void write_aircraft(std::map<uint32_t, double>& v, const Aircraft& a) {
   const double oat = outside_air_celsius(a.altitude);
   v[token::kIndicatedAirspeed] = a.ias;
@@ -49,8 +67,10 @@ void write_aircraft(std::map<uint32_t, double>& v, const Aircraft& a) {
   v[token::kHeading] = a.heading;
   v[token::kPitch] = -pitch_of(a);
   v[token::kBank] = -a.bank;
-  v[token::kDirectorPitch] = -a.pitch_command;
-  v[token::kDirectorBank] = -a.bank_command;
+  // The director's bars show the steering still to do: at rest on the
+  // aircraft symbol once the aircraft flies the commanded attitude.
+  v[token::kDirectorPitch] = -(a.pitch_command - pitch_of(a));
+  v[token::kDirectorBank] = -(a.bank_command - a.bank);
   v[token::kSlipBall] = a.bank * 0.15;                      // a little slip: the ball toward the low wing
   v[token::kLoadFactor] = 624 / std::cos(radians(a.bank));  // load factor x 624
   v[token::kAngleOfAttack] = (1 - a.aoa / 100) * 32767;

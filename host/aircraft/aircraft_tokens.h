@@ -12,6 +12,33 @@
 
 namespace host::flight {
 
+// Degrees Celsius as the simulator delivers temperatures (Rankine).
+constexpr double rankine(double celsius) { return celsius / 0.5556 + 32.0 + 459.7; }
+// Pounds per square inch as delivered (pounds per square foot).
+constexpr double psf(double psi) { return psi / 0.00694; }
+
+// The engine and its systems in the units a pilot reads.
+struct Engine {
+  double n1;       // percent
+  double itt;      // Celsius
+  double rpm;      // propeller
+  double torque;   // as the dial reads it, 0 … 8000
+  double flow;     // fuel flow, pounds per hour
+  double oil_c;    // Celsius
+  double oil_psi;  // psi
+  double gen_v;    // generator volts
+  double gen_a;    // generator amperes
+  double batt_v;   // battery volts
+  double load_a;   // battery current: negative while it discharges
+  double hyd_psi;  // hydraulic pressure
+};
+
+// The engine at flight idle, the generator on line.
+inline constexpr Engine kIdleEngine{52, 540, 1000, 600, 180, 40, 55, 28.2, 60, 27.8, 14, 2900};
+
+// The engine's tokens.
+void write_engine(std::map<uint32_t, double>& tokens, const Engine& e);
+
 struct Aircraft {
   nav::Point at{0, 0};
   double altitude = 0;  // feet above the water
@@ -25,7 +52,8 @@ struct Aircraft {
   air::GroundVector ground{0, 0};
   double wind_kt = 0;
   double wind_from = 0;
-  // The flight director's commands: bank right wing down positive, pitch nose up positive.
+  // The flight director's commands, the attitude to fly (the tokens give it
+  // less the aircraft's): bank right wing down positive, pitch nose up positive.
   double bank_command = 0;
   double pitch_command = 0;
   nav::Needles needles;                     // NAV 1's needles as shown (they swing, not jump)

@@ -38,13 +38,21 @@ constexpr double kInterceptPerMile = 60;  // degrees of intercept per mile off t
 constexpr double kInterceptLimit = 30;    // degrees
 constexpr double kCaptureNeedle = 95;     // of 127: a course is captured within 3/4 of full scale
 constexpr double kGpsCaptureMiles = 1;    // the GPS track is captured within a mile of it
-constexpr double kCaptureSeconds = 12;    // altitude capture: vertical speed = altitude to go / this
-constexpr double kCaptureMargin = 20;     // feet
-constexpr double kHoldBand = 150;         // feet: a target moved further from the one held re-arms ALT
+constexpr double kCaptureSeconds = 12;    // glide path: vertical speed = height to go / this
+// The round-off onto an altitude: the climb eased off at a steady vertical
+// acceleration, led by the time the aircraft takes to answer, then the last
+// feet closed at a short time constant; it ends at the altitude rather than
+// creeping up to it.
+constexpr double kRoundOffAcceleration = 1.6;  // ft/s², about 0.05 g
+constexpr double kRoundOffLead = 1.5;          // seconds
+constexpr double kFinalSeconds = 2;            // the last feet: vertical speed = feet to go / this
+constexpr double kCaptureMargin = 20;          // feet
+constexpr double kHoldBand = 150;              // feet: a lit ALT this far from its target is armed
 constexpr double kHoldRate = 500;         // ft/min: the least rate ALT hold corrects with
 constexpr double kSpeedModeClimb = 1000;  // ft/min: IAS and MCH toward the selected altitude
 constexpr double kSpeedModeDescent = 1500;
 constexpr double kGlideslopeCapture = 12;  // of 127: the glide path is captured this close to it
+constexpr double kApproachSpeed = 90;      // knots: the glide path is flown at it, down to the water
 
 double feet_per_minute(double knots) { return knots * kFeetPerNauticalMile / 60; }
 
@@ -101,6 +109,20 @@ double flight_path(const Host& host) {
   return degrees(std::atan2(host.token(token::kVerticalSpeed) * 60, feet_per_minute(std::max(tas, 1.0))));
 }
 
+// The vertical speed, ft/min, that rounds off onto an altitude `to_go` feet
+// away from `vs`, and the feet that round-off takes.
+double level_off_vs(double to_go, double vs) {
+  const double lead = to_go - vs * kRoundOffLead / 60;
+  const double feet = std::fabs(lead);
+  const double round_off = 60 * std::sqrt(2 * kRoundOffAcceleration * feet);
+  return std::copysign(std::min(round_off, feet * 60 / kFinalSeconds), lead);
+}
+
+double level_off_feet(double vs) {
+  const double per_second = std::fabs(vs) / 60;
+  return per_second * per_second / (2 * kRoundOffAcceleration) + per_second * kRoundOffLead;
+}
+
 }  // namespace
 
 double bank_to(double to_go, double tas_kt) {
@@ -120,7 +142,7 @@ double flare_vs(double height_ft) { return -(100 + 10 * height_ft); }
 void Autopilot::clear() {
   lateral_ = armed_ = Lateral::kNone;
   vertical_ = Vertical::kNone;
-  glideslope_armed_ = below_glide_path_ = false;
+  glideslope_armed_ = below_glide_path_ = speed_mode_away_ = false;
 }
 
 void Autopilot::select_lateral(Lateral mode) {
@@ -131,6 +153,7 @@ void Autopilot::select_lateral(Lateral mode) {
 void Autopilot::select_vertical(Vertical mode, const Host& host) {
   if (mode == Vertical::kPitch) held_path_ = flight_path(host);
   if (mode == Vertical::kGlideslope) glideslope_armed_ = false;
+  if (mode == Vertical::kAirspeed || mode == Vertical::kMach) speed_mode_away_ = false;
   vertical_ = mode;
 }
 
@@ -220,8 +243,12 @@ bool Autopilot::press(Host& host, uint32_t event) {
     case kVerticalSpeedUp:
     case kVerticalSpeedDown:
       // The selected vertical speed is flown toward the selected altitude;
-      // holding an altitude or a glide path, the knob only preselects it.
-      if (!on() || altitude || vertical_ == Vertical::kGlideslope) return false;
+      // holding the selected altitude or a glide path, the knob only
+      // preselects it.
+      if (!on() || vertical_ == Vertical::kAltitudeArmed || vertical_ == Vertical::kGlideslope) return false;
+      if (vertical_ == Vertical::kAltitudeHold &&
+          std::fabs(host.token(token::kAltitudeTarget) - held_target_) <= kCaptureMargin)
+        return false;
       select_vertical(Vertical::kAltitudeArmed, host);
       return true;
     case kAirspeedHoldOn: select_vertical(Vertical::kAirspeed, host); return true;
@@ -275,20 +302,21 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
     vertical_ = Vertical::kAltitudeHold;
     held_target_ = altitude;
   };
-  const auto captured = [&](double rate) {
-    return std::fabs(to_go) <= std::fabs(rate) * kCaptureSeconds / 60 + kCaptureMargin;
-  };
-  const double speed_mode_vs = std::clamp(capture_vs(to_go), -kSpeedModeDescent, kSpeedModeClimb);
+  // Captured where the round-off from the vertical speed flown begins.
+  const auto captured = [&] { return std::fabs(to_go) <= level_off_feet(s.vs) + kCaptureMargin; };
+  const double speed_mode_vs = std::clamp(level_off_vs(to_go, s.vs), -kSpeedModeDescent, kSpeedModeClimb);
   switch (vertical_) {
     case Vertical::kAltitudeArmed:
-      if (captured(selected_vs)) hold(target);
-      break;
-    case Vertical::kAltitudeHold:
-      if (std::fabs(target - held_target_) > kHoldBand) vertical_ = Vertical::kAltitudeArmed;  // moved on
+      if (selected_vs * to_go <= 0 ? std::fabs(to_go) <= kCaptureMargin : captured()) hold(target);
       break;
     case Vertical::kAirspeed:
     case Vertical::kMach:
-      if (captured(speed_mode_vs)) hold(target);
+      // A speed mode captures the altitude it flew to; engaged at the
+      // selected altitude it stays lit and keeps it.
+      if (!captured())
+        speed_mode_away_ = true;
+      else if (speed_mode_away_)
+        hold(target);
       break;
     default: break;
   }
@@ -296,8 +324,10 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
     case Vertical::kPitch: c.vs = feet_per_minute(s.tas) * std::tan(radians(held_path_)); break;
     case Vertical::kAltitudeArmed: c.vs = selected_vs * to_go > 0 ? selected_vs : 0; break;
     case Vertical::kAltitudeHold: {
-      const double rate = std::max(std::fabs(selected_vs), kHoldRate);
-      c.vs = std::clamp(capture_vs(to_go), -rate, rate);
+      // The altitude it captured: a target preselected since waits for a
+      // vertical mode (the VS knob, IAS or MCH) to fly to it.
+      const double rate = std::max(std::fabs(s.vs), kHoldRate);
+      c.vs = std::clamp(level_off_vs(held_target_ - s.reading, s.vs), -rate, rate);
       break;
     }
     case Vertical::kAirspeed:
@@ -313,11 +343,12 @@ Commands Autopilot::guide(Host& host, const Situation& s) {
     }
     case Vertical::kNone: break;
   }
-  // The airspeed target, or in MCH the Mach target: by pitch in IAS and
-  // MCH, by the power otherwise.
+  // The airspeed target, or in MCH the Mach target, on the glide path the
+  // approach speed: by pitch in IAS and MCH, by the power otherwise.
   c.airspeed = vertical_ == Vertical::kMach
                    ? host.token(token::kMachTarget) * s.speed_of_sound * s.airspeed_per_tas
-                   : host.token(token::kAirspeedTarget);
+               : vertical_ == Vertical::kGlideslope ? kApproachSpeed
+                                                    : host.token(token::kAirspeedTarget);
   return c;
 }
 

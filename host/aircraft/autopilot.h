@@ -31,15 +31,19 @@
 //                    MCH hold off
 //   ALT       108    ALT, or the vertical-speed     armed: the selected vertical speed
 //                    knob turned (ALT again: back   (120) toward the selected altitude (109),
-//                    to pitch)                      level while it leads away from it;
-//                                                   captured at the altitude: holds it
+//                    to pitch; holding the          level while it leads away from it;
+//                    selected altitude, the knob    captured where the round-off begins: eases
+//                    only preselects the speed)     onto the altitude and holds it. A target
+//                                                   preselected while it holds waits for the
+//                                                   VS knob, IAS or MCH
 //   IAS       115    IAS (65891)                    the airspeed target (116) by pitch,
 //                                                   toward the selected altitude at up to
-//                                                   1000 ft/min up and 1500 down, then ALT
+//                                                   1000 ft/min up and 1500 down, then ALT;
+//                                                   engaged at the altitude it keeps it, lit
 //   MCH       117    MCH (65915)                    likewise for the Mach target (118)
-//   GS        —      APR's glideslope, captured     the glide path down to the water;
-//                    when the path comes down to    ALT goes out
-//                    the aircraft (from below)
+//   GS        —      APR's glideslope, captured     the glide path down to the water at the
+//                    when the path comes down to    approach speed; ALT goes out. Alighting
+//                    the aircraft (from below)      ends it: AP, FD and every mode go out
 //
 // The altitudes are the altimeter's readings. The ALT light stays lit while
 // armed as well as while holding: the altimeter shows the selected altitude
@@ -106,6 +110,12 @@ class Autopilot {
   // Arms and captures from where the aircraft is, and gives the commands
   // of the active modes.
   Commands guide(Host& host, const Situation& s);
+  // Alighting on the water ends the approach and disconnects the autopilot:
+  // AP, the director and every mode go out.
+  void alight() {
+    engaged_ = director_ = false;
+    clear();
+  }
   // Writes the lights: armed lateral modes flash, lit in the first half of
   // every second of `time`.
   void write(Host& host, double time) const;
@@ -130,6 +140,7 @@ class Autopilot {
   bool below_glide_path_ = false;  // seen below the glide path since the glideslope armed
   double held_path_ = 0;           // pitch mode: the flight path, degrees
   double held_target_ = 0;         // ALT hold: the selected altitude it captured
+  bool speed_mode_away_ = false;   // IAS or MCH: has flown away from the selected altitude
 };
 
 // The guidance laws the modes fly by (the built-in flight's script flies its
@@ -140,8 +151,8 @@ double bank_to(double to_go, double tas_kt);
 //   the track to fly to a course line through `through`: the course plus 60
 //   degrees per mile off the line, up to a 30 degree intercept
 double intercept(nav::Point at, nav::Point through, double course);
-//   the vertical speed, ft/min, that captures an altitude `to_go` feet away:
-//   the altitude to go in 12 s
+//   the vertical speed, ft/min, that closes on a height `to_go` feet away
+//   (the glide path, the script's legs): the height to go in 12 s
 double capture_vs(double to_go);
 //   the flare over the water, below kFlareHeight
 inline constexpr double kFlareHeight = 40;  // feet

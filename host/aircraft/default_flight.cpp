@@ -33,46 +33,8 @@ using namespace host::air;
 
 using Values = std::map<uint32_t, double>;
 
-// Degrees Celsius as the simulator delivers temperatures (Rankine).
-constexpr double rankine(double celsius) { return celsius / 0.5556 + 32.0 + 459.7; }
-// Pounds per square inch as delivered (pounds per square foot).
-constexpr double psf(double psi) { return psi / 0.00694; }
-
-struct Engine {
-  double n1;       // percent
-  double itt;      // Celsius
-  double rpm;      // propeller
-  double torque;   // as the dial reads it, 0 … 8000
-  double flow;     // fuel flow, pounds per hour
-  double oil_c;    // Celsius
-  double oil_psi;  // psi
-  double gen_v;    // generator volts
-  double gen_a;    // generator amperes
-  double batt_v;   // battery volts
-  double load_a;   // battery current: negative while it discharges
-  double hyd_psi;  // hydraulic pressure
-};
-
-void add_engine(Values& v, const Engine& e) {
-  v[token::kN1] = e.n1;
-  v[token::kN2] = e.n1 > 1 ? std::min(104.0, e.n1 + 3) : 0;  // N2
-  v[token::kN1Marker] = e.n1 > 80 ? 15500 : e.n1 * 150;      // N1 marker
-  v[token::kItt] = rankine(e.itt);
-  v[token::kEgt] = rankine(e.itt > 100 ? e.itt - 70 : e.itt);  // EGT
-  v[token::kRpm] = e.rpm;
-  v[token::kTorque] = e.torque;
-  v[token::kFuelFlow] = e.flow;
-  v[token::kOilTemperature] = rankine(e.oil_c);
-  v[token::kOilPressure] = psf(e.oil_psi);
-  v[token::kGeneratorVolts] = e.gen_v;
-  v[token::kGeneratorAmps] = e.gen_a;
-  v[token::kBatteryVolts] = e.batt_v;
-  v[token::kBatteryAmps] = e.load_a;
-  v[token::kHydraulicPressure] = psf(e.hyd_psi);
-}
-
 constexpr Engine kOff{0, 15, 0, 0, 0, 15, 0, 0, 0, 24.2, -4, 0};
-constexpr Engine kIdle{52, 540, 1000, 600, 180, 40, 55, 28.2, 60, 27.8, 14, 2900};
+constexpr Engine kIdle = kIdleEngine;
 constexpr Engine kTaxi{60, 560, 1200, 1200, 230, 45, 58, 28.2, 45, 28.0, 6, 2900};
 constexpr Engine kTakeOff{97, 780, 2000, 6800, 560, 52, 62, 28.2, 40, 28.0, 4, 2900};
 constexpr Engine kClimb{94, 740, 1950, 6000, 480, 55, 60, 28.2, 40, 28.0, 3, 2900};
@@ -379,7 +341,7 @@ class Script {
   std::vector<Frame> frames_;
 };
 
-void engine(Frame& f, const Engine& e) { add_engine(f.tokens, e); }
+void engine(Frame& f, const Engine& e) { write_engine(f.tokens, e); }
 void tokens(Frame& f, std::initializer_list<std::pair<const uint32_t, double>> values) {
   for (const auto& [token, value] : values) f.tokens[token] = value;
 }

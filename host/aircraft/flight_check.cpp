@@ -185,17 +185,22 @@ class Checker {
 
   Finding director(size_t i) const {
     if (i + kDirectorLead >= m_.size()) return std::nullopt;
-    const auto follows = [&](uint32_t attitude, uint32_t command, double within) {
+    // The bars give the attitude still to go: the aircraft reaches the
+    // commanded one within the lead.
+    const auto commanded = [&](uint32_t attitude, uint32_t to_go) {
+      return m_[i].at(attitude) + m_[i].at(to_go);
+    };
+    const auto follows = [&](uint32_t attitude, uint32_t to_go, double within) {
       for (size_t j = i; j <= i + kDirectorLead; ++j)
-        if (std::fabs(m_[j].at(attitude) - m_[i].at(command)) <= within) return true;
+        if (std::fabs(m_[j].at(attitude) - commanded(attitude, to_go)) <= within) return true;
       return false;
     };
     if (!follows(token::kBank, token::kDirectorBank, kDirectorBank))
       return text("the bars command %.1f degrees of bank, the aircraft holds %.1f",
-                  m_[i].at(token::kDirectorBank), m_[i].at(token::kBank));
+                  commanded(token::kBank, token::kDirectorBank), m_[i].at(token::kBank));
     if (!follows(token::kPitch, token::kDirectorPitch, kDirectorPitch))
       return text("the bars command %.1f degrees of pitch, the aircraft holds %.1f",
-                  m_[i].at(token::kDirectorPitch), m_[i].at(token::kPitch));
+                  commanded(token::kPitch, token::kDirectorPitch), m_[i].at(token::kPitch));
     return std::nullopt;
   }
 

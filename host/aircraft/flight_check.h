@@ -14,7 +14,8 @@
 //                    radar altitude 0 ft, up to 5 ft (the altimeter shows
 //                    3.28084 x 614 - 8 ft, and 0 ft down to 614 = 0)
 //   flight director  while shown (792), the aircraft's bank and pitch reach
-//                    the bars' within 6 s (3 and 2 degrees)
+//                    the bars' within 6 s (3 and 2 degrees): the attitude
+//                    plus what the bars give still to go (794, 793)
 //   NAV 1/2 DME speed  the DME speed (32, 36) is the rate of change
 //                    of the distance (31, 35), within 5 kt (a jump faster
 //                    than 600 kt is a retuning, and within 1 nm of the

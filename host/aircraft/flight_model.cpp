@@ -17,6 +17,9 @@ constexpr double kSpeedChange = 1.5;     // knots per second
 constexpr double kAlphaPerKnot = 0.045;  // degrees of attitude per knot slower
 constexpr double kAoaPerKnot = 0.4;      // of the dial per knot slower
 constexpr double kWaterSlowing = 3;      // knots per second on the water
+constexpr double kHullSettling = 1;      // degrees of attitude per second, to level on the water
+constexpr double kAoaFalling = 10;       // of the dial per second on the water
+constexpr double kPowerToIdle = 4;       // seconds from the power taken over to idle
 
 double approach(double value, double target, double most) {
   return value + std::clamp(target - value, -most, most);
@@ -42,8 +45,8 @@ Aircraft read_aircraft(const Host& host, nav::Point at, double sea_level_pressur
   a.alpha = -host.token(token::kPitch) - pitch_of(a);  // the attitude less the flight path (alpha is 0 here)
   a.aoa = (1 - host.token(token::kAngleOfAttack) / 32767) * 100;
   a.needles = {host.token(token::kNav1Deviation), host.token(token::kGlideslopeDeviation)};
-  a.bank_command = -host.token(token::kDirectorBank);
-  a.pitch_command = -host.token(token::kDirectorPitch);
+  a.bank_command = a.bank - host.token(token::kDirectorBank);  // the tokens give what is still to go
+  a.pitch_command = pitch_of(a) - host.token(token::kDirectorPitch);
   a.gps_course = host.token(token::kCourse);
   return a;
 }
@@ -72,6 +75,11 @@ void FlightModel::start(const Host& host, nav::Point at, double sea_level_pressu
   start_alpha_ = a_.alpha;
   start_aoa_ = a_.aoa;
   on_water_ = host.token(token::kOnGround) == 1;
+  std::map<uint32_t, double> idle;
+  write_engine(idle, kIdleEngine);
+  engine_at_take_over_.clear();
+  for (const auto& [token, value] : idle) engine_at_take_over_[token] = host.token(token);
+  power_ = on_water_ ? 0 : 1;
 }
 
 autopilot::Situation FlightModel::situation(const Host& host) const {
@@ -107,9 +115,15 @@ void FlightModel::step(const Host& host, const autopilot::Commands& c, double dt
     }
   }
   a_.tas = true_airspeed(a_.ias, a_.altitude);
-  const double slower = start_ias_ - a_.ias;
-  a_.alpha = std::clamp(start_alpha_ + kAlphaPerKnot * slower, -2.0, 12.0);
-  a_.aoa = std::clamp(start_aoa_ + kAoaPerKnot * slower, 0.0, 100.0);
+  if (on_water_) {
+    a_.alpha = approach(a_.alpha, 0, kHullSettling * dt);
+    a_.aoa = approach(a_.aoa, 0, kAoaFalling * dt);
+    power_ = approach(power_, 0, dt / kPowerToIdle);
+  } else {
+    const double slower = start_ias_ - a_.ias;
+    a_.alpha = std::clamp(start_alpha_ + kAlphaPerKnot * slower, -2.0, 12.0);
+    a_.aoa = std::clamp(start_aoa_ + kAoaPerKnot * slower, 0.0, 100.0);
+  }
   a_.wind_kt = nav::wind_speed(a_.altitude);
   a_.wind_from = nav::kWindFrom;
   a_.ground = over_ground(a_.tas, a_.heading, a_.wind_kt, a_.wind_from);
@@ -117,7 +131,8 @@ void FlightModel::step(const Host& host, const autopilot::Commands& c, double dt
   // The needles swing toward what the receivers give.
   a_.needles = swung(a_.needles, needles_aim(a_, tuned(host)), dt);
   a_.bank_command = on_water_ ? 0 : c.bank;
-  a_.pitch_command = pitch_for(a_, vs_command_);
+  // The bars command the climb the modes ask for, ahead of the aircraft's answer.
+  a_.pitch_command = on_water_ ? pitch_of(a_) : pitch_for(a_, std::clamp(c.vs, -kClimbLimit, kClimbLimit));
 }
 
 void FlightModel::write(Host& host) const {
@@ -132,6 +147,14 @@ void FlightModel::write(Host& host) const {
                               : value);
   host.set_token(token::kOnGround, on_water_ ? 1 : 0);
   write_receivers(host, a, on_water_);
+  if (power_ < 1) {
+    std::map<uint32_t, double> idle;
+    write_engine(idle, kIdleEngine);
+    for (const auto& [token, value] : idle) {
+      const double taken_over = engine_at_take_over_.contains(token) ? engine_at_take_over_.at(token) : value;
+      host.set_token(token, value + (taken_over - value) * power_);
+    }
+  }
 }
 
 }  // namespace host::flight

@@ -15,9 +15,12 @@
 // take-over; the receivers' needles swing to what the stations give (a third
 // of full scale a second). Descending to the water it alights and slows down.
 //
-// What it does not: engine power, thrust or drag (the engine's readings stay
-// as they were when the pilot took over), stalls, weight, flaps, turbulence,
+// What it does not: engine power, thrust or drag (in the air the engine's
+// readings stay as they were when the pilot took over), stalls, weight, flaps, turbulence,
 // the earth's curvature.
+//
+// On the water the hull settles level and slows, the angle-of-attack dial
+// falls to its stop and the power comes back to idle.
 #pragma once
 
 #include "host/aircraft/aircraft_tokens.h"
@@ -71,6 +74,8 @@ class FlightModel {
   double sea_level_pressure_ = 29.92;
   double start_ias_ = 0, start_alpha_ = 0, start_aoa_ = 0;  // at the take-over
   bool on_water_ = false;
+  std::map<uint32_t, double> engine_at_take_over_;  // the engine's tokens
+  double power_ = 1;                                // 1: the engine as taken over, 0: at idle
 };
 
 }  // namespace host::flight

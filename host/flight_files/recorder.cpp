@@ -128,6 +128,19 @@ void write_whole(const std::string& path, const std::string& text) {
 }  // namespace
 
 double tolerance(uint32_t token) {
+  // The tokens whose rate of change a pilot reads against another reading
+  // (the altitude against the vertical speed, a DME distance against its
+  // ground speed, the cross-track deviation against the track): kept close
+  // enough that their rate over a second read back stays within a fraction
+  // of what the flight check allows (2 ft/s, 5 kt, 3 m/s).
+  constexpr std::pair<uint32_t, double> kRates[] = {
+      {token::kIndicatedAltitude, 0.25},  // ft
+      {token::kNav1DmeDistance, 0.0002},  // nm, about a foot
+      {token::kNav2Distance, 0.0002},
+      {token::kGpsCrossTrack, 0.3},  // m
+  };
+  for (const auto& [rated, close] : kRates)
+    if (rated == token) return close;
   const token::Meaning* meaning = token::find(token);
   if (meaning == nullptr || meaning->form != token::Form::kNumber) return 0;
   if (meaning->full_turn > 0) return meaning->full_turn / 7200;
@@ -269,6 +282,17 @@ struct Recorder::Track {
   }
 };
 
+namespace {
+
+// A recording played again says that it is one, whatever the bar said while
+// it was made ("Flying what the pilot selects", a simulator's link).
+std::string as_replayed(const std::string& phase) {
+  static const std::string kReplay = "Replay: ";
+  return phase.empty() || phase.starts_with(kReplay) ? phase : kReplay + phase;
+}
+
+}  // namespace
+
 struct Recorder::Sample {
   double time;
   std::map<uint32_t, double> tokens;
@@ -312,7 +336,7 @@ struct Recorder::State {
         frame_at(frames, key.time).tokens.emplace_back(token, key.value);
     }
     for (const KeyEvent& e : sample.events) frame.events.emplace_back(e.id, e.value);
-    if (phase != sample.phase) frame.phase = phase = sample.phase;
+    if (const std::string shown = as_replayed(sample.phase); phase != shown) frame.phase = phase = shown;
     if (empty(frame)) frames.erase(sample.time);
   }
 

@@ -49,8 +49,10 @@ struct RecordError : std::runtime_error {
 // How far the flight read back may lie from what the panel was fed: 0 (exact)
 // for the binary-coded words and flags; 0.05 degree for the angles that wrap
 // (the same share of a turn in radians); a ten-thousandth of the range the
-// gauges show for the other numbers (0.04 kt of airspeed, 3.1 ft of altitude,
-// 0.018 degree of pitch).
+// gauges show for the other numbers (0.04 kt of airspeed, 0.018 degree of
+// pitch); closer for the readings whose rate a pilot reads against another
+// (0.25 ft of altitude against the vertical speed, 0.0002 nm of DME distance
+// against its ground speed, 0.3 m of cross-track deviation against the track).
 double tolerance(uint32_t token);
 
 // Whether the pilot changes the token (a key event or the AVIONICS switch):

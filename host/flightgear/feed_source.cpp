@@ -17,7 +17,11 @@ void FeedSource::restart(Host& /*host*/) {}
 
 void FeedSource::advance(Host& /*host*/, double /*seconds*/) {
   auto [sequence, line] = feed_->latest();
-  if (sequence > 0) line_ = std::move(line);
+  if (sequence > 0) {
+    line_ = std::move(line);
+    const auto tokens = flightgear::defaulted_tokens(line_);
+    defaulted_ = {tokens.begin(), tokens.end()};
+  }
   counter_ += 1;
 }
 
@@ -35,6 +39,8 @@ SourceStatus FeedSource::status() const {
   const std::string state = flightgear::state_name(feed_->state());
   return {0, "FlightGear " + address_of(*feed_) + ": " + state, state};
 }
+
+bool FeedSource::defaulted(uint32_t token) const { return defaulted_.contains(token); }
 
 SourceInfo FeedSource::info() const {
   return {"FlightGear " + address_of(*feed_), "fed by FlightGear at " + address_of(*feed_), 0, {}};

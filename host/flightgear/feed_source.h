@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 
 #include "host/flightgear/flightgear_feed.h"
 #include "host/sources/state_source.h"
@@ -25,10 +26,12 @@ class FeedSource : public StateSource {
   const char* role(uint32_t event) const override;
   SourceStatus status() const override;  // the phase names FlightGear's address and the feed's state
   SourceInfo info() const override;
+  bool defaulted(uint32_t token) const override;  // the line's tokens that keep their fallback
 
  private:
   std::shared_ptr<flightgear::Feed> feed_;
   flightgear::Line line_;  // the line taken at the last advance
+  std::set<uint32_t> defaulted_;  // of line_
   double counter_ = 0;     // token 1
 };
 

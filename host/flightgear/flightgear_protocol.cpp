@@ -106,18 +106,34 @@ std::optional<std::pair<double, Line>> parse_reply(std::string_view body) {
   return std::make_pair(counter, std::move(fields));
 }
 
+namespace {
+
+// A reading's value from the line; nullopt where the token keeps its fallback.
+std::optional<double> converted(const Reading& r, const Line& line) {
+  if (r.properties[0] == nullptr) return std::nullopt;
+  double values[3] = {0, 0, 0};
+  for (size_t i = 0; i < r.properties.size() && r.properties[i] != nullptr; ++i) {
+    values[i] = value_of(line, r.properties[i]);
+    if (std::isnan(values[i]) && i < r.needed) return std::nullopt;
+  }
+  const double value = r.convert(values);
+  if (std::isnan(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
 std::vector<std::pair<uint32_t, double>> token_values(const Line& line) {
   std::vector<std::pair<uint32_t, double>> out;
   out.reserve(readings().size());
-  for (const Reading& r : readings()) {
-    double values[3] = {0, 0, 0};
-    bool known = r.properties[0] != nullptr;
-    for (size_t i = 0; i < r.properties.size() && r.properties[i] != nullptr; ++i) {
-      values[i] = value_of(line, r.properties[i]);
-      if (std::isnan(values[i])) known = false;
-    }
-    out.emplace_back(r.token, known ? r.convert(values) : r.fallback);
-  }
+  for (const Reading& r : readings()) out.emplace_back(r.token, converted(r, line).value_or(r.fallback));
+  return out;
+}
+
+std::vector<uint32_t> defaulted_tokens(const Line& line) {
+  std::vector<uint32_t> out;
+  for (const Reading& r : readings())
+    if (!converted(r, line)) out.push_back(r.token);
   return out;
 }
 

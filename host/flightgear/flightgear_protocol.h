@@ -25,6 +25,9 @@ std::optional<std::pair<double, Line>> parse_reply(std::string_view body);
 // The token values of a line, by the readings table (tokens without a
 // counterpart, or whose property FlightGear lacks, get their fallback).
 std::vector<std::pair<uint32_t, double>> token_values(const Line& line);
+// The tokens of a line that keep their fallback: no counterpart in
+// FlightGear, or a property the aircraft lacks.
+std::vector<uint32_t> defaulted_tokens(const Line& line);
 
 // The Nasal program the feed gives FlightGear at connection: it (re)starts
 // the timer that writes the line.

@@ -19,6 +19,8 @@ double same(const double* v) { return v[0]; }
 // FlightGear's sign is the opposite of the token's (the table's row says why).
 double reversed(const double* v) { return -v[0]; }
 double flag(const double* v) { return v[0] != 0 ? 1 : 0; }
+// The director's command (v[0]) less the attitude (v[1]), in the token's sign.
+double still_to_go_reversed(const double* v) { return -(v[0] - v[1]); }
 double knots_to_metres_per_second(const double* v) { return v[0] * 0.514444; }
 double feet_to_metres(const double* v) { return v[0] * 0.3048; }
 double fahrenheit_to_rankine(const double* v) { return v[0] + 459.67; }
@@ -60,6 +62,28 @@ double bearing_relative(const double* v) { return wrap_degrees(v[0] - v[1]); }
 double hours_of(const double* v) { return std::floor(std::fmod(v[0], 86400.0) / 3600.0); }
 double minutes_of(const double* v) { return std::floor(std::fmod(v[0], 3600.0) / 60.0); }
 double seconds_of(const double* v) { return std::floor(std::fmod(v[0], 60.0)); }
+
+// A piston engine: FlightGear gives it an N1, an N2 and a torque that read 0
+// (or none) while its crankshaft turns. The panel shows it as its turboprop
+// would at the same share of its power, from the rpm (v[1]) and the
+// manifold pressure (v[2], inHg; without it, from the rpm alone): flight
+// idle (52 % N1, 600 ft lb) at none, take-off (97 %, 6800 ft lb) at all.
+constexpr double kPistonRatedRpm = 2700;
+constexpr double kFullManifoldInHg = 29.92;
+bool piston_turning(const double* v) { return !(v[0] > 0) && v[1] > 0; }
+double piston_power(const double* v) {
+  const double turning = std::clamp(v[1] / kPistonRatedRpm, 0.0, 1.0);
+  return std::isnan(v[2]) ? turning : turning * std::clamp(v[2] / kFullManifoldInHg, 0.0, 1.0);
+}
+double piston_n1(const double* v) { return 52 + 45 * piston_power(v); }
+double n1_or_piston(const double* v) { return piston_turning(v) ? piston_n1(v) : v[0]; }
+double n2_or_piston(const double* v) { return piston_turning(v) ? std::min(104.0, piston_n1(v) + 3) : v[0]; }
+double torque_or_piston(const double* v) { return piston_turning(v) ? 600 + 6200 * piston_power(v) : v[0]; }
+// The turbine's ITT, or a piston's exhaust gas temperature in its place.
+double itt_or_egt(const double* v) {
+  const double degf = std::isnan(v[0]) ? v[1] : v[0];
+  return degf + 459.67;  // NaN without either: the fallback
+}
 
 // Angle of attack as the dial's source: 32767 at zero lift, 0 at the stall
 // (taken as 16 degrees of wing angle of attack).
@@ -188,7 +212,8 @@ constexpr Reading kReadings[] = {
      "bools -> 0 none, 1 outer, 2 middle, 3 inner", marker, 0},
     {token::kVacuumCaption, {"/systems/vacuum/suction-inhg"}, "inHg -> 1 below 3.5", vacuum_low, 0},
     {token::kVoltsCaption, kNone, "no counterpart (the caption also follows token 752)", same, 0},
-    {token::kTorque, {"/engines/engine[0]/torque-ftlb"}, "ft lb", same, 0},
+    {token::kTorque, {"/engines/engine[0]/torque-ftlb", "/engines/engine[0]/rpm", "/engines/engine[0]/mp-osi"},
+     "ft lb; a piston's from its rpm and manifold pressure", torque_or_piston, 0, 0},
     {token::kVerticalSpeed, {"/velocities/vertical-speed-fps"}, "ft/s", same, 0},
     {token::kOilTemperature, {"/engines/engine[0]/oil-temperature-degf"},
      "degF -> degR", fahrenheit_to_rankine, 518.67},
@@ -200,13 +225,16 @@ constexpr Reading kReadings[] = {
     {token::kRadarAltitude, {"/position/altitude-agl-ft"}, "ft -> m", feet_to_metres, 0},
     {token::kCom1Standby, {"/instrumentation/comm[0]/frequencies/standby-mhz"},
      "MHz -> BCD", com_nav_word, 0},
-    {token::kN1, {"/engines/engine[0]/n1"}, "%", same, 0},
-    {token::kN2, {"/engines/engine[0]/n2"}, "%", same, 0},
-    {token::kItt, {"/engines/engine[0]/itt-degf"}, "degF -> degR", fahrenheit_to_rankine, 518.67},
+    {token::kN1, {"/engines/engine[0]/n1", "/engines/engine[0]/rpm", "/engines/engine[0]/mp-osi"},
+     "%; a piston's from its rpm and manifold pressure", n1_or_piston, 0, 0},
+    {token::kN2, {"/engines/engine[0]/n2", "/engines/engine[0]/rpm", "/engines/engine[0]/mp-osi"},
+     "%; a piston's from its rpm and manifold pressure", n2_or_piston, 0, 0},
+    {token::kItt, {"/engines/engine[0]/itt-degf", "/engines/engine[0]/egt-degf"},
+     "degF -> degR; a piston's EGT", itt_or_egt, 518.67, 0},
     {token::kFuelFlow, {"/engines/engine[0]/fuel-flow_pph"}, "lb/h", same, 0},
     {token::kReverserCaption, {"/engines/engine[0]/reverser-pos-norm"}, "0..1", same, 0},
     {token::kRpm, {"/engines/engine[0]/rpm"}, "rev/min", same, 0},
-    {token::kHydraulicPressure, kNone, "no counterpart", same, 0},
+    {token::kHydraulicPressure, kNone, "no counterpart: 2900 psi", same, 2900 / 0.00694},
     {token::kDay, {"/sim/time/utc/day"}, "day of the month (UTC)", same, 1},
     {token::kMonth, {"/sim/time/utc/month"}, "month (UTC)", same, 1},
     {token::kYear, {"/sim/time/utc/year"}, "year (UTC)", same, 2000},
@@ -221,8 +249,10 @@ constexpr Reading kReadings[] = {
     {token::kRudderTrim, {"/controls/flight/rudder-trim"}, "-1..1 -> rad (x 0.26)", rudder_trim_radians, 0},
     {token::kFuelQuantity, {"/consumables/fuel/total-fuel-lbs"}, "lb", same, 0},
     {token::kDirectorShown, kNone, "no counterpart", same, 0},
-    {token::kDirectorPitch, kNone, "no counterpart", same, 0},
-    {token::kDirectorBank, kNone, "no counterpart", same, 0},
+    {token::kDirectorPitch, {"/autopilot/internal/target-pitch-deg", "/orientation/pitch-deg"},
+     "commanded less actual deg nose up -> to go deg nose down", still_to_go_reversed, 0},
+    {token::kDirectorBank, {"/autopilot/internal/target-roll-deg", "/orientation/roll-deg"},
+     "commanded less actual deg right wing down -> to go deg left wing down", still_to_go_reversed, 0},
     {token::kOutsideAirTemperature, {"/environment/temperature-degc"}, "degC", same, 15},
     {token::kHydraulics, kNone, "no counterpart", same, 1},
     {token::kGroundSpeed, {"/velocities/groundspeed-kt"}, "kt -> m/s", knots_to_metres_per_second, 0},

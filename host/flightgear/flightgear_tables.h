@@ -18,14 +18,17 @@ namespace host::flightgear {
 // in FlightGear and the token keeps `fallback`. `convert` gets the
 // properties' values in order, each already a number (booleans 0 or 1), and
 // returns the value in the token's unit and sign (token_table.h).
-// When FlightGear lacks one of the row's properties (an aircraft without that
-// system), the token also keeps `fallback`.
+// When FlightGear lacks one of the row's first `needed` properties (an
+// aircraft without that system), the token also keeps `fallback`; a later
+// property it lacks reaches `convert` as NaN, and a conversion that gives NaN
+// keeps the fallback too.
 struct Reading {
   uint32_t token;  // what it means: token::find(token)
   std::array<const char*, 3> properties;
   const char* unit;  // FlightGear's unit and sign, then the token's, for readers of the table
   double (*convert)(const double* values);
   double fallback;
+  size_t needed = 3;
 };
 
 // Every token that a gauge reads, except the host's own: the update counter

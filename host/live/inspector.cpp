@@ -51,6 +51,7 @@ std::string report(const Host& host, const Gauge& gauge, const CallRecords::Reco
       out += ", \"value\": " + json_number(var->value.number);
     }
     if (var->pointer != nullptr) out += ", \"named\": " + std::to_string(*var->pointer);
+    if (var->token != 0 && source.defaulted(var->token)) out += ", \"defaulted\": true";
     out += "}";
   }
   out += "], \"events\": " + events_json(record.sent, source);

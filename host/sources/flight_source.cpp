@@ -46,8 +46,10 @@ void FlightSource::advance(Host& host, double seconds) {
   if (!flying_ || !(seconds > 0)) return;
   // A long step (a high speed-up) is flown in the model's own steps, up to a minute.
   const int steps = std::clamp(int(std::lround(seconds / kModelStep)), 1, int(60 / kModelStep));
-  for (int i = 0; i < steps; ++i)
+  for (int i = 0; i < steps; ++i) {
     model_.step(host, autopilot_.guide(host, model_.situation(host)), seconds / steps);
+    if (model_.on_water() && autopilot_.on()) autopilot_.alight();
+  }
   flown_ += seconds;
 }
 

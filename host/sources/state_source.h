@@ -53,6 +53,9 @@ class StateSource {
   virtual const char* role(uint32_t event) const = 0;
   virtual SourceStatus status() const = 0;
   virtual SourceInfo info() const = 0;
+  // Whether the token's value at the last write is a stand-in (a linked
+  // simulator without a counterpart for it) rather than the source's own.
+  virtual bool defaulted(uint32_t /*token*/) const { return false; }
 };
 
 // The host's answer to each key event, as the module sends it (during a
