@@ -92,10 +92,10 @@ struct NeedleGauge : Synthetic {
     for (int x = 0; x < 28; ++x) needle.pixels[28 + x] = kWhite;
     bitmap(0x200, needle);
     add(gauge::static_image(0x100, {0, 0}));
-    gauge::NeedleSpec spec{
+    gauge::NeedleDefinition definition{
         .bitmap = 0x200, .pivot = {50, 50}, .offset = {2, 1}, .points = uint32_t(table.size())};
-    std::copy(table.begin(), table.end(), spec.table);
-    add(gauge::needle(spec));
+    std::copy(table.begin(), table.end(), definition.table);
+    add(gauge::needle(definition));
   }
   // Whether the needle covers the point 20 pixels from the pivot at `angle`
   // degrees clockwise from +x, and not the point at the opposite side.
