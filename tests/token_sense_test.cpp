@@ -73,12 +73,12 @@ TEST(TokenTable, EveryTokenAGaugeReadsHasARow) {
       if (t != 0 && token::find(t) == nullptr) unread.insert(t);
   }
   EXPECT_FALSE(unread.empty()) << "the probe below has nothing to probe";
-  const json before = json::parse(host.dump("probe"))["gauges"];
+  const json before = json::parse(host.dump("probe", host.take_dump_events()))["gauges"];
   for (uint32_t t : unread) {
     for (double value : {1.0, -7.0, 12345.5}) {
       host.set_token(t, value);
       host.cycle();
-      const json after = json::parse(host.dump("probe"))["gauges"];
+      const json after = json::parse(host.dump("probe", host.take_dump_events()))["gauges"];
       for (const auto& [module, elements] : before.items())
         EXPECT_EQ(after[module], elements) << "token " << t << " = " << value << " changes " << module
                                            << ", but the token table has no row for it";

@@ -98,7 +98,7 @@ TEST(UtilsNames, RegisteredAtInstallInOrderAndReleasedAtKill) {
   EXPECT_TRUE(host.named().empty());
   host.service(gauge, kServiceInstall);
   // The dump lists the names in registration order; all start at 0.
-  const std::string dump = host.dump("installed");
+  const std::string dump = host.dump("installed", host.take_dump_events());
   EXPECT_NE(dump.find(R"("named": {"ra_mode_r": 0, "testbutton": 0, "callout": 0})"), std::string::npos)
       << dump;
   host.service(gauge, kServiceInitialise);
