@@ -22,6 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "air_data.h"
 #include "commands.h"
 #include "excerpt.h"
 #include "layout.h"
@@ -92,7 +93,7 @@ constexpr TokenValue kCruise[] = {
     {token::kOverspeedLimit, 175 * 128.0},
     {token::kMach, 0.27 * 65536 / 3.2},
     {token::kIndicatedAltitude, 8500},
-    {token::kBaroSetting, 29.92},
+    {token::kBaroSetting, host::air::kStandardPressure},
     {token::kPitch, -2.5},
     {token::kBank, -6},
     {token::kSlipBall, 0},

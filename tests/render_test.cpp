@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,7 +103,7 @@ struct NeedleGauge : Synthetic {
   void expect_pointing(double value, double angle) {
     at(2).value = value;
     const Drawn d = draw(renderer, gauge);
-    const double a = angle * M_PI / 180;
+    const double a = angle * std::numbers::pi / 180;
     const int x = int(std::lround(50 + 20 * std::cos(a))), y = int(std::lround(50 + 20 * std::sin(a)));
     EXPECT_TRUE(d.lit(x, y)) << "value " << value << " should point at " << angle << " degrees (" << x << ","
                              << y << ")";

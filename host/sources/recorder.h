@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "air_data.h"
 #include "flight.h"
 #include "flight_writer.h"
 #include "host.h"
@@ -63,7 +64,8 @@ class Recorder {
 
   struct Settings {
     std::string description;
-    double sea_level_pressure = 29.92;  // of the flight recorded (token 74 is read against it)
+    double sea_level_pressure =
+        air::kStandardPressure;         // of the flight recorded (token 74 is read against it)
     double flush_seconds = 5;           // of the wall clock between two writes of the file
   };
 

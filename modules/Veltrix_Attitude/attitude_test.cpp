@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -505,7 +506,7 @@ TEST_F(DrawnAttitude, LadderMarksAreFivePointTwoPixelsPerDegree) {
 TEST_F(DrawnAttitude, AtBankSeventyFiveTheHorizonTurnsFullyAndThePointerStopsAtSixty) {
   show({{kPower, 1}, {kPitch, 0}, {kBank, 75}});
   const Drawn d = draw();
-  const double a = 75 * M_PI / 180;
+  const double a = 75 * std::numbers::pi / 180;
   const double ux = std::cos(a), uy = std::sin(a);  // along the turned horizon
   const double nx = uy, ny = -ux;                   // the turned "up": towards the sky
   for (double t : {-100.0, -50.0, 50.0, 100.0}) {
