@@ -21,13 +21,16 @@ constexpr uint32_t kDateSecond = 746;
 constexpr uint32_t kDateYear = 747;
 constexpr uint32_t kAvionicsPower = 769;
 
-// Chain positions (0-based in host::Gauge::elements) of the fields.
-constexpr int kLocalHoursField = 1;
-constexpr int kLocalMinutesField = 2;
-constexpr int kLocalSecondsField = 3;
-constexpr int kZuluSecondsField = 6;
-constexpr int kDateSecondField = 8;
-constexpr int kYearField = 9;
+// Chain positions of the fields: the face is element 1, the nine fields
+// elements 2 to 10.
+constexpr int kFirstField = 2;
+constexpr int kLastField = 10;
+constexpr int kLocalHoursField = 2;
+constexpr int kLocalMinutesField = 3;
+constexpr int kLocalSecondsField = 4;
+constexpr int kZuluSecondsField = 7;
+constexpr int kDateSecondField = 9;
+constexpr int kYearField = 10;
 
 struct Clock : gauge_test::GaugeTest {
   Clock() : GaugeTest("Veltrix_Clock") {}
@@ -35,10 +38,9 @@ struct Clock : gauge_test::GaugeTest {
     GaugeTest::SetUp();
     host.set_token(kAvionicsPower, 1.0);
   }
-  const std::string& text(int field) { return gauge.elements.at(field).text; }
   std::vector<std::string> texts() {
     std::vector<std::string> all;
-    for (int field = 1; field <= 9; ++field) all.push_back(text(field));
+    for (int field = kFirstField; field <= kLastField; ++field) all.push_back(text(field));
     return all;
   }
 };
@@ -55,8 +57,8 @@ TEST_F(Clock, FieldsShowTheirTokensInTheirFormats) {
   host.cycle();
   EXPECT_EQ(texts(),
             (std::vector<std::string>{"L 09", ":05", ":30", "Z 14", ":07", ":30", "12", "01", "2004"}));
-  for (int field = 1; field <= 9; ++field) {
-    const host::ElementState& state = gauge.elements.at(field);
+  for (int field = kFirstField; field <= kLastField; ++field) {
+    const host::ElementState& state = element(field);
     EXPECT_FALSE(state.hidden()) << field;
     EXPECT_TRUE(state.bright()) << field;
     EXPECT_EQ(state.value, 0.0) << field;
@@ -121,10 +123,10 @@ TEST_F(Clock, FieldsShowOnlyWhilePowerFlagIsOne) {
     host.set_token(kAvionicsPower, c.power);
     host.set_token(kLocalMinutes, 5);
     host.cycle();
-    for (int field = 1; field <= 9; ++field) {
-      const host::ElementState& state = gauge.elements.at(field);
-      EXPECT_EQ(state.hidden(), !c.shown) << "power " << c.power << ", element " << field + 1;
-      EXPECT_TRUE(state.bright()) << "power " << c.power << ", element " << field + 1;
+    for (int field = kFirstField; field <= kLastField; ++field) {
+      const host::ElementState& state = element(field);
+      EXPECT_EQ(state.hidden(), !c.shown) << "power " << c.power << ", element " << field;
+      EXPECT_TRUE(state.bright()) << "power " << c.power << ", element " << field;
     }
     // The text is kept up to date while hidden.
     EXPECT_EQ(text(kLocalMinutesField), ":05");
@@ -133,13 +135,13 @@ TEST_F(Clock, FieldsShowOnlyWhilePowerFlagIsOne) {
 
 TEST_F(Clock, PowerFollowsEveryUpdate) {
   host.cycle();
-  EXPECT_FALSE(gauge.elements.at(kYearField).hidden());
+  EXPECT_FALSE(element(kYearField).hidden());
   host.set_token(kAvionicsPower, 0);
   host.cycle();
-  EXPECT_TRUE(gauge.elements.at(kYearField).hidden());
+  EXPECT_TRUE(element(kYearField).hidden());
   host.set_token(kAvionicsPower, 1);
   host.cycle();
-  EXPECT_FALSE(gauge.elements.at(kYearField).hidden());
+  EXPECT_FALSE(element(kYearField).hidden());
 }
 
 TEST_F(Clock, HasATooltipAndNoClickRectangles) {

@@ -15,7 +15,7 @@ constexpr uint32_t kClock = 1;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Chain positions of the three icons (the background is element 1).
-enum Control { kToggle = 1, kRud = 2, kRocker = 3 };
+enum Control { kToggle = 2, kRud = 3, kRocker = 4 };
 
 // Child rectangles, 1-based in list order.
 constexpr int kRudLeft = 1;
@@ -31,7 +31,7 @@ struct TrimPanel : gauge_test::GaugeTest {
     host.set_token(kClock, clock);
     host.cycle();
   }
-  double frame(Control control) { return gauge.elements.at(control).value; }
+  double frame(Control control) { return element(control).value; }
   std::vector<double> frames() { return {frame(kToggle), frame(kRud), frame(kRocker)}; }
 };
 
@@ -69,8 +69,8 @@ TEST(TrimPanelRects, EachSideSendsItsEventAndDeflectsItsControl) {
 
     host.cycle();
     for (Control control : {kToggle, kRud, kRocker}) {
-      EXPECT_EQ(gauge.elements.at(control).value, control == c.control ? c.indication : 0.0)
-          << "element " << control + 1;
+      EXPECT_EQ(gauge.elements.at(control - 1).value, control == c.control ? c.indication : 0.0)
+          << "element " << control;
     }
   }
 }
@@ -180,7 +180,7 @@ TEST_F(TrimPanel, IconsTouchNoImageFlag) {
   host.click(gauge, kRudRight);
   at_clock(100.0);
   for (Control control : {kToggle, kRud, kRocker}) {
-    EXPECT_EQ(gauge.elements.at(control).element->image_flags, 0x83U);
+    EXPECT_EQ(element(control).element->image_flags, 0x83U);
   }
 }
 
