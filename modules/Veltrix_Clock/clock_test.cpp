@@ -8,18 +8,11 @@
 
 #include "gauge_test.h"
 #include "host.h"
+#include "token_table.h"
 
 namespace {
 
-constexpr uint32_t kLocalHours = 3;
-constexpr uint32_t kLocalMinutes = 4;
-constexpr uint32_t kSeconds = 5;
-constexpr uint32_t kZuluHours = 6;
-constexpr uint32_t kZuluMinutes = 7;
-constexpr uint32_t kDateFirst = 745;
-constexpr uint32_t kDateSecond = 746;
-constexpr uint32_t kDateYear = 747;
-constexpr uint32_t kAvionicsPower = 769;
+namespace token = host::token;
 
 // Chain positions of the fields: the face is element 1, the nine fields
 // elements 2 to 10.
@@ -36,7 +29,7 @@ struct Clock : gauge_test::GaugeTest {
   Clock() : GaugeTest("Veltrix_Clock") {}
   void SetUp() override {
     GaugeTest::SetUp();
-    host.set_token(kAvionicsPower, 1.0);
+    host.set_token(token::kAvionicsPower, 1.0);
   }
   std::vector<std::string> texts() {
     std::vector<std::string> all;
@@ -46,14 +39,14 @@ struct Clock : gauge_test::GaugeTest {
 };
 
 TEST_F(Clock, FieldsShowTheirTokensInTheirFormats) {
-  host.set_token(kLocalHours, 9);
-  host.set_token(kLocalMinutes, 5);
-  host.set_token(kSeconds, 30);
-  host.set_token(kZuluHours, 14);
-  host.set_token(kZuluMinutes, 7);
-  host.set_token(kDateFirst, 12);
-  host.set_token(kDateSecond, 1);
-  host.set_token(kDateYear, 2004);
+  host.set_token(token::kLocalHours, 9);
+  host.set_token(token::kLocalMinutes, 5);
+  host.set_token(token::kSeconds, 30);
+  host.set_token(token::kZuluHours, 14);
+  host.set_token(token::kZuluMinutes, 7);
+  host.set_token(token::kDay, 12);
+  host.set_token(token::kMonth, 1);
+  host.set_token(token::kYear, 2004);
   host.cycle();
   EXPECT_EQ(texts(),
             (std::vector<std::string>{"L 09", ":05", ":30", "Z 14", ":07", ":30", "12", "01", "2004"}));
@@ -66,10 +59,10 @@ TEST_F(Clock, FieldsShowTheirTokensInTheirFormats) {
 }
 
 TEST_F(Clock, BothTimeLinesShowTheSecondsToken) {
-  host.set_token(kLocalMinutes, 11);
-  host.set_token(kZuluMinutes, 22);
+  host.set_token(token::kLocalMinutes, 11);
+  host.set_token(token::kZuluMinutes, 22);
   for (auto [seconds, shown] : {std::pair{0.0, ":00"}, {7.0, ":07"}, {59.0, ":59"}}) {
-    host.set_token(kSeconds, seconds);
+    host.set_token(token::kSeconds, seconds);
     host.cycle();
     EXPECT_EQ(text(kLocalSecondsField), shown);
     EXPECT_EQ(text(kZuluSecondsField), shown);
@@ -86,16 +79,16 @@ struct Rounding {
 // The formats round (never truncate), ties away from zero, and they round
 // the single-precision value, not the double the simulator sent.
 constexpr Rounding kRounding[] = {
-    {kLocalMinutes, kLocalMinutesField, 59.6, ":60"},
-    {kLocalMinutes, kLocalMinutesField, 59.4, ":59"},
-    {kLocalMinutes, kLocalMinutesField, 58.5, ":59"},  // a tie: away from zero, not to even
-    {kLocalMinutes, kLocalMinutesField, 0.5, ":01"},
-    {kDateSecond, kDateSecondField, 2.5, "03"},
-    {kLocalMinutes, kLocalMinutesField, 58.4999999, ":59"},  // 58.5 in single precision
-    {kLocalHours, kLocalHoursField, 9.4999999, "L 10"},
-    {kDateYear, kYearField, 2004.49999, "2005"},  // 2004.5 in single precision
-    {kDateYear, kYearField, 2004.4999, "2004"},
-    {kLocalMinutes, kLocalMinutesField, 123, ":123"},  // wider than the format: all digits
+    {token::kLocalMinutes, kLocalMinutesField, 59.6, ":60"},
+    {token::kLocalMinutes, kLocalMinutesField, 59.4, ":59"},
+    {token::kLocalMinutes, kLocalMinutesField, 58.5, ":59"},  // a tie: away from zero, not to even
+    {token::kLocalMinutes, kLocalMinutesField, 0.5, ":01"},
+    {token::kMonth, kDateSecondField, 2.5, "03"},
+    {token::kLocalMinutes, kLocalMinutesField, 58.4999999, ":59"},  // 58.5 in single precision
+    {token::kLocalHours, kLocalHoursField, 9.4999999, "L 10"},
+    {token::kYear, kYearField, 2004.49999, "2005"},  // 2004.5 in single precision
+    {token::kYear, kYearField, 2004.4999, "2004"},
+    {token::kLocalMinutes, kLocalMinutesField, 123, ":123"},  // wider than the format: all digits
 };
 
 TEST_F(Clock, FormatsRoundTheSinglePrecisionValue) {
@@ -120,8 +113,8 @@ TEST_F(Clock, FieldsShowOnlyWhilePowerFlagIsOne) {
                  {-1, false},
                  {NAN, false},
                  {0.999, false}}) {
-    host.set_token(kAvionicsPower, c.power);
-    host.set_token(kLocalMinutes, 5);
+    host.set_token(token::kAvionicsPower, c.power);
+    host.set_token(token::kLocalMinutes, 5);
     host.cycle();
     for (int field = kFirstField; field <= kLastField; ++field) {
       const host::ElementState& state = element(field);
@@ -136,10 +129,10 @@ TEST_F(Clock, FieldsShowOnlyWhilePowerFlagIsOne) {
 TEST_F(Clock, PowerFollowsEveryUpdate) {
   host.cycle();
   EXPECT_FALSE(element(kYearField).hidden());
-  host.set_token(kAvionicsPower, 0);
+  host.set_token(token::kAvionicsPower, 0);
   host.cycle();
   EXPECT_TRUE(element(kYearField).hidden());
-  host.set_token(kAvionicsPower, 1);
+  host.set_token(token::kAvionicsPower, 1);
   host.cycle();
   EXPECT_FALSE(element(kYearField).hidden());
 }

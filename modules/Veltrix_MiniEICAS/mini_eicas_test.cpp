@@ -13,6 +13,7 @@
 #include "bmp.h"
 #include "display_test.h"
 #include "host.h"
+#include "token_table.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(MiniEicas, PoweredDisplay,
 
 TEST_F(MiniEicas, FaceOverlayFramesAreTheOtherWayRound) {
   for (double power : {1.0, 0.5, 2.0, 0.0, 1.0}) {
-    show({{kPower, power}});
+    show({{token::kAvionicsPower, power}});
     const bool powered = power == 1.0;
     EXPECT_EQ(element(2).value, powered ? 1 : 0) << "power " << power;
     EXPECT_EQ(main_element(2).value, powered ? 0 : 1) << "power " << power;

@@ -8,10 +8,11 @@
 
 #include "gauge_test.h"
 #include "host.h"
+#include "token_table.h"
 
 namespace {
 
-constexpr uint32_t kClock = 1;
+namespace token = host::token;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Chain positions of the three icons (the background is element 1).
@@ -28,7 +29,7 @@ struct TrimPanel : gauge_test::GaugeTest {
 
   // Sets the clock and runs one cycle.
   void at_clock(double clock) {
-    host.set_token(kClock, clock);
+    host.set_token(token::kUpdateCounter, clock);
     host.cycle();
   }
   double frame(Control control) { return element(control).value; }
@@ -187,7 +188,7 @@ TEST_F(TrimPanel, IconsTouchNoImageFlag) {
 TEST_F(TrimPanel, FirstDrawCentresEveryControlOnce) {
   // Pressed before the first cycle: the cycle's callbacks still show the
   // press, then its draw resets all state words.
-  host.set_token(kClock, 100.0);
+  host.set_token(token::kUpdateCounter, 100.0);
   host.click(gauge, kRudLeft);
   host.click(gauge, kToggleLeft);
   host.click(gauge, kRockerUpper);

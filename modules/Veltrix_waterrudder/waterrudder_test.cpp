@@ -7,10 +7,11 @@
 #include "gauge_test.h"
 #include "host.h"
 #include "sim.h"
+#include "token_table.h"
 
 namespace {
 
-constexpr uint32_t kWaterRudder = 903;
+namespace token = host::token;
 
 struct WaterRudder : gauge_test::GaugeTest {
   WaterRudder() : GaugeTest("Veltrix_waterrudder") {}
@@ -19,7 +20,7 @@ struct WaterRudder : gauge_test::GaugeTest {
 
 TEST_F(WaterRudder, KnobFrameIsTheTokenValue) {
   for (double state : {0.0, 1.0, 0.6, double{NAN}, 7.0}) {
-    host.set_token(kWaterRudder, state);
+    host.set_token(token::kWaterRudder, state);
     host.cycle();
     if (std::isnan(state))
       EXPECT_TRUE(std::isnan(knob().value));

@@ -20,12 +20,13 @@
 #include "gauge_bitmaps.h"
 #include "gauge_test.h"
 #include "host.h"
+#include "token_table.h"
 
 namespace display_test {
 
 using nlohmann::json;
 
-constexpr uint32_t kPower = 769;
+namespace token = host::token;
 
 using gauge_test::Tokens;
 
@@ -36,7 +37,7 @@ struct DisplayHost : gauge_test::GaugeTest {
       : GaugeTest({.gauge = display, .sound = false, .before = std::move(before)}) {}
   void SetUp() override {
     GaugeTest::SetUp();
-    host.set_token(kPower, 1);
+    host.set_token(token::kAvionicsPower, 1);
   }
 };
 
