@@ -313,6 +313,8 @@ std::string bitmap_path(uint32_t id) { return gauge_test::bitmap_path("Brimhaven
 
 bool greenish(art::Rgb c) { return c.g > 150 && c.r < 120 && c.b < 120; }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(RadiostackBitmaps, FaceLegendsAndLightsHaveTheirSizes) {
   const struct {
     uint32_t id;

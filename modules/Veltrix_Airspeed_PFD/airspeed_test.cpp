@@ -66,6 +66,8 @@ json moving_element(int bitmap, int x, int y, double first, double second) {
           {"y", y},           {"range_x", {0.0, 0.0}}, {"range_y", {first, second}}};
 }
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Airspeed, DescribeMatchesTheElementTable) {
   const json described = json::parse(host::describe(gauge));
   EXPECT_EQ(described["name"], "Veltrix_Airspeed_PFD");
@@ -274,6 +276,8 @@ bool whiteish(art::Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 bool reddish(art::Rgb c) { return c.r > 180 && c.g < 60 && c.b < 60; }
 bool yellowish(art::Rgb c) { return c.r > 180 && c.g > 150 && c.b < 60; }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(AirspeedBitmaps, IdsSizesAndDepths) {
   const struct {
     uint32_t id;

@@ -90,6 +90,8 @@ struct Annunciator : gauge_test::GaugeTest {
 
 // --- Definition ------------------------------------------------------------------
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Annunciator, DescribeMatchesTheElementTable) {
   const json d = json::parse(host::describe(gauge));
   EXPECT_EQ(d["name"], "Veltrix_Annunciator");
@@ -358,6 +360,8 @@ TEST(AnnunciatorScenario, SampleShowsTheTestTheRadioAltButtonAndTheCover) {
 
 art::Image bitmap(uint32_t id) { return gauge_test::bitmap("Veltrix_Annunciator", id); }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(AnnunciatorBitmaps, BlackFieldTinyFrameAndNearBlackCover) {
   const struct {
     uint32_t id;

@@ -69,6 +69,8 @@ struct Attitude : gauge_test::GaugeTest {
 
 // --- Definition ------------------------------------------------------------------
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Attitude, DescribeMatchesTheTables) {
   const json described = json::parse(host::describe(gauge));
   EXPECT_EQ(described["name"], "Veltrix_Attitude");
@@ -312,6 +314,8 @@ bool white(art::Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 bool green(art::Rgb c) { return c.g > 150 && c.r < 80 && c.b < 80; }
 bool magenta(art::Rgb c) { return c.r > 200 && c.g < 80 && c.b > 180; }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(AttitudeBitmaps, IdsSizesAndDepths) {
   const struct {
     uint32_t id;

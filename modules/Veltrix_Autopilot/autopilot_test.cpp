@@ -67,6 +67,8 @@ json target(int x, int width) {
           {"box", {width, 42}}, {"font", "Quartz"},  {"weight", 400}, {"color", 0xFF00FF}};
 }
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Autopilot, DescribeMatchesTheTables) {
   const json d = json::parse(host::describe(gauge));
   EXPECT_EQ(d["name"], "Veltrix_Autopilot");

@@ -60,6 +60,8 @@ json needle_element(int bitmap, int x, int y, int ox, int oy, json table) {
   return {{"kind", "needle"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"offset", {ox, oy}}, {"table", table}};
 }
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(GAoaWind, DescribeMatchesTheElementTable) {
   const json described = json::parse(host::describe(gauge));
   EXPECT_EQ(described["name"], "Veltrix_G_AOA_Wind");
@@ -241,6 +243,8 @@ TEST_F(GAoaWind, LabelsShowOnlyTheirWord) {
 
 art::Image bitmap(uint32_t id) { return gauge_test::bitmap("Veltrix_G_AOA_Wind", id); }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(GAoaWindBitmaps, IdsSizesAndDepths) {
   const struct {
     uint32_t id;

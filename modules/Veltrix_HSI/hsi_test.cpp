@@ -89,6 +89,8 @@ TEST_F(Hsi, DeclaresItsVariablesInRefreshOrderWithTheEmptySlot) {
 
 // Every element of the chain: kind, bitmap (strings: none), position, and for
 // strings the box width (each box ends at x = 432, 36 high) and colour.
+// The rows are copied from the gauge's published element tables, not from
+// gauge.cpp.
 TEST_F(Hsi, ChainHoldsTheFortyFourElementsInDrawingOrder) {
   constexpr uint32_t W = 0xFFFFFF, G = 0x00FF00, M = 0xFF00FF, Y = 0x00ECFF, B = 0xFF8700;
   const struct Row {
@@ -532,6 +534,8 @@ bool white(art::Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 
 // Every bitmap with its id and size, all 8-bit; the background, the
 // overlay's blank frame and the marker's frame 0 are all black.
+// The ids and sizes are copied from the gauge's published tables, not from
+// art.cpp.
 TEST_F(Hsi, BitmapsHaveTheirIdsAndSizes) {
   const struct {
     uint32_t id;

@@ -27,6 +27,8 @@ struct MiniEicas : DisplayHost {
   const host::ElementState& main_element(int i) { return main.elements.at(i - 1); }
 };
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(MiniEicas, DescribeMatchesTheElementTable) {
   const json described = json::parse(host::describe(mini));
   EXPECT_EQ(described["name"], "Veltrix_MiniEICAS");
@@ -204,6 +206,8 @@ TEST_F(MiniEicas, CaptionRows) {
 
 // --- Bitmaps ---------------------------------------------------------------------
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(MiniEicasBitmaps, IdsSizesAndTheMainDisplaysPixels) {
   const BitmapSize own[] = {{0x1200, 159, 338}, {0x1300, 6, 6}, {0x1301, 159, 338}};
   expect_bitmap_sizes("Veltrix_MiniEICAS", own);

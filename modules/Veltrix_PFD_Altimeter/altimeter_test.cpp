@@ -92,6 +92,8 @@ struct WithUtils : ::testing::Test, Panel {
 
 // --- Definition ------------------------------------------------------------------
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Altimeter, DescribeMatchesTheTables) {
   const json d = json::parse(host::describe(*altimeter));
   EXPECT_EQ(d["name"], "Veltrix_PFD_Altimeter");

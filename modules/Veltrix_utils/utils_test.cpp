@@ -62,6 +62,8 @@ struct Utils : gauge_test::GaugeTest {
 
 // --- Definition ------------------------------------------------------------------
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Utils, DescribeMatchesTheTables) {
   const json d = json::parse(host::describe(gauge));
   EXPECT_EQ(d["name"], "Veltrix_utils");
@@ -368,6 +370,8 @@ int green_pixels(const art::Image& image) {
   return count;
 }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(UtilsBitmaps, PanelLegendsAndLampsHaveTheirSizesAndPictures) {
   const art::Image panel = bitmap(0x1800);
   EXPECT_EQ(panel.width, 621);
