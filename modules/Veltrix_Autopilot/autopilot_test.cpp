@@ -130,6 +130,7 @@ TEST_F(Autopilot, DescribeMatchesTheTables) {
   }
 }
 
+// The sources are copied from the gauge's published element table.
 TEST_F(Autopilot, EachElementBindsItsOwnSourceToken) {
   // 0: no token. The strings read the module variables instead.
   const uint32_t sources[] = {0,   792, 103, 0, 105, 106, 112, 113, 104, 114, 115,
