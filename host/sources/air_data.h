@@ -9,7 +9,7 @@
 namespace host::air {
 
 // Inches of mercury (1013.25 hPa): the sea-level pressure of the standard
-// atmosphere, the altimeter setting a flight starts on.
+// atmosphere, taken wherever a flight or the feed gives none of its own.
 inline constexpr double kStandardPressure = 29.92;
 inline constexpr double kGravity = 9.80665;                      // metres per second squared
 inline constexpr double kMetresPerSecondPerKnot = 1 / 1.943844;  // as the gauges convert
