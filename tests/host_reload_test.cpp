@@ -11,6 +11,7 @@
 #include "host.h"
 #include "host_test_support.h"
 #include "resource_use.h"
+#include "token_table.h"
 
 namespace fs = std::filesystem;
 using host::Gauge;
@@ -213,15 +214,13 @@ TEST_F(Reload, ARefusedFileLeavesTheRunningModuleInPlaceAndSaysWhy) {
 // strip's storage: when the strip is replaced the binding follows it to the
 // new version's, and never points into the unloaded one.
 TEST(ReloadNamedVariables, BindingsFollowTheReplacedModule) {
-  constexpr uint32_t kPower = 769;
-  constexpr uint32_t kGeneratorOff = 566;
-  constexpr size_t kGeneratorCaption = 9;
+  constexpr size_t kGeneratorCaption = 9;  // GEN OFF, element 10 of the chain
   Host host(host_test::options(false));
   Gauge& utils = host.load("Veltrix_utils");
   Gauge& annunciator = host.load("Veltrix_Annunciator");
   host.start();
-  host.set_token(kPower, 1);
-  host.set_token(kGeneratorOff, 1);
+  host.set_token(host::token::kAvionicsPower, 1);
+  host.set_token(host::token::kGeneratorOn, 1);
   host.cycle();
   ASSERT_TRUE(annunciator.elements.at(kGeneratorCaption).hidden());
 
