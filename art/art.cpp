@@ -1,6 +1,7 @@
 #include "art/art.h"
 
 #include <cmath>
+#include <numbers>
 #include <set>
 
 #include "art/palette.h"
@@ -8,8 +9,7 @@
 namespace art {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-double radians(double degrees) { return degrees * kPi / 180.0; }
+double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 // The clockwise sweep from `from` to `to` along the scale, in degrees.
 double sweep_between(const NeedleScale& scale, double from, double to) {
@@ -92,10 +92,10 @@ void frame_rect(cairo_t* cr, double x, double y, double w, double h, double widt
 
 void rounded_rect_path(cairo_t* cr, double x, double y, double w, double h, double r) {
   cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-  cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-  cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+  cairo_arc(cr, x + w - r, y + r, r, -std::numbers::pi / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, std::numbers::pi / 2);
+  cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
+  cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
   cairo_close_path(cr);
 }
 
@@ -110,7 +110,7 @@ void line(cairo_t* cr, double x1, double y1, double x2, double y2, double width,
 void fill_circle(cairo_t* cr, double cx, double cy, double r, Rgb c) {
   set_colour(cr, c);
   cairo_new_sub_path(cr);
-  cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+  cairo_arc(cr, cx, cy, r, 0, 2 * std::numbers::pi);
   cairo_fill(cr);
 }
 
@@ -283,7 +283,7 @@ void knob(cairo_t* cr, double cx, double cy, double r, double angle, Rgb body) {
   set_colour(cr, mix(body, kNearBlack, 0.45));
   cairo_new_sub_path(cr);
   for (int i = 0; i < 2 * ridges; ++i) {
-    const double a = 2 * kPi * i / (2 * ridges);
+    const double a = 2 * std::numbers::pi * i / (2 * ridges);
     const double rr = (i % 2 == 0) ? r : r * 0.93;
     cairo_line_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
   }
@@ -294,7 +294,7 @@ void knob(cairo_t* cr, double cx, double cy, double r, double angle, Rgb body) {
   cairo_pattern_add_color_stop_rgb(shade, 0, hi.r / 255.0, hi.g / 255.0, hi.b / 255.0);
   cairo_pattern_add_color_stop_rgb(shade, 1, lo.r / 255.0, lo.g / 255.0, lo.b / 255.0);
   cairo_set_source(cr, shade);
-  cairo_arc(cr, cx, cy, r * 0.82, 0, 2 * kPi);
+  cairo_arc(cr, cx, cy, r * 0.82, 0, 2 * std::numbers::pi);
   cairo_fill(cr);
   cairo_pattern_destroy(shade);
   const double a = radians(angle);

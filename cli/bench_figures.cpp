@@ -94,19 +94,19 @@ Figure time_formats(const std::vector<std::string>& formats, const std::string& 
   return {"formatting", name, median(ours), median(theirs), "snprintf"};
 }
 
-// The twin of `text` (Twin).
-Twin snprintf_twin(const std::string& text) {
+// The snprintf call that prints `text` (SnprintfCall).
+SnprintfCall snprintf_call_for(const std::string& text) {
   size_t end = text.size();
   while (end > 0 && !std::isdigit(static_cast<unsigned char>(text[end - 1]))) --end;
-  Twin twin;
+  SnprintfCall call;
   auto literal = [](const std::string& s) {
     std::string out;
     for (char c : s) out += c == '%' ? std::string("%%") : std::string(1, c);
     return out;
   };
   if (end == 0) {
-    twin.format = literal(text);
-    return twin;
+    call.format = literal(text);
+    return call;
   }
   size_t begin = end;
   while (begin > 0 && (std::isdigit(static_cast<unsigned char>(text[begin - 1])) || text[begin - 1] == '.'))
@@ -119,12 +119,12 @@ Twin snprintf_twin(const std::string& text) {
   const size_t first_digit = (number[0] == '-' || sign) ? 1 : 0;
   const bool zero =
       number.size() > first_digit + 1 && number[first_digit] == '0' && number[first_digit + 1] != '.';
-  twin.format = literal(text.substr(0, begin)) + "%" + (sign ? "+" : "") + (zero ? "0" : "") +
+  call.format = literal(text.substr(0, begin)) + "%" + (sign ? "+" : "") + (zero ? "0" : "") +
                 std::to_string(number.size()) + "." + std::to_string(decimals) + "f" +
                 literal(text.substr(end));
-  twin.value = std::strtod(number.c_str(), nullptr);
-  twin.has_number = true;
-  return twin;
+  call.value = std::strtod(number.c_str(), nullptr);
+  call.has_number = true;
+  return call;
 }
 
 }  // namespace
@@ -163,26 +163,26 @@ std::vector<Figure> time_formatting(const std::vector<std::string>& formats, int
 
 // --- The cycle's texts formatted with snprintf ------------------------------
 
-Twins cycle_twins(const host::Gauge& gauge) {
-  Twins t;
+SnprintfCalls cycle_snprintf_calls(const host::Gauge& gauge) {
+  SnprintfCalls t;
   for (const host::ElementState& state : gauge.elements) {
     if (!host::has_text(*state.element)) continue;
-    t.twins.push_back(snprintf_twin(state.text));
+    t.calls.push_back(snprintf_call_for(state.text));
     t.sizes.push_back(std::max<size_t>(1, state.element->string.text_size));
   }
   return t;
 }
 
-double time_twins(const Twins& t) {
+double time_snprintf_calls(const SnprintfCalls& t) {
   char text[512];
   const Clock::time_point start = Clock::now();
-  for (size_t i = 0; i < t.twins.size(); ++i) {
-    const Twin& twin = t.twins[i];
+  for (size_t i = 0; i < t.calls.size(); ++i) {
+    const SnprintfCall& call = t.calls[i];
     const size_t size = std::min(t.sizes[i], sizeof text);
-    if (twin.has_number)
-      sink = sink + std::snprintf(text, size, twin.format.c_str(), twin.value);
+    if (call.has_number)
+      sink = sink + std::snprintf(text, size, call.format.c_str(), call.value);
     else
-      sink = sink + std::snprintf(text, size, twin.format.c_str(), 0.0);
+      sink = sink + std::snprintf(text, size, call.format.c_str(), 0.0);
   }
   return seconds_since(start);
 }

@@ -49,20 +49,20 @@ std::vector<Figure> time_formatting(const std::vector<std::string>& formats, int
 // A format and value for snprintf that print `text` as it stands: its last
 // number becomes a %f conversion of the same width, zero padding, sign and
 // decimals; the rest is copied literally.
-struct Twin {
+struct SnprintfCall {
   std::string format;
   double value = 0;
   bool has_number = false;
 };
 
-struct Twins {
-  std::vector<Twin> twins;
+struct SnprintfCalls {
+  std::vector<SnprintfCall> calls;
   std::vector<size_t> sizes;  // the buffer each text is formatted into
 };
 
-// The texts the gauge's last cycle left, as snprintf twins.
-Twins cycle_twins(const host::Gauge& gauge);
+// The texts the gauge's last cycle left, as the snprintf calls that print them.
+SnprintfCalls cycle_snprintf_calls(const host::Gauge& gauge);
 // How long snprintf takes to print them all once.
-double time_twins(const Twins& t);
+double time_snprintf_calls(const SnprintfCalls& t);
 
 }  // namespace cli

@@ -23,7 +23,7 @@ void time_logic(host::Host& host, Flying& flying, int frames, std::vector<Figure
     double floor = 0;
     for (size_t g = 0; g < count; ++g) {
       host::Gauge& gauge = *host.gauges()[g];
-      const double f = time_twins(cycle_twins(gauge));
+      const double f = time_snprintf_calls(cycle_snprintf_calls(gauge));
       per_gauge_floor[g].push_back(f);
       floor += f;
     }
@@ -37,12 +37,12 @@ void time_logic(host::Host& host, Flying& flying, int frames, std::vector<Figure
     }
   }
   size_t strings = 0;
-  for (const auto& gauge : host.gauges()) strings += cycle_twins(*gauge).twins.size();
+  for (const auto& gauge : host.gauges()) strings += cycle_snprintf_calls(*gauge).calls.size();
   const std::string logic_floor = "snprintf of the cycle's " + std::to_string(strings) + " texts";
   figures->push_back({"logic", "cycle of all " + std::to_string(count) + " gauges", median(whole),
                       median(whole_floor), logic_floor});
   for (size_t g = 0; g < count; ++g) {
-    const size_t texts = cycle_twins(*host.gauges()[g]).twins.size();
+    const size_t texts = cycle_snprintf_calls(*host.gauges()[g]).calls.size();
     figures->push_back({"logic", host.gauges()[g]->name, median(per_gauge[g]),
                         texts ? median(per_gauge_floor[g]) : 0,
                         texts ? "snprintf of its " + std::to_string(texts) + " texts" : "no texts"});

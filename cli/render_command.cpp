@@ -30,6 +30,7 @@
 #include "host/drawing/render.h"
 #include "host/scenario/scenario.h"
 #include "support/text/excerpt.h"
+#include "support/units/air_data.h"
 
 namespace cli {
 namespace {
@@ -92,7 +93,7 @@ constexpr TokenValue kCruise[] = {
     {token::kOverspeedLimit, 175 * 128.0},
     {token::kMach, 0.27 * 65536 / 3.2},
     {token::kIndicatedAltitude, 8500},
-    {token::kBaroSetting, 29.92},
+    {token::kBaroSetting, host::air::kStandardPressure},
     {token::kPitch, -2.5},
     {token::kBank, -6},
     {token::kSlipBall, 0},

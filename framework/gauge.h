@@ -125,7 +125,7 @@ constexpr Element static_image(uint32_t bitmap, Point position, Element* next = 
                  .needle = {}};
 }
 
-struct NeedleSpec {
+struct NeedleDefinition {
   uint32_t bitmap;
   Point pivot;   // on the gauge
   Point offset;  // in the needle bitmap
@@ -134,7 +134,7 @@ struct NeedleSpec {
   ElementCallback callback;
   uint32_t source;
 };
-constexpr Element needle(const NeedleSpec& s, Element* next = nullptr) {
+constexpr Element needle(const NeedleDefinition& s, Element* next = nullptr) {
   return Element{.kind = kNeedle,
                  .bitmap = s.bitmap,
                  .position = s.pivot,
@@ -148,7 +148,7 @@ constexpr Element needle(const NeedleSpec& s, Element* next = nullptr) {
                             .points = s.points}};
 }
 
-struct StringSpec {
+struct StringDefinition {
   Point position;
   Size box;
   const char* font;
@@ -157,7 +157,7 @@ struct StringSpec {
   ElementCallback callback;
   uint32_t sources[3];
 };
-constexpr Element string(const StringSpec& s, Element* next = nullptr) {
+constexpr Element string(const StringDefinition& s, Element* next = nullptr) {
   return Element{.kind = kString,
                  .position = s.position,
                  .next = {next, nullptr},
@@ -175,7 +175,7 @@ constexpr Element string(const StringSpec& s, Element* next = nullptr) {
                             .callback = s.callback}};
 }
 
-struct SliderSpec {
+struct SliderDefinition {
   uint32_t bitmap;
   Point position;
   double scale_x;
@@ -185,7 +185,7 @@ struct SliderSpec {
   uint32_t source_x;
   uint32_t source_y;
 };
-constexpr Element slider(const SliderSpec& s, Element* next = nullptr) {
+constexpr Element slider(const SliderDefinition& s, Element* next = nullptr) {
   return Element{.kind = kSlider,
                  .bitmap = s.bitmap,
                  .position = s.position,
@@ -200,14 +200,14 @@ constexpr Element slider(const SliderSpec& s, Element* next = nullptr) {
                             .callback_y = s.callback_y}};
 }
 
-struct IconSpec {
+struct IconDefinition {
   uint32_t bitmap;
   Point position;
   uint32_t frames;
   ElementCallback callback;
   uint32_t source;
 };
-constexpr Element icon(const IconSpec& s, Element* next = nullptr) {
+constexpr Element icon(const IconDefinition& s, Element* next = nullptr) {
   return Element{
       .kind = kIcon,
       .bitmap = s.bitmap,
@@ -218,7 +218,7 @@ constexpr Element icon(const IconSpec& s, Element* next = nullptr) {
       .icon = {.source = var(s.source), .switch_type = 3, .frames = s.frames, .callback = s.callback}};
 }
 
-struct MovingSpec {
+struct MovingDefinition {
   uint32_t bitmap;  // the strip; bitmap + 1 is its window
   Point position;
   double range_x[2];
@@ -228,7 +228,7 @@ struct MovingSpec {
   uint32_t source_x;
   uint32_t source_y;
 };
-constexpr Element moving(const MovingSpec& s, Element* next = nullptr) {
+constexpr Element moving(const MovingDefinition& s, Element* next = nullptr) {
   return Element{.kind = kMovingImage,
                  .bitmap = s.bitmap,
                  .position = s.position,
@@ -243,7 +243,7 @@ constexpr Element moving(const MovingSpec& s, Element* next = nullptr) {
                             .callback_y = s.callback_y}};
 }
 
-struct SpriteSpec {
+struct SpriteDefinition {
   uint32_t bitmap;  // the texture; bitmap + 1 is its window
   Point position;
   Point offset;  // texture centre, from position
@@ -257,7 +257,7 @@ struct SpriteSpec {
   uint32_t source_y;
   uint32_t source_rot;
 };
-constexpr Element sprite(const SpriteSpec& s, Element* next = nullptr) {
+constexpr Element sprite(const SpriteDefinition& s, Element* next = nullptr) {
   return Element{.kind = kSprite,
                  .bitmap = s.bitmap,
                  .position = s.position,

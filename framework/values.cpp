@@ -36,42 +36,44 @@ int32_t equals_one(double value) { return value == 1.0 ? 1 : 0; }
 
 namespace {
 
-struct Spec {
+// One printf conversion as written: flags, width, precision and its letter.
+struct Conversion {
   bool left = false;
   bool plus = false;
   bool space = false;
   bool zero = false;
   int width = 0;
   int precision = -1;
-  char conversion = 0;
+  char letter = 0;  // f, F, d, i, %, or one this system copies as it stands
 };
 
 // Reads one conversion after its '%'; returns the character after it.
-const char* parse_spec(const char* p, Spec& spec) {
+const char* parse_conversion(const char* p, Conversion& conversion) {
   for (;; ++p) {
     if (*p == '-')
-      spec.left = true;
+      conversion.left = true;
     else if (*p == '+')
-      spec.plus = true;
+      conversion.plus = true;
     else if (*p == ' ')
-      spec.space = true;
+      conversion.space = true;
     else if (*p == '0')
-      spec.zero = true;
+      conversion.zero = true;
     else if (*p == '#')
       continue;
     else
       break;
   }
-  while (*p >= '0' && *p <= '9' && spec.width < 1000) spec.width = spec.width * 10 + (*p++ - '0');
+  while (*p >= '0' && *p <= '9' && conversion.width < 1000)
+    conversion.width = conversion.width * 10 + (*p++ - '0');
   while (*p >= '0' && *p <= '9') ++p;
   if (*p == '.') {
     ++p;
-    spec.precision = 0;
-    while (*p >= '0' && *p <= '9' && spec.precision < 100)
-      spec.precision = spec.precision * 10 + (*p++ - '0');
+    conversion.precision = 0;
+    while (*p >= '0' && *p <= '9' && conversion.precision < 100)
+      conversion.precision = conversion.precision * 10 + (*p++ - '0');
     while (*p >= '0' && *p <= '9') ++p;
   }
-  spec.conversion = *p;
+  conversion.letter = *p;
   return *p != '\0' ? p + 1 : p;
 }
 
@@ -211,10 +213,10 @@ struct Writer {
   }
 };
 
-void write_field(Writer& w, const Spec& spec, const char* sign, const char* body, bool zero_pad) {
+void write_field(Writer& w, const Conversion& conversion, const char* sign, const char* body, bool zero_pad) {
   int length = static_cast<int>(std::strlen(sign) + std::strlen(body));
-  int pad = spec.width > length ? spec.width - length : 0;
-  if (spec.left) {
+  int pad = conversion.width > length ? conversion.width - length : 0;
+  if (conversion.left) {
     w.put(sign);
     w.put(body);
     w.repeat(' ', pad);
@@ -229,32 +231,32 @@ void write_field(Writer& w, const Spec& spec, const char* sign, const char* body
   }
 }
 
-const char* sign_of(bool negative, const Spec& spec) {
+const char* sign_of(bool negative, const Conversion& conversion) {
   if (negative) return "-";
-  if (spec.plus) return "+";
-  if (spec.space) return " ";
+  if (conversion.plus) return "+";
+  if (conversion.space) return " ";
   return "";
 }
 
-void write_float(Writer& w, const Spec& spec, double value) {
-  int precision = spec.precision < 0 ? 6 : spec.precision;
+void write_float(Writer& w, const Conversion& conversion, double value) {
+  int precision = conversion.precision < 0 ? 6 : conversion.precision;
   bool negative = std::signbit(value);
   if (std::isnan(value) || std::isinf(value)) {
-    write_field(w, spec, sign_of(negative, spec), std::isnan(value) ? "nan" : "inf", false);
+    write_field(w, conversion, sign_of(negative, conversion), std::isnan(value) ? "nan" : "inf", false);
     return;
   }
   char digits[512];
   fixed_digits(std::fabs(value), precision, digits, sizeof digits);
-  write_field(w, spec, sign_of(negative, spec), digits, spec.zero && !spec.left);
+  write_field(w, conversion, sign_of(negative, conversion), digits, conversion.zero && !conversion.left);
 }
 
-void write_integer(Writer& w, const Spec& spec, double value) {
+void write_integer(Writer& w, const Conversion& conversion, double value) {
   int64_t n = whole(value);
   bool negative = n < 0;
   // A precision gives the minimum number of digits (at most 100) and turns
   // off zero padding; precision 0 prints nothing for 0.
   char body[160];
-  const int wanted = spec.precision < 0 ? 1 : std::min(spec.precision, 100);
+  const int wanted = conversion.precision < 0 ? 1 : std::min(conversion.precision, 100);
   const auto magnitude = static_cast<uint64_t>(negative ? -n : n);
   if (wanted == 0 && magnitude == 0) {
     body[0] = '\0';
@@ -266,7 +268,8 @@ void write_integer(Writer& w, const Spec& spec, double value) {
     std::memset(body, '0', lead);
     std::memcpy(body + lead, digits, have + 1);
   }
-  write_field(w, spec, sign_of(negative, spec), body, spec.zero && !spec.left && spec.precision < 0);
+  write_field(w, conversion, sign_of(negative, conversion), body,
+              conversion.zero && !conversion.left && conversion.precision < 0);
 }
 
 }  // namespace
@@ -283,19 +286,19 @@ std::size_t format(char* buffer, std::size_t size, const char* text, double valu
       p = run_end;
       continue;
     }
-    Spec spec;
-    const char* after = parse_spec(p + 1, spec);
+    Conversion conversion;
+    const char* after = parse_conversion(p + 1, conversion);
     double argument = used ? 0.0 : value;
-    switch (spec.conversion) {
+    switch (conversion.letter) {
       case '%': w.put('%'); break;
       case 'f':
       case 'F':
-        write_float(w, spec, argument);
+        write_float(w, conversion, argument);
         used = true;
         break;
       case 'd':
       case 'i':
-        write_integer(w, spec, argument);
+        write_integer(w, conversion, argument);
         used = true;
         break;
       default:  // not a conversion this system uses: copied as it stands

@@ -282,7 +282,7 @@ class Run {
       }
       case 12: {
         check_events();
-        const std::string line = host.dump("fuzz");
+        const std::string line = host.dump("fuzz", host.take_dump_events());
         checked_events_ = 0;
         if (line.find('\n') != std::string::npos || !nlohmann::json::accept(line))
           fail("the host's dump line is not one line of JSON: " + host::excerpt(line));

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <set>
 #include <thread>
 #include <utility>
@@ -140,28 +141,28 @@ TEST(FlightGearTable, ConversionsToTheTokensUnitsAndSigns) {
   const Case cases[] = {
       // FlightGear's roll is right wing down positive, its pitch nose up
       // positive: the tokens' signs are the other way round.
-      {token::kBank, 17.5},                     // FlightGear's -17.5 is left wing down
-      {token::kPitch, -4.25},                   // pitch: nose up is negative
-      {token::kGlideslopeDeviation, -63.5},     // glide path above the aircraft: the pointer rises
-      {token::kSlipBall, -31.75},               // FlightGear's ball left of centre
-      {token::kGpsCrossTrack, 926},             // GPS course to the right: positive, metres
-      {token::kHeading, 247.3},                 // magnetic heading
-      {token::kIndicatedAirspeed, 101.3},       // knots
-      {token::kIndicatedAltitude, 2895.5},      // feet
-      {token::kMach, 0.15 * 20480},             // Mach as the tape reads it (x 3.2 / 65536)
-      {token::kGroundSpeed, 100 * 0.514444},    // ground speed, metres per second
-      {token::kVerticalSpeed, -8.5},            // feet per second
-      {token::kRadarAltitude, 304.8},           // radar altitude, metres
-      {token::kLoadFactor, 1.5 * 624},          // load factor
-      {token::kOilTemperature, 180 + 459.67},   // Rankine
-      {token::kOilPressure, 60 * 144.0},        // pounds per square foot
-      {token::kParkingBrake, 32767},            // parking brake set
-      {token::kElevatorTrim, 0.5 * 0.35},       // elevator trim, radians
-      {token::kWindFrom, 355},                  // wind from 005 true with 10 east variation: 355 magnetic
-      {token::kNav2Bearing, 10 - 237.6 + 360},  // NAV 2 bearing from the nose
-      {token::kGpsTrack, M_PI / 2},             // GPS track, radians
-      {token::kNav1Deviation, -127},            // course deviation, limited to full scale
-      {token::kMarkerBeacon, 2},                // middle marker
+      {token::kBank, 17.5},                      // FlightGear's -17.5 is left wing down
+      {token::kPitch, -4.25},                    // pitch: nose up is negative
+      {token::kGlideslopeDeviation, -63.5},      // glide path above the aircraft: the pointer rises
+      {token::kSlipBall, -31.75},                // FlightGear's ball left of centre
+      {token::kGpsCrossTrack, 926},              // GPS course to the right: positive, metres
+      {token::kHeading, 247.3},                  // magnetic heading
+      {token::kIndicatedAirspeed, 101.3},        // knots
+      {token::kIndicatedAltitude, 2895.5},       // feet
+      {token::kMach, 0.15 * 20480},              // Mach as the tape reads it (x 3.2 / 65536)
+      {token::kGroundSpeed, 100 * 0.514444},     // ground speed, metres per second
+      {token::kVerticalSpeed, -8.5},             // feet per second
+      {token::kRadarAltitude, 304.8},            // radar altitude, metres
+      {token::kLoadFactor, 1.5 * 624},           // load factor
+      {token::kOilTemperature, 180 + 459.67},    // Rankine
+      {token::kOilPressure, 60 * 144.0},         // pounds per square foot
+      {token::kParkingBrake, 32767},             // parking brake set
+      {token::kElevatorTrim, 0.5 * 0.35},        // elevator trim, radians
+      {token::kWindFrom, 355},                   // wind from 005 true with 10 east variation: 355 magnetic
+      {token::kNav2Bearing, 10 - 237.6 + 360},   // NAV 2 bearing from the nose
+      {token::kGpsTrack, std::numbers::pi / 2},  // GPS track, radians
+      {token::kNav1Deviation, -127},             // course deviation, limited to full scale
+      {token::kMarkerBeacon, 2},                 // middle marker
       {token::kLocalHours, 9},
       {token::kLocalMinutes, 5},
       {token::kSeconds, 30},  // local time

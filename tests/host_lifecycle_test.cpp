@@ -145,7 +145,8 @@ TEST_F(ProbeTest, NamedVariablesRegisterBindUnknownAndUnregister) {
   host.cycle();
   EXPECT_EQ(value(kBoundWord), 42);     // the binding reads the registered word
   EXPECT_EQ(value(kMissingIsNull), 1);  // an unknown name leaves the pointer null
-  EXPECT_NE(host.dump("x").find(R"("named": {"probe_word": 42})"), std::string::npos);
+  EXPECT_NE(host.dump("x", host.take_dump_events()).find(R"("named": {"probe_word": 42})"),
+            std::string::npos);
   host.kill();
   EXPECT_TRUE(host.named().empty());
   EXPECT_THROW(host.set_named("probe_word", 1), host::UsageError);
@@ -206,13 +207,15 @@ TEST_F(ProbeTest, TheEventLogKeepsWhatIsNotTakenWithinItsLimit) {
   const uint64_t sent = uint64_t(presses) * (Host::kMaxRepeats + 1);
   EXPECT_EQ(host.events().size(), limit);
   EXPECT_EQ(host.dropped_events(), sent - limit);
-  const std::string line = host.dump("full");
+  EXPECT_EQ(host.dump("look", {}).find("events_dropped"), std::string::npos);
+  EXPECT_EQ(host.events().size(), limit);  // formatting a line takes nothing
+  const std::string line = host.dump("full", host.take_dump_events());
   EXPECT_NE(line.find(R"("events_dropped": )" + std::to_string(sent - limit)), std::string::npos);
   EXPECT_TRUE(host.events().empty());
   // Once taken, the log has room again, and the next dump has nothing dropped.
   host.click(probe, 1);
   EXPECT_EQ(host.events(), (std::vector<KeyEvent>{{70001, 1}}));
-  EXPECT_EQ(host.dump("again").find("events_dropped"), std::string::npos);
+  EXPECT_EQ(host.dump("again", host.take_dump_events()).find("events_dropped"), std::string::npos);
 }
 
 TEST(SimModel, AnswersTheSwitchKeyEventsOnlyWhenOn) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "tests/host_test_support.h"
 #include "tests/resource_use.h"
 
@@ -213,15 +214,13 @@ TEST_F(Reload, ARefusedFileLeavesTheRunningModuleInPlaceAndSaysWhy) {
 // strip's storage: when the strip is replaced the binding follows it to the
 // new version's, and never points into the unloaded one.
 TEST(ReloadNamedVariables, BindingsFollowTheReplacedModule) {
-  constexpr uint32_t kPower = 769;
-  constexpr uint32_t kGeneratorOff = 566;
-  constexpr size_t kGeneratorCaption = 9;
+  constexpr size_t kGeneratorCaption = 9;  // GEN OFF, element 10 of the chain
   Host host(host_test::options(false));
   Gauge& utils = host.load("Veltrix_utils");
   Gauge& annunciator = host.load("Veltrix_Annunciator");
   host.start();
-  host.set_token(kPower, 1);
-  host.set_token(kGeneratorOff, 1);
+  host.set_token(host::token::kAvionicsPower, 1);
+  host.set_token(host::token::kGeneratorOn, 1);
   host.cycle();
   ASSERT_TRUE(annunciator.elements.at(kGeneratorCaption).hidden());
 

@@ -163,7 +163,7 @@ TEST(Overlay, LeavesTheGaugesOwnPixelsAndStateAsTheyAre) {
   for (const double scale : {1.0, 0.75}) {
     SCOPED_TRACE(scale);
     Loaded loaded("Veltrix_HSI");
-    const std::string before = loaded.host.dump("before");
+    const std::string before = loaded.host.dump("before", loaded.host.take_dump_events());
     const Surface plain = own(loaded.renderer.draw_gauge(loaded.gauge, scale));
     int left = 0, top = 0;
     const Surface with =
@@ -193,7 +193,7 @@ TEST(Overlay, LeavesTheGaugesOwnPixelsAndStateAsTheyAre) {
     }
     EXPECT_GT(marked, 1000);
     EXPECT_EQ(differ, 0);
-    EXPECT_EQ(loaded.host.dump("before"), before);
+    EXPECT_EQ(loaded.host.dump("before", loaded.host.take_dump_events()), before);
   }
 }
 

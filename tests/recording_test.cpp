@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <string>
 
 #include "host/aircraft/default_flight.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kPi = 3.141592653589793;
 
 // A file name of its own in the temporary folder, removed with its .part.
 struct TempFile {
@@ -107,15 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
                                              : 1000 - 50 * (t - 20); }, 1.0 / 18,
               30, 12},
         // Pitch swinging: far fewer keys than samples.
-        Shape{"sine", host::token::kPitch, [](double t) { return 10 * std::sin(2 * kPi * t / 20); }, 1.0 / 18,
-              60, 180},
+        Shape{"sine", host::token::kPitch,
+              [](double t) { return 10 * std::sin(2 * std::numbers::pi * t / 20); }, 1.0 / 18, 60, 180},
         // A turn through north, both ways, in degrees and in radians.
         Shape{"wrap at 360", host::token::kHeading, [](double t) { return std::fmod(350 + 3 * t, 360.0); },
               1.0 / 18, 60, 8},
         Shape{"wrap at 0", host::token::kHeading, [](double t) { return std::fmod(360 + 10 - 3 * t, 360.0); },
               1.0 / 18, 30, 8},
         Shape{"wrap in radians", host::token::kGpsTrack,
-              [](double t) { return std::fmod(6 + 0.05 * t, 2 * kPi); }, 1.0 / 18, 30, 8},
+              [](double t) { return std::fmod(6 + 0.05 * t, 2 * std::numbers::pi); }, 1.0 / 18, 30, 8},
         // A glideslope that is lost for a while (NaN), and an infinite reading.
         Shape{"NaN", host::token::kGlideslopeDeviation,
               [](double t) { return t >= 5 && t < 8 ? kNaN : 20 * std::sin(t / 3); }, 1.0 / 18, 15, 60},
@@ -147,7 +147,7 @@ TEST(Recording, TolerancesByKindOfToken) {
   EXPECT_EQ(fl::tolerance(host::token::kCom1Active), 0);  // a binary-coded word
   EXPECT_EQ(fl::tolerance(host::token::kOnGround), 0);    // a flag
   EXPECT_DOUBLE_EQ(fl::tolerance(host::token::kHeading), 0.05);
-  EXPECT_DOUBLE_EQ(fl::tolerance(host::token::kGpsTrack), 2 * kPi / 7200);
+  EXPECT_DOUBLE_EQ(fl::tolerance(host::token::kGpsTrack), 2 * std::numbers::pi / 7200);
   EXPECT_DOUBLE_EQ(fl::tolerance(host::token::kIndicatedAirspeed), 0.04);
   // Read at their rate against another reading: closer.
   EXPECT_DOUBLE_EQ(fl::tolerance(host::token::kIndicatedAltitude), 0.25);

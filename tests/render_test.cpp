@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,17 +97,17 @@ struct NeedleGauge : Synthetic {
     for (int x = 0; x < 28; ++x) needle.pixels[28 + x] = kWhite;
     bitmap(0x200, needle);
     add(gauge::static_image(0x100, {0, 0}));
-    gauge::NeedleSpec spec{
+    gauge::NeedleDefinition definition{
         .bitmap = 0x200, .pivot = {50, 50}, .offset = {2, 1}, .points = uint32_t(table.size())};
-    std::copy(table.begin(), table.end(), spec.table);
-    add(gauge::needle(spec));
+    std::copy(table.begin(), table.end(), definition.table);
+    add(gauge::needle(definition));
   }
   // Whether the needle covers the point 20 pixels from the pivot at `angle`
   // degrees clockwise from +x, and not the point at the opposite side.
   void expect_pointing(double value, double angle) {
     at(2).value = value;
     const Drawn d = draw(renderer, gauge);
-    const double a = angle * M_PI / 180;
+    const double a = angle * std::numbers::pi / 180;
     const int x = int(std::lround(50 + 20 * std::cos(a))), y = int(std::lround(50 + 20 * std::sin(a)));
     EXPECT_TRUE(d.lit(x, y)) << "value " << value << " should point at " << angle << " degrees (" << x << ","
                              << y << ")";

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -31,8 +32,6 @@ namespace {
 namespace fg = host::flightgear;
 namespace token = host::token;
 using nlohmann::json;
-
-constexpr double kPi = 3.14159265358979323846;
 
 // --- Every token a gauge reads has a row ------------------------------------------
 
@@ -73,12 +72,12 @@ TEST(TokenTable, EveryTokenAGaugeReadsHasARow) {
       if (t != 0 && token::find(t) == nullptr) unread.insert(t);
   }
   EXPECT_FALSE(unread.empty()) << "the probe below has nothing to probe";
-  const json before = json::parse(host.dump("probe"))["gauges"];
+  const json before = json::parse(host.dump("probe", host.take_dump_events()))["gauges"];
   for (uint32_t t : unread) {
     for (double value : {1.0, -7.0, 12345.5}) {
       host.set_token(t, value);
       host.cycle();
-      const json after = json::parse(host.dump("probe"))["gauges"];
+      const json after = json::parse(host.dump("probe", host.take_dump_events()))["gauges"];
       for (const auto& [module, elements] : before.items())
         EXPECT_EQ(after[module], elements) << "token " << t << " = " << value << " changes " << module
                                            << ", but the token table has no row for it";
@@ -93,7 +92,7 @@ TEST(TokenTable, RowsAreWholeAndTheHostsOtherTablesNameOnlyItsTokens) {
     EXPECT_NE(std::string(m.name), "") << m.id;
     EXPECT_NE(std::string(m.unit), "") << m.id;
     EXPECT_LT(m.low, m.high) << m.id;
-    EXPECT_TRUE(m.full_turn == 0 || m.full_turn == 360 || m.full_turn == 2 * kPi) << m.id;
+    EXPECT_TRUE(m.full_turn == 0 || m.full_turn == 360 || m.full_turn == 2 * std::numbers::pi) << m.id;
     EXPECT_EQ(token::find(m.id), &m);
     // Integer tokens are exactly the binary-coded words.
     EXPECT_EQ(host::is_integer_token(m.id), m.form == token::Form::kWord) << m.id;
@@ -241,7 +240,7 @@ TEST_P(Cockpit, TheHsiBarLiesAlongTheCourseArrowOnTheSideTheLocalizerPointerMove
       const Picture h = draw(renderer, hsi);
       // Along the arrow (clockwise from up on the screen, y down) and to its
       // right, as seen looking along it.
-      const double a = off_heading * kPi / 180;
+      const double a = off_heading * std::numbers::pi / 180;
       const double along_x = std::sin(a), along_y = -std::cos(a);
       const double right_x = std::cos(a), right_y = std::sin(a);
       auto at = [&](double right, double along) {

@@ -93,8 +93,7 @@ constexpr double kIlsTuned = 392;  // NAV 1 from the VOR/DME to the ILS
 // standard 29.92 (BARO SET brings it to the sea's), then set to the sea's
 // with the approach's preparations.
 constexpr double kSeaLevelPressure = 30.05;
-constexpr double kStandardSetting = 29.92;
-double altimeter_setting(double t) { return t < kIlsTuned ? kStandardSetting : kSeaLevelPressure; }
+double altimeter_setting(double t) { return t < kIlsTuned ? kStandardPressure : kSeaLevelPressure; }
 
 // The height above the sea at which the altimeter reads `reading` at time `t`:
 // the guidance's altitudes are readings, as the autopilot holds what the
@@ -461,7 +460,7 @@ Flight default_flight() {
             {token::kHydraulics, 0},
             {token::kOnGround, 1},
             {token::kVor1Gps, 0},
-            {token::kBaroSetting, kStandardSetting},
+            {token::kBaroSetting, kStandardPressure},
             {token::kFlaps, 0},
             {token::kElevatorTrim, 0.02},
             {token::kRudderTrim, 0},

@@ -71,7 +71,7 @@ class FlightModel {
  private:
   Aircraft a_;
   double vs_command_ = 0;
-  double sea_level_pressure_ = 29.92;
+  double sea_level_pressure_ = air::kStandardPressure;
   double start_ias_ = 0, start_alpha_ = 0, start_aoa_ = 0;  // at the take-over
   bool on_water_ = false;
   std::map<uint32_t, double> engine_at_take_over_;  // the engine's tokens

@@ -15,11 +15,9 @@
 
 #include "host/core/host.h"
 #include "host/core/key_event_table.h"
+#include "support/units/air_data.h"
 
 namespace host::sim {
-
-// Inches of mercury: the sea-level pressure of the standard atmosphere.
-inline constexpr double kStandardPressure = 29.92;
 
 // The row of `event` when the sim model answers it, or null when the event
 // has no role.
@@ -27,16 +25,16 @@ const key_event::Meaning* find(uint32_t event);
 
 // Acts on one key event; returns false (and changes nothing) for an event
 // without a role. `sea_level_pressure` is what the barometric set sets.
-bool act(Host& host, uint32_t event, double sea_level_pressure = kStandardPressure);
+bool act(Host& host, uint32_t event, double sea_level_pressure = air::kStandardPressure);
 // The table's effect alone, without the autopilot's mode logic (for a
 // source that keeps the logic itself).
-bool change(Host& host, uint32_t event, double sea_level_pressure = kStandardPressure);
+bool change(Host& host, uint32_t event, double sea_level_pressure = air::kStandardPressure);
 
 // The model as a host's answer to its key events: install it with
 // host.set_key_event_sink(std::make_unique<sim::Model>(host, pressure)).
 class Model : public KeyEventSink {
  public:
-  explicit Model(Host& host, double sea_level_pressure = kStandardPressure)
+  explicit Model(Host& host, double sea_level_pressure = air::kStandardPressure)
       : host_(host), sea_level_pressure_(sea_level_pressure) {}
   void on_key_event(uint32_t id, int32_t) override { act(host_, id, sea_level_pressure_); }
 

@@ -30,28 +30,32 @@ std::string lines(const std::vector<std::string>& items) {
 
 }  // namespace
 
-std::string Host::dump(const std::string& label) {
+DumpEvents Host::take_dump_events() {
+  DumpEvents taken{take_events(), dropped_events_ - dumped_drops_};
+  dumped_drops_ = dropped_events_;
+  return taken;
+}
+
+std::string Host::dump(const std::string& label, const DumpEvents& events) const {
   std::vector<std::string> gauges;
   for (const auto& gauge : gauges_) {
     std::vector<std::string> elements;
     for (const ElementState& state : gauge->elements) elements.push_back(element_record(state));
     gauges.push_back(json_string(gauge->name) + ": [" + json_join(elements) + "]");
   }
-  std::vector<std::string> events;
-  for (const KeyEvent& event : take_events())
-    events.push_back("[" + json_number(int64_t{event.id}) + ", " + json_number(int64_t{event.value}) + "]");
+  std::vector<std::string> sent;
+  for (const KeyEvent& event : events.sent)
+    sent.push_back("[" + json_number(int64_t{event.id}) + ", " + json_number(int64_t{event.value}) + "]");
   std::vector<std::string> named;
   for (const NamedVariable& variable : named_)
     named.push_back(json_string(variable.name) + ": " + json_number(int64_t{*variable.storage}));
   std::vector<std::string> fields = {json_field("label", json_string(label)),
                                      json_field("gauges", "{" + json_join(gauges) + "}"),
-                                     json_field("events", "[" + json_join(events) + "]")};
+                                     json_field("events", "[" + json_join(sent) + "]")};
   // A full log dropped events since the previous dump: say how many, beside
   // the events that were kept.
-  if (dropped_events_ > dumped_drops_)
-    fields.push_back(
-        json_field("events_dropped", json_number(static_cast<int64_t>(dropped_events_ - dumped_drops_))));
-  dumped_drops_ = dropped_events_;
+  if (events.dropped > 0)
+    fields.push_back(json_field("events_dropped", json_number(static_cast<int64_t>(events.dropped))));
   fields.push_back(json_field("named", "{" + json_join(named) + "}"));
   fields.push_back(
       json_field("sound", "{" + json_field("terminate_calls", json_number(sound_calls_[2])) + "}"));

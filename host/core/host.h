@@ -37,6 +37,13 @@ struct KeyEvent {
   bool operator==(const KeyEvent&) const = default;
 };
 
+// The key events a dump line reports: those taken from the log, and how many
+// a full log dropped since the previous dump's events were taken.
+struct DumpEvents {
+  std::vector<KeyEvent> sent;
+  uint64_t dropped = 0;
+};
+
 // What the last cycle left for one element: the values its callbacks
 // returned and its text. The image flags are read from the element itself.
 struct ElementState {
@@ -255,10 +262,13 @@ class Host {
   bool sound_available() const { return sound_library_ != nullptr; }
   SoundCounts sound_counts() const;
 
-  // One dump line in the scenario format (no trailing newline); takes the
-  // events sent since the previous dump. When the log dropped events since
-  // then, "events_dropped" follows "events" with their number.
-  std::string dump(const std::string& label);
+  // Takes the key-event log as take_events() does, with the number of events
+  // a full log dropped since the previous take_dump_events().
+  DumpEvents take_dump_events();
+  // One dump line in the scenario format (no trailing newline): what the last
+  // cycle left and `events`. When some were dropped, "events_dropped" follows
+  // "events" with their number.
+  std::string dump(const std::string& label, const DumpEvents& events) const;
 
   const HostOptions& options() const { return options_; }
 
@@ -308,7 +318,7 @@ class Host {
   std::vector<KeyEvent> events_;      // not taken yet
   std::unique_ptr<KeyEventSink> key_event_sink_;
   uint64_t dropped_events_ = 0;
-  uint64_t dumped_drops_ = 0;             // dropped_events_ at the previous dump
+  uint64_t dumped_drops_ = 0;             // dropped_events_ at the previous take_dump_events()
   std::string sound_path_;                // the GaugeSound library file
   void* sound_library_ = nullptr;         // the host's own reference, when available
   std::array<int64_t, 3> sound_calls_{};  // play, stop, terminate: counted by the library

@@ -1,5 +1,7 @@
 #include "host/core/token_table.h"
 
+#include <numbers>
+
 #include "host/core/ordered_table.h"
 
 namespace host::token {
@@ -8,7 +10,7 @@ namespace {
 
 using enum Form;
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // Every token a gauge reads, by id. Ranges are what the gauges show: beyond
 // them a needle stops at its stop, a readout at its clamp.

@@ -2,6 +2,7 @@
 // picture for its values, how it is drawn there and what it can touch.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "host/core/element_kind.h"
 #include "host/drawing/render.h"
@@ -29,7 +30,7 @@ art::NeedleScale needle_scale(const Element& e) {
 static cairo_matrix_t needle_place(const Element& e, double angle) {
   cairo_matrix_t place;
   cairo_matrix_init_translate(&place, e.position.x + 0.5, e.position.y + 0.5);
-  cairo_matrix_rotate(&place, angle * kPi / 180.0);
+  cairo_matrix_rotate(&place, angle * std::numbers::pi / 180.0);
   cairo_matrix_translate(&place, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
   return place;
 }
@@ -50,7 +51,7 @@ static cairo_matrix_t sprite_place(const ElementState& state, const Renderer::Bi
   const double turn = std::fmod(finite(state.rot, 1e12) * s.scale_rot, 360.0);
   cairo_matrix_t place;
   cairo_matrix_init_translate(&place, e.position.x + e.offset.x + 0.5, e.position.y + e.offset.y + 0.5);
-  cairo_matrix_rotate(&place, -(std::isfinite(turn) ? turn : 0.0) * kPi / 180.0);
+  cairo_matrix_rotate(&place, -(std::isfinite(turn) ? turn : 0.0) * std::numbers::pi / 180.0);
   cairo_matrix_translate(&place, shift_x, -shift_y);
   // The texture scale (1 in every definition) stretches the texture about its centre.
   auto stretch = [](float f) { return std::isfinite(f) && f > 0.0F && f <= 64.0F ? double(f) : 1.0; };
@@ -264,7 +265,7 @@ void Renderer::Kind::draw_needle(Renderer& r, cairo_t* cr, const Gauge& /*gauge*
   const Element& e = *state.element;
   if (std::isfinite(at.angle) && r.turned_needle(cr, *at.bitmap, at.place)) return;
   cairo_translate(cr, e.position.x + 0.5, e.position.y + 0.5);
-  cairo_rotate(cr, at.angle * kPi / 180.0);
+  cairo_rotate(cr, at.angle * std::numbers::pi / 180.0);
   cairo_set_source_surface(cr, at.bitmap->image, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);  // bilinear; box-filtered when small
   cairo_paint(cr);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "host/drawing/layout.h"
@@ -15,8 +16,6 @@
 
 namespace host {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // A box of device pixels, x0 ≤ x < x1 and y0 ≤ y < y1.
 struct Span {
@@ -205,7 +204,7 @@ Span mark_needle(cairo_t* cr, const Device& d, const Element& e, const OverlayAr
     cairo_save(cr);
     cairo_set_matrix(cr, &d.to_device);
     cairo_new_path(cr);
-    cairo_arc(cr, pivot[0], pivot[1], reach, 0, 2 * kPi);
+    cairo_arc(cr, pivot[0], pivot[1], reach, 0, 2 * std::numbers::pi);
     cairo_restore(cr);  // the path stays where it was laid: strokes are device pixels wide
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
@@ -232,7 +231,7 @@ Span mark_sprite(cairo_t* cr, const Device& d, const Element& e, const OverlayAr
   const Span window = mark_box(cr, d, e, box);
   const auto centre = d.point(e.position.x + e.offset.x + 0.5, e.position.y + e.offset.y + 0.5);
   cross(cr, centre);
-  cairo_arc(cr, std::floor(centre[0]) + 0.5, std::floor(centre[1]) + 0.5, 3, 0, 2 * kPi);
+  cairo_arc(cr, std::floor(centre[0]) + 0.5, std::floor(centre[1]) + 0.5, 3, 0, 2 * std::numbers::pi);
   cairo_stroke(cr);
   return window;
 }

@@ -137,8 +137,6 @@ struct Renderer::Kind {
                         const BitmapPlace& at);
 };
 
-inline constexpr double kPi = 3.14159265358979323846;
-
 // Finite and bounded, so that no transformation goes wild.
 inline double finite(double value, double limit = 1e6) {
   if (std::isnan(value)) return 0.0;

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "support/units/air_data.h"
+
 namespace host {
 
 class Host;
@@ -99,7 +101,7 @@ struct Flight {
   std::string name;  // "default" or the file name
   std::string description;
   double duration = 0;  // seconds; the flight loops
-  double sea_level_pressure = 29.92;
+  double sea_level_pressure = air::kStandardPressure;
   Clock clock;
   std::vector<Track> tracks;          // by token
   std::vector<Selection> selections;  // by time, in file order within a time

@@ -38,6 +38,7 @@
 #include "host/core/host.h"
 #include "host/flight_files/flight.h"
 #include "host/flight_files/flight_writer.h"
+#include "support/units/air_data.h"
 
 namespace host::flight {
 
@@ -65,7 +66,8 @@ class Recorder {
 
   struct Settings {
     std::string description;
-    double sea_level_pressure = 29.92;  // of the flight recorded (token 74 is read against it)
+    double sea_level_pressure =
+        air::kStandardPressure;         // of the flight recorded (token 74 is read against it)
     double flush_seconds = 5;           // of the wall clock between two writes of the file
   };
 

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "host/core/key_event_table.h"
 #include "host/core/token_table.h"
+#include "host/flightgear/flightgear_protocol.h"
 #include "host/flightgear/radio_words.h"
+#include "support/units/air_data.h"
 
 namespace host::flightgear {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // --- Conversions: FlightGear's units to the tokens' ---------------------------
 
@@ -27,7 +28,7 @@ double fahrenheit_to_rankine(const double* v) { return v[0] + 459.67; }
 double psi_to_psf(const double* v) { return v[0] * 144.0; }
 double mach_scaled(const double* v) { return v[0] * 20480.0; }  // the airspeed tape reads x 3.2 / 65536
 double g_scaled(const double* v) { return v[0] * 624.0; }       // the g-meter reads / 624
-double degrees_to_radians(const double* v) { return v[0] * kPi / 180.0; }
+double degrees_to_radians(const double* v) { return v[0] * std::numbers::pi / 180.0; }
 double nautical_miles_to_metres(const double* v) { return v[0] * 1852.0; }
 double metres_to_nautical_miles(const double* v) { return v[0] / 1852.0; }
 double norm_to_16384(const double* v) { return v[0] * 16384.0; }
@@ -164,7 +165,7 @@ constexpr Reading kReadings[] = {
     {token::kSlipBall, {"/instrumentation/slip-skid-ball/indicated-slip-skid"},
      "-1.6..1.6, ball left -> -127..127, ball right", ball_to_127, 0},
     {token::kIndicatedAltitude, {"/instrumentation/altimeter/indicated-altitude-ft"}, "ft", same, 0},
-    {token::kBaroSetting, {"/instrumentation/altimeter/setting-inhg"}, "inHg", same, 29.92},
+    {token::kBaroSetting, {"/instrumentation/altimeter/setting-inhg"}, "inHg", same, air::kStandardPressure},
     {token::kPitch, {"/orientation/pitch-deg"}, "deg nose up -> deg nose down", reversed, 0},
     {token::kBank, {"/orientation/roll-deg"}, "deg right wing down -> deg left wing down", reversed, 0},
     {token::kHeading, {"/orientation/heading-magnetic-deg"}, "deg magnetic", same, 0},

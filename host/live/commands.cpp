@@ -63,7 +63,7 @@ void Session::click(const Command& c) {
     holds_.push_back({c.pointer, hit->gauge, hit->x, hit->y, frame_ + kFirstRepeatAfter, frame_ + timeout});
 }
 
-void Session::let_go(const Gauge& gauge) {
+void Session::end_holds(const Gauge& gauge) {
   std::erase_if(holds_, [&](const Hold& h) { return h.gauge == &gauge; });
 }
 

@@ -69,12 +69,12 @@ std::string encode_part(unsigned char* pixels, int stride, const Changed& part) 
 }
 
 // The changed parts packed left to right in rows, into one picture at
-// least kPackedWidth wide, and its PNG. `room` is scratch space kept from
-// call to call.
+// least kPackedWidth wide, and its PNG. `packed_pixels`, the buffer they are
+// packed into, is kept from call to call.
 constexpr int kPackedWidth = 256;
 
 PicturePatch pack(const unsigned char* pixels, int stride, const std::vector<Changed>& parts,
-                  std::vector<unsigned char>* room) {
+                  std::vector<unsigned char>* packed_pixels) {
   PicturePatch patch;
   int width = kPackedWidth;
   for (const Changed& part : parts) width = std::max(width, part.width);
@@ -87,14 +87,15 @@ PicturePatch pack(const unsigned char* pixels, int stride, const std::vector<Cha
   }
   const int height = y + row_height;
   const int packed_stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-  room->assign(size_t(packed_stride) * size_t(height), 0);
+  packed_pixels->assign(size_t(packed_stride) * size_t(height), 0);
   for (const PicturePatch::Piece& piece : patch.pieces) {
     for (int row = 0; row < piece.height; ++row)
-      std::memcpy(
-          room->data() + size_t(piece.from_y + row) * size_t(packed_stride) + size_t(piece.from_x) * 4,
-          pixels + size_t(piece.y + row) * size_t(stride) + size_t(piece.x) * 4, size_t(piece.width) * 4);
+      std::memcpy(packed_pixels->data() + size_t(piece.from_y + row) * size_t(packed_stride) +
+                      size_t(piece.from_x) * 4,
+                  pixels + size_t(piece.y + row) * size_t(stride) + size_t(piece.x) * 4,
+                  size_t(piece.width) * 4);
   }
-  patch.png = encode_part(room->data(), packed_stride, {0, 0, width, height});
+  patch.png = encode_part(packed_pixels->data(), packed_stride, {0, 0, width, height});
   return patch;
 }
 
@@ -126,12 +127,12 @@ const std::string& GaugePicture::png() const {
 
 std::shared_ptr<const PicturePatch> patch_between(const GaugePicture& before, const unsigned char* pixels,
                                                   int stride, const std::vector<PixelBox>& drawn,
-                                                  std::vector<unsigned char>* room) {
+                                                  std::vector<unsigned char>* packed_pixels) {
   std::vector<Changed> parts;
   for (const PixelBox& box : drawn)
     changed_parts(pixels, before, stride, meet(box, {0, 0, before.width(), before.height()}), &parts);
   if (parts.empty()) return nullptr;
-  return std::make_shared<const PicturePatch>(pack(pixels, stride, parts, room));
+  return std::make_shared<const PicturePatch>(pack(pixels, stride, parts, packed_pixels));
 }
 
 }  // namespace host::live

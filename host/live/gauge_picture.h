@@ -55,9 +55,10 @@ struct PicturePatch {
 
 // The patch from `before` to the ARGB32 picture in `pixels` (of the same
 // size), looked for in the boxes drawn again; null when the picture came out
-// the same. `room` is scratch space kept from call to call.
+// the same. `packed_pixels`, the buffer the changed parts are packed into, is
+// kept from call to call.
 std::shared_ptr<const PicturePatch> patch_between(const GaugePicture& before, const unsigned char* pixels,
                                                   int stride, const std::vector<PixelBox>& drawn,
-                                                  std::vector<unsigned char>* room);
+                                                  std::vector<unsigned char>* packed_pixels);
 
 }  // namespace host::live

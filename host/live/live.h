@@ -216,7 +216,7 @@ class Session {
   void take_commands();
   void click(const Command& command);
   void repeat_holds();
-  void let_go(const Gauge& gauge);  // ends the holds on the gauge's rectangles
+  void end_holds(const Gauge& gauge);  // ends the holds on the gauge's rectangles
   void draw_pictures(Snapshot& next);
   void rescale_windows();
   void write_reports();
@@ -225,7 +225,8 @@ class Session {
   double drawn_pixels(const WindowInfo& window) const;
   void reload_changed();
   void reload(Gauge& gauge);
-  void tell(const std::string& module, bool reloaded, const std::string& message);
+  // A notice to the page and the log about a module's reload.
+  void post_notice(const std::string& module, bool reloaded, const std::string& message);
   void draw_overlays(Snapshot& next);
   void record(const Snapshot& fed, const std::vector<KeyEvent>& sent);
   void flush_recording();

@@ -71,7 +71,7 @@ void Session::draw_pictures(Snapshot& next) {
         shown.patch = nullptr;
         continue;
       }
-      auto patch = patch_between(*before, pixels, stride, drawn, &d.room);
+      auto patch = patch_between(*before, pixels, stride, drawn, &d.packed_pixels);
       if (patch == nullptr) continue;
       int from = height, to = 0;
       for (const PixelBox& box : drawn) from = std::min(from, box.y), to = std::max(to, box.y + box.height);

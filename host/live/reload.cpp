@@ -60,11 +60,11 @@ void Session::reload(Gauge& gauge) {
     }
   };
   // A knob held on it lets go first: no repeat reaches the old version or the new.
-  let_go(gauge);
+  end_holds(gauge);
   try {
     host_->reload(gauge, measure);
   } catch (const std::exception& e) {
-    tell(name, false, std::string(e.what()) + "; the running " + name + " stays");
+    post_notice(name, false, std::string(e.what()) + "; the running " + name + " stays");
     return;
   }
   {
@@ -77,10 +77,10 @@ void Session::reload(Gauge& gauge) {
     WindowInfo& window = windows_[size_t(places_[id].window)];
     window.pixels = drawn_pixels(window);
   }
-  tell(name, true, name + " reloaded from " + gauge.path);
+  post_notice(name, true, name + " reloaded from " + gauge.path);
 }
 
-void Session::tell(const std::string& module, bool reloaded, const std::string& message) {
+void Session::post_notice(const std::string& module, bool reloaded, const std::string& message) {
   notices_.push_back({++notice_sequence_, module, reloaded, message});
   if (notices_.size() > kNoticesKept) notices_.erase(notices_.begin());
   if (log_ != nullptr) *log_ << "panel: " << message << std::endl;

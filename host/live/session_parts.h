@@ -38,7 +38,7 @@ struct Session::Drawing {
   std::vector<std::unique_ptr<GaugeLayer>> gauge_layers;
   std::vector<PictureVersion> versions;
   std::vector<double> scales;       // by window: the scale its pictures are drawn at
-  std::vector<unsigned char> room;  // where patches are packed
+  std::vector<unsigned char> packed_pixels;  // where patches are packed
 };
 
 }  // namespace host::live

@@ -368,7 +368,7 @@ void run(Host& host, FlightDrive* drive, const Step& step, std::ostream& out) {
         } else if constexpr (std::is_same_v<T, FlyStep>) {
           drive->fly(host, action.seconds);
         } else {
-          out << host.dump(action.label) << '\n';
+          out << host.dump(action.label, host.take_dump_events()) << '\n';
         }
       },
       step.action);

@@ -13,6 +13,7 @@
 
 #include "art/art.h"
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "host/drawing/render.h"
 #include "tests/gauge_bitmaps.h"
 #include "tests/gauge_drawing.h"
@@ -20,11 +21,7 @@
 
 namespace {
 
-constexpr uint32_t kAvionicsPower = 769;
-constexpr uint32_t kNavigationPower = 773;
-constexpr uint32_t kAdfExtension = 18;
-constexpr uint32_t kAdf = 16;
-constexpr uint32_t kTransponder = 38;
+namespace token = host::token;
 
 // Chain positions, 1-based as in the element table.
 constexpr int kLitLegends = 2;
@@ -40,7 +37,7 @@ struct Radiostack : gauge_test::GaugeTest {
   Radiostack() : GaugeTest("Brimhaven_Radiostack") {}
   void SetUp() override {
     GaugeTest::SetUp();
-    host.set_token(kNavigationPower, 1);
+    host.set_token(token::kNavigationPower, 1);
   }
   // Sets a binary-coded token as the simulator holds it and runs a cycle.
   void tune(uint32_t token, uint32_t word) {
@@ -117,7 +114,7 @@ TEST_F(Radiostack, TransponderCodeKeepsItsLeadingZeros) {
       {0x0007, "0007"}, {0x00A0, "0100"}, {0xFFFF, "15151515"}, {0xABCD7000, "7000"},
   };
   for (const Decoded& c : cases) {
-    tune(kTransponder, c.word);
+    tune(token::kTransponderCode, c.word);
     EXPECT_EQ(text(kTransponderCode), c.text) << std::hex << c.word;
   }
 }
@@ -141,8 +138,8 @@ TEST_F(Radiostack, AdfTenthsOnlyRoundTheWholeKilohertz) {
       {0x0AAA, 0x0204, "2101011"},  // 2101010.4 is 2101010.5 in single precision
   };
   for (const auto& c : cases) {
-    host.set_token(kAdfExtension, c.extension);
-    tune(kAdf, c.adf);
+    host.set_token(token::kAdfFrequencyExtension, c.extension);
+    tune(token::kAdfFrequency, c.adf);
     EXPECT_EQ(text(kAdfFrequency), c.text) << std::hex << c.adf << " " << c.extension;
   }
 }
@@ -177,9 +174,9 @@ TEST_F(Radiostack, EachAudioLightShowsItsOwnToken) {
 // --- Power ---------------------------------------------------------------------------
 
 TEST_F(Radiostack, EverythingButTheFaceShowsOnlyWhileNavigationPowerIsExactlyOne) {
-  host.set_token(kAvionicsPower, 0);  // not read: the stack runs on navigation power
+  host.set_token(token::kAvionicsPower, 0);  // not read: the stack runs on navigation power
   for (double power : {1.0, 0.0, 0.5, 0.999, 2.0, -1.0, double(NAN), 1.0}) {
-    host.set_token(kNavigationPower, power);
+    host.set_token(token::kNavigationPower, power);
     host.cycle();
     const bool shown = power == 1.0;
     EXPECT_FALSE(element(1).hidden());
@@ -192,7 +189,7 @@ TEST_F(Radiostack, EverythingButTheFaceShowsOnlyWhileNavigationPowerIsExactlyOne
 }
 
 TEST_F(Radiostack, TextsFollowTheTokensWhileHidden) {
-  host.set_token(kNavigationPower, 0);
+  host.set_token(token::kNavigationPower, 0);
   tune(23, 0x1800);
   EXPECT_TRUE(element(3).hidden());
   EXPECT_EQ(text(3), "118.00");
@@ -276,10 +273,10 @@ TEST_F(Radiostack, EveryButtonHasItsBoxCursorAndFlags) {
 // and again at every repeat only with the repeat flag; the display does not
 // change until the simulator's variable does.
 TEST_F(Radiostack, EveryButtonSendsItsEventOncePerPressRepeatingOnlyWithTheRepeatFlag) {
-  host.set_token(23, 0x1800);
-  host.set_token(38, 0x1200);
+  host.set_token(token::kCom1Active, 0x1800);
+  host.set_token(token::kTransponderCode, 0x1200);
   for (double power : {1.0, 0.0}) {
-    host.set_token(kNavigationPower, power);
+    host.set_token(token::kNavigationPower, power);
     host.cycle();
     const std::vector<host::ElementState> before = gauge.elements;
     for (size_t i = 0; i < std::size(kButtons); ++i) {
@@ -316,6 +313,8 @@ std::string bitmap_path(uint32_t id) { return gauge_test::bitmap_path("Brimhaven
 
 bool greenish(art::Rgb c) { return c.g > 150 && c.r < 120 && c.b < 120; }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(RadiostackBitmaps, FaceLegendsAndLightsHaveTheirSizes) {
   const struct {
     uint32_t id;
@@ -384,7 +383,7 @@ TEST_F(Radiostack, DrawsWithTheLitLegendsWhilePowered) {
   // The centre of the COM 1 left + legend: the crossing of its bars.
   host.cycle();
   const int lit = brightness_at(201, 77);
-  host.set_token(kNavigationPower, 0);
+  host.set_token(token::kNavigationPower, 0);
   host.cycle();
   const int unlit = brightness_at(201, 77);
   EXPECT_GT(lit, 600);

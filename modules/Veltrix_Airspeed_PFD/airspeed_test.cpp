@@ -17,6 +17,7 @@
 
 #include "art/art.h"
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "host/drawing/render.h"
 #include "tests/gauge_bitmaps.h"
 #include "tests/gauge_drawing.h"
@@ -26,15 +27,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr uint32_t kAirspeed = 61;
-constexpr uint32_t kPower = 769;
-constexpr uint32_t kMach = 64;
-constexpr uint32_t kGroundSpeed = 832;
-constexpr uint32_t kSelectedSpeed = 116;
-constexpr uint32_t kSpeedHold = 115;
-constexpr uint32_t kSelectedMach = 118;
-constexpr uint32_t kMachHold = 117;
-constexpr uint32_t kOverspeedLimit = 63;  // 1/128 knot
+namespace token = host::token;
 
 // Chain positions, as numbered in the element table.
 constexpr int kTape = 2;
@@ -58,7 +51,7 @@ struct Airspeed : gauge_test::GaugeTest {
   Airspeed() : GaugeTest({.gauge = "Veltrix_Airspeed_PFD", .sound = false}) {}
   void SetUp() override {
     GaugeTest::SetUp();
-    host.set_token(kPower, 1);
+    host.set_token(token::kAvionicsPower, 1);
   }
 };
 
@@ -73,6 +66,8 @@ json moving_element(int bitmap, int x, int y, double first, double second) {
           {"y", y},           {"range_x", {0.0, 0.0}}, {"range_y", {first, second}}};
 }
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Airspeed, DescribeMatchesTheElementTable) {
   const json described = json::parse(host::describe(gauge));
   EXPECT_EQ(described["name"], "Veltrix_Airspeed_PFD");
@@ -129,7 +124,7 @@ TEST_F(Airspeed, ShownOnlyWhileThePowerFlagIsOne) {
     bool on;
   } cases[] = {{1, true}, {0.7, false}, {2, false}, {1.9, true}, {0, false}, {-1, false}, {NAN, false}};
   for (const auto& c : cases) {
-    show({{kPower, c.power}, {kSpeedHold, 1}, {kMachHold, 0}});
+    show({{token::kAvionicsPower, c.power}, {token::kAirspeedHold, 1}, {token::kMachHold, 0}});
     std::set<int> want = c.on ? powered : dark;
     want.insert(1);
     EXPECT_EQ(shown(), want) << "power token " << c.power;
@@ -171,8 +166,10 @@ TEST_F(Airspeed, TopRowFollowsTheHoldFlagsExactly) {
       {1, 2, true, false, false},
   };
   for (const auto& c : cases) {
-    show(
-        {{kSpeedHold, c.speed_hold}, {kMachHold, c.mach_hold}, {kSelectedSpeed, 85}, {kSelectedMach, 0.455}});
+    show({{token::kAirspeedHold, c.speed_hold},
+          {token::kMachHold, c.mach_hold},
+          {token::kAirspeedTarget, 85},
+          {token::kMachTarget, 0.455}});
     const std::string flags =
         "hold flags " + std::to_string(c.speed_hold) + ", " + std::to_string(c.mach_hold);
     EXPECT_EQ(!element(kSelectedSpeedReadout).hidden(), c.speed) << flags;
@@ -197,7 +194,7 @@ TEST_F(Airspeed, TapeClampsTheAirspeedToZeroAnd1060) {
       {1060, 1060, "1060"}, {1100, 1060, "1100"}, {99.6, 99.6, "100"},
   };
   for (const auto& c : cases) {
-    show({{kAirspeed, c.airspeed}});
+    show({{token::kIndicatedAirspeed, c.airspeed}});
     EXPECT_EQ(element(kTape).y, c.tape) << "airspeed " << c.airspeed;
     EXPECT_EQ(element(kTape).x, 0);
     EXPECT_EQ(text(kSpeedReadout), c.readout) << "airspeed " << c.airspeed;
@@ -214,14 +211,16 @@ TEST_F(Airspeed, BandAndBugClampBeyond46Knots) {
       {100, 146, 0},  {100, 147, 0},  {100, 145, 1},  {120, 200, 0},
   };
   for (const auto& c : cases) {
-    show({{kAirspeed, c.airspeed}, {kSelectedSpeed, c.target}, {kOverspeedLimit, c.target * 128}});
+    show({{token::kIndicatedAirspeed, c.airspeed},
+          {token::kAirspeedTarget, c.target},
+          {token::kOverspeedLimit, c.target * 128}});
     EXPECT_EQ(element(kSpeedBug).y, c.value) << "airspeed " << c.airspeed << ", selected " << c.target;
     EXPECT_EQ(element(kOverspeedBand).y, c.value) << "airspeed " << c.airspeed << ", limit " << c.target;
     EXPECT_EQ(element(kSpeedBug).x, 0);
     EXPECT_EQ(element(kOverspeedBand).x, 0);
   }
   // The limit arrives in 1/128 knot.
-  show({{kAirspeed, 180}, {kOverspeedLimit, 200 * 128 + 64}});
+  show({{token::kIndicatedAirspeed, 180}, {token::kOverspeedLimit, 200 * 128 + 64}});
   EXPECT_EQ(element(kOverspeedBand).y, 25.5);
 }
 
@@ -235,19 +234,19 @@ TEST_F(Airspeed, MachAndGroundSpeedConversions) {
     const char* text;
   } cases[] = {
       // Mach: token x 3.2 / 65536, "%04.2f", negatives as 0.
-      {kMachReadout, kMach, 4096, "0.20"},
-      {kMachReadout, kMach, 20480, "1.00"},
-      {kMachReadout, kMach, 4505, "0.22"},
-      {kMachReadout, kMach, 0, "0.00"},
-      {kMachReadout, kMach, -100, "0.00"},
-      {kMachReadout, kMach, -0.0, "0.00"},
+      {kMachReadout, token::kMach, 4096, "0.20"},
+      {kMachReadout, token::kMach, 20480, "1.00"},
+      {kMachReadout, token::kMach, 4505, "0.22"},
+      {kMachReadout, token::kMach, 0, "0.00"},
+      {kMachReadout, token::kMach, -100, "0.00"},
+      {kMachReadout, token::kMach, -0.0, "0.00"},
       // Ground speed: metres per second x 1.943844, "%03.0f", negatives as 0.
-      {kGroundSpeedReadout, kGroundSpeed, 100, "194"},
-      {kGroundSpeedReadout, kGroundSpeed, 70.5, "137"},
-      {kGroundSpeedReadout, kGroundSpeed, -0.4, "000"},
-      {kGroundSpeedReadout, kGroundSpeed, -0.0, "000"},
-      {kGroundSpeedReadout, kGroundSpeed, 0.2572, "000"},  // 0.49996 knots
-      {kGroundSpeedReadout, kGroundSpeed, 600, "1166"},
+      {kGroundSpeedReadout, token::kGroundSpeed, 100, "194"},
+      {kGroundSpeedReadout, token::kGroundSpeed, 70.5, "137"},
+      {kGroundSpeedReadout, token::kGroundSpeed, -0.4, "000"},
+      {kGroundSpeedReadout, token::kGroundSpeed, -0.0, "000"},
+      {kGroundSpeedReadout, token::kGroundSpeed, 0.2572, "000"},  // 0.49996 knots
+      {kGroundSpeedReadout, token::kGroundSpeed, 600, "1166"},
   };
   for (const auto& c : cases) {
     show({{c.token, c.value}});
@@ -277,6 +276,8 @@ bool whiteish(art::Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 bool reddish(art::Rgb c) { return c.r > 180 && c.g < 60 && c.b < 60; }
 bool yellowish(art::Rgb c) { return c.r > 180 && c.g > 150 && c.b < 60; }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(AirspeedBitmaps, IdsSizesAndDepths) {
   const struct {
     uint32_t id;
@@ -400,7 +401,7 @@ int drawn_row(double knots, double shown) { return mark_row(knots) - mark_row(sh
 TEST_F(Airspeed, DrawnTapeShowsTheAirspeedsMarkUnderThePointer) {
   host::Renderer renderer;
   for (double airspeed : {0.0, -5.0, 140.0, 250.0, 1010.0}) {
-    show({{kAirspeed, airspeed}});
+    show({{token::kIndicatedAirspeed, airspeed}});
     const Drawn drawn = draw(renderer, gauge);
     const double shown = std::max(airspeed, 0.0);
     EXPECT_TRUE(whiteish(drawn.at(kRightOfTip, kPointerRow))) << "airspeed " << airspeed;
@@ -410,12 +411,12 @@ TEST_F(Airspeed, DrawnTapeShowsTheAirspeedsMarkUnderThePointer) {
     }
   }
   for (double airspeed : {145.0, 5.0, 1005.0}) {
-    show({{kAirspeed, airspeed}});
+    show({{token::kIndicatedAirspeed, airspeed}});
     EXPECT_EQ(draw(renderer, gauge).at(kRightOfTip, kPointerRow), kTapeBlue) << "airspeed " << airspeed;
   }
   // Beyond the range's end the tape stays at 1012: between the 1010 and
   // 1020 ticks.
-  show({{kAirspeed, 1060}});
+  show({{token::kIndicatedAirspeed, 1060}});
   const Drawn drawn = draw(renderer, gauge);
   EXPECT_EQ(drawn.at(kRightOfTip, kPointerRow), kTapeBlue);
   EXPECT_TRUE(whiteish(drawn.at(kRightOfTip, drawn_row(1010, 1012))));
@@ -424,7 +425,7 @@ TEST_F(Airspeed, DrawnTapeShowsTheAirspeedsMarkUnderThePointer) {
 // At the limit the band's lower edge lies on the pointer's row.
 TEST_F(Airspeed, DrawnBandEndsAtThePointerWhenTheAirspeedIsTheLimit) {
   host::Renderer renderer;
-  show({{kAirspeed, 180}, {kOverspeedLimit, 180 * 128}});
+  show({{token::kIndicatedAirspeed, 180}, {token::kOverspeedLimit, 180 * 128}});
   const Drawn drawn = draw(renderer, gauge);
   EXPECT_TRUE(reddish(drawn.at(96, kPointerRow)));
   EXPECT_FALSE(reddish(drawn.at(96, kPointerRow + 2)));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "host/scenario/scenario.h"
 #include "support/bitmaps/bmp.h"
 #include "tests/gauge_bitmaps.h"
@@ -22,7 +23,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr uint32_t kPower = 769;
+namespace token = host::token;
 constexpr int kAnnunciatorTestButton = 5;  // the utility strip's child rectangle
 constexpr int kCover = 30;
 
@@ -57,8 +58,16 @@ constexpr int kAmps = 19;
 
 // A powered aircraft in cruise: every condition at rest, no caption lit.
 const std::vector<std::pair<uint32_t, double>> kCruise = {
-    {kPower, 1}, {561, 560.0}, {562, 6000.0}, {566, 1},   {626, 70},
-    {752, 28},   {824, 3000},  {304, 100},    {303, 100}, {751, 5.0},
+    {token::kAvionicsPower, 1},
+    {561, 560.0},
+    {562, 6000.0},
+    {566, 1},
+    {626, 70},
+    {752, 28},
+    {824, 3000},
+    {304, 100},
+    {303, 100},
+    {751, 5.0},
 };
 
 struct Annunciator : gauge_test::GaugeTest {
@@ -81,6 +90,8 @@ struct Annunciator : gauge_test::GaugeTest {
 
 // --- Definition ------------------------------------------------------------------
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Annunciator, DescribeMatchesTheElementTable) {
   const json d = json::parse(host::describe(gauge));
   EXPECT_EQ(d["name"], "Veltrix_Annunciator");
@@ -137,7 +148,7 @@ TEST_F(Annunciator, UnpoweredTheCoverHidesEverythingAndTheTestIsOff) {
   host.set_named("testbutton", 1);
   host.set_token(887, 1);  // engine fire
   for (double power : {0.0, 0.99, -0.5}) {
-    host.set_token(kPower, power);
+    host.set_token(token::kAvionicsPower, power);
     host.cycle();
     EXPECT_EQ(element(kCover).value, 1.0) << power;
     EXPECT_FALSE(element(kCover).hidden());
@@ -147,7 +158,7 @@ TEST_F(Annunciator, UnpoweredTheCoverHidesEverythingAndTheTestIsOff) {
   }
   // Any non-zero whole part powers the panel and lets the test through.
   for (double power : {1.0, 2.0, -1.0}) {
-    host.set_token(kPower, power);
+    host.set_token(token::kAvionicsPower, power);
     host.cycle();
     EXPECT_EQ(element(kCover).value, 0.0) << power;
     EXPECT_EQ(lit().size(), 28U) << power;
@@ -171,7 +182,7 @@ TEST(AnnunciatorBinding, TheTestReachesTheAnnunciatorInEitherLoadOrder) {
       utils = &host.load("Veltrix_utils");
     }
     host.start();  // every install before any initialise
-    host.set_token(kPower, 1);
+    host.set_token(token::kAvionicsPower, 1);
     host.set_token(566, 1);
     host.cycle();
     EXPECT_TRUE(annunciator->elements.at(9).hidden());  // GEN OFF
@@ -193,7 +204,7 @@ TEST(AnnunciatorBinding, WithoutTheUtilityStripNoTestAndNoFault) {
   host.service(annunciator, kServiceInitialise);
   host.service(utils, kServiceInstall);
   host.service(utils, kServiceInitialise);
-  host.set_token(kPower, 1);
+  host.set_token(token::kAvionicsPower, 1);
   host.set_token(566, 1);
   host.cycle(2);
   host.set_named("testbutton", 1);
@@ -308,7 +319,7 @@ TEST(AnnunciatorFirstDraw, ClearsTheAmpsCount) {
   host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
   host::Gauge& annunciator = host.load("Veltrix_Annunciator");
   host.start();
-  host.set_token(kPower, 1);
+  host.set_token(token::kAvionicsPower, 1);
   host.set_token(751, -1.5);
   host.cycle();  // counts 1, then the first draw clears the count
   host.cycle(19);
@@ -349,6 +360,8 @@ TEST(AnnunciatorScenario, SampleShowsTheTestTheRadioAltButtonAndTheCover) {
 
 art::Image bitmap(uint32_t id) { return gauge_test::bitmap("Veltrix_Annunciator", id); }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(AnnunciatorBitmaps, BlackFieldTinyFrameAndNearBlackCover) {
   const struct {
     uint32_t id;

@@ -8,6 +8,7 @@
 #include "art/art.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace {
@@ -200,14 +201,13 @@ void slip_ball(art::Sheet& sheet) {
 // A deviation scale along x (`across` true) or y: a centre bar and two ring
 // dots on each side, `dot` pixels apart, round the point (cx, cy).
 void deviation_scale(cairo_t* cr, double cx, double cy, double dot, bool across) {
-  const double kPi = 3.14159265358979323846;
   for (int k : {-2, -1, 1, 2}) {
     const double x = across ? cx + k * dot : cx, y = across ? cy : cy + k * dot;
     for (auto [width, colour] : {std::pair{4.0, art::kNearBlack}, {2.0, art::kWhite}}) {
       art::set_colour(cr, colour);
       cairo_set_line_width(cr, width);
       cairo_new_sub_path(cr);
-      cairo_arc(cr, x, y, 4.5, 0, 2 * kPi);
+      cairo_arc(cr, x, y, 4.5, 0, 2 * std::numbers::pi);
       cairo_stroke(cr);
     }
   }

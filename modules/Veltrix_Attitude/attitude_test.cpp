@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "art/art.h"
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "host/drawing/render.h"
 #include "support/bitmaps/bmp.h"
 #include "tests/gauge_bitmaps.h"
@@ -24,20 +26,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr uint32_t kBank = 80;
-constexpr uint32_t kPitch = 78;
-constexpr uint32_t kDirectorShown = 792;
-constexpr uint32_t kDirectorPitch = 793;
-constexpr uint32_t kDirectorBank = 794;
-constexpr uint32_t kPower = 769;
-constexpr uint32_t kBall = 69;
-constexpr uint32_t kNavPower = 773;
-constexpr uint32_t kNav1Signal = 49;
-constexpr uint32_t kVor1Input = 848;
-constexpr uint32_t kGlideslopeFlag = 44;
-constexpr uint32_t kGlideslopeDeviation = 41;
-constexpr uint32_t kLocalizerDeviation = 40;
-constexpr uint32_t kGpsDeviation = 837;
+namespace token = host::token;
 
 // Chain positions.
 constexpr int kHorizon = 2, kLadder = 3, kDirector = 4, kBankPointer = 5, kSymbol = 6, kSlipBall = 7,
@@ -47,20 +36,20 @@ constexpr int kHorizon = 2, kLadder = 3, kDirector = 4, kBankPointer = 5, kSymbo
 using gauge_test::Tokens;
 
 // Everything a powered flight on an ILS shows, in NAV mode.
-const Tokens kOnTheIls = {{kPower, 1},
-                          {kNavPower, 1},
-                          {kDirectorShown, 1},
-                          {kNav1Signal, 1},
-                          {kGlideslopeFlag, 1},
-                          {kVor1Input, 0},
-                          {kBank, 10},
-                          {kPitch, 3},
-                          {kDirectorPitch, 2},
-                          {kDirectorBank, -4},
-                          {kBall, 20},
-                          {kLocalizerDeviation, 30},
-                          {kGlideslopeDeviation, -40},
-                          {kGpsDeviation, 700}};
+const Tokens kOnTheIls = {{token::kAvionicsPower, 1},
+                          {token::kNavigationPower, 1},
+                          {token::kDirectorShown, 1},
+                          {token::kNav1Signal, 1},
+                          {token::kGlideslopeFlag, 1},
+                          {token::kVor1Gps, 0},
+                          {token::kBank, 10},
+                          {token::kPitch, 3},
+                          {token::kDirectorPitch, 2},
+                          {token::kDirectorBank, -4},
+                          {token::kSlipBall, 20},
+                          {token::kNav1Deviation, 30},
+                          {token::kGlideslopeDeviation, -40},
+                          {token::kGpsCrossTrack, 700}};
 
 struct Attitude : gauge_test::GaugeTest {
   Attitude() : GaugeTest({.gauge = "Veltrix_Attitude", .sound = false}) {}
@@ -80,6 +69,8 @@ struct Attitude : gauge_test::GaugeTest {
 
 // --- Definition ------------------------------------------------------------------
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Attitude, DescribeMatchesTheTables) {
   const json described = json::parse(host::describe(gauge));
   EXPECT_EQ(described["name"], "Veltrix_Attitude");
@@ -163,7 +154,7 @@ TEST_F(Attitude, PowerTokenDecidesWhichElementsShow) {
   };
   for (const auto& c : cases) {
     Tokens tokens = kOnTheIls;
-    tokens.push_back({kPower, c.power});
+    tokens.push_back({token::kAvionicsPower, c.power});
     show(tokens);
     EXPECT_EQ(shown_elements(), c.shown) << "power " << c.power;
     for (int i = kHorizon; i <= kGpsPointer; ++i) {
@@ -179,10 +170,10 @@ TEST_F(Attitude, PowerTokenDecidesWhichElementsShow) {
 TEST_F(Attitude, PowerFollowsEveryUpdate) {
   show(kOnTheIls);
   EXPECT_TRUE(shown(kHorizon));
-  show({{kPower, 0}});
+  show({{token::kAvionicsPower, 0}});
   EXPECT_FALSE(shown(kHorizon));
   EXPECT_FALSE(shown(kSymbol));
-  show({{kPower, 1}});
+  show({{token::kAvionicsPower, 1}});
   EXPECT_TRUE(shown(kHorizon));
   EXPECT_TRUE(shown(kSymbol));
 }
@@ -209,7 +200,7 @@ TEST_F(Attitude, AxesReturnTheirTokensAndOwnValues) {
   EXPECT_EQ(element(kGpsPointer).x, 700);
   EXPECT_EQ(element(kGpsPointer).y, 0);
   // Values are computed while hidden too.
-  show({{kPower, 0}, {kBank, -20}, {kBall, -127}});
+  show({{token::kAvionicsPower, 0}, {token::kBank, -20}, {token::kSlipBall, -127}});
   EXPECT_EQ(element(kHorizon).rot, -20);
   EXPECT_EQ(element(kSlipBall).x, -127);
 }
@@ -220,7 +211,7 @@ TEST_F(Attitude, BankPointerIsLimitedToSixtyEachWay) {
     double bank, pointer;
   } cases[] = {{75, 60}, {-75, -60}, {60, 60}, {-60, -60}, {59.5, 59.5}, {-30, -30}, {180, 60}, {-1e9, -60}};
   for (const auto& c : cases) {
-    show({{kPower, 1}, {kBank, c.bank}});
+    show({{token::kAvionicsPower, 1}, {token::kBank, c.bank}});
     EXPECT_EQ(element(kBankPointer).value, c.pointer) << "bank " << c.bank;
     EXPECT_EQ(element(kHorizon).rot, c.bank);
     EXPECT_EQ(element(kLadder).rot, c.bank);
@@ -234,11 +225,14 @@ TEST_F(Attitude, GpsDeviationIsLimitedToThreeThousandEachWay) {
     double deviation, shown;
   } cases[] = {{-5000, -3000}, {5000, 3000}, {3000, 3000}, {-2999.5, -2999.5}, {1200, 1200}, {0, 0}};
   for (const auto& c : cases) {
-    show({{kPower, 1}, {kNavPower, 1}, {kVor1Input, 1}, {kGpsDeviation, c.deviation}});
+    show({{token::kAvionicsPower, 1},
+          {token::kNavigationPower, 1},
+          {token::kVor1Gps, 1},
+          {token::kGpsCrossTrack, c.deviation}});
     EXPECT_EQ(element(kGpsPointer).x, c.shown) << c.deviation;
     EXPECT_FALSE(element(kGpsPointer).hidden());
   }
-  show({{kGpsDeviation, -5000}});
+  show({{token::kGpsCrossTrack, -5000}});
   EXPECT_DOUBLE_EQ(element(kGpsPointer).x * element(kGpsPointer).element->slider.scale_x, -64.5);
 }
 
@@ -250,7 +244,7 @@ TEST_F(Attitude, DirectorBarsNeedTheirFlagAndPower) {
     bool shown;
   } cases[] = {{1, 1, true}, {-1, 1, true}, {0.25, 2, true}, {0, 1, false}, {1, 0.7, false}, {NAN, 1, true}};
   for (const auto& c : cases) {
-    show({{kDirectorShown, c.flag}, {kPower, c.power}});
+    show({{token::kDirectorShown, c.flag}, {token::kAvionicsPower, c.power}});
     EXPECT_EQ(shown(kDirector), c.shown) << "792 = " << c.flag << ", power " << c.power;
   }
 }
@@ -292,11 +286,11 @@ TEST_F(Attitude, DeviationElementsFollowNavAndGpsConditions) {
       {"navigation power 0.5", 0.5, 1, 1, 1, {kLocalizerScale, kGpsPointer}},
   };
   for (const auto& c : cases) {
-    show({{kPower, 1},
-          {kNavPower, c.nav_power},
-          {kNav1Signal, c.signal},
-          {kGlideslopeFlag, c.glideslope},
-          {kVor1Input, c.input}});
+    show({{token::kAvionicsPower, 1},
+          {token::kNavigationPower, c.nav_power},
+          {token::kNav1Signal, c.signal},
+          {token::kGlideslopeFlag, c.glideslope},
+          {token::kVor1Gps, c.input}});
     std::vector<int> deviations;
     for (int i = kLocalizerScale; i <= kGpsPointer; ++i) {
       if (shown(i)) deviations.push_back(i);
@@ -304,7 +298,11 @@ TEST_F(Attitude, DeviationElementsFollowNavAndGpsConditions) {
     EXPECT_EQ(deviations, c.shown) << c.what;
   }
   // Unpowered (power flag 0), nothing shows even with navigation power.
-  show({{kPower, 0.7}, {kNavPower, 1}, {kNav1Signal, 1}, {kGlideslopeFlag, 1}, {kVor1Input, 0}});
+  show({{token::kAvionicsPower, 0.7},
+        {token::kNavigationPower, 1},
+        {token::kNav1Signal, 1},
+        {token::kGlideslopeFlag, 1},
+        {token::kVor1Gps, 0}});
   for (int i = kLocalizerScale; i <= kGpsPointer; ++i) EXPECT_FALSE(shown(i)) << i;
 }
 
@@ -316,6 +314,8 @@ bool white(art::Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 bool green(art::Rgb c) { return c.g > 150 && c.r < 80 && c.b < 80; }
 bool magenta(art::Rgb c) { return c.r > 200 && c.g < 80 && c.b > 180; }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(AttitudeBitmaps, IdsSizesAndDepths) {
   const struct {
     uint32_t id;
@@ -466,7 +466,7 @@ bool brown(art::Rgb c) { return c.r > 90 && c.b < 60 && c.g < c.r; }
 // horizon picture) and through the ladder's window.
 TEST_F(DrawnAttitude, HorizonLiesOnTheCentreRowAndMovesFivePointTwoPixelsPerDegree) {
   for (double pitch : {0.0, 2.5, 5.0, 15.0, 20.0, -2.5, -10.0, -20.0}) {
-    show({{kPower, 1}, {kPitch, pitch}, {kBank, 0}});
+    show({{token::kAvionicsPower, 1}, {token::kPitch, pitch}, {token::kBank, 0}});
     const Drawn d = draw();
     const int row = static_cast<int>(std::lround(153 - 5.2 * pitch));
     // Beside the ladder, and through the ladder's window inside the bank scale.
@@ -478,7 +478,7 @@ TEST_F(DrawnAttitude, HorizonLiesOnTheCentreRowAndMovesFivePointTwoPixelsPerDegr
   }
   // Between whole pixels the line is shared by its two rows: at -1 degree,
   // 5.2 px down, mostly on row 158.
-  show({{kPitch, -1}});
+  show({{token::kPitch, -1}});
   const Drawn d = draw();
   const art::Rgb on = d.at(20, 158), next = d.at(20, 159);
   EXPECT_GT(on.r, next.r);
@@ -490,7 +490,7 @@ TEST_F(DrawnAttitude, HorizonLiesOnTheCentreRowAndMovesFivePointTwoPixelsPerDegr
 // -10 mark 26 px below it.
 TEST_F(DrawnAttitude, LadderMarksAreFivePointTwoPixelsPerDegree) {
   for (double pitch : {0.0, 5.0}) {
-    show({{kPower, 1}, {kPitch, pitch}});
+    show({{token::kAvionicsPower, 1}, {token::kPitch, pitch}});
     const Drawn d = draw();
     for (double mark : {10.0, -10.0, -20.0}) {
       const int row = static_cast<int>(std::lround(153 - 5.2 * (pitch + mark)));
@@ -503,9 +503,9 @@ TEST_F(DrawnAttitude, LadderMarksAreFivePointTwoPixelsPerDegree) {
 // Bank 75: the horizon turns the full 75 degrees (clockwise on the screen
 // for a positive bank), while the bank pointer stands on the scale's 60 mark.
 TEST_F(DrawnAttitude, AtBankSeventyFiveTheHorizonTurnsFullyAndThePointerStopsAtSixty) {
-  show({{kPower, 1}, {kPitch, 0}, {kBank, 75}});
+  show({{token::kAvionicsPower, 1}, {token::kPitch, 0}, {token::kBank, 75}});
   const Drawn d = draw();
-  const double a = 75 * M_PI / 180;
+  const double a = 75 * std::numbers::pi / 180;
   const double ux = std::cos(a), uy = std::sin(a);  // along the turned horizon
   const double nx = uy, ny = -ux;                   // the turned "up": towards the sky
   for (double t : {-100.0, -50.0, 50.0, 100.0}) {
@@ -524,15 +524,18 @@ TEST_F(DrawnAttitude, AtBankSeventyFiveTheHorizonTurnsFullyAndThePointerStopsAtS
 
 // At its limits a deviation pointer covers the outer dot of its scale.
 TEST_F(DrawnAttitude, PointersAtFullScaleStandOnTheOuterDots) {
-  show({{kPower, 1}, {kNavPower, 1}, {kVor1Input, 1}, {kGpsDeviation, -5000}});
+  show({{token::kAvionicsPower, 1},
+        {token::kNavigationPower, 1},
+        {token::kVor1Gps, 1},
+        {token::kGpsCrossTrack, -5000}});
   Drawn d = draw();
   EXPECT_TRUE(green(d.at(112, 290))) << "GPS pointer pinned at -3000 on the left outer dot";
   EXPECT_FALSE(green(d.at(176, 290)));
-  show({{kVor1Input, 0},
-        {kNav1Signal, 1},
-        {kGlideslopeFlag, 1},
-        {kLocalizerDeviation, 127},
-        {kGlideslopeDeviation, -120}});
+  show({{token::kVor1Gps, 0},
+        {token::kNav1Signal, 1},
+        {token::kGlideslopeFlag, 1},
+        {token::kNav1Deviation, 127},
+        {token::kGlideslopeDeviation, -120}});
   d = draw();
   EXPECT_TRUE(green(d.at(241, 290))) << "localizer pointer at 127 on the right outer dot";
   EXPECT_TRUE(green(d.at(329, 157 - 64))) << "glideslope pointer at -120 on the upper outer dot";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "host/scenario/scenario.h"
 #include "support/bitmaps/bmp.h"
 #include "tests/gauge_bitmaps.h"
@@ -25,17 +26,7 @@ namespace {
 using nlohmann::json;
 using Events = std::vector<host::KeyEvent>;
 
-constexpr uint32_t kPower = 769;
-constexpr uint32_t kMachHold = 117;
-constexpr uint32_t kAirspeedHold = 115;
-constexpr uint32_t kAirspeedTarget = 116;
-constexpr uint32_t kMachTarget = 118;
-constexpr uint32_t kFlightDirector = 792;
-constexpr uint32_t kAltitudeTarget = 109;
-constexpr uint32_t kVerticalSpeed = 120;
-constexpr uint32_t kMaster = 103;
-constexpr uint32_t kCourse = 854;
-constexpr uint32_t kHeadingBug = 107;
+namespace token = host::token;
 
 // Chain positions (1-based).
 constexpr int kOffLight = 4;
@@ -60,7 +51,7 @@ struct Autopilot : gauge_test::GaugeTest {
   Autopilot() : GaugeTest({.gauge = "Veltrix_Autopilot", .sound = false}) {}
   void SetUp() override {
     GaugeTest::SetUp();
-    host.set_token(kPower, 1);
+    host.set_token(token::kAvionicsPower, 1);
     host.cycle();  // the first draw's reset is behind us
     host.take_events();
   }
@@ -76,6 +67,8 @@ json target(int x, int width) {
           {"box", {width, 42}}, {"font", "Quartz"},  {"weight", 400}, {"color", 0xFF00FF}};
 }
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Autopilot, DescribeMatchesTheTables) {
   const json d = json::parse(host::describe(gauge));
   EXPECT_EQ(d["name"], "Veltrix_Autopilot");
@@ -137,6 +130,7 @@ TEST_F(Autopilot, DescribeMatchesTheTables) {
   }
 }
 
+// The sources are copied from the gauge's published element table.
 TEST_F(Autopilot, EachElementBindsItsOwnSourceToken) {
   // 0: no token. The strings read the module variables instead.
   const uint32_t sources[] = {0,   792, 103, 0, 105, 106, 112, 113, 104, 114, 115,
@@ -169,7 +163,7 @@ TEST_F(Autopilot, EachLightFollowsItsOwnToken) {
     host.set_token(token, 0);
   }
   // The VERT. SPEED label never lights.
-  host.set_token(kPower, 1);
+  host.set_token(token::kAvionicsPower, 1);
   host.cycle();
   EXPECT_EQ(element(kVertSpeedLabel).value, 0.0);
   EXPECT_TRUE(shown(kVertSpeedLabel));
@@ -178,14 +172,15 @@ TEST_F(Autopilot, EachLightFollowsItsOwnToken) {
 TEST_F(Autopilot, WithoutExactPowerTheWholePanelIsHidden) {
   for (double power : {0.0, 0.999, 2.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
     SCOPED_TRACE(power);
-    show({{kPower, power}, {kVerticalSpeed, -500}, {kMaster, 1}});
+    show(
+        {{token::kAvionicsPower, power}, {token::kVerticalSpeedTarget, -500}, {token::kAutopilotEngaged, 1}});
     for (const host::ElementState& e : gauge.elements) {
       if (e.index == 1) continue;
       EXPECT_TRUE(e.hidden()) << "element " << e.index;
       EXPECT_TRUE(e.bright()) << "element " << e.index;
     }
   }
-  show({{kPower, 1}});
+  show({{token::kAvionicsPower, 1}});
   for (int i : {2, 3, kOffLight, kCourseText, kAltitudeText, kDescentText, kVertSpeedLabel})
     EXPECT_TRUE(shown(i)) << "element " << i;
 }
@@ -239,7 +234,7 @@ TEST(AutopilotRects, EachRectangleSendsItsEventsOncePerPressAndRepeatsOnlyKnobs)
       host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
       host::Gauge& gauge = host.load("Veltrix_Autopilot");
       host.start();
-      host.set_token(kPower, power);
+      host.set_token(token::kAvionicsPower, power);
       host.cycle(2);
       host.take_events();
 
@@ -288,7 +283,7 @@ TEST_F(Autopilot, SpeedKnobStepsTheMachTargetOnlyWhileMachHoldIsExactlyOn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mach_hold);
-    show({{kMachHold, c.mach_hold}});
+    show({{token::kMachHold, c.mach_hold}});
     host.click(gauge, kSpeedDown, 1);
     EXPECT_EQ(host.take_events(), times(c.down, 2));
     host.click(gauge, kSpeedUp);
@@ -306,15 +301,15 @@ TEST_F(Autopilot, ApButtonDecidesOnTheMasterFlagOfTheLastUpdate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.master);
-    show({{kMaster, c.master}});
+    show({{token::kAutopilotEngaged, c.master}});
     host.click(gauge, kApButton);
     EXPECT_EQ(host.take_events(), c.sent);
   }
   // The simulator engages the autopilot, but until the next update the
   // button still sees it disengaged.
-  show({{kMaster, 0}});
+  show({{token::kAutopilotEngaged, 0}});
   host.click(gauge, kApButton);
-  host.set_token(kMaster, 1);
+  host.set_token(token::kAutopilotEngaged, 1);
   host.click(gauge, kApButton);
   EXPECT_EQ(host.take_events(), (Events{{65792, 0}, {65792, 0}}));
   host.cycle();
@@ -325,7 +320,7 @@ TEST_F(Autopilot, ApButtonDecidesOnTheMasterFlagOfTheLastUpdate) {
 // --- Speed display select ----------------------------------------------------------------
 
 TEST_F(Autopilot, IasAndMchChooseTheSpeedTargetShown) {
-  show({{kAirspeedTarget, 160}, {kMachTarget, 0.3}});
+  show({{token::kAirspeedTarget, 160}, {token::kMachTarget, 0.3}});
   EXPECT_TRUE(shown(kAirspeedText));
   EXPECT_FALSE(shown(kMachText));
   EXPECT_EQ(text(kAirspeedText), "160");
@@ -342,7 +337,7 @@ TEST_F(Autopilot, IasAndMchChooseTheSpeedTargetShown) {
   EXPECT_FALSE(shown(kMachText));
 
   // Mach hold hides the airspeed target whatever the select.
-  show({{kMachHold, 1}});
+  show({{token::kMachHold, 1}});
   EXPECT_FALSE(shown(kAirspeedText));
   EXPECT_FALSE(shown(kMachText));
   host.click(gauge, kMchButton);
@@ -351,14 +346,14 @@ TEST_F(Autopilot, IasAndMchChooseTheSpeedTargetShown) {
 }
 
 TEST_F(Autopilot, MchPressedWhileAirspeedHoldStaysOnShowsNeitherTarget) {
-  show({{kAirspeedHold, 1}});
+  show({{token::kAirspeedHold, 1}});
   EXPECT_TRUE(shown(kAirspeedText));  // select 0, Mach hold off
   host.click(gauge, kMchButton);
   EXPECT_EQ(host.take_events(), (Events{{65915, 0}, {66094, 0}}));
   host.cycle(3);  // the simulator keeps airspeed hold on
   EXPECT_FALSE(shown(kAirspeedText));
   EXPECT_FALSE(shown(kMachText));
-  show({{kAirspeedHold, 0}});
+  show({{token::kAirspeedHold, 0}});
   EXPECT_TRUE(shown(kMachText));
 }
 
@@ -371,25 +366,25 @@ TEST_F(Autopilot, TargetTextsAreFormattedInSinglePrecision) {
     double value;
     const char* text;
   } cases[] = {
-      {kCourseText, kCourse, 270, "270"},
-      {kCourseText, kCourse, 5.5, "006"},  // halfway rounds away from zero
-      {kHeadingText, kHeadingBug, 0, "000"},
-      {kHeadingText, kHeadingBug, 359.4, "359"},
-      {kAirspeedText, kAirspeedTarget, 160.5, "161"},
-      {kAirspeedText, kAirspeedTarget, -5, "000"},
-      {kAirspeedText, kAirspeedTarget, -0.0, "000"},
-      {kAirspeedText, kAirspeedTarget, 1200, "1200"},
-      {kMachText, kMachTarget, 0.305, "0.31"},  // single 0.305 lies above the tie
-      {kMachText, kMachTarget, 0.72, "0.72"},
-      {kAltitudeText, kAltitudeTarget, 8500, "08500"},
-      {kAltitudeText, kAltitudeTarget, 41000, "41000"},
-      {kAltitudeText, kAltitudeTarget, 16777217, "16777216"},  // single precision
-      {kClimbText, kVerticalSpeed, 500, "+0500"},
-      {kClimbText, kVerticalSpeed, 0, "+0000"},
-      {kClimbText, kVerticalSpeed, -0.0, "+0000"},
-      {kDescentText, kVerticalSpeed, -500, "-0500"},
-      {kDescentText, kVerticalSpeed, -0.4, "-0000"},
-      {kDescentText, kVerticalSpeed, -1500, "-1500"},
+      {kCourseText, token::kCourse, 270, "270"},
+      {kCourseText, token::kCourse, 5.5, "006"},  // halfway rounds away from zero
+      {kHeadingText, token::kHeadingBug, 0, "000"},
+      {kHeadingText, token::kHeadingBug, 359.4, "359"},
+      {kAirspeedText, token::kAirspeedTarget, 160.5, "161"},
+      {kAirspeedText, token::kAirspeedTarget, -5, "000"},
+      {kAirspeedText, token::kAirspeedTarget, -0.0, "000"},
+      {kAirspeedText, token::kAirspeedTarget, 1200, "1200"},
+      {kMachText, token::kMachTarget, 0.305, "0.31"},  // single 0.305 lies above the tie
+      {kMachText, token::kMachTarget, 0.72, "0.72"},
+      {kAltitudeText, token::kAltitudeTarget, 8500, "08500"},
+      {kAltitudeText, token::kAltitudeTarget, 41000, "41000"},
+      {kAltitudeText, token::kAltitudeTarget, 16777217, "16777216"},  // single precision
+      {kClimbText, token::kVerticalSpeedTarget, 500, "+0500"},
+      {kClimbText, token::kVerticalSpeedTarget, 0, "+0000"},
+      {kClimbText, token::kVerticalSpeedTarget, -0.0, "+0000"},
+      {kDescentText, token::kVerticalSpeedTarget, -500, "-0500"},
+      {kDescentText, token::kVerticalSpeedTarget, -0.4, "-0000"},
+      {kDescentText, token::kVerticalSpeedTarget, -1500, "-1500"},
   };
   for (const auto& c : cases) {
     host.set_token(c.token, c.value);
@@ -405,12 +400,12 @@ TEST_F(Autopilot, ExactlyOneOfClimbAndDescentShowsWhilePowered) {
   } cases[] = {{500, true},   {0, true},     {-0.0, true},   {-0.4, false},
                {-500, false}, {1e-30, true}, {-1e-30, false}};
   for (const auto& c : cases) {
-    show({{kVerticalSpeed, c.rate}});
+    show({{token::kVerticalSpeedTarget, c.rate}});
     EXPECT_EQ(shown(kClimbText), c.climb) << c.rate;
     EXPECT_EQ(shown(kDescentText), !c.climb) << c.rate;
   }
   // A rate that is not a number is not below zero: the climb string shows it.
-  show({{kVerticalSpeed, std::numeric_limits<double>::quiet_NaN()}});
+  show({{token::kVerticalSpeedTarget, std::numeric_limits<double>::quiet_NaN()}});
   EXPECT_TRUE(shown(kClimbText));
   EXPECT_FALSE(shown(kDescentText));
 }
@@ -420,7 +415,7 @@ TEST_F(Autopilot, ExactlyOneOfClimbAndDescentShowsWhilePowered) {
 TEST_F(Autopilot, OffArmsADisconnectThatFiresOnTheTwentiethEvaluation) {
   for (double director : {0.0, 1.0}) {
     SCOPED_TRACE(director);
-    show({{kFlightDirector, director}});
+    show({{token::kDirectorShown, director}});
     host.take_events();
     host.click(gauge, kOffButton);
     for (int n = 1; n <= 19; ++n) {
@@ -439,14 +434,14 @@ TEST_F(Autopilot, OffArmsADisconnectThatFiresOnTheTwentiethEvaluation) {
 
 TEST_F(Autopilot, TheFlightDirectorFlagIsReadAtTheUpdateThatFires) {
   host.click(gauge, kOffButton);
-  show({{kFlightDirector, 1}});
+  show({{token::kDirectorShown, 1}});
   host.cycle(18);
-  show({{kFlightDirector, 2}});  // twentieth
+  show({{token::kDirectorShown, 2}});  // twentieth
   EXPECT_EQ(host.take_events(), kSeriesAfterFd);
 }
 
 TEST_F(Autopilot, SecondClickOnTheTenthUpdateCancelsAndAThirdArmsAFreshCountdown) {
-  show({{kFlightDirector, 1}});
+  show({{token::kDirectorShown, 1}});
   host.click(gauge, kOffButton);
   host.cycle(10);
   host.click(gauge, kOffButton);
@@ -476,7 +471,7 @@ TEST_F(Autopilot, TwoClicksBetweenUpdatesBothArm) {
 TEST_F(Autopilot, PendingDisconnectCompletesWithoutPower) {
   host.click(gauge, kOffButton);
   host.cycle(5);
-  show({{kPower, 0}});
+  show({{token::kAvionicsPower, 0}});
   EXPECT_TRUE(element(kOffLight).hidden());
   EXPECT_EQ(element(kOffLight).value, 1.0);
   host.cycle(13);
@@ -494,7 +489,7 @@ TEST(AutopilotFirstDraw, ResetsEveryStateWordOnce) {
   host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
   host::Gauge& gauge = host.load("Veltrix_Autopilot");
   host.start();
-  host.set_token(kPower, 1);
+  host.set_token(token::kAvionicsPower, 1);
   host.click(gauge, kMchButton);
   host.click(gauge, kOffButton);
   host.take_events();

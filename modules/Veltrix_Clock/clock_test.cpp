@@ -7,56 +7,51 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "tests/gauge_test.h"
 
 namespace {
 
-constexpr uint32_t kLocalHours = 3;
-constexpr uint32_t kLocalMinutes = 4;
-constexpr uint32_t kSeconds = 5;
-constexpr uint32_t kZuluHours = 6;
-constexpr uint32_t kZuluMinutes = 7;
-constexpr uint32_t kDateFirst = 745;
-constexpr uint32_t kDateSecond = 746;
-constexpr uint32_t kDateYear = 747;
-constexpr uint32_t kAvionicsPower = 769;
+namespace token = host::token;
 
-// Chain positions (0-based in host::Gauge::elements) of the fields.
-constexpr int kLocalHoursField = 1;
-constexpr int kLocalMinutesField = 2;
-constexpr int kLocalSecondsField = 3;
-constexpr int kZuluSecondsField = 6;
-constexpr int kDateSecondField = 8;
-constexpr int kYearField = 9;
+// Chain positions of the fields: the face is element 1, the nine fields
+// elements 2 to 10.
+constexpr int kFirstField = 2;
+constexpr int kLastField = 10;
+constexpr int kLocalHoursField = 2;
+constexpr int kLocalMinutesField = 3;
+constexpr int kLocalSecondsField = 4;
+constexpr int kZuluSecondsField = 7;
+constexpr int kDateSecondField = 9;
+constexpr int kYearField = 10;
 
 struct Clock : gauge_test::GaugeTest {
   Clock() : GaugeTest("Veltrix_Clock") {}
   void SetUp() override {
     GaugeTest::SetUp();
-    host.set_token(kAvionicsPower, 1.0);
+    host.set_token(token::kAvionicsPower, 1.0);
   }
-  const std::string& text(int field) { return gauge.elements.at(field).text; }
   std::vector<std::string> texts() {
     std::vector<std::string> all;
-    for (int field = 1; field <= 9; ++field) all.push_back(text(field));
+    for (int field = kFirstField; field <= kLastField; ++field) all.push_back(text(field));
     return all;
   }
 };
 
 TEST_F(Clock, FieldsShowTheirTokensInTheirFormats) {
-  host.set_token(kLocalHours, 9);
-  host.set_token(kLocalMinutes, 5);
-  host.set_token(kSeconds, 30);
-  host.set_token(kZuluHours, 14);
-  host.set_token(kZuluMinutes, 7);
-  host.set_token(kDateFirst, 12);
-  host.set_token(kDateSecond, 1);
-  host.set_token(kDateYear, 2004);
+  host.set_token(token::kLocalHours, 9);
+  host.set_token(token::kLocalMinutes, 5);
+  host.set_token(token::kSeconds, 30);
+  host.set_token(token::kZuluHours, 14);
+  host.set_token(token::kZuluMinutes, 7);
+  host.set_token(token::kDay, 12);
+  host.set_token(token::kMonth, 1);
+  host.set_token(token::kYear, 2004);
   host.cycle();
   EXPECT_EQ(texts(),
             (std::vector<std::string>{"L 09", ":05", ":30", "Z 14", ":07", ":30", "12", "01", "2004"}));
-  for (int field = 1; field <= 9; ++field) {
-    const host::ElementState& state = gauge.elements.at(field);
+  for (int field = kFirstField; field <= kLastField; ++field) {
+    const host::ElementState& state = element(field);
     EXPECT_FALSE(state.hidden()) << field;
     EXPECT_TRUE(state.bright()) << field;
     EXPECT_EQ(state.value, 0.0) << field;
@@ -64,10 +59,10 @@ TEST_F(Clock, FieldsShowTheirTokensInTheirFormats) {
 }
 
 TEST_F(Clock, BothTimeLinesShowTheSecondsToken) {
-  host.set_token(kLocalMinutes, 11);
-  host.set_token(kZuluMinutes, 22);
+  host.set_token(token::kLocalMinutes, 11);
+  host.set_token(token::kZuluMinutes, 22);
   for (auto [seconds, shown] : {std::pair{0.0, ":00"}, {7.0, ":07"}, {59.0, ":59"}}) {
-    host.set_token(kSeconds, seconds);
+    host.set_token(token::kSeconds, seconds);
     host.cycle();
     EXPECT_EQ(text(kLocalSecondsField), shown);
     EXPECT_EQ(text(kZuluSecondsField), shown);
@@ -84,16 +79,16 @@ struct Rounding {
 // The formats round (never truncate), ties away from zero, and they round
 // the single-precision value, not the double the simulator sent.
 constexpr Rounding kRounding[] = {
-    {kLocalMinutes, kLocalMinutesField, 59.6, ":60"},
-    {kLocalMinutes, kLocalMinutesField, 59.4, ":59"},
-    {kLocalMinutes, kLocalMinutesField, 58.5, ":59"},  // a tie: away from zero, not to even
-    {kLocalMinutes, kLocalMinutesField, 0.5, ":01"},
-    {kDateSecond, kDateSecondField, 2.5, "03"},
-    {kLocalMinutes, kLocalMinutesField, 58.4999999, ":59"},  // 58.5 in single precision
-    {kLocalHours, kLocalHoursField, 9.4999999, "L 10"},
-    {kDateYear, kYearField, 2004.49999, "2005"},  // 2004.5 in single precision
-    {kDateYear, kYearField, 2004.4999, "2004"},
-    {kLocalMinutes, kLocalMinutesField, 123, ":123"},  // wider than the format: all digits
+    {token::kLocalMinutes, kLocalMinutesField, 59.6, ":60"},
+    {token::kLocalMinutes, kLocalMinutesField, 59.4, ":59"},
+    {token::kLocalMinutes, kLocalMinutesField, 58.5, ":59"},  // a tie: away from zero, not to even
+    {token::kLocalMinutes, kLocalMinutesField, 0.5, ":01"},
+    {token::kMonth, kDateSecondField, 2.5, "03"},
+    {token::kLocalMinutes, kLocalMinutesField, 58.4999999, ":59"},  // 58.5 in single precision
+    {token::kLocalHours, kLocalHoursField, 9.4999999, "L 10"},
+    {token::kYear, kYearField, 2004.49999, "2005"},  // 2004.5 in single precision
+    {token::kYear, kYearField, 2004.4999, "2004"},
+    {token::kLocalMinutes, kLocalMinutesField, 123, ":123"},  // wider than the format: all digits
 };
 
 TEST_F(Clock, FormatsRoundTheSinglePrecisionValue) {
@@ -118,13 +113,13 @@ TEST_F(Clock, FieldsShowOnlyWhilePowerFlagIsOne) {
                  {-1, false},
                  {NAN, false},
                  {0.999, false}}) {
-    host.set_token(kAvionicsPower, c.power);
-    host.set_token(kLocalMinutes, 5);
+    host.set_token(token::kAvionicsPower, c.power);
+    host.set_token(token::kLocalMinutes, 5);
     host.cycle();
-    for (int field = 1; field <= 9; ++field) {
-      const host::ElementState& state = gauge.elements.at(field);
-      EXPECT_EQ(state.hidden(), !c.shown) << "power " << c.power << ", element " << field + 1;
-      EXPECT_TRUE(state.bright()) << "power " << c.power << ", element " << field + 1;
+    for (int field = kFirstField; field <= kLastField; ++field) {
+      const host::ElementState& state = element(field);
+      EXPECT_EQ(state.hidden(), !c.shown) << "power " << c.power << ", element " << field;
+      EXPECT_TRUE(state.bright()) << "power " << c.power << ", element " << field;
     }
     // The text is kept up to date while hidden.
     EXPECT_EQ(text(kLocalMinutesField), ":05");
@@ -133,13 +128,13 @@ TEST_F(Clock, FieldsShowOnlyWhilePowerFlagIsOne) {
 
 TEST_F(Clock, PowerFollowsEveryUpdate) {
   host.cycle();
-  EXPECT_FALSE(gauge.elements.at(kYearField).hidden());
-  host.set_token(kAvionicsPower, 0);
+  EXPECT_FALSE(element(kYearField).hidden());
+  host.set_token(token::kAvionicsPower, 0);
   host.cycle();
-  EXPECT_TRUE(gauge.elements.at(kYearField).hidden());
-  host.set_token(kAvionicsPower, 1);
+  EXPECT_TRUE(element(kYearField).hidden());
+  host.set_token(token::kAvionicsPower, 1);
   host.cycle();
-  EXPECT_FALSE(gauge.elements.at(kYearField).hidden());
+  EXPECT_FALSE(element(kYearField).hidden());
 }
 
 TEST_F(Clock, HasATooltipAndNoClickRectangles) {

@@ -24,6 +24,8 @@ struct Eicas : DisplayHost {
 
 // --- Definition ------------------------------------------------------------------
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Eicas, DescribeMatchesTheElementTable) {
   const json described = json::parse(host::describe(gauge));
   EXPECT_EQ(described["name"], "Veltrix_EICAS");
@@ -496,6 +498,8 @@ TEST_F(Eicas, CaptionRowsShowOnlyTheirCaption) {
 
 art::Image bitmap(uint32_t id) { return display_test::bitmap("Veltrix_EICAS", id); }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(EicasBitmaps, IdsSizesAndDepths) {
   const BitmapSize bitmaps[] = {
       {0x3800, 660, 484}, {0x4900, 660, 484}, {0x4901, 6, 6},   {0x6100, 62, 11}, {0x1600, 74, 11},

@@ -15,6 +15,7 @@
 
 #include "art/art.h"
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "tests/gauge_bitmaps.h"
 #include "tests/gauge_test.h"
 
@@ -22,14 +23,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr uint32_t kWindDirection = 344;
-constexpr uint32_t kPower = 769;
-constexpr uint32_t kWindSpeed = 343;
-constexpr uint32_t kHeading = 84;
-constexpr uint32_t kOutsideAir = 800;
-constexpr uint32_t kTotalAir = 350;  // shown x 256
-constexpr uint32_t kAngleOfAttack = 349;
-constexpr uint32_t kLoadFactor = 351;
+namespace token = host::token;
 
 // Chain positions, as numbered in the element table.
 constexpr int kFaces = 2;
@@ -52,7 +46,7 @@ struct GAoaWind : gauge_test::GaugeTest {
   GAoaWind() : GaugeTest({.gauge = "Veltrix_G_AOA_Wind", .sound = false}) {}
   void SetUp() override {
     GaugeTest::SetUp();
-    host.set_token(kPower, 1);
+    host.set_token(token::kAvionicsPower, 1);
   }
 };
 
@@ -66,6 +60,8 @@ json needle_element(int bitmap, int x, int y, int ox, int oy, json table) {
   return {{"kind", "needle"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"offset", {ox, oy}}, {"table", table}};
 }
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(GAoaWind, DescribeMatchesTheElementTable) {
   const json described = json::parse(host::describe(gauge));
   EXPECT_EQ(described["name"], "Veltrix_G_AOA_Wind");
@@ -114,7 +110,9 @@ TEST_F(GAoaWind, TwoPowerConditions) {
   } cases[] = {{1, 1}, {0.7, 0}, {2, 2}, {1.5, 1}, {0, 0}, {-1, -1}, {NAN, INT32_MIN}};
   for (const auto& c : cases) {
     for (double temperature : {15.0, -15.0}) {
-      show({{kPower, c.power}, {kOutsideAir, temperature}, {kTotalAir, temperature / 256}});
+      show({{token::kAvionicsPower, c.power},
+            {token::kOutsideAirTemperature, temperature},
+            {token::kTotalAirTemperature, temperature / 256}});
       std::set<int> want = {1, kFaces};
       if (c.flag != 0) {
         want.insert(any_power.begin(), any_power.end());
@@ -154,7 +152,7 @@ TEST_F(GAoaWind, LoadFactorIsTheTokenOver624HeldInMinus6To10) {
     double token, g;
   } cases[] = {{624, 1}, {0, 0}, {7000, 10}, {6240, 10}, {-4000, -6}, {-3744, -6}, {-1248, -2}, {3120, 5}};
   for (const auto& c : cases) {
-    show({{kLoadFactor, c.token}});
+    show({{token::kLoadFactor, c.token}});
     EXPECT_DOUBLE_EQ(element(kLoadFactorPointer).value, c.g) << "token " << c.token;
   }
 }
@@ -164,7 +162,7 @@ TEST_F(GAoaWind, AngleOfAttackRunsFrom0AtFullTokenTo100AtZero) {
     double token, value;
   } cases[] = {{32767, 0}, {16383.5, 50}, {0, 100}, {6553.4, 80}, {40000, -22.074037903988764}};
   for (const auto& c : cases) {
-    show({{kAngleOfAttack, c.token}});
+    show({{token::kAngleOfAttack, c.token}});
     EXPECT_NEAR(element(kAngleOfAttackPointer).value, c.value, 1e-9) << "token " << c.token;
   }
 }
@@ -174,7 +172,7 @@ TEST_F(GAoaWind, WindArrowIsDirectionLessHeadingUnwrapped) {
     double direction, heading, arrow;
   } cases[] = {{10, 350, -340}, {350, 10, 340}, {270, 90, 180}, {90, 90, 0}, {0, 359, -359}};
   for (const auto& c : cases) {
-    show({{kWindDirection, c.direction}, {kHeading, c.heading}});
+    show({{token::kWindFrom, c.direction}, {token::kHeading, c.heading}});
     EXPECT_EQ(element(kWindArrow).value, c.arrow) << c.direction << " - " << c.heading;
   }
 }
@@ -188,12 +186,12 @@ TEST_F(GAoaWind, WindNumbers) {
     double value;
     const char* text;
   } cases[] = {
-      {kWindDirection, kWindDirectionReadout, 5, "005"},
-      {kWindDirection, kWindDirectionReadout, 270, "270"},
-      {kWindDirection, kWindDirectionReadout, 359.5, "360"},
-      {kWindSpeed, kWindSpeedReadout, 12.5, "013"},
-      {kWindSpeed, kWindSpeedReadout, 0, "000"},
-      {kWindSpeed, kWindSpeedReadout, 1234, "1234"},
+      {token::kWindFrom, kWindDirectionReadout, 5, "005"},
+      {token::kWindFrom, kWindDirectionReadout, 270, "270"},
+      {token::kWindFrom, kWindDirectionReadout, 359.5, "360"},
+      {token::kWindSpeed, kWindSpeedReadout, 12.5, "013"},
+      {token::kWindSpeed, kWindSpeedReadout, 0, "000"},
+      {token::kWindSpeed, kWindSpeedReadout, 1234, "1234"},
   };
   for (const auto& c : cases) {
     show({{c.token, c.value}});
@@ -212,7 +210,7 @@ TEST_F(GAoaWind, TemperaturesSplitOnTheSign) {
                  {15.2, "+15.2", true},    {-5.3, "-05.3", false}, {-0.04, "-00.0", false},
                  {-40.25, "-40.3", false}, {0.05, "+00.1", true}};
   for (const auto& c : outside) {
-    show({{kOutsideAir, c.outside}});
+    show({{token::kOutsideAirTemperature, c.outside}});
     const int shown_element = c.positive ? kOutsideAirPositive : kOutsideAirNegative;
     const int other = c.positive ? kOutsideAirNegative : kOutsideAirPositive;
     EXPECT_EQ(text(shown_element), c.text) << "OAT " << c.outside;
@@ -226,7 +224,7 @@ TEST_F(GAoaWind, TemperaturesSplitOnTheSign) {
   } total[] = {{12.0 / 256, "+012", true}, {-12.0 / 256, "-012", false}, {0, "+000", true},
                {0.5 / 256, "+001", true},  {-1.0 / 512, "-001", false},  {1, "+256", true}};
   for (const auto& c : total) {
-    show({{kTotalAir, c.total}});
+    show({{token::kTotalAirTemperature, c.total}});
     const int shown_element = c.positive ? kTotalAirPositive : kTotalAirNegative;
     const int other = c.positive ? kTotalAirNegative : kTotalAirPositive;
     EXPECT_EQ(text(shown_element), c.text) << "TAT token " << c.total;
@@ -245,6 +243,8 @@ TEST_F(GAoaWind, LabelsShowOnlyTheirWord) {
 
 art::Image bitmap(uint32_t id) { return gauge_test::bitmap("Veltrix_G_AOA_Wind", id); }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(GAoaWindBitmaps, IdsSizesAndDepths) {
   const struct {
     uint32_t id;

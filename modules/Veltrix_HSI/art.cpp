@@ -8,14 +8,14 @@
 #include "art/art.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace {
 
 using art::Rgb;
 
-constexpr double kPi = 3.14159265358979323846;
-double radians(double degrees) { return degrees * kPi / 180.0; }
+double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 // The pixel centre a needle turns about, from its pivot pixel.
 constexpr double centre(int pixel) { return pixel + 0.5; }
@@ -232,7 +232,7 @@ void course_arrow(cairo_t* cr) {
   draw(kCourseGreen, 0);
   for (double offset : {-kFullScale, -kHalfScale, kHalfScale, kFullScale}) {
     cairo_new_sub_path(cr);
-    cairo_arc(cr, px, py + offset, 2.1, 0, 2 * kPi);
+    cairo_arc(cr, px, py + offset, 2.1, 0, 2 * std::numbers::pi);
     art::set_colour(cr, art::kWhite);
     cairo_set_line_width(cr, 1.3);
     cairo_stroke(cr);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <numbers>
 
 namespace {
 
@@ -120,8 +121,6 @@ bool heading_hold() { return token<kHeadingHold>() != 0.0; }
 
 // --- Compass card, bug and pointers -----------------------------------------------
 
-constexpr double kPi = 3.14159265358979323846;
-
 double heading() { return token<kHeading>(); }
 // Relative angles are handed to the needles unwrapped (-360 .. +360); the
 // host draws them as the equivalent direction.
@@ -147,7 +146,7 @@ double adf_pointer(Element* e) {
 }
 double gps_track_pointer(Element* e) {
   gauge::show_if(e, powered() && gps_shown());
-  return token<kGpsTrack>() * 180 / kPi - heading();
+  return token<kGpsTrack>() * 180 / std::numbers::pi - heading();
 }
 double nav2_pointer(Element* e) {
   gauge::show_if(e, powered() && nav2_valid());

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kPi = 3.14159265358979323846;
 
 // Chain positions (1-based) of the elements the tests look at.
 enum : int {
@@ -89,6 +89,8 @@ TEST_F(Hsi, DeclaresItsVariablesInRefreshOrderWithTheEmptySlot) {
 
 // Every element of the chain: kind, bitmap (strings: none), position, and for
 // strings the box width (each box ends at x = 432, 36 high) and colour.
+// The rows are copied from the gauge's published element tables, not from
+// gauge.cpp.
 TEST_F(Hsi, ChainHoldsTheFortyFourElementsInDrawingOrder) {
   constexpr uint32_t W = 0xFFFFFF, G = 0x00FF00, M = 0xFF00FF, Y = 0x00ECFF, B = 0xFF8700;
   const struct Row {
@@ -267,9 +269,9 @@ TEST_F(Hsi, RelativeAnglesAreHandedOnUnwrapped) {
     double card, bug_value, course_value, bar_rotation, track;
   } cases[] = {
       {0, 0, 0, 0, 360, 0, 0, -90, 0},
-      {350, 10, 10, kPi / 2, 10, -340, -340, -430, -260},
-      {10, 350, 350, 2 * kPi, 350, 340, 340, 250, 350},
-      {359.7, 0.3, 180, kPi, 0.30000000000001137, -359.4, -179.7, -269.7, -179.7},
+      {350, 10, 10, std::numbers::pi / 2, 10, -340, -340, -430, -260},
+      {10, 350, 350, 2 * std::numbers::pi, 350, 340, 340, 250, 350},
+      {359.7, 0.3, 180, std::numbers::pi, 0.30000000000001137, -359.4, -179.7, -269.7, -179.7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.heading);
@@ -532,6 +534,8 @@ bool white(art::Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 
 // Every bitmap with its id and size, all 8-bit; the background, the
 // overlay's blank frame and the marker's frame 0 are all black.
+// The ids and sizes are copied from the gauge's published tables, not from
+// art.cpp.
 TEST_F(Hsi, BitmapsHaveTheirIdsAndSizes) {
   const struct {
     uint32_t id;
@@ -575,7 +579,7 @@ TEST_F(Hsi, CardNorthPointsUpAtHeadingZero) {
   auto agreement = [&](double heading, double rose_up) {
     show({{769, 1}, {773, 0}, {84, heading}});  // the card and the lubber overlay only
     const Drawn d = draw(gauge);
-    const double a = (-rose_up - 90) * kPi / 180;  // screen angle of the rose's +x
+    const double a = (-rose_up - 90) * std::numbers::pi / 180;  // screen angle of the rose's +x
     int lit = 0, matched = 0;
     // The N legend's patch on the rose, right of the pivot (118,116).
     for (int du = 70; du <= 100; ++du) {
@@ -616,7 +620,7 @@ TEST_F(Hsi, HeadingBugPointsAtTheBugHeading) {
       }
     }
     ASSERT_GT(count, 50);
-    double screen = std::atan2(sx, -sy) * 180 / kPi;  // clockwise from up
+    double screen = std::atan2(sx, -sy) * 180 / std::numbers::pi;  // clockwise from up
     if (screen < 0) screen += 360;
     double off = std::fabs(screen - c.screen);
     off = std::min(off, 360 - off);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "modules/engine_display_common/display_test.h"
 #include "support/bitmaps/bmp.h"
 
@@ -26,6 +27,8 @@ struct MiniEicas : DisplayHost {
   const host::ElementState& main_element(int i) { return main.elements.at(i - 1); }
 };
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(MiniEicas, DescribeMatchesTheElementTable) {
   const json described = json::parse(host::describe(mini));
   EXPECT_EQ(described["name"], "Veltrix_MiniEICAS");
@@ -79,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(MiniEicas, PoweredDisplay,
 
 TEST_F(MiniEicas, FaceOverlayFramesAreTheOtherWayRound) {
   for (double power : {1.0, 0.5, 2.0, 0.0, 1.0}) {
-    show({{kPower, power}});
+    show({{token::kAvionicsPower, power}});
     const bool powered = power == 1.0;
     EXPECT_EQ(element(2).value, powered ? 1 : 0) << "power " << power;
     EXPECT_EQ(main_element(2).value, powered ? 0 : 1) << "power " << power;
@@ -203,6 +206,8 @@ TEST_F(MiniEicas, CaptionRows) {
 
 // --- Bitmaps ---------------------------------------------------------------------
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(MiniEicasBitmaps, IdsSizesAndTheMainDisplaysPixels) {
   const BitmapSize own[] = {{0x1200, 159, 338}, {0x1300, 6, 6}, {0x1301, 159, 338}};
   expect_bitmap_sizes("Veltrix_MiniEICAS", own);

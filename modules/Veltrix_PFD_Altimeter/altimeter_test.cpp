@@ -12,6 +12,7 @@
 
 #include "art/art.h"
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "host/drawing/render.h"
 #include "tests/gauge_bitmaps.h"
 #include "tests/gauge_drawing.h"
@@ -21,14 +22,7 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr uint32_t kPower = 769;
-constexpr uint32_t kAltitude = 74;
-constexpr uint32_t kSelectedAltitude = 109;
-constexpr uint32_t kAltitudeHold = 108;
-constexpr uint32_t kBaro = 76;
-constexpr uint32_t kRadarAltitude = 614;  // metres
-constexpr uint32_t kVerticalSpeed = 556;  // per second
-constexpr uint32_t kSelectedVerticalSpeed = 120;
+namespace token = host::token;
 
 // Chain positions, as numbered in the element table.
 enum : int {
@@ -66,8 +60,8 @@ struct Panel : gauge_test::GaugeHost {
   explicit Panel(const std::vector<std::string>& before = {}, const std::vector<std::string>& after = {})
       : GaugeHost({.gauge = "Veltrix_PFD_Altimeter", .sound = false, .before = before, .after = after}) {
     host.start();
-    host.set_token(kPower, 1);
-    host.set_token(kAltitudeHold, 1);
+    host.set_token(token::kAvionicsPower, 1);
+    host.set_token(token::kAltitudeHold, 1);
   }
   ~Panel() { host.kill(); }
   Panel(const Panel&) = delete;
@@ -98,6 +92,8 @@ struct WithUtils : ::testing::Test, Panel {
 
 // --- Definition ------------------------------------------------------------------
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Altimeter, DescribeMatchesTheTables) {
   const json d = json::parse(host::describe(*altimeter));
   EXPECT_EQ(d["name"], "Veltrix_PFD_Altimeter");
@@ -152,8 +148,8 @@ TEST_F(Altimeter, DescribeMatchesTheTables) {
 }
 
 TEST_F(Altimeter, LabelsCarryTheirBlanksAndFormatTheOwnValue) {
-  host.set_token(kAltitudeHold, 0);
-  host.set_token(kRadarAltitude, 400);  // standby
+  host.set_token(token::kAltitudeHold, 0);
+  host.set_token(token::kRadarAltitude, 400);  // standby
   host.cycle();
   EXPECT_EQ(text(kAltitudeHoldOff), " OFF" + std::string(45, ' ') + "0");
   EXPECT_EQ(text(kRadarStandby), "SBY" + std::string(80, ' ') + "0");
@@ -190,7 +186,7 @@ constexpr RadarCase kRadarCases[] = {
 TEST_F(Altimeter, RadarHeightRowsAndGroundMarker) {
   for (const RadarCase& c : kRadarCases) {
     SCOPED_TRACE(c.metres);
-    host.set_token(kRadarAltitude, c.metres);
+    host.set_token(token::kRadarAltitude, c.metres);
     host.cycle();
     EXPECT_EQ(text(kRadarReadout), c.readout);
     EXPECT_EQ(shown(kRadarReadout), !c.standby);
@@ -207,7 +203,7 @@ TEST_F(Altimeter, RadarHeightRowsAndGroundMarker) {
 // keeps its reset value 1 and nothing is registered or written.
 TEST(AltimeterAlone, WithoutTheUtilityStripTheRadarStaysOn) {
   Panel panel;
-  panel.host.set_token(kRadarAltitude, 120);
+  panel.host.set_token(token::kRadarAltitude, 120);
   panel.host.cycle(3);
   EXPECT_TRUE(panel.host.named().empty());
   EXPECT_TRUE(panel.shown(kRadarReadout));
@@ -237,7 +233,7 @@ TEST_F(WithUtils, RadarModeRows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.metres << " m");
     host.set_named("ra_mode_r", c.mode);
-    host.set_token(kRadarAltitude, c.metres);
+    host.set_token(token::kRadarAltitude, c.metres);
     host.cycle();
     std::vector<int> rows;
     for (int i : {kRadarReadout, kRadarStandby, kRadarOff, kRadarLabel}) {
@@ -250,7 +246,7 @@ TEST_F(WithUtils, RadarModeRows) {
 }
 
 TEST_F(WithUtils, RadioAltButtonTurnsTheRadarAltitudeOffAndOn) {
-  host.set_token(kRadarAltitude, 120);
+  host.set_token(token::kRadarAltitude, 120);
   host.cycle();
   ASSERT_TRUE(shown(kRadarReadout));
   host.click(utils(), kRadioAltButton);
@@ -275,7 +271,7 @@ TEST(AltimeterBinding, BindsInBothLoadOrders) {
     SCOPED_TRACE(utils_first ? "utility strip first" : "altimeter first");
     Panel panel(utils_first ? std::vector<std::string>{"Veltrix_utils"} : std::vector<std::string>{},
                 utils_first ? std::vector<std::string>{} : std::vector<std::string>{"Veltrix_utils"});
-    panel.host.set_token(kRadarAltitude, 120);
+    panel.host.set_token(token::kRadarAltitude, 120);
     panel.host.cycle(2);
     EXPECT_EQ(panel.host.named().at("ra_mode_r"), 1);
     EXPECT_TRUE(panel.shown(kRadarReadout));
@@ -328,22 +324,22 @@ struct Flight {
 TEST_F(Altimeter, PowerFlagRules) {
   const Flight flights[] = {
       {"hold on, climbing, radar 385 feet",
-       {{kAltitudeHold, 1},
-        {kRadarAltitude, 120},
-        {kVerticalSpeed, 10},
-        {kSelectedVerticalSpeed, 500},
-        {kAltitude, 1200}},
+       {{token::kAltitudeHold, 1},
+        {token::kRadarAltitude, 120},
+        {token::kVerticalSpeed, 10},
+        {token::kVerticalSpeedTarget, 500},
+        {token::kIndicatedAltitude, 1200}},
        {1, kTape, kGroundMarker, kAltitudeBug, kAltitudeReadout, kSelectedAltitudeReadout, kRadarReadout,
         kRadarLabel, kBaroReadout, kVerticalSpeedScale, kClimbBar, kSelectedClimb, kClimbReadout,
         kVerticalSpeedBug},
        {1, kGroundMarker, kAltitudeReadout, kSelectedAltitudeReadout, kRadarReadout, kBaroReadout,
         kVerticalSpeedScale, kClimbBar}},
       {"hold off, level below 0 feet, radar standing by",
-       {{kAltitudeHold, 0},
-        {kRadarAltitude, 400},
-        {kVerticalSpeed, 0},
-        {kSelectedVerticalSpeed, 0},
-        {kAltitude, -100}},
+       {{token::kAltitudeHold, 0},
+        {token::kRadarAltitude, 400},
+        {token::kVerticalSpeed, 0},
+        {token::kVerticalSpeedTarget, 0},
+        {token::kIndicatedAltitude, -100}},
        {1, kTape, kGroundMarker, kNegativeAltitudeReadout, kAltitudeHoldOff, kRadarStandby, kRadarLabel,
         kBaroReadout, kVerticalSpeedScale, kClimbBar, kDescentBar, kVerticalSpeedHoldOff, kZeroReadout},
        {1, kGroundMarker, kNegativeAltitudeReadout, kBaroReadout, kVerticalSpeedScale, kClimbBar,
@@ -370,7 +366,7 @@ TEST_F(Altimeter, PowerFlagRules) {
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.power);
-      host.set_token(kPower, c.power);
+      host.set_token(token::kAvionicsPower, c.power);
       host.cycle();
       EXPECT_EQ(shown_elements(), c.shown);
       EXPECT_EQ(element(kVerticalSpeedScale).value, c.scale_frame);
@@ -405,7 +401,7 @@ constexpr AltitudeCase kAltitudeCases[] = {
 TEST_F(Altimeter, AltitudeReadoutsSplitOnTheSignAndTheTapeIsClamped) {
   for (const AltitudeCase& c : kAltitudeCases) {
     SCOPED_TRACE(c.feet);
-    host.set_token(kAltitude, c.feet);
+    host.set_token(token::kIndicatedAltitude, c.feet);
     host.cycle();
     const int other = c.readout == kAltitudeReadout ? kNegativeAltitudeReadout : kAltitudeReadout;
     EXPECT_TRUE(shown(c.readout));
@@ -428,8 +424,8 @@ TEST_F(Altimeter, SelectedAltitudeAndItsBug) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.selected);
-    host.set_token(kAltitude, c.altitude);
-    host.set_token(kSelectedAltitude, c.selected);
+    host.set_token(token::kIndicatedAltitude, c.altitude);
+    host.set_token(token::kAltitudeTarget, c.selected);
     host.cycle();
     EXPECT_EQ(text(kSelectedAltitudeReadout), c.text);
     EXPECT_NEAR(element(kAltitudeBug).y, c.bug, 1e-9);
@@ -449,7 +445,7 @@ TEST_F(Altimeter, SelectedAltitudeAndItsBug) {
   };
   for (const auto& h : holds) {
     SCOPED_TRACE(h.hold);
-    host.set_token(kAltitudeHold, h.hold);
+    host.set_token(token::kAltitudeHold, h.hold);
     host.cycle();
     std::vector<int> rows;
     for (int i : {kAltitudeBug, kSelectedAltitudeReadout, kAltitudeHoldOff}) {
@@ -461,7 +457,7 @@ TEST_F(Altimeter, SelectedAltitudeAndItsBug) {
 
 TEST_F(Altimeter, BarometricSettingWithTwoDecimals) {
   for (auto [setting, shown_text] : {std::pair{29.92, "29.92"}, {1013.25, "1013.25"}, {2.5, "02.50"}}) {
-    host.set_token(kBaro, setting);
+    host.set_token(token::kBaroSetting, setting);
     host.cycle();
     EXPECT_EQ(text(kBaroReadout), shown_text);
   }
@@ -491,7 +487,7 @@ constexpr VerticalSpeedCase kVerticalSpeedCases[] = {
 TEST_F(Altimeter, VerticalSpeedReadoutsAndBars) {
   for (const VerticalSpeedCase& c : kVerticalSpeedCases) {
     SCOPED_TRACE(c.per_second);
-    host.set_token(kVerticalSpeed, c.per_second);
+    host.set_token(token::kVerticalSpeed, c.per_second);
     host.cycle();
     for (int i : {kClimbReadout, kZeroReadout, kDescentReadout}) EXPECT_EQ(shown(i), i == c.readout) << i;
     EXPECT_EQ(text(c.readout), c.text);
@@ -520,7 +516,7 @@ TEST_F(Altimeter, SelectedVerticalSpeedRowsAndBug) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
-    host.set_token(kSelectedVerticalSpeed, c.target);
+    host.set_token(token::kVerticalSpeedTarget, c.target);
     host.cycle();
     for (int i : {kSelectedClimb, kSelectedZero, kSelectedDescent, kVerticalSpeedHoldOff})
       EXPECT_EQ(shown(i), i == c.row) << i;
@@ -529,7 +525,7 @@ TEST_F(Altimeter, SelectedVerticalSpeedRowsAndBug) {
     EXPECT_EQ(element(kVerticalSpeedBug).x, 0.0);
     EXPECT_TRUE(shown(kVerticalSpeedBug));
   }
-  host.set_token(kAltitudeHold, 0);
+  host.set_token(token::kAltitudeHold, 0);
   host.cycle();
   for (int i : {kSelectedClimb, kSelectedZero, kSelectedDescent, kVerticalSpeedBug})
     EXPECT_FALSE(shown(i)) << i;
@@ -602,11 +598,11 @@ Drawn draw(host::Gauge& gauge) {
 // at a whole hundred its tick lies on that row; fifty feet off, the two
 // neighbouring ticks lie 12.6 rows above and below it.
 TEST_F(Altimeter, TapeMarkUnderThePointerIsTheAltitude) {
-  host.set_token(kRadarAltitude, 1000);  // marker out of the way
-  host.set_token(kAltitudeHold, 0);      // no bug
+  host.set_token(token::kRadarAltitude, 1000);  // marker out of the way
+  host.set_token(token::kAltitudeHold, 0);      // no bug
   for (double feet : {-1500.0, -200.0, 0.0, 1200.0, 12300.0, 35000.0, 70100.0}) {
     SCOPED_TRACE(feet);
-    host.set_token(kAltitude, feet);
+    host.set_token(token::kIndicatedAltitude, feet);
     host.cycle();
     Drawn d = draw(*altimeter);
     EXPECT_TRUE(is_white(d.at(2, 155)));
@@ -614,7 +610,7 @@ TEST_F(Altimeter, TapeMarkUnderThePointerIsTheAltitude) {
     EXPECT_FALSE(is_white(d.at(2, 156)));
     EXPECT_TRUE(near(d.at(20, 60), feet < -377 ? kGround : kSky));  // 377 feet above: sky, or ground
 
-    host.set_token(kAltitude, feet + 50);
+    host.set_token(token::kIndicatedAltitude, feet + 50);
     host.cycle();
     d = draw(*altimeter);
     EXPECT_FALSE(is_white(d.at(2, 155)));
@@ -632,7 +628,7 @@ TEST_F(Altimeter, TapeMarkUnderThePointerIsTheAltitude) {
 // lies just below the window.
 TEST_F(Altimeter, GroundMarkerFollowsTheRadarHeight) {
   auto yellow_rows = [&](double metres) {
-    host.set_token(kRadarAltitude, metres);
+    host.set_token(token::kRadarAltitude, metres);
     host.cycle();
     const Drawn d = draw(*altimeter);
     std::vector<int> rows;

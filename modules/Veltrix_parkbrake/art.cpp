@@ -4,6 +4,7 @@
 #include "art/art.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -22,7 +23,7 @@ void escutcheon(cairo_t* cr) {
 void handle(cairo_t* cr, double length, double thickness, double angle) {
   cairo_save(cr);
   cairo_translate(cr, kCentreX, kCentreY);
-  cairo_rotate(cr, angle * M_PI / 180.0);
+  cairo_rotate(cr, angle * std::numbers::pi / 180.0);
   art::set_colour(cr, art::mix(kHandle, art::kNearBlack, 0.35));
   art::rounded_rect_path(cr, -length / 2, -thickness / 2 + 1.5, length, thickness, thickness / 2);
   cairo_fill(cr);

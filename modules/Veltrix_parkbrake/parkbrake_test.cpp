@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "tests/gauge_test.h"
 
 namespace {
 
-constexpr uint32_t kBrakePosition = 323;
-constexpr uint32_t kAvionicsPower = 769;
+namespace token = host::token;
 
 struct ParkBrake : gauge_test::GaugeTest {
   ParkBrake() : GaugeTest("Veltrix_parkbrake") {}
@@ -25,7 +25,7 @@ TEST_F(ParkBrake, HandleIsPulledOnlyAboveTheThreshold) {
       {0, 0}, {25000, 0}, {25000.0001, 1}, {25001, 1}, {32767, 1}, {-1, 0}, {NAN, 0}, {INFINITY, 1},
   };
   for (const auto& c : cases) {
-    host.set_token(kBrakePosition, c.position);
+    host.set_token(token::kParkingBrake, c.position);
     host.cycle();
     EXPECT_EQ(handle().value, c.frame) << "position " << c.position;
     // The handle's callback leaves the image flags as defined.
@@ -35,9 +35,9 @@ TEST_F(ParkBrake, HandleIsPulledOnlyAboveTheThreshold) {
 }
 
 TEST_F(ParkBrake, PictureIgnoresAvionicsPower) {
-  host.set_token(kBrakePosition, 30000);
+  host.set_token(token::kParkingBrake, 30000);
   for (double power : {0.0, 1.0}) {
-    host.set_token(kAvionicsPower, power);
+    host.set_token(token::kAvionicsPower, power);
     host.cycle();
     EXPECT_EQ(handle().value, 1.0);
     EXPECT_FALSE(handle().hidden());

@@ -7,6 +7,7 @@
 #include "art/art.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -62,7 +63,7 @@ void rud_knob(cairo_t* cr, double turn) {
   art::fill_circle(cr, kKnobX, kKnobY, kKnobRadius + 4, art::kPanelDark);
   // Centre and limit marks round the knob.
   for (double mark : {-kTurn, 0.0, kTurn}) {
-    const double a = (mark - 90.0) * M_PI / 180.0;
+    const double a = (mark - 90.0) * std::numbers::pi / 180.0;
     art::line(cr, kKnobX + (kKnobRadius + 1) * std::cos(a), kKnobY + (kKnobRadius + 1) * std::sin(a),
               kKnobX + (kKnobRadius + 4) * std::cos(a), kKnobY + (kKnobRadius + 4) * std::sin(a), 1.5,
               art::kWhite);

@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "tests/gauge_test.h"
 
 namespace {
 
-constexpr uint32_t kClock = 1;
+namespace token = host::token;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Chain positions of the three icons (the background is element 1).
-enum Control { kToggle = 1, kRud = 2, kRocker = 3 };
+enum Control { kToggle = 2, kRud = 3, kRocker = 4 };
 
 // Child rectangles, 1-based in list order.
 constexpr int kRudLeft = 1;
@@ -28,10 +29,10 @@ struct TrimPanel : gauge_test::GaugeTest {
 
   // Sets the clock and runs one cycle.
   void at_clock(double clock) {
-    host.set_token(kClock, clock);
+    host.set_token(token::kUpdateCounter, clock);
     host.cycle();
   }
-  double frame(Control control) { return gauge.elements.at(control).value; }
+  double frame(Control control) { return element(control).value; }
   std::vector<double> frames() { return {frame(kToggle), frame(kRud), frame(kRocker)}; }
 };
 
@@ -69,8 +70,8 @@ TEST(TrimPanelRects, EachSideSendsItsEventAndDeflectsItsControl) {
 
     host.cycle();
     for (Control control : {kToggle, kRud, kRocker}) {
-      EXPECT_EQ(gauge.elements.at(control).value, control == c.control ? c.indication : 0.0)
-          << "element " << control + 1;
+      EXPECT_EQ(gauge.elements.at(control - 1).value, control == c.control ? c.indication : 0.0)
+          << "element " << control;
     }
   }
 }
@@ -180,14 +181,14 @@ TEST_F(TrimPanel, IconsTouchNoImageFlag) {
   host.click(gauge, kRudRight);
   at_clock(100.0);
   for (Control control : {kToggle, kRud, kRocker}) {
-    EXPECT_EQ(gauge.elements.at(control).element->image_flags, 0x83U);
+    EXPECT_EQ(element(control).element->image_flags, 0x83U);
   }
 }
 
 TEST_F(TrimPanel, FirstDrawCentresEveryControlOnce) {
   // Pressed before the first cycle: the cycle's callbacks still show the
   // press, then its draw resets all state words.
-  host.set_token(kClock, 100.0);
+  host.set_token(token::kUpdateCounter, 100.0);
   host.click(gauge, kRudLeft);
   host.click(gauge, kToggleLeft);
   host.click(gauge, kRockerUpper);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "support/bitmaps/bmp.h"
 #include "tests/gauge_bitmaps.h"
 #include "tests/gauge_test.h"
@@ -22,11 +23,7 @@ using nlohmann::json;
 using Events = std::vector<host::KeyEvent>;
 using Named = std::map<std::string, int32_t>;
 
-constexpr uint32_t kVor1Input = 848;
-constexpr uint32_t kBrakeHelpEnable = 60;
-constexpr uint32_t kBrakes = 322;
-constexpr uint32_t kGroundSpeed = 832;
-constexpr uint32_t kPower = 769;
+namespace token = host::token;
 
 // Child rectangles, 1-based in list order.
 enum Button { kVorInput = 1, kBaroSet, kRadioAlt, kBrakeHelp, kAnnunciatorTest, kCallOut };
@@ -51,20 +48,22 @@ struct Utils : gauge_test::GaugeTest {
   Utils() : GaugeTest({.gauge = "Veltrix_utils", .sound = false}) {}
   void SetUp() override {
     GaugeTest::SetUp();
-    host.set_token(kPower, 1);
+    host.set_token(token::kAvionicsPower, 1);
     host.cycle();
   }
   double value(int i) { return element(i).value; }
   // Tokens that make the brake help condition hold.
   void brake_help_condition(bool holds) {
-    host.set_token(kBrakeHelpEnable, 1.0);
-    host.set_token(kBrakes, holds ? 20.0 : 0.0);
-    host.set_token(kGroundSpeed, 12.0);
+    host.set_token(token::kOnGround, 1.0);
+    host.set_token(token::kBrakes, holds ? 20.0 : 0.0);
+    host.set_token(token::kGroundSpeed, 12.0);
   }
 };
 
 // --- Definition ------------------------------------------------------------------
 
+// The expected rows are copied from the gauge's published element table, not
+// from gauge.cpp: the definition is held to what the gauge must be.
 TEST_F(Utils, DescribeMatchesTheTables) {
   const json d = json::parse(host::describe(gauge));
   EXPECT_EQ(d["name"], "Veltrix_utils");
@@ -98,7 +97,7 @@ TEST(UtilsNames, RegisteredAtInstallInOrderAndReleasedAtKill) {
   EXPECT_TRUE(host.named().empty());
   host.service(gauge, kServiceInstall);
   // The dump lists the names in registration order; all start at 0.
-  const std::string dump = host.dump("installed");
+  const std::string dump = host.dump("installed", host.take_dump_events());
   EXPECT_NE(dump.find(R"("named": {"ra_mode_r": 0, "testbutton": 0, "callout": 0})"), std::string::npos)
       << dump;
   host.service(gauge, kServiceInitialise);
@@ -161,7 +160,7 @@ TEST_F(Utils, VorInputSendsTheNavSourceEventAndTheLampsFollowToken848) {
   host.cycle();
   EXPECT_EQ(host.take_events(), (Events{{66375, 0}, {66375, 0}}));
   EXPECT_EQ(value(kNavLamp), 0.0);  // the lamps follow the simulator, not the click
-  host.set_token(kVor1Input, 1);
+  host.set_token(token::kVor1Gps, 1);
   host.cycle();
   EXPECT_EQ(value(kNavLamp), 1.0);
   EXPECT_EQ(value(kGpsLamp), 1.0);
@@ -206,13 +205,13 @@ TEST_F(Utils, BrakeHelpConditionNeedsEveryPartStrictly) {
   };
   host.click(gauge, kBrakeHelp);
   for (const auto& c : cases) {
-    host.set_token(kBrakeHelpEnable, c.enable);
-    host.set_token(kBrakes, c.brakes);
-    host.set_token(kGroundSpeed, c.ground_speed);
+    host.set_token(token::kOnGround, c.enable);
+    host.set_token(token::kBrakes, c.brakes);
+    host.set_token(token::kGroundSpeed, c.ground_speed);
     host.cycle();
     EXPECT_EQ(host.take_events(), c.applies ? kApply : Events{})
         << c.enable << " " << c.brakes << " " << c.ground_speed;
-    host.set_token(kBrakes, 0);
+    host.set_token(token::kBrakes, 0);
     host.cycle();
     EXPECT_EQ(host.take_events(), c.applies ? kRelease : Events{});
   }
@@ -236,7 +235,7 @@ TEST_F(Utils, DisarmingWhileApplyingReleasesAtTheNextUpdate) {
 }
 
 TEST_F(Utils, UnpoweredTheLampsHideButButtonsAndBrakeHelpWork) {
-  host.set_token(kPower, 0);
+  host.set_token(token::kAvionicsPower, 0);
   host.click(gauge, kBrakeHelp);
   host.click(gauge, kRadioAlt);
   host.click(gauge, kAnnunciatorTest);
@@ -250,7 +249,7 @@ TEST_F(Utils, UnpoweredTheLampsHideButButtonsAndBrakeHelpWork) {
     EXPECT_TRUE(element(i).bright()) << "element " << i;
   }
   EXPECT_EQ(value(kBrakeHelpLamp), 1.0);  // the hidden lamp still holds its frame
-  host.set_token(kPower, 1);
+  host.set_token(token::kAvionicsPower, 1);
   host.cycle();
   for (int i = kLitLegends; i <= kChkLamp; ++i) EXPECT_FALSE(element(i).hidden()) << "element " << i;
 }
@@ -259,7 +258,7 @@ TEST_F(Utils, LampsShowOnlyWhileThePowerFlagIsOne) {
   // The flag is the whole part of token 769.
   for (auto [power, shown] :
        {std::pair{1.0, true}, {1.9, true}, {0.99, false}, {2.0, false}, {-1.0, false}, {NAN, false}}) {
-    host.set_token(kPower, power);
+    host.set_token(token::kAvionicsPower, power);
     host.cycle();
     EXPECT_EQ(element(kLitLegends).hidden(), !shown) << power;
     EXPECT_EQ(element(kCallOutLamp).hidden(), !shown) << power;
@@ -285,14 +284,14 @@ TEST_F(Utils, BaroSetLightsSetForTenCallsAndGoesOutAtTheEleventh) {
 }
 
 TEST_F(Utils, BaroSetWhileUnpoweredFlashesWhenPowerReturns) {
-  host.set_token(kPower, 0);
+  host.set_token(token::kAvionicsPower, 0);
   host.cycle();
   host.click(gauge, kBaroSet);
   EXPECT_EQ(host.take_events(), (Events{{65584, 0}}));  // sent at once
   host.cycle(5);
   EXPECT_EQ(value(kSetLamp), 0.0);
   EXPECT_FALSE(element(kSetLamp).hidden());  // dark, but shown
-  host.set_token(kPower, 1);
+  host.set_token(token::kAvionicsPower, 1);
   host.cycle(10);
   EXPECT_EQ(value(kSetLamp), 1.0);
   host.cycle();
@@ -302,10 +301,10 @@ TEST_F(Utils, BaroSetWhileUnpoweredFlashesWhenPowerReturns) {
 TEST_F(Utils, PowerLostDuringTheFlashHoldsItsCount) {
   host.click(gauge, kBaroSet);
   host.cycle(4);
-  host.set_token(kPower, 0);
+  host.set_token(token::kAvionicsPower, 0);
   host.cycle(3);
   EXPECT_EQ(value(kSetLamp), 0.0);
-  host.set_token(kPower, 1);
+  host.set_token(token::kAvionicsPower, 1);
   host.cycle(6);
   EXPECT_EQ(value(kSetLamp), 1.0);
   host.cycle();
@@ -328,15 +327,15 @@ TEST(UtilsFirstDraw, ResetsTheWordsAndNamedVariablesOnce) {
   host::Host host{{.gauges_dir = GAUGES_DIR, .sound = false}};
   host::Gauge& gauge = host.load("Veltrix_utils");
   host.start();
-  host.set_token(kPower, 1);
+  host.set_token(token::kAvionicsPower, 1);
   host.set_named("ra_mode_r", 0);
   host.set_named("testbutton", 1);
   host.set_named("callout", 1);
   host.click(gauge, kBrakeHelp);
   host.click(gauge, kBaroSet);
-  host.set_token(kBrakeHelpEnable, 1.0);
-  host.set_token(kBrakes, 20.0);
-  host.set_token(kGroundSpeed, 12.0);
+  host.set_token(token::kOnGround, 1.0);
+  host.set_token(token::kBrakes, 20.0);
+  host.set_token(token::kGroundSpeed, 12.0);
   host.cycle();
   // The first cycle's update and callbacks still see the words; its draw resets.
   EXPECT_EQ(host.take_events(), (Events{{65584, 0}, kApply[0], kApply[1], kApply[2]}));
@@ -371,6 +370,8 @@ int green_pixels(const art::Image& image) {
   return count;
 }
 
+// The ids and sizes are copied from the gauge's published element and bitmap
+// tables, not from art.cpp.
 TEST(UtilsBitmaps, PanelLegendsAndLampsHaveTheirSizesAndPictures) {
   const art::Image panel = bitmap(0x1800);
   EXPECT_EQ(panel.width, 621);

@@ -6,11 +6,12 @@
 
 #include "host/aircraft/sim.h"
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "tests/gauge_test.h"
 
 namespace {
 
-constexpr uint32_t kWaterRudder = 903;
+namespace token = host::token;
 
 struct WaterRudder : gauge_test::GaugeTest {
   WaterRudder() : GaugeTest("Veltrix_waterrudder") {}
@@ -19,7 +20,7 @@ struct WaterRudder : gauge_test::GaugeTest {
 
 TEST_F(WaterRudder, KnobFrameIsTheTokenValue) {
   for (double state : {0.0, 1.0, 0.6, double{NAN}, 7.0}) {
-    host.set_token(kWaterRudder, state);
+    host.set_token(token::kWaterRudder, state);
     host.cycle();
     if (std::isnan(state))
       EXPECT_TRUE(std::isnan(knob().value));

@@ -11,7 +11,7 @@ namespace {
 TEST_P(PoweredDisplay, DarkUnlessAvionicsPowerIsExactlyOne) {
   const Display& d = GetParam();
   for (double power : {1.0, 0.5, 2.0, 0.0, -1.0, 0.999999, double{NAN}, double{INFINITY}, 1.0}) {
-    show({{kPower, power}});
+    show({{token::kAvionicsPower, power}});
     const bool powered = power == 1.0;
     EXPECT_FALSE(element(1).bright()) << "the background has no callback";
     // The face overlay is always drawn: the face when powered, else the blank frame.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "support/bitmaps/bmp.h"
 #include "tests/gauge_bitmaps.h"
 #include "tests/gauge_test.h"
@@ -25,7 +26,7 @@ namespace display_test {
 
 using nlohmann::json;
 
-constexpr uint32_t kPower = 769;
+namespace token = host::token;
 
 using gauge_test::Tokens;
 
@@ -36,7 +37,7 @@ struct DisplayHost : gauge_test::GaugeTest {
       : GaugeTest({.gauge = display, .sound = false, .before = std::move(before)}) {}
   void SetUp() override {
     GaugeTest::SetUp();
-    host.set_token(kPower, 1);
+    host.set_token(token::kAvionicsPower, 1);
   }
 };
 

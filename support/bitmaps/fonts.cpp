@@ -13,13 +13,15 @@
 namespace art {
 namespace {
 
-struct FaceSpec {
+// The installed face that draws a family at a weight, and the Debian package
+// that installs it.
+struct FaceName {
   const char* family;  // fontconfig family name
   const char* style;
   const char* package;
 };
 
-FaceSpec spec_for(Family family, int weight) {
+FaceName face_for(Family family, int weight) {
   switch (family) {
     case Family::kSegment7:
       if (weight <= 350) return {"DSEG7 Classic", "Light", "fonts-dseg"};
@@ -45,11 +47,11 @@ std::mutex mutex;
 FT_Library library = nullptr;
 std::map<std::pair<std::string, std::string>, LoadedFace> faces;  // by family and style
 
-std::string find_file(const FaceSpec& spec) {
+std::string find_file(const FaceName& name) {
   FcInit();
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(spec.family));
-  FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(spec.style));
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.family));
+  FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(name.style));
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_FAMILY, FC_STYLE, nullptr);
   FcFontSet* set = FcFontList(nullptr, pattern, objects);
   // A font matches by any of its names: B612 Mono is also listed as a
@@ -66,7 +68,7 @@ std::string find_file(const FaceSpec& spec) {
     for (int i = 0; i < set->nfont && file.empty(); ++i) {
       FcPattern* font = set->fonts[i];
       FcChar8* path = nullptr;
-      if (first_is(font, FC_FAMILY, spec.family) && first_is(font, FC_STYLE, spec.style) &&
+      if (first_is(font, FC_FAMILY, name.family) && first_is(font, FC_STYLE, name.style) &&
           FcPatternGetString(font, FC_FILE, 0, &path) == FcResultMatch)
         file = reinterpret_cast<char*>(path);
     }
@@ -78,19 +80,19 @@ std::string find_file(const FaceSpec& spec) {
 }
 
 const LoadedFace& load(Family family, int weight) {
-  const FaceSpec spec = spec_for(family, weight);
-  const auto key = std::make_pair(std::string(spec.family), std::string(spec.style));
+  const FaceName name = face_for(family, weight);
+  const auto key = std::make_pair(std::string(name.family), std::string(name.style));
   std::lock_guard lock(mutex);
   auto found = faces.find(key);
   if (found != faces.end()) return found->second;
-  const std::string file = find_file(spec);
+  const std::string file = find_file(name);
   if (file.empty())
-    throw FontError(std::string("font \"") + spec.family + " " + spec.style +
-                    "\" is not installed (install the Debian package " + spec.package + ")");
+    throw FontError(std::string("font \"") + name.family + " " + name.style +
+                    "\" is not installed (install the Debian package " + name.package + ")");
   if (!library && FT_Init_FreeType(&library) != 0) throw FontError("cannot start the FreeType font engine");
   LoadedFace face;
   if (FT_New_Face(library, file.c_str(), 0, &face.ft) != 0)
-    throw FontError("cannot read font file " + file + " (reinstall the Debian package " + spec.package + ")");
+    throw FontError("cannot read font file " + file + " (reinstall the Debian package " + name.package + ")");
   face.cairo = cairo_ft_font_face_create_for_ft_face(face.ft, 0);
   return faces.emplace(key, face).first->second;
 }

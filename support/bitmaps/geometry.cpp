@@ -1,14 +1,13 @@
 #include "support/bitmaps/geometry.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace art {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 double direction(const NeedleScale& s, const NeedleMark& m) {
-  return std::atan2(m.y - s.pivot_y, m.x - s.pivot_x) * 180.0 / kPi;
+  return std::atan2(m.y - s.pivot_y, m.x - s.pivot_x) * 180.0 / std::numbers::pi;
 }
 
 // Clockwise turn from entry i to entry i+1, in (0, 360].
@@ -44,7 +43,7 @@ double NeedleScale::angle(double value) const {
 }
 
 void NeedleScale::point(double value, double radius, double* x, double* y) const {
-  const double a = angle(value) * kPi / 180.0;
+  const double a = angle(value) * std::numbers::pi / 180.0;
   *x = pivot_x + radius * std::cos(a);
   *y = pivot_y + radius * std::sin(a);
 }

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
 namespace host::air {
 
-inline constexpr double kPi = 3.14159265358979323846;
+// Inches of mercury (1013.25 hPa): the sea-level pressure of the standard
+// atmosphere, taken wherever a flight or the feed gives none of its own.
+inline constexpr double kStandardPressure = 29.92;
 inline constexpr double kGravity = 9.80665;                      // metres per second squared
 inline constexpr double kMetresPerSecondPerKnot = 1 / 1.943844;  // as the gauges convert
 inline constexpr double kFeetPerNauticalMile = 6076.12;
@@ -17,8 +20,8 @@ inline constexpr double kMachScale = 20480;  // token 64 is the Mach number time
 // lies above the sea-level pressure.
 inline constexpr double kFeetPerInchOfMercury = 1000;
 
-inline double radians(double degrees) { return degrees * kPi / 180; }
-inline double degrees(double radians) { return radians * 180 / kPi; }
+inline double radians(double degrees) { return degrees * std::numbers::pi / 180; }
+inline double degrees(double radians) { return radians * 180 / std::numbers::pi; }
 
 // An angle in [0, 360).
 inline double heading_in_turn(double degrees) {
