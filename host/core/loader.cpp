@@ -120,13 +120,14 @@ Gauge& Host::load_file(const std::string& path) {
   for (const auto& loaded : gauges_) {
     if (loaded->name == name) throw UsageError("module " + name + " is loaded already");
   }
-  gauges_.push_back(open_module(path));
+  gauges_.push_back(open_module(prepare_module(path)));
   init_module(*gauges_.back());
   return *gauges_.back();
 }
 
-std::unique_ptr<Gauge> Host::open_module(const std::string& path) {
-  const OpenedModule opened = open_module_copy(path);
+std::unique_ptr<Gauge> Host::open_module(PreparedModule prepared) {
+  const std::string path = prepared.path;
+  const OpenedModule opened = open_prepared(std::move(prepared));
   void* library = opened.library;
   auto gauge = std::make_unique<Gauge>();
   try {
@@ -181,8 +182,12 @@ void Host::unload_module(Gauge& gauge) {
 }
 
 void Host::reload(Gauge& gauge, const std::function<void(Gauge&)>& accept) {
+  reload(gauge, prepare_module(gauge.path), accept);
+}
+
+void Host::reload(Gauge& gauge, PreparedModule prepared, const std::function<void(Gauge&)>& accept) {
   // Opened and checked first: a version that is refused leaves the running one as it was.
-  std::unique_ptr<Gauge> next = open_module(gauge.path);
+  std::unique_ptr<Gauge> next = open_module(std::move(prepared));
   if (accept) {
     try {
       accept(*next);

@@ -23,6 +23,7 @@
 #include "host.h"
 #include "knobs.h"
 #include "layout.h"
+#include "module_preparer.h"
 #include "module_watch.h"
 #include "overlay_pictures.h"
 #include "recorder.h"
@@ -45,7 +46,8 @@ struct Options {
   // null: nothing is recorded.
   std::unique_ptr<flight::Recorder> recorder;
   // panel serve --watch: a module file replaced in the gauges folder (a
-  // rebuild) is swapped in at the next update (ModuleWatch, Host::reload),
+  // rebuild) is read and checked on a worker thread (ModulePreparer) and
+  // swapped in at the update after (ModuleWatch, Host::reload),
   // and each swap, or refusal, is told to the pages and to `log`.
   bool watch = false;
   std::ostream* log = nullptr;
@@ -224,7 +226,7 @@ class Session {
   void forget_picture(size_t id);
   double drawn_pixels(const WindowInfo& window) const;
   void reload_changed();
-  void reload(Gauge& gauge);
+  void reload(Gauge& gauge, PreparedModule prepared);
   void tell(const std::string& module, bool reloaded, const std::string& message);
   void draw_overlays(Snapshot& next);
   void record(const Snapshot& fed, const std::vector<KeyEvent>& sent);
@@ -255,7 +257,8 @@ class Session {
   std::vector<Hold> holds_;
   std::unique_ptr<flight::Recorder> recorder_;
   double recorded_time_ = 0;  // seconds of the recording: the flight's time, or the wall's with a feed
-  std::unique_ptr<ModuleWatch> watch_;  // null without --watch
+  std::unique_ptr<ModuleWatch> watch_;        // null without --watch
+  std::unique_ptr<ModulePreparer> preparer_;  // null without --watch
   std::ostream* log_ = nullptr;
   uint64_t layout_version_ = 0;
   uint64_t notice_sequence_ = 0;
