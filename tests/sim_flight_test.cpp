@@ -206,10 +206,13 @@ TEST(Flight, ClockTokensFollowTheTimeOfDayAndTheCounterCountsUpdates) {
 
 TEST(Flight, BadFilesGiveOneLineNamingThePlace) {
   // Nesting a million deep, and text a message would echo whole (a 4 MB
-  // string the parser stops in, a long field name, key or time).
+  // string the parser stops in, a long field name, key, time or phase).
   const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
   const std::string deep_value = R"({"keyframes": [{"t": 0, "tokens": {"61": )" + deep + "}}]}";
-  const std::string deep_time = R"({"keyframes": [{"t": )" + deep + "}]}";
+  const std::string long_phase =
+      R"({"keyframes": [{"t": 0, "phase": ")" + std::string(15 << 20, 'P') + R"("}, {"t": 1}]})";
+  const std::string long_description =
+      R"({"description": ")" + std::string(17 << 10, 'D') + R"(", "keyframes": [{"t": 1}]})";
   const std::string unterminated = R"({"keyframes": [")" + std::string(4000000, 'A');
   const std::string long_field = R"({")" + std::string(1000000, 'k') + R"(": 1, "keyframes": [{"t": 1}]})";
   const std::string long_key =
@@ -217,8 +220,12 @@ TEST(Flight, BadFilesGiveOneLineNamingThePlace) {
   const std::string long_time =
       R"({"clock": {"local": ")" + std::string(4000000, '9') + R"("}, "keyframes": [{"t": 1}]})";
   const std::pair<std::string, const char*> cases[] = {
-      {deep_value, "keyframe 1: token 61: a token value is a number or one of the strings"},
-      {deep_time, "keyframe 1: \"t\" must be a number from 0.0 to 86400.0, not a nested list"},
+      {deep_value,
+       "test.flight.json: lists and objects are nested more than 64 deep, at /keyframes/0/tokens/61/0/0"},
+      {R"({"keyframes": [{"t": [[0]]}]})",
+       "keyframe 1: \"t\" must be a number from 0.0 to 86400.0, not a nested list"},
+      {long_phase, "keyframe 1: \"phase\" is at most 64 bytes, not 15728640 bytes"},
+      {long_description, "test.flight.json: \"description\" is at most 16 KiB, not 17408 bytes"},
       {unterminated,
        "not valid JSON: parse error at line 1, column 4000017: syntax error while parsing value - "
        "invalid string: missing closing quote; last read: '\"AAAA"},

@@ -210,11 +210,10 @@ void Host::reload(Gauge& gauge, PreparedModule prepared, const std::function<voi
 
 std::vector<Host::LoadFailure> Host::load_each(const std::vector<std::string>& names) {
   std::vector<LoadFailure> failures;
+  std::unordered_set<std::string> tried;  // a panel may name thousands of modules that are not there
+  for (const auto& gauge : gauges_) tried.insert(gauge->name);
   for (const std::string& name : names) {
-    const bool tried = gauge_named(name) != nullptr ||
-                       std::any_of(failures.begin(), failures.end(),
-                                   [&](const LoadFailure& failure) { return failure.module == name; });
-    if (tried) continue;
+    if (!tried.insert(name).second) continue;
     try {
       load(name);
     } catch (const std::runtime_error& error) {
