@@ -18,7 +18,7 @@ using nlohmann::json;
 // long list of objects take time in the square of its length.
 class StrictBuilder {
  public:
-  json take() { return std::move(root_); }
+  explicit StrictBuilder(json* root) : root_(*root) {}
 
   bool null() { return put(nullptr); }
   bool boolean(bool value) { return put(value); }
@@ -57,7 +57,7 @@ class StrictBuilder {
   // members stay where they are: only the last item of a list moves, and
   // only once it is closed.
   json& next_place() {
-    if (levels_.empty()) return root_;
+    if (levels_.empty()) return root_;  // the document itself
     Level& level = levels_.back();
     if (level.value->is_array()) return level.value->emplace_back();
     return (*level.value)[level.key];
@@ -94,16 +94,17 @@ class StrictBuilder {
     return at;
   }
 
-  json root_;
+  json& root_;
   std::vector<Level> levels_;
 };
 
 }  // namespace
 
 json read_json(const std::string& text) {
-  StrictBuilder builder;
+  json root;
+  StrictBuilder builder(&root);
   json::sax_parse(text, &builder);
-  return builder.take();
+  return root;
 }
 
 }  // namespace host
