@@ -110,8 +110,9 @@ Gauge& Host::load(const std::string& name) {
                      "\": a module is named by its file name without .so");
   const std::string path = (std::filesystem::path(options_.gauges_dir) / (name + ".so")).string();
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error))
-    throw LoadError("unknown module \"" + name + "\": no file " + path);
+  if (!std::filesystem::exists(path, error))
+    throw LoadError("unknown module \"" + name + "\": no file " +
+                    path);  // anything else there is refused on reading
   return load_file(path);
 }
 
