@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "bounded_file.h"
 #include "host.h"
 
 namespace host {
@@ -81,8 +82,8 @@ std::string read_module_file(const std::string& path) {
   } else if (!S_ISREG(about.st_mode)) {
     reason = "it is not a regular file (a FIFO, a device or a folder)";
   } else if (uint64_t(about.st_size) > kModuleFileLimit) {
-    reason = "the file is larger than " + std::to_string(kModuleFileLimit >> 20) + " MiB (" +
-             std::to_string(about.st_size) + " bytes)";
+    reason = "the file is larger than " + size_text(kModuleFileLimit) + " (" + std::to_string(about.st_size) +
+             " bytes)";
   } else {
     bytes.reserve(size_t(about.st_size));
     char block[64 * 1024];
@@ -94,7 +95,7 @@ std::string read_module_file(const std::string& path) {
       }
       bytes.append(block, size_t(got));
       if (bytes.size() > kModuleFileLimit) {  // it grew while being read
-        reason = "the file is larger than " + std::to_string(kModuleFileLimit >> 20) + " MiB";
+        reason = "the file is larger than " + size_text(kModuleFileLimit);
         break;
       }
     }
