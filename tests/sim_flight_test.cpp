@@ -12,6 +12,7 @@
 #include "flight_check.h"
 #include "host.h"
 #include "host_test_support.h"
+#include "json_reader.h"
 #include "render.h"
 #include "sim.h"
 #include "token_table.h"
@@ -263,6 +264,32 @@ TEST(Flight, BadFilesGiveOneLineNamingThePlace) {
       EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
       EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
       EXPECT_LT(std::string(e.what()).size(), 300U) << e.what();
+    }
+  }
+}
+
+// The strict reader builds the same document as a plain parse, up to its
+// bounds: nesting as deep as the limit is taken, one level more refused;
+// a key is refused only when given twice in the same object.
+TEST(JsonReader, TakesWhatIsInBoundsAndNamesWhereItIsNot) {
+  const std::string at_limit =
+      std::string(host::kJsonDepthLimit, '[') + std::string(host::kJsonDepthLimit, ']');
+  const std::string legal = R"({"a": [1, {"b": "x", "c": null}, [true, 2.5]], "d": {"a": 1}, "e": -3})";
+  EXPECT_EQ(host::read_json(legal), nlohmann::json::parse(legal));
+  EXPECT_EQ(host::read_json(at_limit), nlohmann::json::parse(at_limit));
+  const std::pair<std::string, const char*> refused[] = {
+      {"[" + at_limit + "]", "lists and objects are nested more than 64 deep, at /0/0/0"},
+      {R"({"a": 1, "a": 2})", "key \"a\" is given twice"},
+      {R"({"list": [{"k": 1}, {"k": 2, "k": 3}]})", "key \"k\" is given twice in /list/1"},
+      {R"({"a": {"b": [0, 1, {"c": 1, "c": 1}]}})", "key \"c\" is given twice in /a/b/2"},
+  };
+  for (const auto& [text, message] : refused) {
+    try {
+      host::read_json(text);
+      ADD_FAILURE() << "accepted: " << text.substr(0, 80);
+    } catch (const host::JsonReadError& e) {
+      EXPECT_FALSE(e.syntax);
+      EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
     }
   }
 }
