@@ -230,7 +230,7 @@ TEST_F(WatchedSession, ARefusedFileLeavesTheRunningModuleAndSaysWhy) {
   };
   const Case cases[] = {
       {fifo, ": cannot be loaded: it is not a regular file"},
-      {sparse_and_too_large, ": cannot be loaded: the file is larger than 64 MiB"},
+      {sparse_and_too_large, ": cannot be loaded: it is larger than 64 MiB"},
       {bytes(second.substr(0, second.size() / 3)), ": cannot be loaded: the file is cut short"},
       {bytes(bytes_of(kFixtures / "Fixture_wrong_version.so")), ": not a gauge module: module version 0x700"},
       // A sound module whose new plate has no bitmap.

@@ -345,16 +345,37 @@ TEST(BitmapList, AnIconFrameLeftOutOfTheListMayBeAbsent) {
   }
 }
 
-// A folder where a bitmap or the bitmap list should be: that gauge is left
-// out with one line, as for a bad file, and nothing else goes down.
-TEST(BitmapList, AFolderInPlaceOfABitmapOrTheListIsOneLine) {
-  for (const char* name : {"0x1100.bmp", art::kBitmapListName}) {
-    CopiedParkbrake module;
-    fs::remove(module.file(name));
-    fs::create_directory(module.file(name));
-    const std::string m = module.draw().error;
-    EXPECT_NE(m.find(module.file(name) + ": a folder, not a file"), std::string::npos) << m;
-    EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+// A folder, a FIFO or a file far too large where a bitmap or the bitmap
+// list should be: that gauge is left out with one line, as for a bad file,
+// without waiting for a writer or reading the file, and nothing else goes down.
+TEST(BitmapList, AFolderFifoOrHugeFileInPlaceOfABitmapOrTheListIsOneLine) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> put;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"folder", [](const std::string& at) { fs::create_directory(at); }, "(it is a folder)"},
+      {"FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+       "(it is not a regular file (a FIFO, a device or a socket))"},
+      {"huge file",
+       [](const std::string& at) {
+         std::ofstream{at};
+         fs::resize_file(at, art::kMaxBitmapFileSize + 1);
+       },
+       "(it is larger than "},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"0x1100.bmp", art::kBitmapListName}) {
+      SCOPED_TRACE(std::string(c.what) + " as " + name);
+      CopiedParkbrake module;
+      fs::remove(module.file(name));
+      c.put(module.file(name));
+      const std::string m = module.draw().error;
+      EXPECT_NE(m.find(module.file(name) + ": cannot read the bitmap "), std::string::npos) << m;
+      EXPECT_NE(m.find(c.says), std::string::npos) << m;
+      EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
   }
 }
 

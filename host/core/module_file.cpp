@@ -71,37 +71,9 @@ bool inside(uint64_t offset, uint64_t size, uint64_t file_size) {
 // checked before a byte is read. A link is followed: a gauges folder may
 // link to the modules of a build tree.
 std::string read_module_file(const std::string& path) {
-  auto fail = [&](const std::string& reason) { return LoadError(path + ": cannot be loaded: " + reason); };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw fail("the file cannot be read (" + std::string(std::strerror(errno)) + ")");
-  struct stat about {};
-  std::string reason;
-  std::string bytes;
-  if (fstat(fd, &about) != 0) {
-    reason = "the file cannot be read (" + std::string(std::strerror(errno)) + ")";
-  } else if (!S_ISREG(about.st_mode)) {
-    reason = "it is not a regular file (a FIFO, a device or a folder)";
-  } else if (uint64_t(about.st_size) > kModuleFileLimit) {
-    reason = "the file is larger than " + size_text(kModuleFileLimit) + " (" + std::to_string(about.st_size) +
-             " bytes)";
-  } else {
-    bytes.reserve(size_t(about.st_size));
-    char block[64 * 1024];
-    for (ssize_t got; (got = ::read(fd, block, sizeof block)) != 0;) {
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        reason = "the file cannot be read (" + std::string(std::strerror(errno)) + ")";
-        break;
-      }
-      bytes.append(block, size_t(got));
-      if (bytes.size() > kModuleFileLimit) {  // it grew while being read
-        reason = "the file is larger than " + size_text(kModuleFileLimit);
-        break;
-      }
-    }
-  }
-  ::close(fd);
-  if (!reason.empty()) throw fail(reason);
+  std::string bytes, why;
+  if (!read_bounded_file(path, kModuleFileLimit, &bytes, &why, FileKinds::kRegularOnly))
+    throw LoadError(path + ": cannot be loaded: " + why);
   return bytes;
 }
 

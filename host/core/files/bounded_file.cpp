@@ -15,7 +15,8 @@ std::string size_text(uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-bool read_bounded_file(const std::string& path, uint64_t limit, std::string* text, std::string* error) {
+bool read_bounded_file(const std::string& path, uint64_t limit, std::string* text, std::string* error,
+                       FileKinds kinds) {
   text->clear();
   const auto failed = [&](const std::string& why) {
     *error = why;
@@ -24,7 +25,8 @@ bool read_bounded_file(const std::string& path, uint64_t limit, std::string* tex
     return false;
   };
   const auto system_error = [] { return std::string(std::strerror(errno)); };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool regular_only = kinds == FileKinds::kRegularOnly;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
   if (fd < 0) return failed(system_error());
   struct stat about {};
   std::string why;
@@ -32,6 +34,8 @@ bool read_bounded_file(const std::string& path, uint64_t limit, std::string* tex
     why = system_error();
   } else if (S_ISDIR(about.st_mode)) {
     why = "it is a folder";
+  } else if (regular_only && !S_ISREG(about.st_mode)) {
+    why = "it is not a regular file (a FIFO, a device or a socket)";
   } else if (S_ISREG(about.st_mode) && uint64_t(about.st_size) > limit) {
     why = "it is larger than " + size_text(limit) + " (" + std::to_string(about.st_size) + " bytes)";
   } else if (S_ISREG(about.st_mode)) {
