@@ -19,10 +19,16 @@
 //               copy; then the frames a second a loopback event stream gets
 //               at 30 updates a second, and the CPU used (bench_viewer.cpp):
 //               at the panel's own size and for a page that fills a
-//               1920 x 1080 and a 3840 x 2160 screen.
+//               1920 x 1080 and a 3840 x 2160 screen;
+//   readers     the strict JSON reader, the flight reader and a layout's
+//               missing modules, each at three sizes that double (the
+//               median of at most 5 runs), against the JSON library's
+//               plain parse and a look for each missing file
+//               (bench_readers.cpp).
 // Timings never gate a test; `.ci/run` only checks that the command runs.
 // The figures and their floors are in bench_figures.cpp, the module runs
 // in bench_runs.cpp and the report in bench_report.cpp.
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +36,7 @@
 #include <vector>
 
 #include "cli/bench_figures.h"
+#include "cli/bench_readers.h"
 #include "cli/bench_report.h"
 #include "cli/bench_runs.h"
 #include "cli/bench_viewer.h"
@@ -77,6 +84,7 @@ int bench_command(const Invocation& invocation) {
   host.kill();
   panel_host.reset();
 
+  time_readers(invocation.gauges_dir, std::min(frames, 5), &report.figures);
   for (const ViewerScreen& screen : kViewerScreens)
     report.viewers.push_back(time_viewer(invocation.gauges_dir, layout, frames, screen));
   if (json)

@@ -14,7 +14,8 @@ set(include_graph
   "^support/text/                     :"
   "^support/json/                     : support/text"
   "^support/units/                    :"
-  "^support/bitmaps/                  : support/text"
+  "^support/files/                    :"
+  "^support/bitmaps/                  : support/text support/files"
   # The module side: what every module links, and the gauges themselves.
   "^framework/                        : abi"
   "^modules/[^/]+/[^/]*test[^/]*$     : modules/engine_display_common tests host support art framework abi"
@@ -23,13 +24,13 @@ set(include_graph
   # Painting the modules' bitmaps at build time.
   "^art/                              : support/bitmaps support/text"
   # The host, from the bottom up.
-  "^host/core/                        : abi support/text support/json"
+  "^host/core/                        : abi support/text support/json support/files"
   "^host/drawing/                     : host/core abi support/bitmaps support/text support/json"
-  "^host/flight_files/                : host/core support/units support/json support/text"
+  "^host/flight_files/                : host/core support/units support/json support/text support/files"
   "^host/aircraft/                    : host/flight_files host/core support/units support/text"
   "^host/sources/                     : host/aircraft host/flight_files host/core"
   "^host/flightgear/                  : host/sources host/core support/units support/text support/json"
-  "^host/scenario/                    : host/aircraft host/flight_files host/core support/text support/json"
+  "^host/scenario/                    : host/aircraft host/flight_files host/core support/text support/json support/files"
   "^host/live/                        : host/drawing host/sources host/flight_files host/core support/text support/json"
   # On top of the host: the command, the benchmarks, the fuzz targets, the
   # tests. The command and the benchmarks time the framework's formatting.

@@ -46,7 +46,7 @@ TEST(BenchCommand, GivesEveryGaugeItsFiguresBesideTheirFloors) {
   const nlohmann::json result = nlohmann::json::parse(run.out);
   EXPECT_EQ(result["frames"], 1);
   EXPECT_GT(result["machine"]["cores"].get<int>(), 0);
-  std::set<std::string> logic, drawing;
+  std::set<std::string> logic, drawing, readers;
   std::set<std::string> groups;
   for (const auto& figure : result["figures"]) {
     const std::string group = figure["group"], name = figure["name"];
@@ -54,12 +54,16 @@ TEST(BenchCommand, GivesEveryGaugeItsFiguresBesideTheirFloors) {
     EXPECT_GT(figure["seconds"].get<double>(), 0) << group << " " << name;
     if (group == "logic") logic.insert(name);
     if (group == "drawing") drawing.insert(name);
+    if (group == "readers") readers.insert(name);
     if (figure["floor_seconds"].get<double>() > 0) {
       EXPECT_NEAR(figure["ratio"].get<double>(),
                   figure["seconds"].get<double>() / figure["floor_seconds"].get<double>(), 1e-3);
     }
   }
-  EXPECT_EQ(groups, (std::set<std::string>{"formatting", "logic", "drawing"}));
+  EXPECT_EQ(groups, (std::set<std::string>{"formatting", "logic", "drawing", "readers"}));
+  // Each reader at three sizes, beside its floor.
+  EXPECT_EQ(readers.size(), 9u);
+  EXPECT_TRUE(readers.contains("flight, 260000 keyframes"));
   // Every module the build holds is on the default panel, so each has both.
   const int modules = result["modules"];
   EXPECT_EQ(static_cast<int>(logic.size()), modules + 1);  // and the whole cycle

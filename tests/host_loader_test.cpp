@@ -2,6 +2,7 @@
 // per refused file, and the other modules of a panel still loading.
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,7 @@ TEST(Loader, OtherModulesOfThePanelStillLoad) {
     std::filesystem::create_symlink(fixture(bad), dir / (std::string(bad) + ".so"));
 
   damaged_copy(dir, "Cut_short", 3000);
+  ASSERT_EQ(mkfifo((dir / "Fifo.so").c_str(), 0600), 0);  // opened without waiting for a writer
 
   host::HostOptions o = options();
   o.gauges_dir = dir.string();
@@ -134,13 +136,14 @@ TEST(Loader, OtherModulesOfThePanelStillLoad) {
   // A module placed twice is loaded (or refused) once.
   const auto errors =
       host.load_each({"Fixture_two_gauges", "Veltrix_parkbrake", "Fixture_no_linkage", "Cut_short",
-                      "Veltrix_waterrudder", "Missing", "Veltrix_parkbrake", "Missing"});
-  ASSERT_EQ(errors.size(), 4U);
+                      "Veltrix_waterrudder", "Missing", "Veltrix_parkbrake", "Missing", "Fifo"});
+  ASSERT_EQ(errors.size(), 5U);
   const std::pair<const char*, const char*> expected[] = {
       {"Fixture_two_gauges", "Fixture_two_gauges.so: not a gauge module"},
       {"Fixture_no_linkage", "Fixture_no_linkage.so: not a gauge module"},
       {"Cut_short", "Cut_short.so: cannot be loaded: the file is cut short"},
-      {"Missing", "unknown module \"Missing\""}};
+      {"Missing", "unknown module \"Missing\""},
+      {"Fifo", "Fifo.so: cannot be loaded: it is not a regular file"}};
   for (size_t i = 0; i < errors.size(); ++i) {
     EXPECT_EQ(errors[i].module, expected[i].first);
     EXPECT_NE(errors[i].error.find(expected[i].second), std::string::npos) << errors[i].error;

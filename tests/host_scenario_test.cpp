@@ -145,19 +145,24 @@ TEST(Scenario, BadInputIsRefusedBeforeAnythingRuns) {
   const std::string long_name = R"({"modules": [")" + std::string(100000, 'A') + R"("]})";
   const std::string long_value =
       R"({"modules": [], "steps": [{"set": {"769": ")" + std::string(4000000, '9') + R"("}}]})";
-  // Nesting a million deep, and text the parser stops in, which its
+  // Nesting a million deep is refused by the reader; a value nested a
+  // little is named, not echoed. And text the parser stops in, which its
   // message would echo whole (a 4 MB string, bytes that are not UTF-8).
   const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
   const std::string deep_module = R"({"modules": [)" + deep + "]}";
-  const std::string deep_value = R"({"modules": [], "steps": [{"set": {"769": )" + deep + "}}]}";
-  const std::string deep_count = R"({"modules": [], "steps": [{"cycle": )" + deep + "}]}";
   const std::string unterminated = R"({"modules": [")" + std::string(4000000, 'A');
   const Case cases[] = {
       {R"({"modules": ["Veltrix_parkbrake"], "steps": [{"cycle": 1},)", "malformed JSON: "},
-      {deep_module.c_str(), "scenario: \"modules\" must be a list of module names, not a nested list"},
-      {deep_value.c_str(), "step 1 (set): bad token value for token 769: a nested list is not a number"},
-      {deep_count.c_str(),
+      {deep_module.c_str(), "scenario: lists and objects are nested more than 64 deep, at /modules/0/0/0"},
+      {R"({"modules": [[["A"]]]})",
+       "scenario: \"modules\" must be a list of module names, not a nested list"},
+      {R"({"modules": [], "steps": [{"set": {"769": [[1]]}}]})",
+       "step 1 (set): bad token value for token 769: a nested list is not a number"},
+      {R"({"modules": [], "steps": [{"cycle": [[1]]}]})",
        "step 1 (cycle): the cycle count must be a whole number from 0 to 1000000, not a nested"},
+      // A key given twice: the parser alone would keep the last one.
+      {R"({"modules": [], "steps": [{"set": {"769": 1, "561": 2, "769": 3}}]})",
+       "scenario: key \"769\" is given twice in /steps/0/set"},
       {unterminated.c_str(),
        "malformed JSON: parse error at line 1, column 4000015: syntax error while parsing value - invalid "
        "string: missing closing quote; last read: '\"AAAA"},
@@ -288,6 +293,10 @@ TEST(PanelCommand, BadInputGivesOneLineOnStandardErrorAndAFailingStatus) {
   const Case cases[] = {
       {"run " + bad_json.string(), bad_json.string() + ": malformed JSON: "},
       {"run " + temp_path("missing.json").string(), temp_path("missing.json").string() + ": cannot read"},
+      // A device that never ends is read no further than the limit; a folder is no scenario.
+      {"run /dev/zero", "/dev/zero: cannot read the scenario file (it is larger than 16 MiB)"},
+      {"run " + temp_path("").parent_path().string(),
+       temp_path("").parent_path().string() + ": cannot read the scenario file (it is a folder)"},
       {"run " + bad_step.string(), bad_step.string() + ": step 1 (jump): unknown step"},
       {"run " + bad_rect.string(), bad_rect.string() + ": step 1 (click): rect 3 is out of range"},
       {"run " + bad_token.string(), bad_token.string() + ": step 1 (set): bad token value for token 769"},
@@ -330,8 +339,8 @@ TEST(PanelCommand, CheckFlightListsWhatBreaksAndFails) {
   EXPECT_NE(run.out.find(broken.string() + ": 2 findings over its 20 s\n"), std::string::npos) << run.out;
   const Output missing = panel("check-flight " + temp_path("missing.flight.json").string());
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err,
-            "panel: " + temp_path("missing.flight.json").string() + ": cannot read the flight file\n");
+  EXPECT_EQ(missing.err, "panel: " + temp_path("missing.flight.json").string() +
+                             ": cannot read the flight file (No such file or directory)\n");
   std::filesystem::remove(broken);
 }
 

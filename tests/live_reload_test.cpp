@@ -2,9 +2,11 @@
 // their stamps, and swapped into the running session at the next update,
 // with the placed gauge measured and drawn again and the pages and the log told.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -127,10 +129,24 @@ class WatchedSession : public ::testing::Test {
     session = std::make_unique<host::live::Session>(std::move(options));
   }
 
-  // An update that notices a file landed before, and the quiet time it waits for.
-  void step_and_wait_quiet() {
-    session->step();
-    std::this_thread::sleep_for(ModuleWatch::kQuiet + std::chrono::milliseconds(50));
+  // Updates until the session tells of a swap or a refusal (the file is
+  // noticed once it held still, then prepared on the worker thread); the
+  // snapshot of the update before the one that told, null when none told
+  // within 20 seconds.
+  std::shared_ptr<const host::live::Snapshot> step_until_told() {
+    auto last_told = [&] {
+      const auto& notices = session->snapshot()->notices;
+      return notices.empty() ? 0 : notices.back().sequence;
+    };
+    const uint64_t told = last_told();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < give_up) {
+      auto before = session->snapshot();
+      session->step();
+      if (last_told() != told) return before;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return nullptr;
   }
 
   std::vector<uint32_t> events_since(uint64_t sequence) const {
@@ -156,10 +172,9 @@ TEST_F(WatchedSession, ARebuildIsSwappedInWithItsNewSizeRectanglesAndPicture) {
   EXPECT_GT(events_since(0).size(), 1U) << "the press and its repeats";
 
   write(lamp, bytes_of(kFixtures / "second_build" / "Test_lamp.so"));
-  step_and_wait_quiet();
-  const auto before = session->snapshot();
+  const auto before = step_until_told();  // swaps it in
+  ASSERT_TRUE(before);
   const uint64_t last_event = before->events.back().sequence;
-  session->step();  // swaps it in
   const auto after = session->snapshot();
   ASSERT_EQ(after->notices.size(), 1U);
   EXPECT_TRUE(after->notices[0].reloaded);
@@ -190,25 +205,44 @@ TEST_F(WatchedSession, ARebuildIsSwappedInWithItsNewSizeRectanglesAndPicture) {
 
 TEST_F(WatchedSession, ARefusedFileLeavesTheRunningModuleAndSaysWhy) {
   const std::string second = bytes_of(kFixtures / "second_build" / "Test_lamp.so");
+  // Each puts a new file in the lamp's place (a FIFO left there before
+  // would hold a plain write).
+  using Put = std::function<void(const fs::path&)>;
+  auto bytes = [](std::string text) -> Put {
+    return [text](const fs::path& at) {
+      fs::remove(at);
+      write(at, text);
+    };
+  };
+  const Put fifo = [](const fs::path& at) {
+    fs::remove(at);
+    ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+  };
+  const Put sparse_and_too_large = [](const fs::path& at) {
+    fs::remove(at);
+    write(at, "");
+    fs::resize_file(at, host::kModuleFileLimit + 1);
+  };
   struct Case {
-    std::string bytes;
+    Put put;
     const char* reason;
     const char* bitmap_gone = nullptr;
   };
   const Case cases[] = {
-      {second.substr(0, second.size() / 3), ": cannot be loaded: the file is cut short"},
-      {bytes_of(kFixtures / "Fixture_wrong_version.so"), ": not a gauge module: module version 0x700"},
+      {fifo, ": cannot be loaded: it is not a regular file"},
+      {sparse_and_too_large, ": cannot be loaded: it is larger than 64 MiB"},
+      {bytes(second.substr(0, second.size() / 3)), ": cannot be loaded: the file is cut short"},
+      {bytes(bytes_of(kFixtures / "Fixture_wrong_version.so")), ": not a gauge module: module version 0x700"},
       // A sound module whose new plate has no bitmap.
-      {second, ": cannot be drawn: ", "0x0110.bmp"},
+      {bytes(second), ": cannot be drawn: ", "0x0110.bmp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     log.str("");
     const auto before = session->snapshot();
     if (c.bitmap_gone != nullptr) fs::remove(gauges / "Test_lamp" / c.bitmap_gone);
-    write(lamp, c.bytes);
-    step_and_wait_quiet();
-    session->step();
+    c.put(lamp);
+    ASSERT_TRUE(step_until_told());
     const auto after = session->snapshot();
     ASSERT_FALSE(after->notices.empty());
     const host::live::ReloadNotice& notice = after->notices.back();
@@ -216,6 +250,7 @@ TEST_F(WatchedSession, ARefusedFileLeavesTheRunningModuleAndSaysWhy) {
     EXPECT_EQ(notice.message.rfind(lamp.string() + c.reason, 0), 0U) << notice.message;
     EXPECT_EQ(log.str(), "panel: " + notice.message + "\n");
     EXPECT_EQ(after->layout, before->layout);
+    EXPECT_GT(after->source.time, before->source.time) << "the panel flew on";
     EXPECT_EQ(session->place(0).width, 48);
     // The first build still runs and answers.
     const uint64_t last = after->events.empty() ? 0 : after->events.back().sequence;

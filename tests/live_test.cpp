@@ -930,7 +930,9 @@ TEST(ServeCommand, BadInputStopsItWithOneLine) {
       {"serve --panel /no/such.cfg", "/no/such.cfg: cannot read the panel file"},
       {"serve --colour red", "unknown argument \"--colour\""},
       {"serve --bind 192.0.2.1 --port 0", "cannot listen on 192.0.2.1:0"},  // not an address of this machine
-      {"serve --record /no/such/folder/r.json", "/no/such/folder/r.json.part: cannot write the recording"},
+      {"serve --record /no/such/folder/r.json",
+       "/no/such/folder/r.json: cannot write the recording: No such file"},
+      {"serve --record /dev/null", "/dev/null: is not a regular file (a device, FIFO or socket)"},
   };
   for (const auto& [arguments, expected] : cases) {
     const PanelRun run = run_panel(arguments);

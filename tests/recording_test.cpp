@@ -4,10 +4,14 @@
 // flush; the writer's round trip of a whole flight; and the reader's
 // handling of values that are no finite number.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -27,17 +31,27 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// A file name of its own in the temporary folder, removed with its .part.
+// A file name of its own in the temporary folder.
 struct TempFile {
   std::string path;
   explicit TempFile(const std::string& name)
       : path((std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()) + ".json"))
                  .string()) {}
-  ~TempFile() {
-    std::filesystem::remove(path);
-    std::filesystem::remove(path + ".part");
-  }
+  ~TempFile() { std::filesystem::remove(path); }
 };
+
+// The files a recording into `path` left beside it: its temporary files
+// (".NAME.XXXXXX"), or a FILE.part.
+std::vector<std::string> left_beside(const std::string& path) {
+  const std::filesystem::path target(path);
+  const std::string name = target.filename().string();
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(target.parent_path())) {
+    const std::string other = entry.path().filename().string();
+    if (other.starts_with("." + name + ".") || other == name + ".part") left.push_back(other);
+  }
+  return left;
+}
 
 const fl::Track* track_of(const fl::Flight& flight, uint32_t token) {
   for (const fl::Track& track : flight.tracks) {
@@ -233,7 +247,7 @@ TEST(Recording, FileIsWholeAfterEveryFlush) {
     EXPECT_NEAR(flight.duration, std::max(1.0, i == 0 ? 1 : t + 1 / 18.0), 1e-12);
     EXPECT_NEAR(fl::value_at(*track_of(flight, host::token::kIndicatedAirspeed), t), 80 + i, 1e-9);
     EXPECT_EQ(flight.events.size(), i >= 30 ? 1u : 0u);
-    EXPECT_FALSE(std::filesystem::exists(file.path + ".part"));
+    EXPECT_EQ(left_beside(file.path), std::vector<std::string>{});
   }
   EXPECT_NEAR(recorder.seconds(), 59 / 18.0, 1e-12);
 }
@@ -256,17 +270,90 @@ TEST(Recording, StopsAtTheLongestFlightAFileHolds) {
               fl::tolerance(host::token::kPitch));
 }
 
-TEST(Recording, PathThatCannotBeWrittenIsRefusedAtTheStart) {
-  const std::string folder = std::filesystem::temp_directory_path().string();
-  for (const std::string& path :
-       {folder, folder + "/no-such-folder-" + std::to_string(getpid()) + "/r.json"}) {
+// Anything at FILE but a regular file, or a new name, is refused before the
+// panel flies, and left as it was: a recording never replaces a device, a
+// FIFO or a link, and never writes through a link planted beside it.
+TEST(Recording, AnythingButARegularFileOrANewNameIsRefusedAndLeftAlone) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("record_targets_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path victim = folder / "victim";
+  std::ofstream(victim) << "precious";
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(victim, folder / "link");
+  struct Case {
+    std::string path;
+    const char* says;  // after the path
+  };
+  const Case cases[] = {
+      {folder.string(), ": cannot record into a folder"},
+      {(folder / "no-such-folder" / "r.json").string(), ": cannot write the recording: No such file"},
+      {(folder / "fifo").string(), ": is not a regular file (a device, FIFO or socket)"},
+      {"/dev/null", ": is not a regular file (a device, FIFO or socket)"},
+      {(folder / "link").string(), ": is a link"},
+  };
+  for (const Case& c : cases) {
     try {
-      fl::Recorder recorder(path, {});
-      ADD_FAILURE() << path << " was taken";
+      fl::Recorder recorder(c.path, {});
+      ADD_FAILURE() << c.path << " was taken";
     } catch (const fl::RecordError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(path, 0), 0u) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind(c.path + c.says, 0), 0u) << e.what();
     }
   }
+  EXPECT_TRUE(fs::is_fifo(folder / "fifo"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_symlink(folder / "link"));
+  // A link planted where a recording's temporary file might be looked for.
+  const std::string file = (folder / "r.json").string();
+  fs::create_symlink(victim, file + ".part");
+  {
+    fl::Recorder recorder(file, {});
+    recorder.add(0, {{host::token::kPitch, 1}}, {}, "");
+    recorder.flush();
+  }
+  EXPECT_EQ(fl::load(file).duration, 1);
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+  EXPECT_EQ(left_beside(file), std::vector<std::string>{file.substr(file.rfind('/') + 1) + ".part"})
+      << "only the planted link";
+  fs::remove_all(folder);
+}
+
+// A write that fails (a full disk, here a file size limit) leaves the file
+// of the last flush whole and no temporary file beside it.
+TEST(Recording, AFailedWriteLeavesTheLastFileAndNothingBeside) {
+  TempFile file("full");
+  fl::Recorder recorder(file.path, {});
+  recorder.add(0, {{host::token::kPitch, 1}}, {}, "");
+  recorder.flush();
+  auto contents = [&] {
+    std::ifstream in(file.path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string written = contents();
+  ASSERT_FALSE(written.empty());
+  for (int i = 1; i < 2000; ++i) recorder.add(i, {{host::token::kPitch, std::sin(i)}}, {}, "");
+  // Past the limit a write fails with EFBIG (the signal it would send is ignored).
+  const auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  try {
+    recorder.flush();
+  } catch (const fl::RecordError& e) {
+    message = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_signal);
+  EXPECT_EQ(message.rfind(file.path + ": cannot write the recording: File too large", 0), 0u) << message;
+  EXPECT_EQ(left_beside(file.path), std::vector<std::string>{});
+  EXPECT_EQ(contents(), written);
+  recorder.flush();  // room again: the whole recording
+  EXPECT_EQ(fl::load(file.path).duration, 2000);
 }
 
 // The writer's file of the built-in flight reads back as the same flight.

@@ -10,12 +10,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "art/art.h"
 #include "art/palette.h"
+#include "support/files/bounded_file.h"
 #include "host/core/host.h"
 #include "host/drawing/layout.h"
 #include "host/drawing/render.h"
@@ -343,16 +345,37 @@ TEST(BitmapList, AnIconFrameLeftOutOfTheListMayBeAbsent) {
   }
 }
 
-// A folder where a bitmap or the bitmap list should be: that gauge is left
-// out with one line, as for a bad file, and nothing else goes down.
-TEST(BitmapList, AFolderInPlaceOfABitmapOrTheListIsOneLine) {
-  for (const char* name : {"0x1100.bmp", art::kBitmapListName}) {
-    CopiedParkbrake module;
-    fs::remove(module.file(name));
-    fs::create_directory(module.file(name));
-    const std::string m = module.draw().error;
-    EXPECT_NE(m.find(module.file(name) + ": a folder, not a file"), std::string::npos) << m;
-    EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+// A folder, a FIFO or a file far too large where a bitmap or the bitmap
+// list should be: that gauge is left out with one line, as for a bad file,
+// without waiting for a writer or reading the file, and nothing else goes down.
+TEST(BitmapList, AFolderFifoOrHugeFileInPlaceOfABitmapOrTheListIsOneLine) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> put;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"folder", [](const std::string& at) { fs::create_directory(at); }, "(it is a folder)"},
+      {"FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+       "(it is not a regular file (a FIFO, a device or a socket))"},
+      {"huge file",
+       [](const std::string& at) {
+         std::ofstream{at};
+         fs::resize_file(at, art::kMaxBitmapFileSize + 1);
+       },
+       "(it is larger than "},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"0x1100.bmp", art::kBitmapListName}) {
+      SCOPED_TRACE(std::string(c.what) + " as " + name);
+      CopiedParkbrake module;
+      fs::remove(module.file(name));
+      c.put(module.file(name));
+      const std::string m = module.draw().error;
+      EXPECT_NE(m.find(module.file(name) + ": cannot read the bitmap "), std::string::npos) << m;
+      EXPECT_NE(m.find(c.says), std::string::npos) << m;
+      EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
   }
 }
 
@@ -460,43 +483,64 @@ TEST(Layout, BadLinesAreReportedAsFileAndLine) {
     }
   }
   EXPECT_THROW(host::read_layout("/nonexistent/panel.cfg"), host::LayoutError);
-  const TempDir dir;
-  try {
-    host::read_layout(dir.path.string());
-    ADD_FAILURE() << "a folder was read as a panel file";
-  } catch (const host::LayoutError& e) {
-    EXPECT_EQ(std::string(e.what()), dir.path.string() + ": not a panel file (a folder or a device)");
-  }
 }
 
-// A flight file is read no further than its limit: a source that does not
-// end (a pipe, /dev/zero) or a huge file is refused without being held whole.
-TEST(FlightFile, AnEndlessSourceIsReadNoFurtherThanTheLimit) {
+// A flight or panel file is read no further than its limit: a source that
+// does not end (a pipe) is cut off one block past it, a huge regular file
+// (sparse here) is refused by its size before a byte is read, a folder by
+// its kind.
+TEST(FileReaders, EndlessSourcesHugeFilesAndFoldersAreRefusedAtTheLimit) {
   TempDir dir;
-  const std::string pipe = dir.file("endless.flight.json");
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   std::signal(SIGPIPE, SIG_IGN);
-  constexpr size_t kOffered = size_t{48} << 20;  // three times the limit
-  size_t written = 0;
-  std::thread writer([&] {
-    const int fd = open(pipe.c_str(), O_WRONLY);
-    const std::string block(size_t{64} * 1024, ' ');
-    while (fd >= 0 && written < kOffered) {
-      const ssize_t n = write(fd, block.data(), block.size());
-      if (n <= 0) break;  // the reader has closed the pipe
-      written += size_t(n);
+  struct Reader {
+    const char* kind;
+    uint64_t limit;
+    std::function<void(const std::string&)> read;
+    std::string refusal;  // after the file's name
+  };
+  const Reader readers[] = {
+      {"flight", host::flight::kFlightFileLimit, [](const std::string& p) { host::flight::load(p); },
+       ": cannot read the flight file ("},
+      {"panel", host::kLayoutFileLimit, [](const std::string& p) { host::read_layout(p); },
+       ": cannot read the panel file ("},
+  };
+  auto message_of = [](const Reader& reader, const std::string& path) {
+    try {
+      reader.read(path);
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
     }
-    if (fd >= 0) close(fd);
-  });
-  std::string message;
-  try {
-    host::flight::load(pipe);
-  } catch (const host::flight::FlightError& e) {
-    message = e.what();
+    return std::string("accepted");
+  };
+  for (const Reader& reader : readers) {
+    SCOPED_TRACE(reader.kind);
+    const std::string pipe = dir.file(std::string("endless.") + reader.kind);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const uint64_t offered = 3 * reader.limit;
+    uint64_t written = 0;
+    std::thread writer([&] {
+      const int fd = open(pipe.c_str(), O_WRONLY);
+      const std::string block(size_t{64} * 1024, ' ');
+      while (fd >= 0 && written < offered) {
+        const ssize_t n = write(fd, block.data(), block.size());
+        if (n <= 0) break;  // the reader has closed the pipe
+        written += uint64_t(n);
+      }
+      if (fd >= 0) close(fd);
+    });
+    const std::string endless = message_of(reader, pipe);
+    writer.join();
+    EXPECT_EQ(endless, pipe + reader.refusal + "it is larger than " + host::size_text(reader.limit) + ")");
+    EXPECT_LT(written, reader.limit + (1 << 20)) << "the reader went on past the limit";
+
+    const std::string huge = dir.file(std::string("huge.") + reader.kind);
+    std::ofstream{huge};
+    fs::resize_file(huge, reader.limit + 1);
+    EXPECT_EQ(message_of(reader, huge), huge + reader.refusal + "it is larger than " +
+                                            host::size_text(reader.limit) + " (" +
+                                            std::to_string(reader.limit + 1) + " bytes))");
+    EXPECT_EQ(message_of(reader, dir.path.string()), dir.path.string() + reader.refusal + "it is a folder)");
   }
-  writer.join();
-  EXPECT_EQ(message, pipe + ": the flight file is larger than 16 MB");
-  EXPECT_LT(written, size_t{17} << 20) << "the reader went on past the limit";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +123,36 @@ class ServeProcess {
 
   int port() const { return port_; }
   const std::string& key() const { return key_; }
+
+  // Whether the server printed `text` (so far, or within `patience`).
+  bool printed(const std::string& text, Clock::duration patience) {
+    const Clock::time_point give_up = Clock::now() + patience;
+    while (output_.find(text) == std::string::npos && Clock::now() < give_up) {
+      pollfd p{output_fd_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[512];
+      const ssize_t n = read(output_fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output_.append(buffer, size_t(n));
+    }
+    return output_.find(text) != std::string::npos;
+  }
+  // Whether the server ended within `patience` of a Ctrl-C (killed if not).
+  bool stops_on_ctrl_c(Clock::duration patience) {
+    kill(pid_, SIGINT);
+    const Clock::time_point give_up = Clock::now() + patience;
+    while (Clock::now() < give_up) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        close(output_fd_);
+        pid_ = -1;
+        return true;
+      }
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    stop();
+    return false;
+  }
 
   // The resident memory now, and at its peak since reset_peak(), in KiB.
   long resident_kib() const { return status_field("VmRSS:"); }
@@ -486,6 +517,38 @@ TEST(ServeRecord, CtrlCLeavesAWholeRecording) {
   if (pipe != nullptr) pclose(pipe);
   EXPECT_NE(said.find(file + ": consistent over its"), std::string::npos) << said;
   std::filesystem::remove(file);
+}
+
+// `panel serve --watch` with a FIFO put in a module's place: the file is
+// refused without waiting for a writer, the panel flies on, and Ctrl-C
+// still stops the server.
+TEST(ServeWatch, AFifoInAModulesPlaceLeavesThePanelFlyingAndCtrlCStops) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / ("serve_watch_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(GAUGES_DIR) / "Veltrix_parkbrake.so", folder / "Veltrix_parkbrake.so");
+  fs::copy(fs::path(GAUGES_DIR) / "Veltrix_parkbrake", folder / "Veltrix_parkbrake",
+           fs::copy_options::recursive);
+  std::ofstream(folder / "watched.cfg") << "[Window00]\nsize_mm=100,100\ngauge00=Veltrix_parkbrake, 0,0\n";
+  ServeProcess serve({"--gauges", folder.string(), "--panel", (folder / "watched.cfg").string(), "--watch"});
+  ASSERT_GT(serve.port(), 0) << serve.stop();
+  auto frame = [&] {
+    const Got state = get(serve.port(), "/api/state");
+    const nlohmann::json parsed = nlohmann::json::parse(state.body, nullptr, false);
+    return parsed.is_object() ? parsed.value("frame", int64_t{-1}) : int64_t{-1};
+  };
+  fs::remove(folder / "Veltrix_parkbrake.so");
+  ASSERT_EQ(mkfifo((folder / "Veltrix_parkbrake.so").c_str(), 0600), 0);
+  EXPECT_TRUE(serve.printed("Veltrix_parkbrake.so: cannot be loaded: it is not a regular file", seconds(20)))
+      << serve.stop();
+  const int64_t after_refusal = frame();
+  ASSERT_GE(after_refusal, 0);
+  const Clock::time_point give_up = Clock::now() + seconds(20);
+  while (frame() <= after_refusal && Clock::now() < give_up) std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_GT(frame(), after_refusal) << "the cycle runs on";
+  EXPECT_TRUE(serve.stops_on_ctrl_c(seconds(20)));
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "host/core/token_table.h"
 #include "host/drawing/render.h"
 #include "host/flight_files/flight.h"
+#include "support/json/json_reader.h"
 #include "tests/host_test_support.h"
 
 namespace {
@@ -207,10 +208,13 @@ TEST(Flight, ClockTokensFollowTheTimeOfDayAndTheCounterCountsUpdates) {
 
 TEST(Flight, BadFilesGiveOneLineNamingThePlace) {
   // Nesting a million deep, and text a message would echo whole (a 4 MB
-  // string the parser stops in, a long field name, key or time).
+  // string the parser stops in, a long field name, key, time or phase).
   const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
   const std::string deep_value = R"({"keyframes": [{"t": 0, "tokens": {"61": )" + deep + "}}]}";
-  const std::string deep_time = R"({"keyframes": [{"t": )" + deep + "}]}";
+  const std::string long_phase =
+      R"({"keyframes": [{"t": 0, "phase": ")" + std::string(15 << 20, 'P') + R"("}, {"t": 1}]})";
+  const std::string long_description =
+      R"({"description": ")" + std::string(17 << 10, 'D') + R"(", "keyframes": [{"t": 1}]})";
   const std::string unterminated = R"({"keyframes": [")" + std::string(4000000, 'A');
   const std::string long_field = R"({")" + std::string(1000000, 'k') + R"(": 1, "keyframes": [{"t": 1}]})";
   const std::string long_key =
@@ -218,8 +222,12 @@ TEST(Flight, BadFilesGiveOneLineNamingThePlace) {
   const std::string long_time =
       R"({"clock": {"local": ")" + std::string(4000000, '9') + R"("}, "keyframes": [{"t": 1}]})";
   const std::pair<std::string, const char*> cases[] = {
-      {deep_value, "keyframe 1: token 61: a token value is a number or one of the strings"},
-      {deep_time, "keyframe 1: \"t\" must be a number from 0.0 to 86400.0, not a nested list"},
+      {deep_value,
+       "test.flight.json: lists and objects are nested more than 64 deep, at /keyframes/0/tokens/61/0/0"},
+      {R"({"keyframes": [{"t": [[0]]}]})",
+       "keyframe 1: \"t\" must be a number from 0.0 to 86400.0, not a nested list"},
+      {long_phase, "keyframe 1: \"phase\" is at most 64 bytes, not 15728640 bytes"},
+      {long_description, "test.flight.json: \"description\" is at most 16 KiB, not 17408 bytes"},
       {unterminated,
        "not valid JSON: parse error at line 1, column 4000017: syntax error while parsing value - "
        "invalid string: missing closing quote; last read: '\"AAAA"},
@@ -257,6 +265,32 @@ TEST(Flight, BadFilesGiveOneLineNamingThePlace) {
       EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
       EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
       EXPECT_LT(std::string(e.what()).size(), 300U) << e.what();
+    }
+  }
+}
+
+// The strict reader builds the same document as a plain parse, up to its
+// bounds: nesting as deep as the limit is taken, one level more refused;
+// a key is refused only when given twice in the same object.
+TEST(JsonReader, TakesWhatIsInBoundsAndNamesWhereItIsNot) {
+  const std::string at_limit =
+      std::string(host::kJsonDepthLimit, '[') + std::string(host::kJsonDepthLimit, ']');
+  const std::string legal = R"({"a": [1, {"b": "x", "c": null}, [true, 2.5]], "d": {"a": 1}, "e": -3})";
+  EXPECT_EQ(host::read_json(legal), nlohmann::json::parse(legal));
+  EXPECT_EQ(host::read_json(at_limit), nlohmann::json::parse(at_limit));
+  const std::pair<std::string, const char*> refused[] = {
+      {"[" + at_limit + "]", "lists and objects are nested more than 64 deep, at /0/0/0"},
+      {R"({"a": 1, "a": 2})", "key \"a\" is given twice"},
+      {R"({"list": [{"k": 1}, {"k": 2, "k": 3}]})", "key \"k\" is given twice in /list/1"},
+      {R"({"a": {"b": [0, 1, {"c": 1, "c": 1}]}})", "key \"c\" is given twice in /a/b/2"},
+  };
+  for (const auto& [text, message] : refused) {
+    try {
+      host::read_json(text);
+      ADD_FAILURE() << "accepted: " << text.substr(0, 80);
+    } catch (const host::JsonReadError& e) {
+      EXPECT_FALSE(e.syntax);
+      EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
     }
   }
 }

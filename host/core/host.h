@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "abi/gauge_abi.h"
+#include "host/core/module_file.h"
 
 namespace host {
 
@@ -198,6 +199,9 @@ class Host {
   // (it may read its definition, never call it): an exception from it
   // refuses the new version too, and passes on.
   void reload(Gauge& gauge, const std::function<void(Gauge&)>& accept = nullptr);
+  // The same with the new version's copy prepared already (prepare_module,
+  // which may run on another thread): only opening it is left to do here.
+  void reload(Gauge& gauge, PreparedModule prepared, const std::function<void(Gauge&)>& accept = nullptr);
   // Loads every module of a panel, in order, each once (a name loaded
   // already, or given before, is passed over); a module that cannot be
   // loaded is left out and its error returned, the others still load.
@@ -295,7 +299,7 @@ class Host {
   void call_handler(const MouseRect& rect, Point position, int calls);
   NamedVariable* find_named(const std::string& name);
   void release_sound_library();
-  std::unique_ptr<Gauge> open_module(const std::string& path);
+  std::unique_ptr<Gauge> open_module(PreparedModule prepared);
   void init_module(Gauge& gauge);
   void unload_module(Gauge& gauge);
   void forget_named_of(void* library);

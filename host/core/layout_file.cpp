@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/core/host.h"
+#include "support/files/bounded_file.h"
 #include "support/text/excerpt.h"
 
 namespace host {
@@ -194,16 +195,10 @@ void load_window(Host& host, const Layout& layout, const PanelWindow& window,
 }
 
 Layout read_layout(const std::string& path) {
-  // A folder or a device in its place fails inside the stream library, or never ends.
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-    throw LayoutError(path + ": not a panel file (a folder or a device)");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LayoutError(path + ": cannot read the panel file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse_layout(text.str(), path);
+  std::string text, why;
+  if (!read_bounded_file(path, kLayoutFileLimit, &text, &why))
+    throw LayoutError(path + ": cannot read the panel file (" + why + ")");
+  return parse_layout(text, path);
 }
 
 }  // namespace host

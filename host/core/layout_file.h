@@ -16,6 +16,7 @@
 // lies over an earlier one. ';' and '//' start comments.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -54,7 +55,10 @@ struct Layout {
 };
 
 Layout parse_layout(const std::string& text, const std::string& file_name);
-Layout read_layout(const std::string& path);  // LayoutError when unreadable
+// A regular file or a stream of at most kLayoutFileLimit bytes (a panel of
+// a thousand gauges takes some 40 KiB); LayoutError when unreadable.
+constexpr uint64_t kLayoutFileLimit = uint64_t{4} << 20;
+Layout read_layout(const std::string& path);
 
 class Host;
 

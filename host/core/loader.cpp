@@ -110,8 +110,9 @@ Gauge& Host::load(const std::string& name) {
                      "\": a module is named by its file name without .so");
   const std::string path = (std::filesystem::path(options_.gauges_dir) / (name + ".so")).string();
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error))
-    throw LoadError("unknown module \"" + name + "\": no file " + path);
+  if (!std::filesystem::exists(path, error))
+    throw LoadError("unknown module \"" + name + "\": no file " +
+                    path);  // anything else there is refused on reading
   return load_file(path);
 }
 
@@ -120,13 +121,14 @@ Gauge& Host::load_file(const std::string& path) {
   for (const auto& loaded : gauges_) {
     if (loaded->name == name) throw UsageError("module " + name + " is loaded already");
   }
-  gauges_.push_back(open_module(path));
+  gauges_.push_back(open_module(prepare_module(path)));
   init_module(*gauges_.back());
   return *gauges_.back();
 }
 
-std::unique_ptr<Gauge> Host::open_module(const std::string& path) {
-  const OpenedModule opened = open_module_copy(path);
+std::unique_ptr<Gauge> Host::open_module(PreparedModule prepared) {
+  const std::string path = prepared.path;
+  const OpenedModule opened = open_prepared(std::move(prepared));
   void* library = opened.library;
   auto gauge = std::make_unique<Gauge>();
   try {
@@ -181,8 +183,12 @@ void Host::unload_module(Gauge& gauge) {
 }
 
 void Host::reload(Gauge& gauge, const std::function<void(Gauge&)>& accept) {
+  reload(gauge, prepare_module(gauge.path), accept);
+}
+
+void Host::reload(Gauge& gauge, PreparedModule prepared, const std::function<void(Gauge&)>& accept) {
   // Opened and checked first: a version that is refused leaves the running one as it was.
-  std::unique_ptr<Gauge> next = open_module(gauge.path);
+  std::unique_ptr<Gauge> next = open_module(std::move(prepared));
   if (accept) {
     try {
       accept(*next);
@@ -205,11 +211,10 @@ void Host::reload(Gauge& gauge, const std::function<void(Gauge&)>& accept) {
 
 std::vector<Host::LoadFailure> Host::load_each(const std::vector<std::string>& names) {
   std::vector<LoadFailure> failures;
+  std::unordered_set<std::string> tried;  // a panel may name thousands of modules that are not there
+  for (const auto& gauge : gauges_) tried.insert(gauge->name);
   for (const std::string& name : names) {
-    const bool tried = gauge_named(name) != nullptr ||
-                       std::any_of(failures.begin(), failures.end(),
-                                   [&](const LoadFailure& failure) { return failure.module == name; });
-    if (tried) continue;
+    if (!tried.insert(name).second) continue;
     try {
       load(name);
     } catch (const std::runtime_error& error) {

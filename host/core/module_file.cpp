@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "support/files/bounded_file.h"
 #include "host/core/host.h"
 
 namespace host {
@@ -64,28 +65,15 @@ bool inside(uint64_t offset, uint64_t size, uint64_t file_size) {
 }
 
 // The whole file at `path`, read through one descriptor, so that what is
-// checked and what is copied are the same bytes.
+// checked and what is copied are the same bytes. It is opened without
+// waiting (a FIFO in a module's place would hold the open until a writer
+// came) and taken only when it is a regular file no larger than the limit,
+// checked before a byte is read. A link is followed: a gauges folder may
+// link to the modules of a build tree.
 std::string read_module_file(const std::string& path) {
-  auto fail = [&](const std::string& reason) { return LoadError(path + ": cannot be loaded: " + reason); };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw fail("the file cannot be read (" + std::string(std::strerror(errno)) + ")");
-  struct stat about {};
-  std::string bytes;
-  bool read_all = fstat(fd, &about) == 0 && S_ISREG(about.st_mode);
-  if (read_all) {
-    bytes.reserve(size_t(about.st_size));
-    char block[64 * 1024];
-    for (ssize_t got; (got = ::read(fd, block, sizeof block)) != 0;) {
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        read_all = false;
-        break;
-      }
-      bytes.append(block, size_t(got));
-    }
-  }
-  ::close(fd);
-  if (!read_all) throw fail("the file cannot be read (not a regular file, or a read error)");
+  std::string bytes, why;
+  if (!read_bounded_file(path, kModuleFileLimit, &bytes, &why, FileKinds::kRegularOnly))
+    throw LoadError(path + ": cannot be loaded: " + why);
   return bytes;
 }
 
@@ -168,6 +156,8 @@ namespace {
 // there is new.
 std::atomic<uint64_t> copies_made{0};
 
+}  // namespace
+
 // The private folder and file of one copy, removed when it goes (a library
 // opened from it stays mapped).
 struct PrivateCopy {
@@ -181,6 +171,8 @@ struct PrivateCopy {
     if (!folder.empty()) ::rmdir(folder.c_str());
   }
 };
+
+namespace {
 
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -220,15 +212,27 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 }  // namespace
 
-OpenedModule open_module_copy(const std::string& path) {
+PreparedModule::PreparedModule() = default;
+PreparedModule::PreparedModule(PreparedModule&&) noexcept = default;
+PreparedModule& PreparedModule::operator=(PreparedModule&&) noexcept = default;
+PreparedModule::~PreparedModule() = default;
+
+PreparedModule prepare_module(const std::string& path) {
   const std::string bytes = read_checked_module(path);
-  const std::string module = std::filesystem::path(path).stem().string();
-  PrivateCopy copy;
+  PreparedModule prepared;
+  prepared.path = path;
+  prepared.copy = std::make_unique<PrivateCopy>();
   try {
-    make_copy(bytes, module, &copy);
+    make_copy(bytes, std::filesystem::path(path).stem().string(), prepared.copy.get());
   } catch (const std::exception& e) {
     throw LoadError(path + ": cannot be loaded: no private copy can be made of it (" + e.what() + ")");
   }
+  return prepared;
+}
+
+OpenedModule open_prepared(PreparedModule prepared) {
+  const std::string& path = prepared.path;
+  const PrivateCopy& copy = *prepared.copy;
   void* library = dlopen(copy.file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     // The loader names the copy; the user knows the file.
@@ -241,6 +245,8 @@ OpenedModule open_module_copy(const std::string& path) {
   }
   return {library, copy.file};
 }
+
+OpenedModule open_module_copy(const std::string& path) { return open_prepared(prepare_module(path)); }
 
 namespace {
 

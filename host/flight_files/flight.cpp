@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
-#include <set>
-#include <tuple>
 #include <vector>
 
+#include "support/files/bounded_file.h"
 #include "host/core/host.h"
 #include "host/core/token_table.h"
+#include "support/json/json_reader.h"
 #include "support/json/json_message.h"
 #include "support/text/excerpt.h"
 #include "support/units/air_data.h"
@@ -79,6 +77,16 @@ double number_field(const json& object, const char* key, const std::string& wher
     fail(where, std::string("\"") + key + "\" must be a number from " + json(low).dump() + " to " +
                     json(high).dump() + ", not " + shown_json(value));
   return value.get<double>();
+}
+
+std::string text_field(const json& object, const char* key, const std::string& where, size_t limit) {
+  const json& value = object.at(key);
+  if (!value.is_string()) fail(where, std::string("\"") + key + "\" must be a string");
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.size() > limit)
+    fail(where, std::string("\"") + key + "\" is at most " + size_text(limit) + ", not " +
+                    std::to_string(text.size()) + " bytes");
+  return text;
 }
 
 // "events": [[id, value], …], each a key event number and its 32-bit value.
@@ -230,71 +238,19 @@ double value_at(const Track& track, double time) {
   return value;
 }
 
-namespace {
-
-// Where the parser stands: one level per object or list it is inside, kept
-// small, since a hostile file may nest a million deep.
-struct Level {
-  std::unique_ptr<std::set<std::string>> keys;  // an object's keys so far; null for a list
-  std::set<std::string>::const_iterator key;    // an object's key being read
-  size_t items = 0;                             // a list's items so far
-};
-
-// The place of the value being read, as a JSON pointer ("/keyframes/2/tokens").
-std::string pointer(const std::vector<Level>& levels) {
-  std::string at;
-  for (size_t i = 0; i + 1 < levels.size(); ++i)
-    at += "/" + (levels[i].keys ? *levels[i].key : std::to_string(levels[i].items - 1));
-  return at;
-}
-
-// The text as JSON; a key given twice in one object is refused (the parser
-// alone would keep the last one, silently).
-json parse_unique_keys(const std::string& json_text, const std::string& file_name) {
-  std::vector<Level> levels;
-  auto callback = [&](int, json::parse_event_t event, json& parsed) {
-    using Event = json::parse_event_t;
-    const bool item = event == Event::object_start || event == Event::array_start || event == Event::value;
-    if (item && !levels.empty() && !levels.back().keys) ++levels.back().items;
-    switch (event) {
-      case Event::object_start: levels.push_back({.keys = std::make_unique<std::set<std::string>>()}); break;
-      case Event::array_start: levels.emplace_back(); break;
-      case Event::object_end:
-      case Event::array_end: levels.pop_back(); break;
-      case Event::key: {
-        Level& level = levels.back();
-        bool added = false;
-        std::tie(level.key, added) = level.keys->insert(parsed.get<std::string>());
-        if (!added) {
-          const std::string at = pointer(levels);
-          fail(file_name, "key " + shown_json(parsed) + " is given twice" +
-                              (at.empty() ? "" : " in " + excerpt(at, 80)));
-        }
-        break;
-      }
-      case Event::value: break;
-    }
-    return true;
-  };
-  return json::parse(json_text, callback);
-}
-
-}  // namespace
-
 Flight parse(const std::string& json_text, const std::string& file_name) {
   json doc;
   try {
-    doc = parse_unique_keys(json_text, file_name);
-  } catch (const json::exception& e) {
-    fail(file_name, "not valid JSON: " + json_parse_error(e));
+    doc = read_json(json_text);
+  } catch (const JsonReadError& e) {
+    fail(file_name, (e.syntax ? "not valid JSON: " : "") + std::string(e.what()));
   }
   if (!doc.is_object()) fail(file_name, "a flight is a JSON object with \"keyframes\"");
   check_keys(doc, file_name, {"description", "duration", "clock", "sea_level_pressure", "keyframes"});
   Flight flight;
   flight.name = file_name;
   if (doc.contains("description")) {
-    if (!doc["description"].is_string()) fail(file_name, "\"description\" must be a string");
-    flight.description = doc["description"].get<std::string>();
+    flight.description = text_field(doc, "description", file_name, kDescriptionLimit);
   }
   if (doc.contains("duration")) flight.duration = number_field(doc, "duration", file_name, 1, kLongestFlight);
   if (doc.contains("sea_level_pressure"))
@@ -313,10 +269,8 @@ Flight parse(const std::string& json_text, const std::string& file_name) {
     if (!frame.contains("t")) fail(where, "\"t\" (seconds from the start) is missing");
     const double t = number_field(frame, "t", where, 0, kLongestFlight);
     last_time = std::max(last_time, t);
-    if (frame.contains("phase")) {
-      if (!frame["phase"].is_string()) fail(where, "\"phase\" must be a string");
-      flight.phases.push_back({t, frame["phase"].get<std::string>()});
-    }
+    if (frame.contains("phase"))
+      flight.phases.push_back({t, text_field(frame, "phase", where, kPhaseNameLimit)});
     if (frame.contains("events")) parse_events(frame["events"], t, where, flight.events);
     for (const char* part : {"tokens", "set"}) {
       if (!frame.contains(part)) continue;
@@ -346,17 +300,9 @@ Flight parse(const std::string& json_text, const std::string& file_name) {
 }
 
 Flight load(const std::string& path) {
-  constexpr size_t kFileLimit = size_t{16} * 1024 * 1024;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FlightError(path + ": cannot read the flight file");
-  // Read no more than one block past the limit, so that a huge file, a
-  // device that never ends (/dev/zero) or an endless pipe is not held whole.
-  std::string text;
-  char block[64 * 1024];
-  while (text.size() <= kFileLimit && in.read(block, sizeof block).gcount() > 0)
-    text.append(block, size_t(in.gcount()));
-  if (text.size() > kFileLimit) throw FlightError(path + ": the flight file is larger than 16 MB");
-  if (in.bad()) throw FlightError(path + ": cannot read the flight file");  // a folder, or a read error
+  std::string text, why;
+  if (!read_bounded_file(path, kFlightFileLimit, &text, &why))
+    throw FlightError(path + ": cannot read the flight file (" + why + ")");
   return parse(text, path);
 }
 
@@ -379,18 +325,20 @@ Player::Player(Flight flight) : flight_(std::move(flight)) {}
 
 const std::string& Player::phase() const {
   static const std::string none;
-  const std::string* name = &none;
-  for (const Phase& p : flight_.phases) {
-    if (p.time <= time_) name = &p.name;
-  }
-  return *name;
+  // The phases are in time order: the last one begun.
+  const auto next = std::upper_bound(flight_.phases.begin(), flight_.phases.end(), time_,
+                                     [](double t, const Phase& p) { return t < p.time; });
+  return next == flight_.phases.begin() ? none : std::prev(next)->name;
 }
 
 void Player::write_selections(Host& host, double from, double to, bool include_from) {
-  for (const Selection& s : flight_.selections) {
-    const bool passed = (include_from ? s.time >= from : s.time > from) && s.time <= to;
-    if (passed) host.set_token(s.token, s.value);
-  }
+  // The selections are in time order: from the first one passed on.
+  const std::vector<Selection>& all = flight_.selections;
+  auto first = include_from ? std::lower_bound(all.begin(), all.end(), from,
+                                               [](const Selection& s, double t) { return s.time < t; })
+                            : std::upper_bound(all.begin(), all.end(), from,
+                                               [](double t, const Selection& s) { return t < s.time; });
+  for (; first != all.end() && first->time <= to; ++first) host.set_token(first->token, first->value);
 }
 
 void Player::restart(Host& host) {

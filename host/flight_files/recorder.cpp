@@ -1,6 +1,7 @@
 #include "host/flight_files/recorder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,25 +105,62 @@ bool empty(const Keyframe& frame) {
   throw RecordError(file + ": " + what + ": " + std::error_code(errno, std::generic_category()).message());
 }
 
-// Writes `text` to `path`.part and renames it over `path`, so that the file
-// is always one whole write.
-void write_whole(const std::string& path, const std::string& text) {
-  const std::string part = path + ".part";
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) fail(part, "cannot write the recording");
+// Refuses anything at `path` but a regular file, or nothing: a folder, a
+// device, a FIFO or a link there is never replaced by a recording (renamed
+// over, a link would stop pointing at its file; a device would be gone).
+void check_target(const std::string& path) {
+  struct stat about {};
+  if (::lstat(path.c_str(), &about) != 0) {
+    if (errno == ENOENT) return;  // a new name
+    fail(path, "cannot write the recording");
+  }
+  if (S_ISDIR(about.st_mode))
+    throw RecordError(path + ": cannot record into a folder: give the name of the file to write");
+  if (S_ISLNK(about.st_mode))
+    throw RecordError(path + ": is a link: give the file it points to, or a new name");
+  if (!S_ISREG(about.st_mode))
+    throw RecordError(path + ": is not a regular file (a device, FIFO or socket): give a file or a new name");
+}
+
+// A new, empty file of this user's only, beside `path` (renamed over it
+// later, which keeps to one file system), under a name not taken; created
+// with O_EXCL, so that nothing already there, a planted link among it, is
+// opened. Its descriptor; its name in `temporary`.
+int open_temporary(const std::string& path, std::string* temporary) {
+  const std::filesystem::path target(path);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  *temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(temporary->data(), O_CLOEXEC);
+  if (fd < 0) fail(path, "cannot write the recording");
+  return fd;
+}
+
+// Writes `text` to a temporary file beside `path` and renames it over
+// `path`, so that the file is always one whole write; on any failure (a
+// full disk) the temporary file goes and the file of the last write stays.
+void write_whole(const std::string& path, const std::string& text, mode_t mode) {
+  check_target(path);
+  std::string temporary;
+  int fd = open_temporary(path, &temporary);
+  const auto give_up = [&] {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    errno = error;
+    fail(path, "cannot write the recording");
+  };
+  if (::fchmod(fd, mode) != 0) give_up();
   for (size_t done = 0; done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      fail(part, "cannot write the recording");
-    }
+    if (n == 0) errno = ENOSPC;
+    if (n <= 0) give_up();
     done += size_t(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) fail(part, "cannot write the recording");
-  if (std::rename(part.c_str(), path.c_str()) != 0) fail(path, "cannot write the recording");
+  if (::fsync(fd) != 0) give_up();
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) give_up();
 }
 
 }  // namespace
@@ -354,14 +392,18 @@ Recorder::Recorder(std::string path, Settings settings)
     : path_(std::move(path)), settings_(std::move(settings)), state_(std::make_unique<State>()) {
   state_->head.description = settings_.description;
   state_->head.sea_level_pressure = settings_.sea_level_pressure;
-  std::error_code error;
-  if (std::filesystem::is_directory(path_, error))
-    throw RecordError(path_ + ": cannot record into a folder: give the name of the file to write");
-  const std::string part = path_ + ".part";
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) fail(part, "cannot write the recording");
-  ::close(fd);
-  ::unlink(part.c_str());
+  check_target(path_);
+  // The folder takes a new file: tried once now, so that a recording that
+  // cannot be written is refused before the panel flies.
+  std::string temporary;
+  ::close(open_temporary(path_, &temporary));
+  ::unlink(temporary.c_str());
+  // Written as any new file of this user's is (the mask read by setting a
+  // stricter one for a moment: a file another thread makes meanwhile is
+  // only the more private).
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  mode_ = 0644 & ~mask;
   last_flush_ = std::chrono::steady_clock::now();
 }
 
@@ -427,7 +469,7 @@ void Recorder::flush() {
   // The last update stands for as long as the one before it did; then the
   // flight starts over.
   text += tail_text(std::clamp(now.last_time + now.period, 1.0, kLongestRecording));
-  write_whole(path_, text);
+  write_whole(path_, text, mode_);
   dirty_ = false;
   if (text.size() > kFullAt) full_ = true;
 }

@@ -21,10 +21,16 @@
 //
 // The flight ends (and a player starts it over) one update after the last.
 // The file is written whole at every flush (at most every `flush_seconds`
-// of the wall clock, and when the recording stops) to FILE.part, which is
-// then renamed over FILE: a crash or a kill leaves the file of the last flush.
+// of the wall clock, and when the recording stops) to a temporary file of
+// its own beside FILE (a new name, created exclusively), which is then
+// renamed over FILE: a crash, a kill or a full disk leaves the file of the
+// last flush, and a failed write removes its temporary file. FILE must be a
+// regular file or a new name: a folder, a link, a device or a FIFO is
+// refused at the start.
 // A recording stops growing at the reader's limits (16 MB, 24 hours).
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -71,8 +77,8 @@ class Recorder {
     double flush_seconds = 5;           // of the wall clock between two writes of the file
   };
 
-  // Checks that FILE.part can be written (RecordError if not); writes the
-  // file at the first flush.
+  // Checks that FILE is a regular file or a new name in a folder that takes
+  // a new file (RecordError if not); writes the file at the first flush.
   Recorder(std::string path, Settings settings);
   ~Recorder();  // flushes what is left; errors are dropped (flush first to see them)
   Recorder(const Recorder&) = delete;
@@ -103,6 +109,7 @@ class Recorder {
   void settle();
 
   std::string path_;
+  mode_t mode_ = 0644;  // the file's access rights, as the user's mask leaves them
   Settings settings_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Sample> open_;  // the newest update, taken when a later one comes

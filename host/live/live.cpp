@@ -32,6 +32,7 @@ Session::Session(Options options)
   log_ = options.log;
   if (options.watch) {
     watch_ = std::make_unique<ModuleWatch>();
+    preparer_ = std::make_unique<ModulePreparer>();
     for (const auto& gauge : host_->gauges()) watch_->add(gauge->path);
   }
   source_->restart(*host_);

@@ -24,6 +24,7 @@
 #include "host/flight_files/recorder.h"
 #include "host/live/call_records.h"
 #include "host/live/gauge_picture.h"
+#include "host/live/module_preparer.h"
 #include "host/live/module_watch.h"
 #include "host/live/overlay_pictures.h"
 #include "host/sources/state_source.h"
@@ -45,7 +46,8 @@ struct Options {
   // null: nothing is recorded.
   std::unique_ptr<flight::Recorder> recorder;
   // panel serve --watch: a module file replaced in the gauges folder (a
-  // rebuild) is swapped in at the next update (ModuleWatch, Host::reload),
+  // rebuild) is read and checked on a worker thread (ModulePreparer) and
+  // swapped in at the update after (ModuleWatch, Host::reload),
   // and each swap, or refusal, is told to the pages and to `log`.
   bool watch = false;
   std::ostream* log = nullptr;
@@ -224,7 +226,7 @@ class Session {
   void forget_picture(size_t id);
   double drawn_pixels(const WindowInfo& window) const;
   void reload_changed();
-  void reload(Gauge& gauge);
+  void reload(Gauge& gauge, PreparedModule prepared);
   // A notice to the page and the log about a module's reload.
   void post_notice(const std::string& module, bool reloaded, const std::string& message);
   void draw_overlays(Snapshot& next);
@@ -256,7 +258,8 @@ class Session {
   std::vector<Hold> holds_;
   std::unique_ptr<flight::Recorder> recorder_;
   double recorded_time_ = 0;  // seconds of the recording: the flight's time, or the wall's with a feed
-  std::unique_ptr<ModuleWatch> watch_;  // null without --watch
+  std::unique_ptr<ModuleWatch> watch_;        // null without --watch
+  std::unique_ptr<ModulePreparer> preparer_;  // null without --watch
   std::ostream* log_ = nullptr;
   uint64_t layout_version_ = 0;
   uint64_t notice_sequence_ = 0;

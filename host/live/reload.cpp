@@ -1,7 +1,7 @@
 // The session's side of replacing a module while the panel flies (panel
-// serve --watch): a module file replaced in the gauges folder is swapped in
-// at the next update, its placed gauges measured and drawn again, and the
-// pages and the log told.
+// serve --watch): a module file replaced in the gauges folder is read and
+// copied on the preparer's thread, swapped in at the first update after,
+// its placed gauges measured and drawn again, and the pages and the log told.
 #include <algorithm>
 
 #include "host/live/session_parts.h"
@@ -25,14 +25,21 @@ uint64_t Session::layout_version() const {
 }
 
 void Session::reload_changed() {
-  for (const std::string& path : watch_->changed(ModuleWatch::Clock::now())) {
-    for (const auto& gauge : host_->gauges()) {
-      if (gauge->path == path) reload(*gauge);
-    }
+  for (const std::string& path : watch_->changed(ModuleWatch::Clock::now())) preparer_->prepare(path);
+  for (ModulePreparer::Done& done : preparer_->take_done()) {
+    // Each module is loaded once, so one gauge has the file.
+    const auto& gauges = host_->gauges();
+    const auto gauge =
+        std::find_if(gauges.begin(), gauges.end(), [&](const auto& g) { return g->path == done.path; });
+    if (gauge == gauges.end()) continue;
+    if (!done.error.empty())
+      post_notice((*gauge)->name, false, done.error + "; the running " + (*gauge)->name + " stays");
+    else
+      reload(**gauge, std::move(done.module));
   }
 }
 
-void Session::reload(Gauge& gauge) {
+void Session::reload(Gauge& gauge, PreparedModule prepared) {
   const std::string name = gauge.name;
   std::vector<size_t> placed;  // where it is placed
   for (size_t id = 0; id < places_.size(); ++id) {
@@ -62,7 +69,7 @@ void Session::reload(Gauge& gauge) {
   // A knob held on it lets go first: no repeat reaches the old version or the new.
   end_holds(gauge);
   try {
-    host_->reload(gauge, measure);
+    host_->reload(gauge, std::move(prepared), measure);
   } catch (const std::exception& e) {
     post_notice(name, false, std::string(e.what()) + "; the running " + name + " stays");
     return;

@@ -2,17 +2,17 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <utility>
 #include <variant>
 
 #include "host/aircraft/sim.h"
+#include "support/files/bounded_file.h"
 #include "host/flight_files/flight.h"
+#include "support/json/json_reader.h"
 #include "support/json/json_message.h"
 #include "support/json/json_text.h"
 #include "support/text/excerpt.h"
@@ -387,9 +387,10 @@ std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions&
                                 const std::filesystem::path& folder) {
   json root;
   try {
-    root = json::parse(json_text);
-  } catch (const json::exception& error) {
-    throw UsageError("malformed JSON: " + json_parse_error(error));
+    root = read_json(json_text);
+  } catch (const JsonReadError& error) {
+    if (error.syntax) throw UsageError("malformed JSON: " + std::string(error.what()));
+    fail("scenario", error.what());
   }
   const Scenario scenario = parse(root);
 
@@ -458,14 +459,10 @@ std::unique_ptr<Host> run_scenario_kept(const std::string& json_text, const Host
 namespace {
 
 std::string read_scenario_file(const std::string& path) {
-  std::error_code error;
-  std::ifstream file(path, std::ios::binary);
-  if (!file || std::filesystem::is_directory(path, error))
-    throw UsageError(path + ": cannot read the scenario file");
-  std::stringstream text;
-  text << file.rdbuf();
-  if (file.bad()) throw UsageError(path + ": cannot read the scenario file");
-  return text.str();
+  std::string text, why;
+  if (!read_bounded_file(path, kScenarioFileLimit, &text, &why))
+    throw UsageError(path + ": cannot read the scenario file (" + why + ")");
+  return text;
 }
 
 // Runs `body`, putting the file's name in front of any message.

@@ -21,11 +21,14 @@
 
 namespace host {
 
+// The largest scenario file read (a regular file, or a stream read so far).
+constexpr uint64_t kScenarioFileLimit = uint64_t{16} << 20;
+
 // Runs the scenario in `json_text`, writing one line per dump to `out`. The
 // options give the gauges folder and the sound library; the scenario's
 // "sound" and "sim" replace theirs. The whole scenario is checked before the
-// first step runs; bad input throws UsageError or LoadError with a one-line
-// message.
+// first step runs; bad input (a key given twice in one object among it)
+// throws UsageError or LoadError with a one-line message.
 void run_scenario(const std::string& json_text, const HostOptions& options, std::ostream& out);
 
 // Runs a scenario as run_scenario does, but keeps the host: `before_start`

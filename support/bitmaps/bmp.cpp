@@ -2,11 +2,10 @@
 
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
+#include "support/files/bounded_file.h"
 #include "support/text/excerpt.h"
 
 namespace art {
@@ -43,14 +42,6 @@ bool whole_number(const std::string& text, int base, T* value) {
 // A folder, a device or a pipe where a file should be is refused before it
 // is read: reading a folder fails inside the stream library, a pipe may
 // never end.
-void expect_regular_file(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (std::filesystem::is_directory(status)) throw BmpError(path + ": a folder, not a file");
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-    throw BmpError(path + ": not a regular file");
-}
-
 }  // namespace
 
 void write_bitmap_list(const std::string& path, const BitmapList& list) {
@@ -66,9 +57,10 @@ void write_bitmap_list(const std::string& path, const BitmapList& list) {
 }
 
 BitmapList read_bitmap_list(const std::string& path) {
-  expect_regular_file(path);
-  std::ifstream in(path);
-  if (!in) throw BmpError(path + ": cannot read the bitmap list");
+  std::string bytes, why;
+  if (!host::read_bounded_file(path, kMaxBitmapListSize, &bytes, &why, host::FileKinds::kRegularOnly))
+    throw BmpError(path + ": cannot read the bitmap list (" + why + ")");
+  std::istringstream in(bytes);
   BitmapList list;
   std::string text;
   for (int number = 1; std::getline(in, text); ++number) {
@@ -93,7 +85,6 @@ BitmapList read_bitmap_list(const std::string& path) {
       throw fail(host::excerpt(fields[3], 20) + " bits per pixel; bitmaps are 8 or 24");
     if (!list.emplace(id, size).second) throw fail(bitmap_file_name(id) + " is listed twice");
   }
-  if (in.bad()) throw BmpError(path + ": cannot read the bitmap list");
   return list;
 }
 
@@ -104,15 +95,10 @@ std::string bitmap_file_name(uint32_t id) {
 }
 
 Image read_bmp(const std::string& path) {
-  expect_regular_file(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BmpError(path + ": bitmap file not found");
-  std::vector<uint8_t> d;
-  try {
-    d.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::exception&) {
-    throw BmpError(path + ": cannot read the bitmap file");
-  }
+  std::string bytes, why;
+  if (!host::read_bounded_file(path, kMaxBitmapFileSize, &bytes, &why, host::FileKinds::kRegularOnly))
+    throw BmpError(path + ": cannot read the bitmap file (" + why + ")");
+  const std::vector<uint8_t> d(bytes.begin(), bytes.end());
   auto fail = [&](const std::string& why) { return BmpError(path + ": " + why); };
   if (d.size() < kFileHeaderSize + kInfoHeaderMin) {
     if (d.size() >= 2 && (d[0] != 'B' || d[1] != 'M')) throw fail("not a BMP file");

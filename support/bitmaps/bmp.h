@@ -43,6 +43,12 @@ Image read_bmp(const std::string& path);
 // so that long tape strips fit.
 inline constexpr int kMaxBitmapSide = 32767;
 
+// The largest bitmap file and bitmap list read (regular files only): a
+// 24-bit bitmap of the 16 Mi pixels a panel places at most fits three
+// times, a list of every id many times over.
+inline constexpr uint64_t kMaxBitmapFileSize = uint64_t{64} << 20;
+inline constexpr uint64_t kMaxBitmapListSize = uint64_t{1} << 20;
+
 // Writes `image` at its depth. For 8 bits `palette` and `indices` must be
 // filled (at most 256 entries); for 24 bits `pixels`. Throws BmpError when
 // the file cannot be written.
