@@ -60,6 +60,9 @@ class Server {
   void allow_host(const std::string& name);
   // The key the API needs after bind(); empty on loopback, where none is.
   const std::string& access_key() const;
+  // The address to open the panel at after bind(), with the key when one is
+  // needed; for a bind to every address (0.0.0.0, ::), the loopback one.
+  std::string url() const;
   // Serves until stop() (blocks the calling thread).
   void serve();
   void stop();
