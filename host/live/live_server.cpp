@@ -634,10 +634,19 @@ struct Server::Impl {
       if (streams_of[oldest->address] != most) continue;
       oldest->dropped = true;  // it ends at its next turn; the library closes it then
       release_stream(*oldest);
-      shutdown(oldest->fd, SHUT_RDWR);
+      hang_up(oldest->fd);
       return true;
     }
     return false;
+  }
+
+  // Ends the connection `fd` at once, what it has not sent yet dropped (a page
+  // that reads nothing would otherwise never see the end), and wakes the
+  // library to close it.
+  static void hang_up(int fd) {
+    const linger abort{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    shutdown(fd, SHUT_RDWR);
   }
 
   // Resumes what waits for an update. Every connection in `waiting` was
@@ -947,7 +956,7 @@ struct Server::Impl {
     tracked->closing = true;
     --held_connections;
     if (--connections_of[tracked->address] == 0) connections_of.erase(tracked->address);
-    if (tracked->fd >= 0) shutdown(tracked->fd, SHUT_RDWR);
+    if (tracked->fd >= 0) hang_up(tracked->fd);
   }
 
   // Past the connections' limit a new one is not simply turned away: as for
