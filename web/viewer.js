@@ -226,16 +226,15 @@
 
   // The stream asks for the window at the scale the page shows it at; when
   // that changes (the page resized, moved to another screen), a new stream
-  // asks again, a moment after the last change.
-  // A stream refused (all places taken) or broken is opened again after a
-  // while, 0.5 s at first and twice as long each time up to 30 s, a little
-  // at random so that many pages do not come back at once; a message resets it.
+  // asks again, a moment after the last change. A stream refused (all its
+  // places taken) or broken is opened again after a while: 0.5 s at first,
+  // twice as long each time up to 30 s, a little at random so that many
+  // pages do not come back at once; a message resets it.
   let source = null;
   let asked = 0;
   let askTimer = 0;
   let retryDelay = 500;
   let retryTimer = 0;
-  viewer.streamRetries = 0;
   function connect() {
     if (source) source.close();
     clearTimeout(retryTimer);
@@ -253,7 +252,6 @@
       clearTimeout(retryTimer);
       retryTimer = setTimeout(connect, retryDelay * (0.8 + 0.4 * Math.random()));
       retryDelay = Math.min(2 * retryDelay, 30000);
-      viewer.streamRetries++;
     };
   }
   let wanted = 1;

@@ -137,7 +137,7 @@ test('a page refused its stream opens it again once a place comes free', async (
   }, '8 streams held', 10000);
   const page = await newPage();
   await page.goto(panelUrl);
-  await page.waitForFunction(() => window.viewer.ready && window.viewer.streamRetries >= 2);
+  await page.waitForSelector('#offline', { state: 'visible' });
   assert.equal(await page.evaluate(() => window.viewer.frames), 0);
   for (const stream of held) stream.close();
   // Within the backoff reached so far (0.5 s, then 1 s, 2 s, ...).
