@@ -62,7 +62,7 @@ constexpr size_t kStaticFileLimit = size_t{4} * 1024 * 1024;
 // What a request may send in all, whatever it is: its headers, its body and
 // what is dropped of it, and the framing around the body (chunk sizes, and
 // the extensions the library skips without handing them on).
-constexpr uint64_t kRequestBytes = kConnectionMemory + kBodyLimit + kDroppedBodyLimit + 64 * 1024;
+constexpr uint64_t kRequestBytes = kConnectionMemory + kBodyLimit + kDroppedBodyLimit + uint64_t{64} * 1024;
 
 // Appends `bytes` in base64 to `out`, in place: a gauge's picture may be
 // as large as the panel, and is not copied once more to be sent.
