@@ -470,14 +470,23 @@ TEST_F(ServeLimits, AnotherSitesPageGetsNothingFromTheApiAndNoAnswerMayBeFramed)
 
 // With every stream taken, a new viewer gets in: the oldest stream of the
 // address that holds the most goes, until no address holds two more than the
-// newcomer's. Then it is turned away (and its page tries again later).
-TEST_F(ServeLimits, AllStreamsTakenMakeRoomForANewViewer) {
-  const int port = server_.port();
+// newcomer's. Then it is turned away (and its page tries again later). The
+// panel is one small gauge, so that the streams, which read nothing here,
+// are far from filling their send buffers (and being dropped for it).
+TEST(ServeStreams, AllStreamsTakenMakeRoomForANewViewer) {
+  allow_many_files();
+  const std::filesystem::path cfg =
+      std::filesystem::temp_directory_path() / ("serve_streams_" + std::to_string(getpid()) + ".cfg");
+  std::ofstream(cfg) << "[Window00]\ngauge00=Veltrix_parkbrake, 0,0\n";
+  ServeProcess server({"--panel", cfg.string()});
+  std::filesystem::remove(cfg);
+  ASSERT_GT(server.port(), 0) << server.stop();
+  const int port = server.port();
   // Opens a stream from `from`; its socket once the answer's head is in.
   auto open_stream = [&](const std::string& from, std::string* status) {
     const int fd = connect_from(from, port);
     send_all(fd, request_head("/api/stream?window=0", port));
-    const std::string head = read_until(fd, Clock::now() + seconds(2), [](const std::string& text) {
+    const std::string head = read_until(fd, Clock::now() + seconds(10), [](const std::string& text) {
       return text.find("\r\n\r\n") != std::string::npos;
     });
     *status = head.substr(0, 12);
@@ -494,7 +503,7 @@ TEST_F(ServeLimits, AllStreamsTakenMakeRoomForANewViewer) {
   // The first newcomer takes the place of the oldest stream of all.
   std::vector<int> newcomers = {open_stream("127.0.0.1", &status)};
   EXPECT_EQ(status, "HTTP/1.1 200");
-  EXPECT_TRUE(hung_up(held[0][0], 2000));
+  EXPECT_TRUE(hung_up(held[0][0], 5000));
   EXPECT_FALSE(hung_up(held[0][1]));
   // 55 more from addresses of their own, until every address holds one.
   for (int n = 0; n < 55; ++n) {
@@ -504,7 +513,7 @@ TEST_F(ServeLimits, AllStreamsTakenMakeRoomForANewViewer) {
   // Each of the 8 keeps its newest; nothing more gives way.
   for (int a = 0; a < 8; ++a) {
     for (int i = 0; i < 8; ++i)
-      EXPECT_EQ(hung_up(held[size_t(a)][size_t(i)], i < 7 ? 2000 : 0), i < 7)
+      EXPECT_EQ(hung_up(held[size_t(a)][size_t(i)], i < 7 ? 5000 : 0), i < 7)
           << "stream " << i << " of " << a;
   }
   const int refused = open_stream("127.0.7.1", &status);

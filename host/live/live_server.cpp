@@ -630,8 +630,9 @@ struct Server::Impl {
     for (const auto& [holder, count] : streams_of) most = std::max(most, count);
     const auto own = streams_of.find(address);
     if (most < (own != streams_of.end() ? own->second : 0) + 2) return false;
-    for (const auto& [order, oldest] : open_streams) {
-      if (streams_of[oldest->address] != most) continue;
+    for (const auto& [order, held] : open_streams) {
+      if (streams_of[held->address] != most) continue;
+      Stream* oldest = held;   // its entry goes with its place
       oldest->dropped = true;  // it ends at its next turn; the library closes it then
       release_stream(*oldest);
       hang_up(oldest->fd);
