@@ -103,17 +103,13 @@ int serve_command(const Invocation& invocation) {
   host::live::Session session(std::move(options));
   for (const std::string& line : session.problems()) std::cerr << "panel: " << line << "\n";
   host::live::Server server(session, host::live::default_web_dir());
-  const int bound = server.bind(address, port);
+  server.bind(address, port);
   for (const std::string& name : allowed_hosts) server.allow_host(name);
   if (live_feed) live_feed->start();  // its threads too keep the stop signals blocked
   session.start();
 
   const bool loopback = server.access_key().empty();
-  const std::string shown = address == "0.0.0.0" ? "127.0.0.1" : address;
-  const std::string key = server.access_key().empty() ? "" : "?key=" + server.access_key();
-  std::cout << "Serving the panel (" << source << ") at http://"
-            << (shown.find(':') != std::string::npos ? "[" + shown + "]" : shown) << ":" << bound << "/"
-            << key << "\n";
+  std::cout << "Serving the panel (" << source << ") at " << server.url() << "\n";
   if (!loopback) std::cout << "Listening on " << address << ": other machines can reach this panel.\n";
   if (!record_file.empty())
     std::cout << "Recording what the panel is fed to " << record_file

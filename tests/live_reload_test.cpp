@@ -2,8 +2,10 @@
 // their stamps, and swapped into the running session at the next update,
 // with the placed gauge measured and drawn again and the pages and the log told.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "host/flight_files/flight.h"
 #include "host/live/call_records.h"
 #include "host/live/live.h"
+#include "host/live/live_server.h"
 #include "host/live/module_watch.h"
 #include "host/sources/flight_source.h"
 #include "tests/host_test_support.h"
@@ -260,6 +263,42 @@ TEST_F(WatchedSession, ARefusedFileLeavesTheRunningModuleAndSaysWhy) {
     session->step();
     EXPECT_EQ(events_since(last), std::vector<uint32_t>{70021});
   }
+}
+
+// The page's overlay asked for while the module is swapped in and out on
+// the session's own thread: each answer reads the place as it stands.
+TEST_F(WatchedSession, TheOverlayIsServedWhileTheModuleIsSwapped) {
+  host::live::Server server(*session, "");
+  const int port = server.bind("127.0.0.1", 0);
+  session->start();
+  std::thread serving([&] { server.serve(); });
+  std::atomic<bool> done{false};
+  std::atomic<int> shown{0}, refused{0};
+  std::thread page([&] {
+    httplib::Client client("127.0.0.1", port);
+    while (!done) {
+      const auto res = client.Get("/api/overlay?layer=0");
+      if (res && res->status == 200) ++shown;
+      else if (!res || res->status != 503) ++refused;  // 503: not drawn yet
+    }
+  });
+  const std::string builds[] = {bytes_of(kFixtures / "second_build" / "Test_lamp.so"),
+                                bytes_of(kFixtures / "Test_lamp.so")};
+  for (int swap = 0; swap < 4; ++swap) {
+    write(lamp, builds[swap % 2]);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (session->snapshot()->notices.size() < size_t(swap + 1) && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(session->snapshot()->notices.size(), size_t(swap + 1)) << log.str();
+    EXPECT_TRUE(session->snapshot()->notices.back().reloaded) << log.str();
+  }
+  done = true;
+  page.join();
+  server.stop();
+  serving.join();
+  session->stop();
+  EXPECT_GT(shown, 0);
+  EXPECT_EQ(refused, 0);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ class ServeProcess {
     close(out[1]);
     output_fd_ = out[0];
     // The URL line: http://ADDRESS:PORT/ and the key, if any.
-    const std::regex url(R"(http://[^ :]+:(\d+)/(\?key=([0-9a-f]+))?)");
+    const std::regex url(R"(http://(\[[0-9a-f:]+\]|[^ :/]+):(\d+)/(\?key=([0-9a-f]+))?)");
     const Clock::time_point give_up = Clock::now() + seconds(30);
     std::smatch match;
     while (Clock::now() < give_up && !std::regex_search(output_, match, url)) {
@@ -100,8 +100,9 @@ class ServeProcess {
       }
     }
     if (std::regex_search(output_, match, url)) {
-      port_ = std::stoi(match[1]);
-      key_ = match[3];
+      host_ = match[1];
+      port_ = std::stoi(match[2]);
+      key_ = match[4];
     }
   }
   ~ServeProcess() { stop(); }
@@ -121,6 +122,7 @@ class ServeProcess {
     return output_;
   }
 
+  const std::string& host() const { return host_; }  // as the printed URL has it
   int port() const { return port_; }
   const std::string& key() const { return key_; }
 
@@ -170,6 +172,7 @@ class ServeProcess {
 
   pid_t pid_ = -1;
   int output_fd_ = -1;
+  std::string host_;
   int port_ = 0;
   std::string key_;
   std::string output_;
@@ -257,6 +260,26 @@ bool closed_by_server(int fd, int patience_ms = 0) {
   return false;  // still sending: open
 }
 
+// Whether the server has shut `fd` (or does within `wait_ms`), without
+// reading what it sent before.
+bool hung_up(int fd, int wait_ms = 0) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return poll(&p, 1, wait_ms) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// Sends `request` from 127.0.0.1 and returns the answer's head (status line
+// and headers), or what came before the server closed.
+std::string answer_head(int port, const std::string& request) {
+  const int fd = connect_from("127.0.0.1", port);
+  if (fd < 0) return {};
+  send_all(fd, request);
+  std::string answer = read_until(fd, Clock::now() + seconds(5), [](const std::string& text) {
+    return text.find("\r\n\r\n") != std::string::npos;
+  });
+  close(fd);
+  return answer.substr(0, answer.find("\r\n\r\n"));
+}
+
 void allow_many_files() {
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
@@ -295,12 +318,20 @@ TEST_F(ServeLimits, HugeBodiesAndHeaderFloodsKeepTheServerSmall) {
   std::string chunk = "10000\r\n" + std::string(0x10000, '[') + "\r\n";
   std::string headers;
   for (int i = 0; i < 1000; ++i) headers += "X-" + std::to_string(i) + ": v\r\n";
+  // One byte of body a chunk, each chunk with a long extension (which the
+  // library skips without handing it on).
+  std::string extended;
+  for (int i = 0; i < 8; ++i) extended += "1;" + std::string(8000, 'e') + "\r\n[\r\n";
   const Attack attacks[] = {
       {"a 20 MB chunked body",
        "POST /api/control HTTP/1.1\r\n" + host +
            "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
        chunk, size_t{20} << 20},
       {"one million headers", "GET /api/state HTTP/1.1\r\n" + host, headers, headers.size() * 1000},
+      {"20 MB of chunk extensions",
+       "POST /api/control HTTP/1.1\r\n" + host +
+           "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+       extended, size_t{20} << 20},
   };
   for (const Attack& attack : attacks) {
     size_t sent = 0;
@@ -401,6 +432,168 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
   }
 }
 
+// What a browser says of where a request comes from: another site's page
+// (a frame, a form, a script; a page of another port of this machine is
+// the same site, not this origin) gets nothing from the API, streams
+// included, while the panel's own pages and programs that say neither do.
+// No answer may be framed.
+TEST_F(ServeLimits, AnotherSitesPageGetsNothingFromTheApiAndNoAnswerMayBeFramed) {
+  const int port = server_.port();
+  const std::string own = "127.0.0.1:" + std::to_string(port);
+  const std::string pause = R"({"action": "pause"})";
+  const std::string post_pause =
+      "POST /api/control HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+      std::to_string(pause.size()) + "\r\n";
+  struct Case {
+    std::string head;     // the request line and any headers but Host
+    std::string host;     // its Host
+    std::string headers;  // what the browser says
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      {"GET /api/state HTTP/1.1\r\n", own, "", "HTTP/1.1 200"},
+      {"GET /api/state HTTP/1.1\r\n", own, "Sec-Fetch-Site: same-origin\r\n", "HTTP/1.1 200"},
+      {"GET /api/state HTTP/1.1\r\n", own, "Sec-Fetch-Site: none\r\n", "HTTP/1.1 200"},
+      {"GET /api/state HTTP/1.1\r\n", own, "Sec-Fetch-Site: cross-site\r\n", "HTTP/1.1 403"},
+      {"GET /api/state HTTP/1.1\r\n", own, "Sec-Fetch-Site: same-site\r\n", "HTTP/1.1 403"},
+      {"GET /api/state HTTP/1.1\r\n", own, "Sec-Fetch-Site: CROSS-SITE\r\n", "HTTP/1.1 403"},
+      {"GET /api/stream?window=0 HTTP/1.1\r\n", own, "Sec-Fetch-Site: cross-site\r\n", "HTTP/1.1 403"},
+      {"GET /api/stream?window=0 HTTP/1.1\r\n", own, "Sec-Fetch-Site: same-site\r\n", "HTTP/1.1 403"},
+      {"GET /api/stream?window=0 HTTP/1.1\r\n", own,
+       "Origin: http://localhost:" + std::to_string(port) + "\r\n", "HTTP/1.1 403"},
+      {"GET /api/stream?window=0 HTTP/1.1\r\n", own, "Sec-Fetch-Site: same-origin\r\n", "HTTP/1.1 200"},
+      {"GET /api/panel HTTP/1.1\r\n", own, "Origin: http://" + own + "\r\n", "HTTP/1.1 200"},
+      {"GET /api/panel HTTP/1.1\r\n", own, "Origin: HTTP://" + own + "\r\n", "HTTP/1.1 200"},
+      {"GET /api/panel HTTP/1.1\r\n", "localhost:" + std::to_string(port),
+       "Origin: http://localhost:" + std::to_string(port) + "\r\n", "HTTP/1.1 200"},
+      {"GET /api/panel HTTP/1.1\r\n", own, "Origin: null\r\n", "HTTP/1.1 403"},
+      {"GET /api/panel HTTP/1.1\r\n", own, "Origin: https://" + own + "\r\n", "HTTP/1.1 403"},
+      {"GET /api/panel HTTP/1.1\r\n", own, "Origin: http://" + own + ".rebound.example\r\n", "HTTP/1.1 403"},
+      {"GET /api/panel HTTP/1.1\r\n", own, "Origin: http://127.0.0.1:1\r\n", "HTTP/1.1 403"},
+      {"GET /api/panel HTTP/1.1\r\n", own, "Origin: http://" + own + "\r\nSec-Fetch-Site: cross-site\r\n",
+       "HTTP/1.1 403"},
+      // The page files may be fetched from anywhere: they cannot be framed.
+      {"GET / HTTP/1.1\r\n", own, "Sec-Fetch-Site: cross-site\r\n", "HTTP/1.1 200"},
+      {"GET /static/viewer.js HTTP/1.1\r\n", own, "Origin: null\r\n", "HTTP/1.1 200"},
+      {"GET /static/no_such.js HTTP/1.1\r\n", own, "", "HTTP/1.1 404"},
+      // Nor can another site's page press a button, by form or by script.
+      {post_pause, own, "Sec-Fetch-Site: cross-site\r\n", "HTTP/1.1 403"},
+      {post_pause, own, "Sec-Fetch-Site: same-site\r\nOrigin: http://127.0.0.1:1\r\n", "HTTP/1.1 403"},
+      {post_pause, own, "Origin: http://evil.example\r\n", "HTTP/1.1 403"},
+      // One Host, whichever comes first.
+      {"GET /api/state HTTP/1.1\r\n", own + "\r\nHost: rebound.example", "", "HTTP/1.1 400"},
+      {"GET /api/state HTTP/1.1\r\n", "rebound.example\r\nHost: " + own, "", "HTTP/1.1 400"},
+      {"GET /api/state HTTP/1.1\r\n", own + "\r\nhost: " + own, "", "HTTP/1.1 400"},
+  };
+  for (const Case& c : cases) {
+    const bool post = c.head.starts_with("POST");
+    const std::string head = answer_head(port, c.head + "Host: " + c.host + "\r\n" + c.headers +
+                                                   "Connection: close\r\n\r\n" + (post ? pause : ""));
+    const std::string what = c.head.substr(0, c.head.find(" HTTP")) + " " + c.headers;
+    EXPECT_EQ(head.substr(0, 12), c.status) << what << head;
+    EXPECT_NE(head.find("\r\nX-Frame-Options: DENY"), std::string::npos) << what << head;
+    EXPECT_NE(head.find("\r\nContent-Security-Policy: frame-ancestors 'none'"), std::string::npos) << what;
+  }
+  const nlohmann::json state = nlohmann::json::parse(get(port, "/api/state").body, nullptr, false);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["paused"], false) << "a refused post paused the flight";
+}
+
+// With every stream taken, a new viewer gets in: the oldest stream of the
+// address that holds the most goes, until no address holds two more than the
+// newcomer's. Then it is turned away (and its page tries again later). The
+// panel is one small gauge, so that the streams, which read nothing here,
+// are far from filling their send buffers (and being dropped for it).
+TEST(ServeStreams, AllStreamsTakenMakeRoomForANewViewer) {
+  allow_many_files();
+  const std::filesystem::path cfg =
+      std::filesystem::temp_directory_path() / ("serve_streams_" + std::to_string(getpid()) + ".cfg");
+  std::ofstream(cfg) << "[Window00]\ngauge00=Veltrix_parkbrake, 0,0\n";
+  ServeProcess server({"--panel", cfg.string()});
+  std::filesystem::remove(cfg);
+  ASSERT_GT(server.port(), 0) << server.stop();
+  const int port = server.port();
+  // Opens a stream from `from`; its socket once the answer's head is in.
+  auto open_stream = [&](const std::string& from, std::string* status) {
+    const int fd = connect_from(from, port);
+    send_all(fd, request_head("/api/stream?window=0", port));
+    const std::string head = read_until(fd, Clock::now() + seconds(10), [](const std::string& text) {
+      return text.find("\r\n\r\n") != std::string::npos;
+    });
+    *status = head.substr(0, 12);
+    return fd;
+  };
+  std::string status;
+  std::vector<std::vector<int>> held(8);  // 8 addresses, 8 streams each: all 64
+  for (int a = 0; a < 8; ++a) {
+    for (int i = 0; i < 8; ++i) {
+      held[size_t(a)].push_back(open_stream("127.0.5." + std::to_string(a + 1), &status));
+      ASSERT_EQ(status, "HTTP/1.1 200") << "stream " << i << " of address " << a;
+    }
+  }
+  // The first newcomer takes the place of the oldest stream of all.
+  std::vector<int> newcomers = {open_stream("127.0.0.1", &status)};
+  EXPECT_EQ(status, "HTTP/1.1 200");
+  EXPECT_TRUE(hung_up(held[0][0], 5000));
+  EXPECT_FALSE(hung_up(held[0][1]));
+  // 55 more from addresses of their own, until every address holds one.
+  for (int n = 0; n < 55; ++n) {
+    newcomers.push_back(open_stream("127.0.6." + std::to_string(n + 1), &status));
+    EXPECT_EQ(status, "HTTP/1.1 200") << "newcomer " << n;
+  }
+  // Each of the 8 keeps its newest; nothing more gives way.
+  for (int a = 0; a < 8; ++a) {
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(hung_up(held[size_t(a)][size_t(i)], i < 7 ? 5000 : 0), i < 7)
+          << "stream " << i << " of " << a;
+  }
+  const int refused = open_stream("127.0.7.1", &status);
+  EXPECT_EQ(status, "HTTP/1.1 503");
+  for (int fd : newcomers) EXPECT_FALSE(hung_up(fd));
+  close(refused);
+  for (int fd : newcomers) close(fd);
+  for (const std::vector<int>& fds : held) {
+    for (int fd : fds) close(fd);
+  }
+}
+
+// With every connection taken, a new client gets in in place of the oldest
+// connection of the address that holds the most; a newcomer of that address
+// itself is the one turned away.
+TEST_F(ServeLimits, AllConnectionsTakenMakeRoomForANewClient) {
+  const int port = server_.port();
+  const std::string request = request_head("/api/state", port);
+  // 2,000 from 32 addresses (63 for the first 16, 62 for the others), each
+  // answered once so that the server holds them all.
+  // Connects from `from` and is answered once on the connection, so that the
+  // server holds it; its socket, or -1.
+  auto answered = [&](const std::string& from) {
+    const int fd = connect_from(from, port);
+    send_all(fd, request);
+    const std::string answer = read_until(fd, Clock::now() + seconds(2), [](const std::string& text) {
+      return text.find("\r\n\r\n") != std::string::npos && text.back() == '}';  // the state, whole
+    });
+    if (answer.substr(0, 12) == "HTTP/1.1 200") return fd;
+    close(fd);
+    return -1;
+  };
+  std::vector<int> held;
+  held.reserve(2000);
+  for (size_t i = 0; i < 2000; ++i) {
+    held.push_back(answered("127.0.8." + std::to_string(1 + i % 32)));
+    ASSERT_GE(held.back(), 0) << i;
+  }
+  const int newcomer = answered("127.0.9.1");
+  EXPECT_GE(newcomer, 0);
+  EXPECT_TRUE(hung_up(held[0], 2000)) << "the oldest of an address of 63";
+  // All are taken again; one more of an address of 63 is the one to go.
+  EXPECT_EQ(get(port, "/api/state", "127.0.8.2").status, "");
+  EXPECT_FALSE(hung_up(newcomer));
+  for (size_t i = 1; i < 2000; ++i) ASSERT_FALSE(hung_up(held[i])) << i;
+  close(newcomer);
+  for (int fd : held) close(fd);
+}
+
 TEST(ServeAccess, BeyondLoopbackTheKeyIsPrintedOnceAndNeeded) {
   ServeProcess server({"--bind", "0.0.0.0", "--allow-host", "cockpit.local"});
   ASSERT_GT(server.port(), 0) << server.stop();
@@ -419,6 +612,26 @@ TEST(ServeAccess, BeyondLoopbackTheKeyIsPrintedOnceAndNeeded) {
   const std::string output = server.stop();
   EXPECT_NE(output.find("/?key=" + key + "\n"), std::string::npos) << output;
   EXPECT_EQ(output.find(key), output.rfind(key)) << output;  // once
+}
+
+// Bound to every IPv6 address, the URL printed is one that answers (there,
+// the loopback address), key and all.
+TEST(ServeAccess, AWildcardBindPrintsAnAddressThatAnswers) {
+  ServeProcess server({"--bind", "::"});
+  ASSERT_GT(server.port(), 0) << server.stop();
+  EXPECT_EQ(server.host(), "[::1]");
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_port = htons(uint16_t(server.port()));
+  address.sin6_addr = in6addr_loopback;
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  send_all(fd, "GET /api/state?key=" + server.key() + " HTTP/1.1\r\nHost: " + server.host() + ":" +
+                   std::to_string(server.port()) + "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(read_until(fd, Clock::now() + seconds(5), [](const std::string&) { return false; }).substr(0, 12),
+            "HTTP/1.1 200")
+      << server.stop();
+  close(fd);
 }
 
 // The peak memory of a `panel serve` of the panel `lines` (one window), in

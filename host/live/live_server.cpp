@@ -1,8 +1,10 @@
 #include "host/live/live_server.h"
 
 #include <arpa/inet.h>
+#include <linux/tcp.h>
 #include <microhttpd.h>
 #include <netdb.h>
+#include <strings.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -13,12 +15,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -45,6 +47,7 @@ constexpr size_t kDroppedBodyLimit = size_t{1} << 20;        // read past that l
 constexpr size_t kLineLimit = size_t{8} * 1024;              // the path, and each header line
 constexpr size_t kConnectionMemory = size_t{32} * 1024;      // request line and headers, all of them
 constexpr unsigned kConnectionLimit = 2000;                  // open connections in all
+constexpr unsigned kSpareConnections = 64;                   // taken past it while one is made room for
 constexpr unsigned kConnectionsPerAddress = 64;              // open connections of one client address
 constexpr int kStreamLimit = 64;                             // event streams in all
 constexpr int kStreamsPerAddress = 8;                        // event streams of one client address
@@ -56,6 +59,10 @@ constexpr auto kRequestDeadline = std::chrono::seconds(10);  // a whole request 
 constexpr auto kIdleComment = std::chrono::seconds(1);       // a stream with no news says so this often
 constexpr int kInspectTries = 20;                            // updates an inspector report is waited for
 constexpr size_t kStaticFileLimit = size_t{4} * 1024 * 1024;
+// What a request may send in all, whatever it is: its headers, its body and
+// what is dropped of it, and the framing around the body (chunk sizes, and
+// the extensions the library skips without handing them on).
+constexpr uint64_t kRequestBytes = kConnectionMemory + kBodyLimit + kDroppedBodyLimit + uint64_t{64} * 1024;
 
 // Appends `bytes` in base64 to `out`, in place: a gauge's picture may be
 // as large as the panel, and is not copied once more to be sent.
@@ -355,7 +362,7 @@ bool same_key(const std::string& given, const std::string& key) {
 // Enough open files for every connection the server may hold.
 void allow_enough_files() {
   rlimit files{};
-  const rlim_t wanted = kConnectionLimit + 256;
+  const rlim_t wanted = kConnectionLimit + kSpareConnections + 256;
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
     files.rlim_cur = std::min(wanted, files.rlim_max);
     setrlimit(RLIMIT_NOFILE, &files);
@@ -380,7 +387,10 @@ struct Server::Impl {
   struct Stream {
     Impl* server = nullptr;
     MHD_Connection* connection = nullptr;
+    int fd = -1;
     std::string address;
+    uint64_t order = 0;                // when it was opened, among all streams
+    std::atomic<bool> dropped{false};  // made room for a newer viewer's (Impl::make_room_for_stream)
     std::vector<int> places;  // the window's placed gauges
     std::vector<uint64_t> versions;
     uint64_t frame = 0;
@@ -399,10 +409,14 @@ struct Server::Impl {
     size_t received = 0;
     int tries = 0;
   };
-  // One connection, for the deadline of the request it is in.
+  // One connection, for the deadline of the request it is in, what that
+  // request has sent, and its place among its address's connections.
   struct Tracked {
     int fd = -1;
+    std::string address;
+    uint64_t order = 0;  // when it was opened, among all connections
     Clock::time_point deadline;
+    uint64_t received_before = 0;  // bytes the connection had sent when its request began
     bool closing = false;
   };
 
@@ -419,8 +433,12 @@ struct Server::Impl {
   std::mutex mutex;  // guards what follows
   std::condition_variable stopped;
   std::vector<MHD_Connection*> waiting;  // suspended until the next update
-  std::set<Tracked*> connections;
-  std::map<std::string, int> streams_of;  // client address -> event streams
+  std::map<uint64_t, Tracked*> connections;        // by order, the oldest first
+  std::map<std::string, unsigned> connections_of;  // client address -> connections not closing
+  unsigned held_connections = 0;                   // connections not closing
+  uint64_t opened = 0;                             // connections and streams so far, for their order
+  std::map<uint64_t, Stream*> open_streams;        // by order, the oldest first
+  std::map<std::string, int> streams_of;           // client address -> event streams
   int streams = 0;
 
   Impl(Session& s, std::string dir) : session(s), web_dir(std::move(dir)) {}
@@ -565,6 +583,7 @@ struct Server::Impl {
   static ssize_t read_stream(void* closure, uint64_t, char* buffer, size_t size) {
     Stream& stream = *static_cast<Stream*>(closure);
     Impl& server = *stream.server;
+    if (stream.dropped) return MHD_CONTENT_READER_END_WITH_ERROR;  // closes the connection
     if (stream.sent == stream.pending.size()) {
       stream.pending.clear();
       stream.sent = 0;
@@ -591,8 +610,44 @@ struct Server::Impl {
     std::unique_ptr<Stream> stream(static_cast<Stream*>(closure));
     stream->server->session.forget(stream->view);
     std::lock_guard lock(stream->server->mutex);
-    --stream->server->streams;
-    if (--stream->server->streams_of[stream->address] == 0) stream->server->streams_of.erase(stream->address);
+    if (!stream->dropped) stream->server->release_stream(*stream);
+  }
+
+  // Gives up the place `stream` held among the streams (under the lock).
+  void release_stream(Stream& stream) {
+    open_streams.erase(stream.order);
+    --streams;
+    if (--streams_of[stream.address] == 0) streams_of.erase(stream.address);
+  }
+
+  // When every stream is taken, a new viewer is not simply turned away: the
+  // oldest stream of the address that holds the most goes, as long as that
+  // address holds at least two more than the newcomer's, so that a newcomer
+  // never takes the place of one no better off than itself (under the lock;
+  // false when none may go). Its page sees the stream end and opens it again.
+  bool make_room_for_stream(const std::string& address) {
+    int most = 0;
+    for (const auto& [holder, count] : streams_of) most = std::max(most, count);
+    const auto own = streams_of.find(address);
+    if (most < (own != streams_of.end() ? own->second : 0) + 2) return false;
+    for (const auto& [order, held] : open_streams) {
+      if (streams_of[held->address] != most) continue;
+      Stream* oldest = held;   // its entry goes with its place
+      oldest->dropped = true;  // it ends at its next turn; the library closes it then
+      release_stream(*oldest);
+      hang_up(oldest->fd);
+      return true;
+    }
+    return false;
+  }
+
+  // Ends the connection `fd` at once, what it has not sent yet dropped (a page
+  // that reads nothing would otherwise never see the end), and wakes the
+  // library to close it.
+  static void hang_up(int fd) {
+    const linger abort{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    shutdown(fd, SHUT_RDWR);
   }
 
   // Resumes what waits for an update. Every connection in `waiting` was
@@ -629,17 +684,20 @@ struct Server::Impl {
     auto stream = std::make_unique<Stream>();
     stream->server = this;
     stream->connection = connection;
+    stream->fd = tracked->fd;
     stream->address = client_address(connection);
     stream->places = session.windows()[size_t(window)].places;
     stream->versions.assign(session.places().size(), 0);
     {
       std::lock_guard lock(mutex);
-      if (streams >= kStreamLimit || streams_of[stream->address] >= kStreamsPerAddress) {
-        if (streams_of[stream->address] == 0) streams_of.erase(stream->address);
+      const auto own = streams_of.find(stream->address);
+      if ((own != streams_of.end() && own->second >= kStreamsPerAddress) ||
+          (streams >= kStreamLimit && !make_room_for_stream(stream->address)))
         return answer(connection, error_answer(503, "too many viewers are connected"));
-      }
       ++streams;
       ++streams_of[stream->address];
+      stream->order = ++opened;
+      open_streams[stream->order] = stream.get();
       // A stream has no end: the request deadline stops here, and a page
       // that stops reading is dropped once nothing has gone out for a while.
       tracked->deadline = Clock::time_point::max();
@@ -670,9 +728,31 @@ struct Server::Impl {
     return value != nullptr ? value : "";
   }
 
+  // How many headers named `name` the request has.
+  static int header_count(MHD_Connection* connection, const char* name) {
+    struct Count {
+      const char* name;
+      int found = 0;
+    } count{name};
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void* closure, MHD_ValueKind, const char* key, const char*) {
+          auto& c = *static_cast<Count*>(closure);
+          if (key != nullptr && strcasecmp(key, c.name) == 0) ++c.found;
+          return MHD_YES;
+        },
+        &count);
+    return count.found;
+  }
+
   static MHD_Result queue(MHD_Connection* connection, int status, MHD_Response* response) {
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+    // No page may frame the panel: another site's page could lay its own
+    // over it and have the pilot's clicks land on the panel's buttons. The
+    // policy is one of its own, so that any other an answer carries holds too.
+    MHD_add_response_header(response, "X-Frame-Options", "DENY");
+    MHD_add_response_header(response, "Content-Security-Policy", "frame-ancestors 'none'");
     const MHD_Result queued = MHD_queue_response(connection, unsigned(status), response);
     MHD_destroy_response(response);
     return queued;
@@ -684,6 +764,22 @@ struct Server::Impl {
     MHD_add_response_header(response, "Content-Type", a.type.c_str());
     MHD_add_response_header(response, "Cache-Control", a.cache);
     return queue(connection, a.status, response);
+  }
+
+  // Whether a browser says the request comes from another site's page (a
+  // frame, a form, a script of it), which may not use the API even on
+  // loopback, where no key is asked for. Sec-Fetch-Site is "same-origin"
+  // for the panel's own pages and "none" for an address the user typed; a
+  // "same-site" page is never this one (a page of another port of this
+  // machine is the same site). Origin, when sent, must be the panel's own
+  // (`host` is the request's Host, already known to be this server).
+  // Requests that say neither (programs, not browsers) are not refused.
+  static bool from_another_site(MHD_Connection* connection, const std::string& host) {
+    const char* site = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Sec-Fetch-Site");
+    if (site != nullptr && std::strcmp(site, "same-origin") != 0 && std::strcmp(site, "none") != 0)
+      return true;
+    const char* origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
+    return origin != nullptr && lower(origin) != "http://" + host;
   }
 
   // Whether the request may be served: its Host names this server (a page
@@ -709,7 +805,10 @@ struct Server::Impl {
       }
     }
     if (!known) return error_answer(403, "this panel answers only to its own address (see --allow-host)");
-    if (key.empty() || !path.starts_with("/api/")) return std::nullopt;
+    if (!path.starts_with("/api/")) return std::nullopt;
+    if (from_another_site(connection, host))
+      return error_answer(403, "this panel answers only its own pages, not another site's");
+    if (key.empty()) return std::nullopt;
     const char* given = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Panel-Key");
     if (given == nullptr) given = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "key");
     if (given == nullptr || !same_key(given, key))
@@ -753,8 +852,9 @@ struct Server::Impl {
     if (path == "/api/overlay") {
       const char* asked = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "layer");
       int layer = 0;
+      // The place as it stands: a reload on the cycle thread may change it.
       if (asked == nullptr || !whole_number(asked, 0, int(session.places().size()) - 1, &layer) ||
-          !session.places()[size_t(layer)].problem.empty())
+          !session.place(layer).problem.empty())
         return error_answer(404, "no such layer on the panel");
       if (const auto overlay = session.overlay(layer)) return json_answer(overlay_json(layer, *overlay));
       // The overlays are drawn at one of the next updates, once asked for.
@@ -762,6 +862,11 @@ struct Server::Impl {
       return error_answer(503, "the overlay is not ready yet");
     }
     return error_answer(404, "no such page");
+  }
+
+  static Tracked* tracked_of(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info != nullptr ? static_cast<Tracked*>(info->socket_context) : nullptr;
   }
 
   static MHD_Result on_request(void* closure, MHD_Connection* connection, const char* url, const char* method,
@@ -772,6 +877,9 @@ struct Server::Impl {
     if (request == nullptr) {
       // The headers are in: refuse what needs no body to refuse.
       *context = request = new Request;
+      // One Host only: the library and the check below would each read one of them.
+      if (header_count(connection, "Host") > 1)
+        return answer(connection, error_answer(400, "a request has one Host header"));
       if (auto refusal = server.refused(connection, path)) return answer(connection, *refusal);
       if (path.size() > kLineLimit) return answer(connection, error_answer(414, "the path is too long"));
       bool long_header = false;
@@ -787,9 +895,7 @@ struct Server::Impl {
       if (length != nullptr && std::strtoull(length, nullptr, 10) > kBodyLimit)
         return answer(connection, error_answer(413, "the body is too long"));
       if (std::strcmp(method, "GET") == 0 && path == "/api/stream") {
-        auto* tracked = static_cast<Tracked*>(
-            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
-        return server.stream(connection, tracked);
+        return server.stream(connection, tracked_of(connection));
       }
       return MHD_YES;
     }
@@ -798,8 +904,14 @@ struct Server::Impl {
       // the limit is kept. The library answers only once the body is in:
       // a little more is read and dropped for the 413, and a flood ends the
       // connection.
+      // What frames the body counts too: the library skips chunk extensions
+      // without handing them on, and a body of one-byte chunks each with a
+      // long extension would otherwise be read until the deadline.
       request->received += *upload_size;
-      if (request->received > kBodyLimit + kDroppedBodyLimit) return MHD_NO;
+      const Tracked* tracked = tracked_of(connection);
+      if (request->received > kBodyLimit + kDroppedBodyLimit ||
+          (tracked != nullptr && past_request_bytes(*tracked)))
+        return MHD_NO;
       if (request->received <= kBodyLimit) request->body.append(upload, *upload_size);
       *upload_size = 0;
       return MHD_YES;
@@ -816,8 +928,54 @@ struct Server::Impl {
     *context = nullptr;
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     std::lock_guard lock(server.mutex);
-    if (info != nullptr && info->socket_context != nullptr)
-      static_cast<Tracked*>(info->socket_context)->deadline = Clock::now() + kRequestDeadline;
+    if (info != nullptr && info->socket_context != nullptr) {
+      auto* tracked = static_cast<Tracked*>(info->socket_context);
+      tracked->deadline = Clock::now() + kRequestDeadline;
+      tracked->received_before = bytes_received(tracked->fd);
+    }
+  }
+
+  // What the connection `fd` has sent so far, as the kernel counts it.
+  static uint64_t bytes_received(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (fd < 0 || getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+      return 0;
+    return info.tcpi_bytes_received;
+  }
+
+  // Whether the request on `tracked` has sent more than any request may (kRequestBytes).
+  static bool past_request_bytes(const Tracked& tracked) {
+    const uint64_t now = bytes_received(tracked.fd);
+    return now > tracked.received_before && now - tracked.received_before > kRequestBytes;
+  }
+
+  // Cuts `tracked` (under the lock): the library sees its socket shut and closes it.
+  void cut(Tracked* tracked) {
+    if (tracked->closing) return;
+    tracked->closing = true;
+    --held_connections;
+    if (--connections_of[tracked->address] == 0) connections_of.erase(tracked->address);
+    if (tracked->fd >= 0) hang_up(tracked->fd);
+  }
+
+  // Past the connections' limit a new one is not simply turned away: as for
+  // the streams (make_room_for_stream), the oldest connection of the address
+  // that holds the most goes, if that address holds at least two more than
+  // the newcomer's; otherwise the newcomer does (under the lock).
+  void make_room_for(Tracked* newcomer) {
+    unsigned most = 0;
+    for (const auto& [holder, count] : connections_of) most = std::max(most, count);
+    if (most >= connections_of[newcomer->address] + 1) {
+      for (const auto& [order, oldest] : connections) {
+        if (oldest != newcomer && !oldest->closing && connections_of[oldest->address] == most) {
+          cut(oldest);
+          return;
+        }
+      }
+    }
+    cut(newcomer);
   }
 
   // Each connection is tracked from its start, so that a request's deadline
@@ -831,12 +989,20 @@ struct Server::Impl {
       auto* tracked = new Tracked;
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       tracked->fd = info != nullptr ? info->connect_fd : -1;
+      tracked->address = client_address(connection);
+      tracked->order = ++server.opened;
       tracked->deadline = Clock::now() + kRequestDeadline;
-      server.connections.insert(tracked);
+      server.connections[tracked->order] = tracked;
+      ++server.connections_of[tracked->address];
+      if (++server.held_connections > kConnectionLimit) server.make_room_for(tracked);
       *context = tracked;
     } else {
       auto* tracked = static_cast<Tracked*>(*context);
-      server.connections.erase(tracked);
+      if (!tracked->closing) {
+        --server.held_connections;
+        if (--server.connections_of[tracked->address] == 0) server.connections_of.erase(tracked->address);
+      }
+      server.connections.erase(tracked->order);
       delete tracked;
     }
   }
@@ -851,11 +1017,11 @@ struct Server::Impl {
       wake_waiting();
       std::lock_guard lock(mutex);
       const Clock::time_point now = Clock::now();
-      for (Tracked* tracked : connections) {
-        if (!tracked->closing && tracked->deadline < now && tracked->fd >= 0) {
-          tracked->closing = true;
-          shutdown(tracked->fd, SHUT_RDWR);
-        }
+      for (const auto& [order, tracked] : connections) {
+        if (tracked->closing || tracked->fd < 0) continue;
+        // A stream (no deadline) sends nothing once it has asked.
+        const bool streaming = tracked->deadline == Clock::time_point::max();
+        if (tracked->deadline < now || (!streaming && past_request_bytes(*tracked))) cut(tracked);
       }
     }
   }
@@ -908,6 +1074,17 @@ void Server::allow_host(const std::string& name) { impl_->allowed.push_back(lowe
 
 const std::string& Server::access_key() const { return impl_->key; }
 
+std::string Server::url() const {
+  // A wildcard bind takes every address of the machine; loopback is one
+  // that answers whatever the network.
+  std::string host = impl_->address.starts_with("::ffff:") ? impl_->address.substr(7) : impl_->address;
+  if (host == "0.0.0.0") host = "127.0.0.1";
+  if (host == "::") host = "::1";
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  return "http://" + host + ":" + std::to_string(impl_->port) + "/" +
+         (impl_->key.empty() ? "" : "?key=" + impl_->key);
+}
+
 void Server::serve() {
   Impl& s = *impl_;
   if (s.listen_fd < 0 || s.stopping) return;
@@ -916,7 +1093,7 @@ void Server::serve() {
   s.daemon = MHD_start_daemon(
       MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | (six ? MHD_USE_IPv6 : 0), 0, nullptr,
       nullptr, &Impl::on_request, &s, MHD_OPTION_LISTEN_SOCKET, s.listen_fd, MHD_OPTION_CONNECTION_LIMIT,
-      kConnectionLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress,
+      kConnectionLimit + kSpareConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
       MHD_OPTION_NOTIFY_COMPLETED, &Impl::on_completed, &s, MHD_OPTION_NOTIFY_CONNECTION,
       &Impl::on_connection, &s, MHD_OPTION_UNESCAPE_CALLBACK, &unescape, nullptr, MHD_OPTION_END);

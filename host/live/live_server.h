@@ -29,11 +29,15 @@
 // POST bodies are JSON sent as application/json (so that other sites' pages
 // cannot post to it). A request whose Host is not the server's own address
 // (or a name given to allow_host) gets 403: a page of a name made to point
-// here cannot use it. Bound beyond loopback, the API (not the page files)
-// needs the access key, as the X-Panel-Key header or a `key` parameter.
+// here cannot use it. Nor can another site's page open in the same browser:
+// the API refuses (403) what a browser marks as coming from one (its
+// Sec-Fetch-Site, or an Origin not this panel's), and no answer may be
+// framed. Bound beyond loopback, the API (not the page files) needs the
+// access key, as the X-Panel-Key header or a `key` parameter.
 // Requests are bounded whatever their encoding and pace (bodies 16 KiB,
 // headers and paths 8 KiB, a whole request 10 s; connections and event
-// streams per client address and in all: see live_server.cpp); anything
+// streams per client address and in all, the caps in all making room for a
+// newcomer: see live_server.cpp); anything
 // malformed gets a 4xx and the server goes on.
 #pragma once
 
@@ -60,6 +64,9 @@ class Server {
   void allow_host(const std::string& name);
   // The key the API needs after bind(); empty on loopback, where none is.
   const std::string& access_key() const;
+  // The address to open the panel at after bind(), with the key when one is
+  // needed; for a bind to every address (0.0.0.0, ::), the loopback one.
+  std::string url() const;
   // Serves until stop() (blocks the calling thread).
   void serve();
   void stop();
