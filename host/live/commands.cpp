@@ -35,7 +35,10 @@ void Session::take_commands() {
     switch (c.kind) {
       case Command::kMouse: click(c); break;
       case Command::kPause: paused_ = c.flag; break;
-      case Command::kRestart: source_->restart(*host_); break;
+      case Command::kRestart:
+        source_->restart(*host_);
+        disconnect_alert_.reset();  // the autopilot starts afresh with the flight, unheard
+        break;
       case Command::kPower: power_ = c.flag; break;
       case Command::kSpeed: speed_ = c.number; break;
     }

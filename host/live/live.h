@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_panel.h"
 #include "call_records.h"
 #include "gauge_picture.h"
 #include "host.h"
@@ -125,6 +126,7 @@ struct Snapshot {
   std::vector<PictureVersion> pictures;  // by placed gauge id
   std::vector<EventRecord> events;       // the most recent, oldest first
   std::map<uint32_t, double> tokens;     // every token value the gauges were given at this update
+  audio::Heard audio;                    // what the pages play (audio_panel.h)
   // Changes when a placed gauge's size, rectangles or tooltip changed (a
   // module reloaded): a page then reads the panel again (Session::place).
   uint64_t layout = 0;
@@ -255,6 +257,7 @@ class Session {
   std::vector<Hold> holds_;
   std::unique_ptr<flight::Recorder> recorder_;
   double recorded_time_ = 0;  // seconds of the recording: the flight's time, or the wall's with a feed
+  audio::DisconnectAlert disconnect_alert_;
   std::unique_ptr<ModuleWatch> watch_;  // null without --watch
   std::ostream* log_ = nullptr;
   uint64_t layout_version_ = 0;

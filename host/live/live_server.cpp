@@ -126,7 +126,8 @@ std::string state_json(const Snapshot& s) {
   return "{\"frame\": " + std::to_string(s.frame) + ", \"time\": " + json_number(s.source.time) +
          ", \"phase\": " + json_string(s.source.phase) + ", \"paused\": " + (s.paused ? "true" : "false") +
          ", \"power\": " + (s.power ? "true" : "false") + ", \"speed\": " + json_number(s.speed) +
-         ", \"feed\": " + connection_json(s) + ", \"layout\": " + std::to_string(s.layout) + "}";
+         ", \"feed\": " + connection_json(s) + ", \"layout\": " + std::to_string(s.layout) +
+         ", \"audio\": " + audio::heard_json(s.audio) + "}";
 }
 
 // GET /api/tokens: what the panel is fed, as of the last update.
