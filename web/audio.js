@@ -43,7 +43,8 @@ function keepSettings() {
 }
 
 function applyVolume() {
-  if (master) master.gain.setValueAtTime(settings.muted ? 0 : settings.volume, context.currentTime);
+  viewer.audio.volume = settings.muted ? 0 : settings.volume;
+  if (master) master.gain.setValueAtTime(viewer.audio.volume, context.currentTime);
   const mute = $('mute');
   mute.textContent = settings.muted ? '🔇 Sound' : '🔊 Sound';
   mute.setAttribute('aria-pressed', String(settings.muted));
