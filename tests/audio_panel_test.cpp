@@ -21,12 +21,9 @@ using Tokens = std::map<uint32_t, double>;
 
 // Tuned to the bay's stations, each received, every audio button off.
 Tokens tuned() {
-  return {{token::kNavigationPower, 1},
-          {token::kNav1Active, host::radio::frequency_word(113.00)},
-          {token::kNav1Signal, 1},
-          {token::kNav2Active, host::radio::frequency_word(114.50)},
-          {token::kNav2Signal, 1},
-          {token::kAdfFrequency, host::radio::adf_word(345)},
+  return {{token::kNavigationPower, 1}, {token::kNav1Active, host::radio::frequency_word(113.00)},
+          {token::kNav1Signal, 1},      {token::kNav2Active, host::radio::frequency_word(114.50)},
+          {token::kNav2Signal, 1},      {token::kAdfFrequency, host::radio::adf_word(345)},
           {token::kAdfReception, 1}};
 }
 
@@ -50,7 +47,8 @@ TEST(AudioPanel, WhatEachSettingPlays) {
       {"a marker value no beacon has", with(tuned(), {{token::kAudioMarker, 1}, {token::kMarkerBeacon, 4}}),
        R"({"marker": 0, "idents": [], "alert": false})"},
       {"every receiver selected",
-       with(tuned(), {{token::kAudioNav1, 1}, {token::kAudioNav2, 1}, {token::kAudioDme, 1}, {token::kAudioAdf, 1}}),
+       with(tuned(),
+            {{token::kAudioNav1, 1}, {token::kAudioNav2, 1}, {token::kAudioDme, 1}, {token::kAudioAdf, 1}}),
        R"({"marker": 0, "idents": [{"receiver": "NAV1", "ident": "BAY"}, {"receiver": "NAV2", "ident": "WES"}, )"
        R"({"receiver": "DME", "ident": "BAY"}, {"receiver": "ADF", "ident": "BY"}], "alert": false})"},
       {"the ILS's ident and its DME's",
@@ -68,7 +66,9 @@ TEST(AudioPanel, WhatEachSettingPlays) {
        with(tuned(), {{token::kAdfFrequencyExtension, 0x100}, {token::kAudioAdf, 1}}),
        R"({"marker": 0, "idents": [], "alert": false})"},
       {"no navigation power",
-       with(tuned(), {{token::kNavigationPower, 0}, {token::kAudioMarker, 1}, {token::kMarkerBeacon, 1},
+       with(tuned(), {{token::kNavigationPower, 0},
+                      {token::kAudioMarker, 1},
+                      {token::kMarkerBeacon, 1},
                       {token::kAudioNav1, 1}}),
        R"({"marker": 0, "idents": [], "alert": false})"},
   };
