@@ -1,7 +1,7 @@
 // `panel serve`: the live panel in the browser.
 //
 //   panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--record FILE]
-//               [--bind ADDRESS] [--port N] [--rate N] [--allow-host NAME]... [--watch]
+//               [--bind ADDRESS] [--port N] [--rate N] [--allow-host NAME]... [--watch] [--bindings FILE]
 //
 // Loads the panel's modules, flies the built-in default flight (or a flight
 // file, or the state of a running FlightGear: --feed) at the update rate and
@@ -13,7 +13,8 @@
 // update, to a flight file that --flight flies again. With --watch a module
 // file replaced in the gauges folder (a gauge rebuilt) is swapped in while
 // the panel flies, and a file that is refused is told on the page and on
-// standard error.
+// standard error. --bindings gives the page a file of bindings of keys and
+// gamepad controls to knobs, clicks and key events (bindings.h).
 #include <pthread.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@
 #include <iostream>
 #include <thread>
 
+#include "bindings.h"
 #include "commands.h"
 #include "feed_source.h"
 #include "flight_source.h"
@@ -36,13 +38,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--record FILE] "
-    "[--bind 127.0.0.1] [--port 8080] [--rate 18] [--allow-host NAME]... [--watch]";
+    "[--bind 127.0.0.1] [--port 8080] [--rate 18] [--allow-host NAME]... [--watch] [--bindings FILE]";
 
 }  // namespace
 
 int serve_command(const Invocation& invocation) {
-  std::string panel_file, flight_file, feed, record_file, address = "127.0.0.1", port_text = "8080",
-                                                          rate_text = "18";
+  std::string panel_file, flight_file, feed, record_file, bindings_file, address = "127.0.0.1",
+                                                                         port_text = "8080", rate_text = "18";
   std::vector<std::string> allowed_hosts;
   bool watch = false;
   read_options(invocation.args,
@@ -50,6 +52,7 @@ int serve_command(const Invocation& invocation) {
                 {"--flight", &flight_file},
                 {"--feed", &feed},
                 {"--record", &record_file},
+                {"--bindings", &bindings_file},
                 {"--bind", &address},
                 {"--port", &port_text},
                 {"--rate", &rate_text},
@@ -59,6 +62,9 @@ int serve_command(const Invocation& invocation) {
   const int port = whole_number(port_text, "--port", 0, 65535);
   const int rate = whole_number(rate_text, "--rate", 1, 100);
   if (panel_file.empty()) panel_file = default_panel(invocation);
+  // Read before anything starts, so that a fault in it is told at once.
+  std::vector<host::live::Binding> bindings;
+  if (!bindings_file.empty()) bindings = host::live::read_bindings(bindings_file);
 
   host::live::Options options;
   options.host.gauges_dir = invocation.gauges_dir;
@@ -104,6 +110,7 @@ int serve_command(const Invocation& invocation) {
   host::live::Server server(session, host::live::default_web_dir());
   const int bound = server.bind(address, port);
   for (const std::string& name : allowed_hosts) server.allow_host(name);
+  server.set_bindings(std::move(bindings));
   if (live_feed) live_feed->start();  // its threads too keep the stop signals blocked
   session.start();
 

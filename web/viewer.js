@@ -6,6 +6,7 @@
 //
 // This module wires the parts together; each keeps its own state.
 import { hear, startAudio } from './audio.js';
+import {startBindings} from './bindings.js';
 import { countFrame, showFlight, showState, startControls } from './controls.js';
 import { $ } from './dom.js';
 import { listGauges, startInspector } from './inspector.js';
@@ -57,5 +58,6 @@ if (response.status === 403) {
   listGauges();
   showFlight();
   startStream(onFrame);
+  startBindings();
   viewer.ready = true;
 }

@@ -187,6 +187,9 @@ class Session {
   bool mouse(int window, double x, double y, MouseAction action, int pointer);
   void pause(bool paused);
   void restart();
+  // Sends key event `id` with `value` at the next update, as a module's
+  // click would (a button box's binding): logged, and answered by the source.
+  void key_event(uint32_t id, int32_t value);
   void power(bool on);
   bool speed(double factor);  // false when outside 0.1 … 64
   // The latest inspector report of a module on the panel (JSON text:

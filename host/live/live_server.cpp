@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bindings.h"
 #include "element_kind.h"
 #include "host.h"
 #include "json_text.h"
@@ -414,6 +415,7 @@ struct Server::Impl {
   std::string address;
   std::string key;                   // empty: none needed (loopback)
   std::vector<std::string> allowed;  // names given by allow_host
+  std::vector<Binding> bindings;     // set before serving, read-only after
   MHD_Daemon* daemon = nullptr;
   std::atomic<bool> stopping{false};
 
@@ -467,6 +469,20 @@ struct Server::Impl {
         !session.mouse(int(window), body["x"].get<double>(), body["y"].get<double>(), action->second,
                        pointer))
       return error_answer(404, "no such window");
+    return json_answer("{\"ok\": true}");
+  }
+
+  // POST /api/event {"binding": N}: the key event of binding N (numbered
+  // from 1) of the bindings file; no other event can be sent this way.
+  Answer key_event(const std::string& type, const std::string& text) {
+    json body;
+    if (auto refused = read_body(type, text, &body)) return *refused;
+    const json& n = body.contains("binding") ? body["binding"] : json();
+    if (!n.is_number_unsigned() || n.get<uint64_t>() < 1 || n.get<uint64_t>() > bindings.size() ||
+        bindings[n.get<uint64_t>() - 1].action != Binding::Action::kEvent)
+      return error_answer(404, "no such key event binding");
+    const Binding& b = bindings[n.get<uint64_t>() - 1];
+    session.key_event(b.event, b.value);
     return json_answer("{\"ok\": true}");
   }
 
@@ -726,6 +742,7 @@ struct Server::Impl {
       const std::string type = header(connection, "Content-Type");
       if (path == "/api/mouse") return mouse(type, request.body);
       if (path == "/api/control") return control(type, request.body);
+      if (path == "/api/event") return key_event(type, request.body);
       return error_answer(404, "no such page");
     }
     if (method != "GET" && method != "HEAD") return error_answer(404, "no such page");
@@ -740,6 +757,7 @@ struct Server::Impl {
     if (path == "/api/panel") return json_answer(panel_json(session));
     if (path == "/api/tokens") return json_answer(tokens_json(*session.snapshot()));
     if (path == "/api/state") return json_answer(state_json(*session.snapshot()));
+    if (path == "/api/bindings") return json_answer(bindings_json(bindings));
     if (path == "/api/inspect") {
       const char* asked = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "module");
       const std::string module = asked != nullptr ? asked : "";
@@ -906,6 +924,8 @@ int Server::bind(const std::string& address, int port) {
 }
 
 void Server::allow_host(const std::string& name) { impl_->allowed.push_back(lower(name)); }
+
+void Server::set_bindings(std::vector<Binding> bindings) { impl_->bindings = std::move(bindings); }
 
 const std::string& Server::access_key() const { return impl_->key; }
 
