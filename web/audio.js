@@ -10,7 +10,7 @@ import { $ } from './dom.js';
 import { keyings, soundsOf } from './morse.js';
 import { viewer } from './state.js';
 
-const kAhead = 0.4;         // seconds of keying scheduled ahead of the audio clock
+const kAhead = 1.2;         // seconds scheduled ahead: a hidden tab's timers slow to one a second
 const kTickMs = 100;        // how often more is scheduled
 const kLevel = 0.25;        // a sound's gain while keyed, before the volume
 const kSettingsKey = 'panel.audio';
