@@ -46,7 +46,8 @@ function applyVolume() {
   viewer.audio.volume = settings.muted ? 0 : settings.volume;
   if (master) master.gain.setValueAtTime(viewer.audio.volume, context.currentTime);
   const mute = $('mute');
-  mute.textContent = settings.muted ? '🔇 Sound' : '🔊 Sound';
+  mute.textContent = settings.muted ? '♪ Muted' : '♪ Sound';
+  mute.classList.toggle('active', settings.muted);
   mute.setAttribute('aria-pressed', String(settings.muted));
   $('volume').value = String(Math.round(settings.volume * 100));
 }
