@@ -101,8 +101,9 @@ function onKey(event) {
   if (!found.length) return;
   event.preventDefault();  // nor the page's own keys
   event.stopImmediatePropagation();
+  // A held key repeats a knob's steps; a click stays held, an event goes once.
   for (const x of all())
-    if (found.includes(x.b)) run(x, event.type === 'keydown');
+    if (found.includes(x.b) && (!event.repeat || 'knob' in x.b)) run(x, event.type === 'keydown');
 }
 
 function pollPads() {

@@ -23,6 +23,7 @@ writeFileSync(bindingsFile, JSON.stringify({
     { key: 'KeyH', knob: heading.module, rect: heading.up, steps: 1 },
     { gamepad: 0, button: 2, knob: heading.module, rect: heading.down, steps: -1 },
     { button: 3, event: kMarkerButtonEvent },
+    { key: 'KeyM', click: 'Brimhaven_Radiostack', rect: 8 },
   ],
 }));
 
@@ -73,7 +74,7 @@ before(async () => {
   await context.addInitScript(gamepadStandIn);
   page = await context.newPage();
   await page.goto(base);
-  await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.bindings.file === 3);
+  await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.bindings.file === 4);
   const paused = await fetch(`${base}api/control`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -99,13 +100,16 @@ test('a key and a gamepad button turn the heading knob, wherever the mouse is', 
   assert.deepEqual(await eventsAfter(mark, 2), [heading.events[0], heading.events[0]]);
 });
 
-test('a gamepad button sends its key event, and only a binding\'s event can be sent', async () => {
-  const mark = await lastEvent();
+test('a gamepad button sends its key event, a key clicks a button, and only a binding\'s event can be sent', async () => {
+  let mark = await lastEvent();
   await pressButton(3);
+  assert.deepEqual(await eventsAfter(mark, 1), [kMarkerButtonEvent]);
+  mark = await lastEvent();
+  await page.keyboard.press('KeyM');  // the radio stack's MKR button, clicked
   assert.deepEqual(await eventsAfter(mark, 1), [kMarkerButtonEvent]);
   const post = (body) =>
     fetch(`${base}api/event`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
-  for (const body of [{ binding: 1 }, { binding: 4 }, { binding: 0 }, { event: kMarkerButtonEvent }])
+  for (const body of [{ binding: 1 }, { binding: 4 }, { binding: 5 }, { binding: 0 }, { event: kMarkerButtonEvent }])
     assert.equal((await post(body)).status, 404, JSON.stringify(body));
 });
 
