@@ -1,7 +1,7 @@
 // `panel serve`: the live panel in the browser.
 //
 //   panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--record FILE]
-//               [--bind ADDRESS] [--port N] [--rate N] [--allow-host NAME]... [--watch]
+//               [--bind ADDRESS] [--port N] [--rate N] [--allow-host NAME]... [--watch] [--bindings FILE]
 //
 // Loads the panel's modules, flies the built-in default flight (or a flight
 // file, or the state of a running FlightGear: --feed) at the update rate and
@@ -13,7 +13,8 @@
 // update, to a flight file that --flight flies again. With --watch a module
 // file replaced in the gauges folder (a gauge rebuilt) is swapped in while
 // the panel flies, and a file that is refused is told on the page and on
-// standard error.
+// standard error. --bindings gives the page a file of bindings of keys and
+// gamepad controls to knobs, clicks and key events (bindings.h).
 #include <pthread.h>
 
 #include <atomic>
@@ -22,12 +23,13 @@
 #include <iostream>
 #include <thread>
 
-#include "host/aircraft/default_flight.h"
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "host/aircraft/default_flight.h"
 #include "host/drawing/layout.h"
 #include "host/flight_files/recorder.h"
 #include "host/flightgear/feed_source.h"
+#include "host/live/bindings.h"
 #include "host/live/live.h"
 #include "host/live/live_server.h"
 #include "host/sources/flight_source.h"
@@ -37,13 +39,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--record FILE] "
-    "[--bind 127.0.0.1] [--port 8080] [--rate 18] [--allow-host NAME]... [--watch]";
+    "[--bind 127.0.0.1] [--port 8080] [--rate 18] [--allow-host NAME]... [--watch] [--bindings FILE]";
 
 }  // namespace
 
 int serve_command(const Invocation& invocation) {
-  std::string panel_file, flight_file, feed, record_file, address = "127.0.0.1", port_text = "8080",
-                                                          rate_text = "18";
+  std::string panel_file, flight_file, feed, record_file, bindings_file, address = "127.0.0.1",
+                                                                         port_text = "8080", rate_text = "18";
   std::vector<std::string> allowed_hosts;
   bool watch = false;
   read_options(invocation.args,
@@ -51,6 +53,7 @@ int serve_command(const Invocation& invocation) {
                 {"--flight", &flight_file},
                 {"--feed", &feed},
                 {"--record", &record_file},
+                {"--bindings", &bindings_file},
                 {"--bind", &address},
                 {"--port", &port_text},
                 {"--rate", &rate_text},
@@ -60,6 +63,9 @@ int serve_command(const Invocation& invocation) {
   const int port = whole_number(port_text, "--port", 0, 65535);
   const int rate = whole_number(rate_text, "--rate", 1, 100);
   if (panel_file.empty()) panel_file = default_panel(invocation);
+  // Read before anything starts, so that a fault in it is told at once.
+  std::vector<host::live::Binding> bindings;
+  if (!bindings_file.empty()) bindings = host::live::read_bindings(bindings_file);
 
   host::live::Options options;
   options.host.gauges_dir = invocation.gauges_dir;
@@ -105,6 +111,7 @@ int serve_command(const Invocation& invocation) {
   host::live::Server server(session, host::live::default_web_dir());
   server.bind(address, port);
   for (const std::string& name : allowed_hosts) server.allow_host(name);
+  server.set_bindings(std::move(bindings));
   if (live_feed) live_feed->start();  // its threads too keep the stop signals blocked
   session.start();
 

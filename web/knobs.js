@@ -35,7 +35,7 @@ let mouseOnStage = null;        // window point of the mouse, while it is over t
 // The knob at window point `p`: the top-most rectangle there is one of its
 // halves, and a press at either half's centre reaches that half (no other
 // gauge lies over it).
-function knobAt(p) {
+export function knobAt(p) {
   const hit = rectAt(layers, p);
   if (!hit || !hit.layer.knobs) return null;
   const number = hit.layer.rects.indexOf(hit.rect) + 1;
@@ -78,8 +78,12 @@ function notSent(steps) {
 
 const queue = new KnobQueue(sendStep, notSent);
 
-// Turns `knob` of `layer` by `steps` (up when positive).
-function turnKnob(layer, knob, steps) {
+// The knob the mouse rests on, or null.
+export const knobUnderMouse = () => (mouseOnStage ? knobAt(mouseOnStage) : null);
+
+// Turns `knob` of `layer` by `steps` (up when positive): the wheel's, a
+// drag's, the keys' and the bindings' steps all go this one way.
+export function turnKnob(layer, knob, steps) {
   if (steps) queue.add(layer.id, steps > 0 ? knob.increase : knob.decrease, Math.abs(steps));
 }
 

@@ -30,9 +30,9 @@ let lastMove = null;
 const holds = new Map();  // pointer id -> timer of its "hold" messages
 
 // Pointers are told apart across pages too (two screens holding knobs at
-// once); the last of a page's 64 is the knobs'.
+// once); the last of a page's 64 is the knobs', the one before it the bindings'.
 export const pageId = Math.floor(Math.random() * 0x1000000);
-export const pointerOf = (event) => pageId * 64 + (event.pointerId % 63);
+export const pointerOf = (event) => pageId * 64 + (event.pointerId % 62);
 
 // A touch going down that `takeTouch(event, p)` takes (answers true) is
 // not pressed here.
@@ -84,8 +84,10 @@ export function press(p, pointer) {
   holds.set(pointer, setInterval(hold, kHoldMs));
 }
 
-function release(event) {
-  const pointer = pointerOf(event);
+function release(event) { releasePointer(pointerOf(event)); }
+
+// Lets go of the press of `pointer`, if it holds one.
+export function releasePointer(pointer) {
   const timer = holds.get(pointer);
   if (timer === undefined) return;
   clearInterval(timer);

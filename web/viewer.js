@@ -5,6 +5,8 @@
 // panel's first window, /window/N window N.
 //
 // This module wires the parts together; each keeps its own state.
+import { hear, startAudio } from './audio.js';
+import {startBindings} from './bindings.js';
 import { countFrame, showFlight, showState, startControls } from './controls.js';
 import { $ } from './dom.js';
 import { listGauges, startInspector } from './inspector.js';
@@ -26,6 +28,7 @@ const windowIndex = (() => {
 
 function onFrame(data) {
   setState(data.state);
+  hear(data.state.audio);
   viewer.frames++;
   for (const layer of data.layers) drawLayer(layer);
   for (const e of data.events) addEvent(e);
@@ -36,6 +39,7 @@ function onFrame(data) {
 }
 
 startPointer();
+startAudio();
 startKnobs();
 startLog();
 startControls();
@@ -54,5 +58,6 @@ if (response.status === 403) {
   listGauges();
   showFlight();
   startStream(onFrame);
+  startBindings();
   viewer.ready = true;
 }

@@ -35,9 +35,13 @@ void Session::take_commands() {
     switch (c.kind) {
       case Command::kMouse: click(c); break;
       case Command::kPause: paused_ = c.flag; break;
-      case Command::kRestart: source_->restart(*host_); break;
+      case Command::kRestart:
+        source_->restart(*host_);
+        disconnect_alert_.reset();  // the autopilot starts afresh with the flight, unheard
+        break;
       case Command::kPower: power_ = c.flag; break;
       case Command::kSpeed: speed_ = c.number; break;
+      case Command::kKeyEvent: host_->on_key_event(c.event, c.value); break;
     }
   }
 }
@@ -94,6 +98,15 @@ void Session::pause(bool paused) {
   std::lock_guard lock(commands_mutex_);
   Command c{Command::kPause};
   c.flag = paused;
+  commands_.push_back(c);
+}
+
+void Session::key_event(uint32_t id, int32_t value) {
+  std::lock_guard lock(commands_mutex_);
+  if (commands_.size() >= kCommandsQueued) return;  // as a flood of clicks
+  Command c{Command::kKeyEvent};
+  c.event = id;
+  c.value = value;
   commands_.push_back(c);
 }
 

@@ -104,6 +104,8 @@ void Session::step() {
   next->speed = speed_;
   next->events = recent_events_;
   next->tokens = host_->tokens();
+  next->audio = audio::heard(next->tokens);
+  next->audio.alert = disconnect_alert_.update(next->tokens, 1 / rate_);
   next->layout = layout_version_;
   next->notices = notices_;
   record(*next, sent);

@@ -27,6 +27,7 @@
 #include "host/live/module_preparer.h"
 #include "host/live/module_watch.h"
 #include "host/live/overlay_pictures.h"
+#include "host/sources/audio_panel.h"
 #include "host/sources/state_source.h"
 
 namespace host {
@@ -127,6 +128,7 @@ struct Snapshot {
   std::vector<PictureVersion> pictures;  // by placed gauge id
   std::vector<EventRecord> events;       // the most recent, oldest first
   std::map<uint32_t, double> tokens;     // every token value the gauges were given at this update
+  audio::Heard audio;                    // what the pages play (audio_panel.h)
   // Changes when a placed gauge's size, rectangles or tooltip changed (a
   // module reloaded): a page then reads the panel again (Session::place).
   uint64_t layout = 0;
@@ -187,6 +189,9 @@ class Session {
   bool mouse(int window, double x, double y, MouseAction action, int pointer);
   void pause(bool paused);
   void restart();
+  // Sends key event `id` with `value` at the next update, as a module's
+  // click would (a button box's binding): logged, and answered by the source.
+  void key_event(uint32_t id, int32_t value);
   void power(bool on);
   bool speed(double factor);  // false when outside 0.1 … 64
   // The latest inspector report of a module on the panel (JSON text:
@@ -258,6 +263,7 @@ class Session {
   std::vector<Hold> holds_;
   std::unique_ptr<flight::Recorder> recorder_;
   double recorded_time_ = 0;  // seconds of the recording: the flight's time, or the wall's with a feed
+  audio::DisconnectAlert disconnect_alert_;
   std::unique_ptr<ModuleWatch> watch_;        // null without --watch
   std::unique_ptr<ModulePreparer> preparer_;  // null without --watch
   std::ostream* log_ = nullptr;

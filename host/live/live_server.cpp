@@ -28,6 +28,7 @@
 #include "host/core/host.h"
 #include "host/core/key_event_table.h"
 #include "host/drawing/overlay.h"
+#include "host/live/bindings.h"
 #include "host/live/live.h"
 #include "support/json/json_text.h"
 
@@ -133,7 +134,8 @@ std::string state_json(const Snapshot& s) {
   return "{\"frame\": " + std::to_string(s.frame) + ", \"time\": " + json_number(s.source.time) +
          ", \"phase\": " + json_string(s.source.phase) + ", \"paused\": " + (s.paused ? "true" : "false") +
          ", \"power\": " + (s.power ? "true" : "false") + ", \"speed\": " + json_number(s.speed) +
-         ", \"feed\": " + connection_json(s) + ", \"layout\": " + std::to_string(s.layout) + "}";
+         ", \"feed\": " + connection_json(s) + ", \"layout\": " + std::to_string(s.layout) +
+         ", \"audio\": " + audio::heard_json(s.audio) + "}";
 }
 
 // GET /api/tokens: what the panel is fed, as of the last update.
@@ -427,6 +429,7 @@ struct Server::Impl {
   std::string address;
   std::string key;                   // empty: none needed (loopback)
   std::vector<std::string> allowed;  // names given by allow_host
+  std::vector<Binding> bindings;     // set before serving, read-only after
   MHD_Daemon* daemon = nullptr;
   std::atomic<bool> stopping{false};
 
@@ -484,6 +487,20 @@ struct Server::Impl {
         !session.mouse(int(window), body["x"].get<double>(), body["y"].get<double>(), action->second,
                        pointer))
       return error_answer(404, "no such window");
+    return json_answer("{\"ok\": true}");
+  }
+
+  // POST /api/event {"binding": N}: the key event of binding N (numbered
+  // from 1) of the bindings file; no other event can be sent this way.
+  Answer key_event(const std::string& type, const std::string& text) {
+    json body;
+    if (auto refused = read_body(type, text, &body)) return *refused;
+    const json& n = body.contains("binding") ? body["binding"] : json();
+    if (!n.is_number_unsigned() || n.get<uint64_t>() < 1 || n.get<uint64_t>() > bindings.size() ||
+        bindings[n.get<uint64_t>() - 1].action != Binding::Action::kEvent)
+      return error_answer(404, "no such key event binding");
+    const Binding& b = bindings[n.get<uint64_t>() - 1];
+    session.key_event(b.event, b.value);
     return json_answer("{\"ok\": true}");
   }
 
@@ -824,6 +841,7 @@ struct Server::Impl {
       const std::string type = header(connection, "Content-Type");
       if (path == "/api/mouse") return mouse(type, request.body);
       if (path == "/api/control") return control(type, request.body);
+      if (path == "/api/event") return key_event(type, request.body);
       return error_answer(404, "no such page");
     }
     if (method != "GET" && method != "HEAD") return error_answer(404, "no such page");
@@ -838,6 +856,7 @@ struct Server::Impl {
     if (path == "/api/panel") return json_answer(panel_json(session));
     if (path == "/api/tokens") return json_answer(tokens_json(*session.snapshot()));
     if (path == "/api/state") return json_answer(state_json(*session.snapshot()));
+    if (path == "/api/bindings") return json_answer(bindings_json(bindings));
     if (path == "/api/inspect") {
       const char* asked = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "module");
       const std::string module = asked != nullptr ? asked : "";
@@ -1071,6 +1090,8 @@ int Server::bind(const std::string& address, int port) {
 }
 
 void Server::allow_host(const std::string& name) { impl_->allowed.push_back(lower(name)); }
+
+void Server::set_bindings(std::vector<Binding> bindings) { impl_->bindings = std::move(bindings); }
 
 const std::string& Server::access_key() const { return impl_->key; }
 

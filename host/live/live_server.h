@@ -25,6 +25,8 @@
 //   POST /api/mouse             {"window": 0, "x": 1, "y": 2, "action": "press"|"hold"|"release",
 //                                "pointer": 1}
 //   POST /api/control           {"action": "pause"|"resume"|"restart"} | {"power": true} | {"speed": 2}
+//   GET  /api/bindings          the bindings file's bindings (bindings.h), {"bindings": []} without one
+//   POST /api/event             {"binding": N}: sends the key event of binding N (from 1) of that file
 //
 // POST bodies are JSON sent as application/json (so that other sites' pages
 // cannot post to it). A request whose Host is not the server's own address
@@ -43,6 +45,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "host/live/bindings.h"
 
 namespace host::live {
 
@@ -62,6 +67,8 @@ class Server {
   // A Host name the server answers to besides its address (e.g. the
   // machine's name on the network); with or without the port.
   void allow_host(const std::string& name);
+  // The encoders' and button boxes' bindings the page reads (bindings.h); before serve().
+  void set_bindings(std::vector<Binding> bindings);
   // The key the API needs after bind(); empty on loopback, where none is.
   const std::string& access_key() const;
   // The address to open the panel at after bind(), with the key when one is

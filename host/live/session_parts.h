@@ -14,13 +14,15 @@
 namespace host::live {
 
 struct Session::Command {
-  enum Kind { kMouse, kPause, kRestart, kPower, kSpeed } kind;
+  enum Kind { kMouse, kPause, kRestart, kPower, kSpeed, kKeyEvent } kind;
   int window = 0;
   double x = 0, y = 0;
   MouseAction action = MouseAction::kPress;
   int pointer = 0;
   bool flag = false;
   double number = 0;
+  uint32_t event = 0;  // kKeyEvent: the event and its value
+  int32_t value = 0;
 };
 
 struct Session::Hold {
