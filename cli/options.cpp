@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "excerpt.h"
+#include "host.h"
 
 namespace cli {
 
@@ -44,8 +45,8 @@ int whole_number(const std::string& text, std::string_view option, int low, int 
   return static_cast<int>(value);
 }
 
-std::string default_panel(const Invocation& invocation) {
-  return (std::filesystem::path(invocation.gauges_dir).parent_path() / "panels" / "default.cfg").string();
+std::string default_panel() {
+  return (std::filesystem::path(host::default_gauges_dir()).parent_path() / "panels" / "default.cfg").string();
 }
 
 }  // namespace cli

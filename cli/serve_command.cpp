@@ -58,7 +58,7 @@ int serve_command(const Invocation& invocation) {
                kUsage);
   const int port = whole_number(port_text, "--port", 0, 65535);
   const int rate = whole_number(rate_text, "--rate", 1, 100);
-  if (panel_file.empty()) panel_file = default_panel(invocation);
+  if (panel_file.empty()) panel_file = default_panel();
 
   host::live::Options options;
   options.host.gauges_dir = invocation.gauges_dir;
