@@ -46,7 +46,8 @@ int whole_number(const std::string& text, std::string_view option, int low, int 
 }
 
 std::string default_panel() {
-  return (std::filesystem::path(host::default_gauges_dir()).parent_path() / "panels" / "default.cfg").string();
+  return (std::filesystem::path(host::default_gauges_dir()).parent_path() / "panels" / "default.cfg")
+      .string();
 }
 
 }  // namespace cli

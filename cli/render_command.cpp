@@ -38,7 +38,8 @@ namespace {
 namespace token = host::token;
 
 constexpr const char* kUsage =
-    "usage: panel render [--panel FILE [--window N]] [--gauge MODULE] [--scenario FILE] [--scale S] [--overlay] --out "
+    "usage: panel render [--panel FILE [--window N]] [--gauge MODULE] [--scenario FILE] [--scale S] "
+    "[--overlay] --out "
     "FILE.png";
 
 // Degrees Celsius as the simulator delivers temperatures (Rankine).

@@ -84,9 +84,11 @@ TEST(RenderCommand, DrawsAnyWindowOfALayoutAndFindsTheDefaultLayoutWithOtherGaug
   }
   fs::remove(out);
   for (const char* bad : {"--window 2", "--window -1", "--window one"}) {
-    const Output r = panel("render --panel " + two_screens + " " + std::string(bad) + " --out " + out.string());
+    const Output r =
+        panel("render --panel " + two_screens + " " + std::string(bad) + " --out " + out.string());
     EXPECT_NE(r.status, 0) << bad;
-    EXPECT_NE(r.err.find("--window needs a whole number from 0 to 1"), std::string::npos) << bad << ": " << r.err;
+    EXPECT_NE(r.err.find("--window needs a whole number from 0 to 1"), std::string::npos)
+        << bad << ": " << r.err;
   }
   const Output with_gauge = panel("render --gauge Veltrix_parkbrake --window 1 --out " + out.string());
   EXPECT_NE(with_gauge.status, 0);
