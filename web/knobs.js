@@ -93,7 +93,7 @@ function knobWheel(event) {
   const found = knobAt(panelPoint(event));
   if (!found) return;
   event.preventDefault();  // neither scrolls nor zooms (ctrl + wheel) the page
-  turnKnob(found.layer, found.knob, wheel.steps(event, found.knob));
+  turnKnob(found.layer, found.knob, wheel.steps(event, found.knob, window.devicePixelRatio || 1));
 }
 
 // A touch going down on a knob becomes the knob's (true): a drag, a tap

@@ -40,11 +40,16 @@ test('wheel events become knob steps', () => {
     ['lines and pages', [[0, 3, 1, 'a'], [0, -6, 1, 'a'], [0, -1, 2, 'a']], [-1, 2, 1]],
     ['a touchpad\'s wheelDeltaY that is no notch', [[30, -25, 0, 'a'], [30, -75, 0, 'a']], [0, 1]],
     ['an unknown mode counts pixels', [[0, -100, 7, 'a']], [1]],
+    // A screen of three device pixels a CSS pixel: a notch in CSS pixels.
+    ['notches at a ratio of 3', [[40, -33.33, 0, 'a'], [-80, 66.67, 0, 'a']], [1, -2], 3],
+    ['pixels at a ratio of 3', [[0, -20, 0, 'a'], [0, -20, 0, 'a'], [0, -1, 1, 'a'], [0, -2, 1, 'a']],
+      [0, 1, 0, 1], 3],
+    ['a touchpad at a ratio of 1.5', [[20, -30, 0, 'a'], [20, -40, 0, 'a']], [0, 1], 1.5],
   ];
-  for (const [what, events, steps] of cases) {
+  for (const [what, events, steps, ratio] of cases) {
     const wheel = new WheelSteps();
     const got = events.map(([wheelDeltaY, deltaY, deltaMode, knob]) =>
-      wheel.steps({ wheelDeltaY, deltaY, deltaMode }, knob));
+      wheel.steps({ wheelDeltaY, deltaY, deltaMode }, knob, ratio));
     assert.deepEqual(got, steps, what);
   }
 });
