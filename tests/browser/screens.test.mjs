@@ -128,3 +128,60 @@ test('the window page lists every window\'s and every gauge\'s address, each one
     assert.equal((await fetch(new URL(address, base))).status, 404, address);
   await page.context().close();
 });
+
+// What the bar shows of the phase at each width: the font size of its
+// texts and whether any of them is cut short or pushed off the screen.
+async function barAt(page) {
+  const phases = await page.evaluate(() => window.viewer.panel.flight.phases.map((p) => p.name));
+  const texts = [...phases, 'FlightGear 192.168.100.200:5401: connecting', 'FlightGear 192.168.100.200:5401: lost'];
+  return page.evaluate((all) => {
+    const phase = document.getElementById('phase');
+    const out = [];
+    for (const text of all) {
+      // Read before the next frame writes the phase again.
+      phase.textContent = text;
+      phase.dataset.feed = text.startsWith('FlightGear') ? text.split(': ').pop() : '';
+      const box = phase.getBoundingClientRect();
+      const cut = phase.scrollWidth > phase.clientWidth + 1 || phase.scrollHeight > phase.clientHeight + 1;
+      const off = [...document.querySelectorAll('#bar button, #bar select, #bar .phase, #bar .clock, #bar summary')]
+        .filter((e) => e.getClientRects().length)
+        .filter((e) => { const r = e.getBoundingClientRect(); return r.left < 0 || r.right > innerWidth + 0.5; })
+        .map((e) => e.id || e.textContent);
+      const sizes = ['phase', 'clock'].map((id) => parseFloat(getComputedStyle(document.getElementById(id)).fontSize));
+      out.push({ text, cut, off, smallest: Math.min(...sizes), width: box.width });
+    }
+    return out;
+  }, texts);
+}
+
+test('the bar reads at every width on both layouts: no phase text under 11 px or cut', async () => {
+  const layouts = [
+    { file: '../../panels/default.cfg', pages: ['/'] },
+    { file: '../../panels/two_screens.cfg', pages: ['/', '/window/1'] },
+  ];
+  for (const layout of layouts) {
+    const { url, child } = await startServer(['--panel', layout.file]);
+    try {
+      for (const width of [390, 1280, 1920, 3840]) {
+        for (const address of layout.pages) {
+          const context = await browser.newContext({ viewport: { width, height: width > 2000 ? 2160 : 800 } });
+          const page = await context.newPage();
+          await page.goto(new URL(address, url).href);
+          await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.frames > 0);
+          const where = `${path.basename(layout.file)} ${address} at ${width} px`;
+          for (const r of await barAt(page)) {
+            assert.ok(r.smallest >= 11, `${where}: "${r.text}" at ${r.smallest} px`);
+            assert.ok(!r.cut, `${where}: "${r.text}" cut short (${r.width} px wide)`);
+            assert.deepEqual(r.off, [], `${where}: "${r.text}": the bar's controls on the screen`);
+          }
+          const legend = () => page.evaluate(() => getComputedStyle(document.getElementById('overlay-legend')).display);
+          assert.equal(await legend(), 'none', `${where}: no legend without the overlay`);
+          await page.screenshot({ path: path.join(artifacts, `bar-${path.basename(layout.file, '.cfg')}-${address.replace(/\//g, '_')}-${width}.png`), clip: { x: 0, y: 0, width, height: 140 } });
+          await context.close();
+        }
+      }
+    } finally {
+      child.kill('SIGTERM');
+    }
+  }
+});
