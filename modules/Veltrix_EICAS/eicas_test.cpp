@@ -496,6 +496,10 @@ TEST_F(Eicas, CaptionRowsShowOnlyTheirCaption) {
 
 art::Image bitmap(uint32_t id) { return display_test::bitmap("Veltrix_EICAS", id); }
 
+TEST(EicasBitmaps, TheFaceLabelsTheWaterRudderBox) {
+  display_test::expect_water_rudder_label("Veltrix_EICAS", 0x4900, 538, 376);
+}
+
 TEST(EicasBitmaps, IdsSizesAndDepths) {
   const BitmapSize bitmaps[] = {
       {0x3800, 660, 484}, {0x4900, 660, 484}, {0x4901, 6, 6},   {0x6100, 62, 11}, {0x1600, 74, 11},

@@ -203,6 +203,10 @@ TEST_F(MiniEicas, CaptionRows) {
 
 // --- Bitmaps ---------------------------------------------------------------------
 
+TEST(MiniEicasBitmaps, TheFaceLabelsTheWaterRudderBox) {
+  display_test::expect_water_rudder_label("Veltrix_MiniEICAS", 0x1301, 43, 306);
+}
+
 TEST(MiniEicasBitmaps, IdsSizesAndTheMainDisplaysPixels) {
   const BitmapSize own[] = {{0x1200, 159, 338}, {0x1300, 6, 6}, {0x1301, 159, 338}};
   expect_bitmap_sizes("Veltrix_MiniEICAS", own);
