@@ -72,6 +72,11 @@ function listScreens() {
   }
   const list = $('screen-list');
   list.replaceChildren();
+  const toggle = $('toggle-screens');
+  toggle.onclick = () => {
+    list.hidden = !list.hidden;
+    toggle.setAttribute('aria-expanded', String(!list.hidden));
+  };
   for (const w of windows) {
     list.append(el('h3', {}, el('a', { href: w.address, textContent: w.title })));
     const gauges = panel.windows.filter((g) => g.gauge && g.gauge.window === w.index);

@@ -116,7 +116,7 @@ test('each gauge alone fills a phone and a 4K screen at its pixels, clicked and 
 test('the window page lists every window\'s and every gauge\'s address, each one served', async () => {
   const page = await open('/', { width: 1280, height: 800, ratio: 1 });
   const panel = await page.evaluate(() => window.viewer.panel);
-  await page.click('#screens summary');
+  await page.click('#toggle-screens');
   const listed = await page.$$eval('#screen-list a', (links) => links.map((a) => a.getAttribute('href')));
   const placed = panel.windows.filter((w) => !w.gauge).reduce((n, w) => n + w.layers.length, 0);
   assert.equal(listed.length, 1 + placed, 'the window and each of its gauges');
@@ -143,7 +143,7 @@ async function barAt(page) {
       phase.dataset.feed = text.startsWith('FlightGear') ? text.split(': ').pop() : '';
       const box = phase.getBoundingClientRect();
       const cut = phase.scrollWidth > phase.clientWidth + 1 || phase.scrollHeight > phase.clientHeight + 1;
-      const off = [...document.querySelectorAll('#bar button, #bar select, #bar .phase, #bar .clock, #bar summary')]
+      const off = [...document.querySelectorAll('#bar button, #bar select, #bar .phase, #bar .clock')]
         .filter((e) => e.getClientRects().length)
         .filter((e) => { const r = e.getBoundingClientRect(); return r.left < 0 || r.right > innerWidth + 0.5; })
         .map((e) => e.id || e.textContent);
