@@ -661,7 +661,15 @@ TEST_F(LiveServer, ServesThePageThePanelAndTheState) {
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("viewer.js"), std::string::npos);
   EXPECT_EQ(status("/window/0"), 200);
-  EXPECT_EQ(status("/window/1"), 404);
+  EXPECT_EQ(status("/window/1"), 404) << "a gauge's own window has its own address";
+  // Each placed gauge alone, by its module's name; the window it is placed in may be named.
+  for (const char* path : {"/gauge/Veltrix_parkbrake", "/gauge/Veltrix_trimpanel?window=0",
+                           "/gauge/Veltrix_parkbrake?window=0&copy=1", "/gauge/Veltrix_NotBuilt"})
+    EXPECT_EQ(status(path), 200) << path;
+  for (const char* path :
+       {"/gauge/Veltrix_NoSuch", "/gauge/Veltrix_parkbrake?window=1", "/gauge/Veltrix_parkbrake?copy=2",
+        "/gauge/Veltrix_parkbrake?window=x", "/gauge/", "/gauge/..%2fweb", "/gauge/Veltrix_parkbrake/x"})
+    EXPECT_EQ(status(path), 404) << path;
   EXPECT_EQ(status("/static/viewer.css"), 200);
   auto panel = client_->Get("/api/panel");
   ASSERT_TRUE(panel);
@@ -673,6 +681,17 @@ TEST_F(LiveServer, ServesThePageThePanelAndTheState) {
             json::parse(R"([{"decrease": 1, "increase": 2, "axis": "x"},
       {"decrease": 3, "increase": 4, "axis": "x"}, {"decrease": 6, "increase": 5, "axis": "y"}])"));
   EXPECT_EQ(p["windows"][0]["layers"][1]["knobs"], json::array());
+  // Each page's address; a gauge's own window says which gauge it shows.
+  ASSERT_EQ(p["windows"].size(), 4u);
+  EXPECT_EQ(p["windows"][0]["address"], "/");
+  EXPECT_FALSE(p["windows"][0].contains("gauge"));
+  const json& brake = p["windows"][2];
+  EXPECT_EQ(brake["address"], "/gauge/Veltrix_parkbrake");
+  EXPECT_EQ(brake["gauge"], json::parse(R"({"module": "Veltrix_parkbrake", "window": 0, "copy": 1})"));
+  EXPECT_EQ(std::make_pair(brake["width"], brake["height"]), std::make_pair(json(91), json(65)));
+  ASSERT_EQ(brake["layers"].size(), 1u);
+  EXPECT_EQ(std::make_pair(brake["layers"][0]["x"], brake["layers"][0]["y"]),
+            std::make_pair(json(0), json(0)));
   EXPECT_EQ(json::parse(client_->Get("/api/state")->body)["power"], true);
   EXPECT_EQ(status("/api/inspect?module=Veltrix_parkbrake"), 200);
   EXPECT_EQ(status("/api/inspect?module=Veltrix_NotBuilt"), 404);
@@ -728,7 +747,8 @@ TEST_F(LiveServer, StreamSendsEachLayerAgainOnlyWhenItChanged) {
   // Nothing moves on this panel: later updates carry the state and no picture.
   EXPECT_EQ(list[2]["layers"].size(), 0u);
   EXPECT_GT(list[2]["state"]["frame"], list[0]["state"]["frame"]);
-  EXPECT_EQ(status("/api/stream?window=3"), 404);
+  // The layout's window and each of its three gauges' own: 0 to 3.
+  EXPECT_EQ(status("/api/stream?window=4"), 404);
 }
 
 TEST_F(LiveServer, StreamDrawsTheWindowAtTheScaleItsPageAsks) {
