@@ -58,7 +58,7 @@ int bench_command(const Invocation& invocation) {
   read_options(invocation.args,
                {{"--panel", &panel_file}, {"--frames", &frames_text}, {"--json", nullptr, &json}}, kUsage);
   const int frames = whole_number(frames_text, "--frames", 1, 100000);
-  if (panel_file.empty()) panel_file = default_panel(invocation);
+  if (panel_file.empty()) panel_file = default_panel();
   const host::Layout layout = host::read_layout(panel_file);
   if (layout.windows.empty()) throw std::runtime_error(panel_file + ": the panel has no window");
   const host::PanelWindow& window = layout.windows.front();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "host/core/host.h"
 #include "support/text/excerpt.h"
 
 namespace cli {
@@ -44,8 +45,9 @@ int whole_number(const std::string& text, std::string_view option, int low, int 
   return static_cast<int>(value);
 }
 
-std::string default_panel(const Invocation& invocation) {
-  return (std::filesystem::path(invocation.gauges_dir).parent_path() / "panels" / "default.cfg").string();
+std::string default_panel() {
+  return (std::filesystem::path(host::default_gauges_dir()).parent_path() / "panels" / "default.cfg")
+      .string();
 }
 
 }  // namespace cli

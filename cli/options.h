@@ -30,8 +30,9 @@ void read_options(const std::vector<std::string>& args, std::initializer_list<Op
 // the option.
 int whole_number(const std::string& text, std::string_view option, int low, int high);
 
-// The panel layout a command uses when none is given: panels/default.cfg
-// beside the gauges folder.
-std::string default_panel(const Invocation& invocation);
+// The panel layout a command uses when none is given: the one that comes
+// with the program, panels/default.cfg beside its own gauges folder,
+// wherever --gauges finds the modules.
+std::string default_panel();
 
 }  // namespace cli

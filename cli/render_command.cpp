@@ -1,8 +1,9 @@
 // `panel render`: draws the whole panel, or one gauge, as a PNG file.
 //
-//   panel render [--panel FILE] [--gauge MODULE] [--scenario FILE]
+//   panel render [--panel FILE [--window N]] [--gauge MODULE] [--scenario FILE]
 //                [--scale S] [--overlay] --out FILE.png
 //
+// --window: the layout's window to draw, counted from 0 (the first).
 // S runs from 1/16 to 16; the picture may be at most 32767 pixels a side and
 // 64 Mi pixels in all (host::picture_fits), the window at scale 1 and its
 // placed gauges 16 Mi (host::kMaxPanelPixels).
@@ -38,7 +39,8 @@ namespace {
 namespace token = host::token;
 
 constexpr const char* kUsage =
-    "usage: panel render [--panel FILE] [--gauge MODULE] [--scenario FILE] [--scale S] [--overlay] --out "
+    "usage: panel render [--panel FILE [--window N]] [--gauge MODULE] [--scenario FILE] [--scale S] "
+    "[--overlay] --out "
     "FILE.png";
 
 // Degrees Celsius as the simulator delivers temperatures (Rankine).
@@ -182,10 +184,11 @@ double parse_scale(const std::string& text) {
 }  // namespace
 
 int render_command(const Invocation& invocation) {
-  std::string panel_file, module, scenario_file, out, scale_text = "1";
+  std::string panel_file, window_text, module, scenario_file, out, scale_text = "1";
   bool overlay = false;
   read_options(invocation.args,
                {{"--panel", &panel_file},
+                {"--window", &window_text},
                 {"--gauge", &module},
                 {"--scenario", &scenario_file},
                 {"--scale", &scale_text},
@@ -195,15 +198,22 @@ int render_command(const Invocation& invocation) {
   const double scale = parse_scale(scale_text);
   if (out.empty()) throw std::runtime_error(std::string("--out FILE.png is required (") + kUsage + ")");
   if (!module.empty() && !panel_file.empty()) throw std::runtime_error("give --panel or --gauge, not both");
+  if (!module.empty() && !window_text.empty())
+    throw std::runtime_error("--window picks a window of a panel, not of --gauge");
   if (!module.empty() && !host::is_module_name(module))
     throw std::runtime_error("bad module name \"" + host::excerpt(module) + "\"");
 
   host::Layout layout;
   if (module.empty()) {
-    if (panel_file.empty()) panel_file = default_panel(invocation);
+    if (panel_file.empty()) panel_file = default_panel();
     layout = host::read_layout(panel_file);
   }
-  const host::PanelWindow* window = layout.windows.empty() ? nullptr : &layout.windows.front();
+  const host::PanelWindow* window = nullptr;
+  if (!layout.windows.empty()) {
+    const int last = int(layout.windows.size()) - 1;
+    const int index = window_text.empty() ? 0 : whole_number(window_text, "--window", 0, last);
+    window = &layout.windows[size_t(index)];
+  }
 
   host::HostOptions options;
   options.gauges_dir = invocation.gauges_dir;

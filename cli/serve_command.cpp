@@ -62,7 +62,7 @@ int serve_command(const Invocation& invocation) {
                kUsage);
   const int port = whole_number(port_text, "--port", 0, 65535);
   const int rate = whole_number(rate_text, "--rate", 1, 100);
-  if (panel_file.empty()) panel_file = default_panel(invocation);
+  if (panel_file.empty()) panel_file = default_panel();
   // Read before anything starts, so that a fault in it is told at once.
   std::vector<host::live::Binding> bindings;
   if (!bindings_file.empty()) bindings = host::live::read_bindings(bindings_file);

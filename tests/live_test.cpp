@@ -61,7 +61,7 @@ json report(host::live::Session& session, const std::string& module) {
 
 TEST(LiveSession, MissingModuleLeavesItsPlaceEmpty) {
   host::live::Session session(session_options());
-  ASSERT_EQ(session.places().size(), 3u);
+  ASSERT_EQ(session.places().size(), 6u) << "three placed, then each alone in a window of its own";
   EXPECT_TRUE(session.places()[0].problem.empty());
   EXPECT_NE(session.places()[2].problem.find("Veltrix_NotBuilt is not built"), std::string::npos);
   EXPECT_EQ(session.problems().size(), 1u);
@@ -72,6 +72,37 @@ TEST(LiveSession, MissingModuleLeavesItsPlaceEmpty) {
   const auto snapshot = session.snapshot();
   EXPECT_TRUE(snapshot->pictures[0].picture && snapshot->pictures[1].picture);
   EXPECT_FALSE(snapshot->pictures[2].picture);
+  EXPECT_FALSE(snapshot->pictures[4].picture) << "a gauge's own window is drawn once a page shows it";
+
+  // Each placed gauge's own window: the gauge alone at its size, its
+  // rectangles moved with it; the missing one marked as in its window.
+  ASSERT_EQ(session.layout_windows(), 1);
+  ASSERT_EQ(session.windows().size(), 4u);
+  const struct {
+    int place;
+    const char* address;
+  } alone[] = {{0, "/gauge/Veltrix_trimpanel"}, {1, "/gauge/Veltrix_parkbrake"}, {2, "/gauge/Veltrix_NotBuilt"}};
+  for (const auto& a : alone) {
+    const host::live::WindowInfo& w = session.windows()[size_t(a.place) + 1];
+    const host::live::PlacedGauge& of = session.places()[size_t(a.place)];
+    EXPECT_EQ(w.address, a.address);
+    EXPECT_EQ(w.gauge, a.place);
+    EXPECT_EQ(w.from_window, 0);
+    ASSERT_EQ(w.places.size(), 1u);
+    const host::live::PlacedGauge& copy = session.places()[size_t(w.places[0])];
+    EXPECT_EQ(copy.window, w.index);
+    EXPECT_EQ(copy.problem, of.problem);
+    if (!of.problem.empty()) continue;
+    EXPECT_EQ(std::make_pair(w.width, w.height), std::make_pair(of.width, of.height)) << a.address;
+    EXPECT_EQ(std::make_pair(copy.x, copy.y), std::make_pair(0, 0));
+    ASSERT_EQ(copy.rects.size(), of.rects.size());
+    for (size_t r = 0; r < of.rects.size(); ++r)
+      EXPECT_EQ(std::make_pair(copy.rects[r].x, copy.rects[r].y),
+                std::make_pair(of.rects[r].x - of.x, of.rects[r].y - of.y));
+  }
+  // A click there reaches the gauge as one on the panel does.
+  EXPECT_TRUE(session.mouse(2, 20, 20, host::live::MouseAction::kPress, 1));
+  EXPECT_FALSE(session.mouse(4, 20, 20, host::live::MouseAction::kPress, 1));
 }
 
 // The viewer keeps the limits every drawing keeps: a gauge too large to draw
@@ -95,15 +126,15 @@ TEST(LiveSession, PicturesTooLargeAreLeftOutOrRefused) {
     options.layout = host::parse_layout(
         "[Window00]\nsize=400,200\ngauge00=Veltrix_trimpanel, 0,0\n" + c.lines, "test.cfg");
     host::live::Session session(std::move(options));
-    const std::vector<host::live::PlacedGauge>& places = session.places();
-    for (size_t i = 0; i + 1 < places.size(); ++i)
-      EXPECT_TRUE(places[i].problem.empty()) << places[i].problem;
-    EXPECT_NE(places.back().problem.find(c.reason), std::string::npos) << places.back().problem;
+    // The layout's places (the trim panel, then the brake), before the gauges' own windows'.
+    const std::vector<host::live::PlacedGauge> places(session.places().begin(), session.places().begin() + 2);
+    EXPECT_TRUE(places[0].problem.empty()) << places[0].problem;
+    EXPECT_NE(places[1].problem.find(c.reason), std::string::npos) << places[1].problem;
     ASSERT_EQ(session.problems().size(), 1U);
     EXPECT_NE(session.problems()[0].find(c.where + "Veltrix_parkbrake left out: " + c.reason),
               std::string::npos)
         << session.problems()[0];
-    EXPECT_FALSE(session.snapshot()->pictures.back().picture);
+    EXPECT_FALSE(session.snapshot()->pictures[1].picture);
   }
   host::live::Options options = session_options();
   options.layout =
@@ -360,10 +391,24 @@ TEST(LiveSession, EachWindowIsDrawnAtTheLargestScaleItsPagesAskFor) {
   const uint64_t huge = session.watch(0, 1000);
   EXPECT_EQ(brake_picture(session), "364x260 at 1000,40 scale 4 whole") << "at most the largest scale";
   session.forget(huge);
+  // The brake's own window fills a screen with it: drawn larger, within the
+  // pixel limit, from when a page shows it.
+  const int own = session.windows()[2].places.at(0);
+  ASSERT_EQ(session.windows()[2].gauge, 1);
+  EXPECT_EQ(session.snapshot()->pictures[size_t(own)].picture, nullptr);
+  const uint64_t screen = session.watch(2, 20);
+  session.step();
+  const host::live::PictureVersion& alone = session.snapshot()->pictures[size_t(own)];
+  ASSERT_NE(alone.picture, nullptr);
+  EXPECT_EQ(alone.scale, host::live::kMaxGaugeScale);
+  EXPECT_EQ(std::make_pair(alone.picture->width(), alone.picture->height()), std::make_pair(91 * 16, 65 * 16));
+  EXPECT_EQ(brake_picture(session), "364x260 at 1000,40 scale 4 whole") << "its window's picture as it was";
+  session.forget(screen);
   // Pages that say nothing usable are not heard.
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const int past = int(session.windows().size());
   for (const auto& [window, scale] : std::vector<std::pair<int, double>>{
-           {1, 2}, {-1, 2}, {0, 0}, {0, -1}, {0, kNaN}, {0, std::numeric_limits<double>::infinity()}})
+           {past, 2}, {-1, 2}, {0, 0}, {0, -1}, {0, kNaN}, {0, std::numeric_limits<double>::infinity()}})
     EXPECT_EQ(session.watch(window, scale), 0u) << window << " " << scale;
 }
 
@@ -389,7 +434,8 @@ TEST(LiveSession, StackedLayersAreDrawnWithinThePanelLimit) {
   ASSERT_NE(session.watch(0, 4), 0u);
   session.step();
   double pixels = 0;
-  for (const host::live::PictureVersion& image : session.snapshot()->pictures) {
+  for (const int id : session.windows()[0].places) {
+    const host::live::PictureVersion& image = session.snapshot()->pictures[size_t(id)];
     ASSERT_NE(image.picture, nullptr);
     EXPECT_NEAR(image.scale, std::sqrt(2.0) * 2, 1e-9);  // 8 x 512 x 512 at 2.83 is 16 Mi pixels
     pixels += double(image.picture->width()) * image.picture->height();
@@ -616,7 +662,15 @@ TEST_F(LiveServer, ServesThePageThePanelAndTheState) {
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("viewer.js"), std::string::npos);
   EXPECT_EQ(status("/window/0"), 200);
-  EXPECT_EQ(status("/window/1"), 404);
+  EXPECT_EQ(status("/window/1"), 404) << "a gauge's own window has its own address";
+  // Each placed gauge alone, by its module's name; the window it is placed in may be named.
+  for (const char* path : {"/gauge/Veltrix_parkbrake", "/gauge/Veltrix_trimpanel?window=0",
+                           "/gauge/Veltrix_parkbrake?window=0&copy=1", "/gauge/Veltrix_NotBuilt"})
+    EXPECT_EQ(status(path), 200) << path;
+  for (const char* path :
+       {"/gauge/Veltrix_NoSuch", "/gauge/Veltrix_parkbrake?window=1", "/gauge/Veltrix_parkbrake?copy=2",
+        "/gauge/Veltrix_parkbrake?window=x", "/gauge/", "/gauge/..%2fweb", "/gauge/Veltrix_parkbrake/x"})
+    EXPECT_EQ(status(path), 404) << path;
   EXPECT_EQ(status("/static/viewer.css"), 200);
   auto panel = client_->Get("/api/panel");
   ASSERT_TRUE(panel);
@@ -628,6 +682,17 @@ TEST_F(LiveServer, ServesThePageThePanelAndTheState) {
             json::parse(R"([{"decrease": 1, "increase": 2, "axis": "x"},
       {"decrease": 3, "increase": 4, "axis": "x"}, {"decrease": 6, "increase": 5, "axis": "y"}])"));
   EXPECT_EQ(p["windows"][0]["layers"][1]["knobs"], json::array());
+  // Each page's address; a gauge's own window says which gauge it shows.
+  ASSERT_EQ(p["windows"].size(), 4u);
+  EXPECT_EQ(p["windows"][0]["address"], "/");
+  EXPECT_FALSE(p["windows"][0].contains("gauge"));
+  const json& brake = p["windows"][2];
+  EXPECT_EQ(brake["address"], "/gauge/Veltrix_parkbrake");
+  EXPECT_EQ(brake["gauge"], json::parse(R"({"module": "Veltrix_parkbrake", "window": 0, "copy": 1})"));
+  EXPECT_EQ(std::make_pair(brake["width"], brake["height"]), std::make_pair(json(91), json(65)));
+  ASSERT_EQ(brake["layers"].size(), 1u);
+  EXPECT_EQ(std::make_pair(brake["layers"][0]["x"], brake["layers"][0]["y"]),
+            std::make_pair(json(0), json(0)));
   EXPECT_EQ(json::parse(client_->Get("/api/state")->body)["power"], true);
   EXPECT_EQ(status("/api/inspect?module=Veltrix_parkbrake"), 200);
   EXPECT_EQ(status("/api/inspect?module=Veltrix_NotBuilt"), 404);
@@ -683,7 +748,8 @@ TEST_F(LiveServer, StreamSendsEachLayerAgainOnlyWhenItChanged) {
   // Nothing moves on this panel: later updates carry the state and no picture.
   EXPECT_EQ(list[2]["layers"].size(), 0u);
   EXPECT_GT(list[2]["state"]["frame"], list[0]["state"]["frame"]);
-  EXPECT_EQ(status("/api/stream?window=3"), 404);
+  // The layout's window and each of its three gauges' own: 0 to 3.
+  EXPECT_EQ(status("/api/stream?window=4"), 404);
 }
 
 TEST_F(LiveServer, StreamDrawsTheWindowAtTheScaleItsPageAsks) {

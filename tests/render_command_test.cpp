@@ -68,6 +68,44 @@ TEST(RenderCommand, DrawsTheDefaultPanelAndSingleGaugesAtScale) {
   fs::remove(out);
 }
 
+// Every window of a layout can be drawn; the default layout is the one that
+// comes with the program, wherever --gauges finds the modules.
+TEST(RenderCommand, DrawsAnyWindowOfALayoutAndFindsTheDefaultLayoutWithOtherGauges) {
+  const std::string two_screens = std::string(PANELS_DIR) + "/two_screens.cfg";
+  const fs::path out = temp("window.png");
+  const struct {
+    std::string window;
+    std::pair<int, int> size;
+  } windows[] = {{"", {790, 1093}}, {"--window 0", {790, 1093}}, {"--window 1", {1040, 700}}};
+  for (const auto& w : windows) {
+    const Output r = panel("render --panel " + two_screens + " " + w.window + " --out " + out.string());
+    EXPECT_EQ(r.status, 0) << w.window << ": " << r.err;
+    EXPECT_EQ(png_size(out), w.size) << w.window;
+  }
+  fs::remove(out);
+  for (const char* bad : {"--window 2", "--window -1", "--window one"}) {
+    const Output r =
+        panel("render --panel " + two_screens + " " + std::string(bad) + " --out " + out.string());
+    EXPECT_NE(r.status, 0) << bad;
+    EXPECT_NE(r.err.find("--window needs a whole number from 0 to 1"), std::string::npos)
+        << bad << ": " << r.err;
+  }
+  const Output with_gauge = panel("render --gauge Veltrix_parkbrake --window 1 --out " + out.string());
+  EXPECT_NE(with_gauge.status, 0);
+  EXPECT_NE(with_gauge.err.find("--window picks a window of a panel"), std::string::npos) << with_gauge.err;
+  EXPECT_FALSE(fs::exists(out));
+
+  // The modules copied to a folder with no panels/ beside it.
+  const fs::path gauges = temp("elsewhere") / "modules";
+  fs::create_directories(gauges);
+  fs::copy(GAUGES_DIR, gauges, fs::copy_options::recursive);
+  const Output elsewhere = panel("--gauges " + gauges.string() + " render --out " + out.string());
+  EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+  EXPECT_EQ(png_size(out), std::make_pair(2151, 1093)) << "the default panel window's size";
+  fs::remove_all(gauges.parent_path());
+  fs::remove(out);
+}
+
 TEST(RenderCommand, GaugesThatCannotLoadAreReportedAndLeftOut) {
   const fs::path cfg = write_temp("panel.cfg",
                                   "[Window00]\n"

@@ -22,6 +22,36 @@ export function layerAt(layers, p) {
   return null;
 }
 
+// The knob of the top-most gauge at point `p` whose halves lie on either
+// side of it: the pixel or two between a knob's halves, where no rectangle
+// is, belong to the knob. { layer, knob }, or null.
+export function knobBetween(layers, p) {
+  const layer = layerAt(layers, p);
+  if (!layer || !layer.knobs) return null;
+  for (const knob of layer.knobs) {
+    const a = layer.rects[knob.decrease - 1], b = layer.rects[knob.increase - 1];
+    if (!a || !b) continue;
+    const x = Math.min(a.x, b.x), y = Math.min(a.y, b.y);
+    const span = {
+      x, y,
+      width: Math.max(a.x + a.width, b.x + b.width) - x,
+      height: Math.max(a.y + a.height, b.y + b.height) - y,
+    };
+    if (inside(span, p)) return { layer, knob };
+  }
+  return null;
+}
+
+// The half of `knob` (its rectangle's number in `layer`) whose centre is
+// nearer point `p`; the up half when both are as near.
+export function nearerHalf(layer, knob, p) {
+  const from = (half) => {
+    const c = rectCentre(layer.rects[half - 1]);
+    return Math.hypot(c.x - p.x, c.y - p.y);
+  };
+  return from(knob.decrease) < from(knob.increase) ? knob.decrease : knob.increase;
+}
+
 export const rectCentre = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 });
 
 // A window of `size` in a viewport of `room` (both { width, height }, CSS

@@ -13,7 +13,7 @@
 //   - keys while the mouse rests on a knob: Up, Right, + (or =) turn it
 //     up; Down, Left, - turn it down.
 import { $, typingIn } from './dom.js';
-import { rectAt, rectCentre } from './geometry.js';
+import { knobBetween, nearerHalf, rectAt, rectCentre } from './geometry.js';
 import { KnobQueue, WheelSteps } from './knobsteps.js';
 import { onTouchDown, pageId, pointerOf, press } from './pointer.js';
 import { post } from './requests.js';
@@ -33,20 +33,26 @@ const knobTouches = new Map();  // touches that began on a knob, by pointer id
 let mouseOnStage = null;        // window point of the mouse, while it is over the panel
 
 // The knob at window point `p`: the top-most rectangle there is one of its
-// halves, and a press at either half's centre reaches that half (no other
-// gauge lies over it).
-export function knobAt(p) {
-  const hit = rectAt(layers, p);
-  if (!hit || !hit.layer.knobs) return null;
+// halves, or no rectangle is there and its halves lie on either side (a
+// finger on the line between them), and a press at either half's centre
+// reaches that half (no other gauge lies over it).
+function knobOf(hit) {
   const number = hit.layer.rects.indexOf(hit.rect) + 1;
   const knob = hit.layer.knobs.find((k) => k.decrease === number || k.increase === number);
-  if (!knob) return null;
+  return knob ? { layer: hit.layer, knob } : null;
+}
+
+export function knobAt(p) {
+  const hit = rectAt(layers, p);
+  const found = hit ? hit.layer.knobs && knobOf(hit) : knobBetween(layers, p);
+  if (!found) return null;
+  const { knob } = found;
   for (const half of [knob.decrease, knob.increase]) {
-    const rect = hit.layer.rects[half - 1];
+    const rect = found.layer.rects[half - 1];
     const there = rectAt(layers, rectCentre(rect));
     if (!there || there.rect !== rect) return null;
   }
-  return { layer: hit.layer, knob };
+  return found;
 }
 
 // Each step is a press, answered before its release goes (two requests
@@ -91,7 +97,7 @@ function knobWheel(event) {
   const found = knobAt(panelPoint(event));
   if (!found) return;
   event.preventDefault();  // neither scrolls nor zooms (ctrl + wheel) the page
-  turnKnob(found.layer, found.knob, wheel.steps(event, found.knob));
+  turnKnob(found.layer, found.knob, wheel.steps(event, found.knob, window.devicePixelRatio || 1));
 }
 
 // A touch going down on a knob becomes the knob's (true): a drag, a tap
@@ -114,7 +120,8 @@ function knobTouchDown(event, p) {
   };
   touch.timer = setTimeout(() => {
     touch.held = true;
-    press(p, pointerOf(event));
+    // Held on the line between the halves, the nearer half is held.
+    press(rectAt(layers, p) ? p : rectCentre(layer.rects[nearerHalf(layer, knob, p) - 1]), pointerOf(event));
   }, kTouchHoldMs);
   knobTouches.set(event.pointerId, touch);
   return true;
@@ -134,16 +141,15 @@ function knobTouchMove(event) {
   turnKnob(touch.layer, touch.knob, steps * touch.towardsUp);
 }
 
-// A tap is a click on the half it touched; a held touch is released by
-// the mouse's own release.
+// A tap is a click on the half it touched, or the nearer one (a tap on the
+// line between them); a held touch is released by the mouse's own release.
 function knobTouchUp(event) {
   const touch = knobTouches.get(event.pointerId);
   if (!touch) return;
   knobTouches.delete(event.pointerId);
   clearTimeout(touch.timer);
   if (touch.dragging || touch.held || event.type !== 'pointerup') return;
-  const hit = rectAt(layers, touch.p);
-  const onUpHalf = hit && hit.rect === touch.layer.rects[touch.knob.increase - 1];
+  const onUpHalf = nearerHalf(touch.layer, touch.knob, touch.p) === touch.knob.increase;
   turnKnob(touch.layer, touch.knob, onUpHalf ? 1 : -1);
 }
 

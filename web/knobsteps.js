@@ -4,7 +4,9 @@
 // Wheels with notches say so in wheelDeltaY, 120 a notch (several when the
 // browser joins fast notches into one event); for touchpads and browsers
 // without it, 100 pixels, 3 lines or a page of scrolling make a step, the
-// rest kept for the next event on the same knob.
+// rest kept for the next event on the same knob. On a screen of more than
+// one device pixel a CSS pixel the browser gives both in CSS pixels, a
+// notch then being 120 / ratio: they are counted at a ratio of one.
 const kWheelStep = [100, 3, 1];  // by deltaMode: pixels, lines, pages
 
 export class WheelSteps {
@@ -13,11 +15,14 @@ export class WheelSteps {
     this.rest = 0;     // a part of a step, kept
   }
 
-  // Whole steps of wheel `event` over `knob`, up when positive.
-  steps(event, knob) {
-    if (event.wheelDeltaY && event.wheelDeltaY % 120 === 0) return event.wheelDeltaY / 120;
+  // Whole steps of wheel `event` over `knob` on a screen of `ratio` device
+  // pixels a CSS pixel, up when positive.
+  steps(event, knob, ratio = 1) {
+    const notches = (event.wheelDeltaY * ratio) / 120;
+    if (event.wheelDeltaY && Math.abs(notches - Math.round(notches)) < 0.01) return Math.round(notches);
     if (this.knob !== knob) Object.assign(this, { knob, rest: 0 });
-    this.rest -= event.deltaY / (kWheelStep[event.deltaMode] || 100);
+    const pixels = event.deltaMode ? 1 : ratio;
+    this.rest -= (event.deltaY * pixels) / (kWheelStep[event.deltaMode] || 100);
     const steps = Math.trunc(this.rest);
     this.rest -= steps;
     return steps;

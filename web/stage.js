@@ -56,20 +56,42 @@ function layerCanvas(layer) {
   return canvas;
 }
 
-// The window's title, the links to the other windows, and its layers.
-export function build() {
-  document.title = `${win.title} · Amphibian panel`;
-  $('title').textContent = win.title;
+// The links to the layout's windows, and the list of every page: each
+// window's and each placed gauge's alone.
+function listScreens() {
   const nav = $('windows');
   nav.replaceChildren();
-  if (panel.windows.length > 1) {
+  const windows = panel.windows.filter((w) => !w.gauge);
+  if (windows.length > 1) {
     $('title').hidden = true;  // the window links name this one
-    for (const w of panel.windows) {
-      const link = el('a', { href: w.index === 0 ? '/' : `/window/${w.index}`, textContent: w.title });
+    for (const w of windows) {
+      const link = el('a', { href: w.address, textContent: w.title });
       if (w.index === win.index) link.className = 'current';
       nav.append(link);
     }
   }
+  const list = $('screen-list');
+  list.replaceChildren();
+  const toggle = $('toggle-screens');
+  toggle.onclick = () => {
+    list.hidden = !list.hidden;
+    toggle.setAttribute('aria-expanded', String(!list.hidden));
+  };
+  for (const w of windows) {
+    list.append(el('h3', {}, el('a', { href: w.address, textContent: w.title })));
+    const gauges = panel.windows.filter((g) => g.gauge && g.gauge.window === w.index);
+    const links = gauges.map((g) => el('li', {}, el('a', { href: g.address, textContent: g.address })));
+    list.append(el('ul', {}, ...links));
+  }
+}
+
+// The window's title, the links to the other windows and pages, and its
+// layers. A gauge's own page is the gauge alone: no bar takes its screen.
+export function build() {
+  document.title = `${win.title} · Amphibian panel`;
+  $('title').textContent = win.title;
+  document.body.classList.toggle('one-gauge', Boolean(win.gauge));
+  listScreens();
   stage.style.width = `${win.width}px`;
   stage.style.height = `${win.height}px`;
   stage.style.background = `rgb(${win.background.join(',')})`;

@@ -2,7 +2,8 @@
 // order, keeps them current from the server's event stream, and sends the
 // mouse to the host (press, hold while the button is down, release); knobs
 // turn with the wheel, a touch drag and keys too. Page addresses: / is the
-// panel's first window, /window/N window N.
+// panel's first window, /window/N window N, /gauge/NAME one placed gauge
+// alone, filling the screen.
 //
 // This module wires the parts together; each keeps its own state.
 import { hear, startAudio } from './audio.js';
@@ -21,10 +22,22 @@ import { askScale, startStream } from './stream.js';
 
 window.viewer = viewer;  // read by the browser tests
 
-const windowIndex = (() => {
-  const match = location.pathname.match(/^\/window\/(\d+)/);
-  return match ? Number(match[1]) : 0;
-})();
+// The window this page's address names: a window of the layout, or a
+// placed gauge's own (/gauge/NAME, ?window=N and &copy=K where the module
+// is placed more than once), as the server checked it.
+function windowOf(panel) {
+  const gauge = location.pathname.match(/^\/gauge\/([^/]+)$/);
+  if (!gauge) {
+    const match = location.pathname.match(/^\/window\/(\d+)/);
+    return match ? Number(match[1]) : 0;
+  }
+  const asked = new URLSearchParams(location.search);
+  const fits = (w) => w.gauge && w.gauge.module === gauge[1] &&
+    (!asked.has('window') || w.gauge.window === Number(asked.get('window'))) &&
+    (!asked.has('copy') || w.gauge.copy === Number(asked.get('copy')));
+  const found = panel.windows.find(fits);
+  return found ? found.index : 0;
+}
 
 function onFrame(data) {
   setState(data.state);
@@ -53,7 +66,8 @@ if (response.status === 403) {
   // Without the key nothing moves: no stream, no buttons.
   $('locked').hidden = false;
 } else {
-  showWindow(await response.json(), windowIndex);
+  const described = await response.json();
+  showWindow(described, windowOf(described));
   build();
   listGauges();
   showFlight();

@@ -76,6 +76,9 @@ struct PlacedGauge {
   std::string problem;  // why the place is empty (not built, cannot be drawn); empty when shown
 };
 
+// A window of the layout, or a placed gauge's own: every placed gauge also
+// has a window that shows it alone at its placed size (for a screen behind
+// one instrument), after the layout's windows, in panel order.
 struct WindowInfo {
   int index;
   std::string title;
@@ -85,6 +88,16 @@ struct WindowInfo {
   // What its drawing holds at scale 1: the window's pixels, or its placed
   // gauges' together where they overlap to more.
   double pixels = 0;
+  // A gauge's own window: the placed gauge it shows (its id), the layout
+  // window that gauge is placed in, and which placement of its module in
+  // that window it is (1, 2 ...). -1, -1, 0 for a window of the layout.
+  int gauge = -1;
+  int from_window = -1;
+  int copy = 0;
+  // Its page: "/", "/window/N", "/gauge/NAME", or "/gauge/NAME?window=N"
+  // for a module placed in more than one window ("&copy=K" for its Kth
+  // placement in one window).
+  std::string address;
 };
 
 // A key event as the viewer logs it.
@@ -152,9 +165,12 @@ enum class MouseAction { kPress, kHold, kRelease };
 // 8.3 million).
 inline constexpr double kMinDrawnScale = 0.25;
 inline constexpr double kMaxDrawnScale = 4;
+// A gauge's own window fills a screen with one gauge, so it may be drawn
+// larger, within the same limit of pixels.
+inline constexpr double kMaxGaugeScale = 16;
 // The scale a window whose drawing holds `pixels` at scale 1 (WindowInfo's
-// `pixels`) is drawn at for a page that asks for `wanted`.
-double drawn_scale(double pixels, double wanted);
+// `pixels`) is drawn at for a page that asks for `wanted`, at most `most`.
+double drawn_scale(double pixels, double wanted, double most = kMaxDrawnScale);
 
 class Session {
  public:
@@ -169,7 +185,9 @@ class Session {
   void start();  // starts the cycle thread
   void stop();
 
+  // The layout's windows, then each placed gauge's own.
   const std::vector<WindowInfo>& windows() const { return windows_; }
+  int layout_windows() const { return int(layout_windows_); }
   // The placed gauges as the session started them, for the thread that runs
   // it (or before it runs); from other threads, place().
   const std::vector<PlacedGauge>& places() const { return places_; }
@@ -219,6 +237,7 @@ class Session {
   struct Hold;
   struct Drawing;
   void place_gauges();
+  void add_gauge_window(size_t id);
   void run();
   void take_commands();
   void click(const Command& command);
@@ -245,6 +264,7 @@ class Session {
   Layout layout_;
   double rate_;
   std::vector<WindowInfo> windows_;
+  size_t layout_windows_ = 0;  // the first of windows_ are the layout's
   std::vector<PlacedGauge> places_;
   std::vector<Gauge*> place_gauges_;   // by placed gauge id; null when the place is empty
   std::vector<Placement> placements_;  // by placed gauge id

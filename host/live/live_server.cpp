@@ -218,7 +218,11 @@ std::string panel_json(const Session& session) {
     out += "{\"index\": " + std::to_string(w.index) + ", \"title\": " + json_string(w.title) +
            ", \"width\": " + std::to_string(w.width) + ", \"height\": " + std::to_string(w.height) +
            ", \"background\": [" + std::to_string(w.background[0]) + ", " + std::to_string(w.background[1]) +
-           ", " + std::to_string(w.background[2]) + "], \"layers\": [";
+           ", " + std::to_string(w.background[2]) + "], \"address\": " + json_string(w.address);
+    if (w.gauge >= 0)
+      out += ", \"gauge\": {\"module\": " + json_string(session.place(w.gauge).module) +
+             ", \"window\": " + std::to_string(w.from_window) + ", \"copy\": " + std::to_string(w.copy) + "}";
+    out += ", \"layers\": [";
     for (size_t i = 0; i < w.places.size(); ++i) {
       const PlacedGauge l = session.place(w.places[i]);
       out += (i ? ", " : "") + std::string("{\"id\": ") + std::to_string(l.id) +
@@ -834,6 +838,25 @@ struct Server::Impl {
     return std::nullopt;
   }
 
+  // The window of placed gauge `module` alone that a /gauge/ page asks for
+  // (window=N: the one placed in layout window N; copy=K: its Kth placement
+  // there), the first that fits; -1 when none does.
+  int gauge_window(MHD_Connection* connection, const std::string& module) {
+    int from_window = -1, copy = 0;
+    const char* window_text = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "window");
+    const char* copy_text = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "copy");
+    if (!is_module_name(module) ||
+        (window_text != nullptr &&
+         !whole_number(window_text, 0, session.layout_windows() - 1, &from_window)) ||
+        (copy_text != nullptr && !whole_number(copy_text, 1, 1000, &copy)))
+      return -1;
+    for (const WindowInfo& w : session.windows()) {
+      if (w.gauge < 0 || session.place(w.gauge).module != module) continue;
+      if ((from_window < 0 || w.from_window == from_window) && (copy == 0 || w.copy == copy)) return w.index;
+    }
+    return -1;
+  }
+
   // The answer to a whole request, or none when it waits for an update.
   std::optional<Answer> route(MHD_Connection* connection, const std::string& method, const std::string& path,
                               Request& request) {
@@ -848,8 +871,13 @@ struct Server::Impl {
     if (path == "/") return file("index.html");
     if (path.starts_with("/window/")) {
       int window = 0;
-      if (!whole_number(path.substr(8), 0, int(session.windows().size()) - 1, &window))
+      if (!whole_number(path.substr(8), 0, session.layout_windows() - 1, &window))
         return error_answer(404, "no such window");
+      return file("index.html");
+    }
+    if (path.starts_with("/gauge/")) {
+      if (gauge_window(connection, path.substr(7)) < 0)
+        return error_answer(404, "no such gauge on the panel");
       return file("index.html");
     }
     if (path.starts_with("/static/")) return file(path.substr(8));

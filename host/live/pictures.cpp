@@ -27,9 +27,9 @@ Geometry geometry(const Placement& p, Size size, PlacedScale placed, double scal
 
 }  // namespace
 
-double drawn_scale(double pixels, double wanted) {
-  const double scale = std::min(std::clamp(wanted, kMinDrawnScale, kMaxDrawnScale),
-                                std::sqrt(kMaxPanelPixels / std::max(1.0, pixels)));
+double drawn_scale(double pixels, double wanted, double most) {
+  const double scale =
+      std::min(std::clamp(wanted, kMinDrawnScale, most), std::sqrt(kMaxPanelPixels / std::max(1.0, pixels)));
   return std::max(scale, kMinDrawnScale);
 }
 
@@ -44,7 +44,7 @@ void Session::draw_pictures(Snapshot& next) {
   for (const PlacedGauge& place : places_) {
     const size_t id = size_t(place.id);
     Gauge* gauge = place_gauges_[id];
-    if (gauge == nullptr) continue;
+    if (gauge == nullptr || !d.drawn[size_t(place.window)]) continue;
     const double scale = d.scales[size_t(place.window)];
     PictureVersion& shown = d.versions[id];
     try {
@@ -100,7 +100,9 @@ void Session::rescale_windows() {
   }
   for (size_t w = 0; w < windows_.size(); ++w) {
     if (wanted[w] == 0) continue;
-    const double scale = drawn_scale(windows_[w].pixels, wanted[w]);
+    d.drawn[w] = true;
+    const double most = windows_[w].gauge >= 0 ? kMaxGaugeScale : kMaxDrawnScale;
+    const double scale = drawn_scale(windows_[w].pixels, wanted[w], most);
     if (scale == d.scales[w]) continue;
     d.scales[w] = scale;
     for (const int id : windows_[w].places) forget_picture(size_t(id));

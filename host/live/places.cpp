@@ -4,6 +4,7 @@
 // its place stays empty.
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "host/live/session_parts.h"
 #include "support/text/cp1252.h"
@@ -77,11 +78,69 @@ void Session::place_gauges() {
     if (info.height == 0) info.height = bottom;
     check_window(layout_.file, window, info.width, info.height);
     info.pixels = drawn_pixels(info);
+    info.address = w == 0 ? "/" : "/window/" + std::to_string(w);
     windows_.push_back(std::move(info));
   }
+  layout_windows_ = windows_.size();
+  for (size_t id = 0, placed = places_.size(); id < placed; ++id) add_gauge_window(id);
   drawing_->gauge_layers.resize(places_.size());
   drawing_->versions.assign(places_.size(), {});
   drawing_->scales.assign(windows_.size(), 1);
+  drawing_->drawn.assign(windows_.size(), false);
+  std::fill(drawing_->drawn.begin(), drawing_->drawn.begin() + std::ptrdiff_t(layout_windows_), true);
+}
+
+// Placed gauge `id`'s own window: the gauge alone at its placed size, its
+// corner at the window's, over its layout window's background. Its place
+// is a copy of the gauge's, so that clicks, knobs, reloads and pictures go
+// as on any window; the gauge is drawn for it only once a page shows it.
+void Session::add_gauge_window(size_t id) {
+  const PlacedGauge of = places_[id];
+  const size_t index = windows_.size();
+  const WindowInfo& from = windows_[size_t(of.window)];
+  // How many windows place the module, and which placement of it in its window this is.
+  std::set<int> placed_in;
+  int copy = 0;
+  for (size_t other = 0; other < layout_windows_; ++other) {
+    for (const int place : windows_[other].places) {
+      if (places_[size_t(place)].module != of.module) continue;
+      placed_in.insert(int(other));
+      if (int(other) == of.window && size_t(place) <= id) ++copy;
+    }
+  }
+  // An empty place shows why, in a box of its own size.
+  const int width = of.problem.empty() ? of.width : 480, height = of.problem.empty() ? of.height : 160;
+
+  PanelWindow window;
+  window.section = layout_.windows[size_t(of.window)].section;
+  window.title = of.module;
+  window.width = width;
+  window.height = height;
+  std::copy(from.background, from.background + 3, window.background);
+  Placement p = placements_[id];
+  p.x = p.y = 0;
+  window.gauges = {p};
+  layout_.windows.push_back(window);
+
+  WindowInfo info{int(index), of.module, width, height, {}, {int(places_.size())}};
+  std::copy(from.background, from.background + 3, info.background);
+  info.gauge = int(id);
+  info.from_window = of.window;
+  info.copy = copy;
+  info.address = "/gauge/" + of.module;
+  if (placed_in.size() > 1 || copy > 1) info.address += "?window=" + std::to_string(of.window);
+  if (copy > 1) info.address += "&copy=" + std::to_string(copy);
+
+  PlacedGauge alone = of;
+  alone.id = int(places_.size());
+  alone.window = int(index);
+  alone.x = alone.y = 0;
+  for (RectInfo& r : alone.rects) r.x -= of.x, r.y -= of.y;
+  places_.push_back(std::move(alone));
+  place_gauges_.push_back(place_gauges_[id]);
+  placements_.push_back(p);
+  info.pixels = drawn_pixels(info);
+  windows_.push_back(std::move(info));
 }
 
 }  // namespace host::live

@@ -51,15 +51,19 @@ void Session::reload(Gauge& gauge, PreparedModule prepared) {
   std::vector<PlacedGauge> measured;
   auto measure = [&](Gauge& next) {
     measured.clear();
+    // The layout's places share the panel's budget; a gauge's own window
+    // holds it alone.
     PictureBudget budget;
+    auto own_window = [&](size_t id) { return size_t(places_[id].window) >= layout_windows_; };
     for (size_t id = 0; id < places_.size(); ++id) {
-      if (std::find(placed.begin(), placed.end(), id) == placed.end())
+      if (!own_window(id) && std::find(placed.begin(), placed.end(), id) == placed.end())
         budget.take(places_[id].width, places_[id].height);
     }
     for (const size_t id : placed) {
       PlacedGauge place = places_[id];
+      PictureBudget alone;
       try {
-        measure_place(place, placements_[id], next, budget);
+        measure_place(place, placements_[id], next, own_window(id) ? alone : budget);
       } catch (const RenderError& e) {
         throw LoadError(gauge.path + ": cannot be drawn: " + e.what());
       }

@@ -40,6 +40,9 @@ struct Session::Drawing {
   std::vector<std::unique_ptr<GaugeLayer>> gauge_layers;
   std::vector<PictureVersion> versions;
   std::vector<double> scales;       // by window: the scale its pictures are drawn at
+  // By window: whether its pictures are drawn; a gauge's own window from
+  // the first time a page shows it.
+  std::vector<bool> drawn;
   std::vector<unsigned char> packed_pixels;  // where patches are packed
 };
 

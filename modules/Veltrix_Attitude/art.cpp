@@ -120,7 +120,10 @@ void ladder_window(art::Sheet& sheet) {
 
 // The flight director: one magenta V nesting on the aircraft symbol's wings
 // when the commands are zero. The texture's centre (93, 172.5) is the
-// texture-centre point.
+// texture-centre point. Its edges are whole pixels of magenta, with no dark
+// outline and no shading into the black that stands for "nothing": the
+// host then blends them straight into the sky at any scale, where shaded
+// or outlined edges would turn into a dark fringe.
 void director_bars(art::Sheet& sheet) {
   constexpr int kWidth = 186;
   constexpr int kHeight = 345;
@@ -138,9 +141,7 @@ void director_bars(art::Sheet& sheet) {
     cairo_line_to(cr, cx - tip - grow, apex + tip * kSlope - kThickness - grow);
     cairo_close_path(cr);
   };
-  v_path(1);
-  art::set_colour(cr, art::kNearBlack);
-  cairo_fill(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   v_path(0);
   art::set_colour(cr, kCommandMagenta);
   cairo_fill(cr);
@@ -159,7 +160,8 @@ void bank_pointer(art::Sheet& sheet) {
 // Aircraft symbol, 266 x 183 at gauge (43, 152): its apex on the texture
 // centre (bitmap point (132.5, 1.5)), the wings sloping down to both sides,
 // level bars at the upper corners and, at the bottom, the slip ball's four
-// reference marks round the ball's rest place (gauge column 178).
+// reference marks round the ball's rest place (gauge column 178). The
+// wings' edges are whole pixels, as the director's V (above).
 void aircraft_symbol(art::Sheet& sheet) {
   cairo_t* cr = sheet.add(0x1700, 266, 183);
   const double ax = kCentreX - 43, ay = kCentreY - 152;
@@ -175,9 +177,10 @@ void aircraft_symbol(art::Sheet& sheet) {
     cairo_close_path(cr);
     cairo_fill(cr);
   };
-  chevron(1.5, kNotch, art::kNearBlack);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   chevron(0, kNotch, kSymbolShade);
   chevron(0, kNotch * 0.5, art::kWhite);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   // Level bars at the upper corners, their middle row on the apex's row.
   for (double x : {0.0, 226.0}) {
     art::fill_rect(cr, x, 0, 40, 5, art::kNearBlack);

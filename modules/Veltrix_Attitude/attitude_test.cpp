@@ -5,6 +5,7 @@
 // pointers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -520,6 +521,49 @@ TEST_F(DrawnAttitude, AtBankSeventyFiveTheHorizonTurnsFullyAndThePointerStopsAtS
   EXPECT_TRUE(white(d.at(int(x), int(y))));
   pointer.point(75, 114, &x, &y);
   EXPECT_FALSE(white(d.at(int(x), int(y))));
+}
+
+// The edges of the aircraft symbol's wings and of the director's V fade
+// straight into the sky or ground behind them at every scale a page draws
+// the panel at: no pixel along them is darker than the pixels on both sides
+// of it and than the sky and ground themselves (a black fringe, which a
+// scaled drawing would widen into a dotted black edge). Level with the bars
+// at rest, and banked with the bars turned and raised.
+TEST_F(DrawnAttitude, SymbolAndDirectorEdgesHaveNoDarkFringeAtAnyScale) {
+  auto light = [](art::Rgb c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; };
+  const double darkest_behind =
+      std::min(light(art::Rgb{0x00, 0x67, 0xC7}), light(art::Rgb{0x78, 0x48, 0x08}));
+  const struct { double bank, director_bank, director_pitch; } attitudes[] = {{0, 0, 0}, {20, 12, -4}};
+  for (const auto& a : attitudes) {
+    show({{token::kAvionicsPower, 1},
+          {token::kPitch, 0},
+          {token::kBank, a.bank},
+          {token::kDirectorShown, 1},
+          {token::kDirectorBank, a.director_bank},
+          {token::kDirectorPitch, a.director_pitch}});
+    for (double scale : {1.0, 1.5, 1.785, 2.0, 2.5, 3.0, 4.0}) {
+      const Drawn d = gauge_test::draw(renderer, gauge, scale);
+      // The wings and the V round the texture centre (175.5, 153.5), clear
+      // of the level bars at the symbol's corners and of the bank scale.
+      const int reach = int(std::ceil(scale)) + 1;  // a fringe's width at this scale, and a pixel
+      const int left = int(100 * scale), right = int(251 * scale);
+      const int top = int(118 * scale), bottom = int(212 * scale);
+      int fringe = 0;
+      std::string first;
+      for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+          const double here = light(d.at(x, y));
+          if (here >= darkest_behind - 16) continue;
+          const bool across = here + 16 < std::min(light(d.at(x - reach, y)), light(d.at(x + reach, y)));
+          const bool along = here + 16 < std::min(light(d.at(x, y - reach)), light(d.at(x, y + reach)));
+          if (!across && !along) continue;
+          if (fringe++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+        }
+      }
+      EXPECT_EQ(fringe, 0) << "bank " << a.bank << ", scale " << scale << ": dark pixels along the edges, "
+                           << "the first at " << first;
+    }
+  }
 }
 
 // At its limits a deviation pointer covers the outer dot of its scale.

@@ -165,7 +165,9 @@ void n1_marker(art::Sheet& sheet) {
 
 void art::draw(Sheet& sheet) {
   sheet.add(0x3800, 660, 484);  // the background: black, nothing of it is drawn
-  scale_face(sheet.add(0x4900, 660, 484));
+  cairo_t* face = sheet.add(0x4900, 660, 484);
+  scale_face(face);
+  da::water_rudder_label(face, {538, 376});
   sheet.add(0x4901, 6, 6);  // the blank frame of the face overlay
 
   needle(sheet, 0x6100);  // N1

@@ -498,6 +498,10 @@ TEST_F(Eicas, CaptionRowsShowOnlyTheirCaption) {
 
 art::Image bitmap(uint32_t id) { return display_test::bitmap("Veltrix_EICAS", id); }
 
+TEST(EicasBitmaps, TheFaceLabelsTheWaterRudderBox) {
+  display_test::expect_water_rudder_label("Veltrix_EICAS", 0x4900, 538, 376);
+}
+
 // The ids and sizes are copied from the gauge's published element and bitmap
 // tables, not from art.cpp.
 TEST(EicasBitmaps, IdsSizesAndDepths) {

@@ -11,11 +11,13 @@ namespace da = engine_display_art;
 void art::draw(Sheet& sheet) {
   sheet.add(0x1200, 159, 338);  // the background: black, nothing of it is drawn
   sheet.add(0x1300, 6, 6);      // the blank frame of the face overlay
-  da::spoiler_and_flap_scales(sheet.add(0x1301, 159, 338), {.spoiler_pointer_y = 123,
-                                                            .left_bar = {17, 56},
-                                                            .right_bar = {68, 56},
-                                                            .flap_pointer_y = 50,
-                                                            .flap_bar = {113, 56}});
+  cairo_t* face = sheet.add(0x1301, 159, 338);
+  da::water_rudder_label(face, {43, 306});
+  da::spoiler_and_flap_scales(face, {.spoiler_pointer_y = 123,
+                                     .left_bar = {17, 56},
+                                     .right_bar = {68, 56},
+                                     .flap_pointer_y = 50,
+                                     .flap_bar = {113, 56}});
 
   da::bar(sheet, 0x100, 8, 148, da::Fill::kFromBottom);   // spoiler, token 326 (main 0x1200)
   da::bar(sheet, 0x1700, 8, 148, da::Fill::kFromBottom);  // spoiler, token 327 (main 0x2600)

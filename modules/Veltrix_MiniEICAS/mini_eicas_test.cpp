@@ -206,6 +206,10 @@ TEST_F(MiniEicas, CaptionRows) {
 
 // --- Bitmaps ---------------------------------------------------------------------
 
+TEST(MiniEicasBitmaps, TheFaceLabelsTheWaterRudderBox) {
+  display_test::expect_water_rudder_label("Veltrix_MiniEICAS", 0x1301, 43, 306);
+}
+
 // The ids and sizes are copied from the gauge's published element and bitmap
 // tables, not from art.cpp.
 TEST(MiniEicasBitmaps, IdsSizesAndTheMainDisplaysPixels) {

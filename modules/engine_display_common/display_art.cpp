@@ -61,6 +61,14 @@ void water_rudder_box(art::Sheet& sheet) {
   box_frame(sheet, 0x4001, "DOWN", kWaterBlue);
 }
 
+void water_rudder_label(cairo_t* cr, At box) {
+  constexpr double kGap = 4;  // between the label and the box
+  const art::Font font = art::sans(11, true);
+  const std::string label = "W/RUD";
+  const double baseline = box.y + 27 / 2.0 + 4;  // the capitals centred on the box's middle
+  art::text(cr, font, kWaterBlue, box.x - kGap - art::text_width(font, label), baseline, label);
+}
+
 void bar_frame(cairo_t* cr, At window, int w, int h) {
   art::frame_rect(cr, window.x - 1, window.y - 1, w + 2, h + 2, 1, kFrameGrey);
 }

@@ -49,6 +49,11 @@ void spoiler_and_flap_scales(cairo_t* cr, const Column& column);
 // A thin grey frame just outside a bar window at `window` of `w` x `h`.
 void bar_frame(cairo_t* cr, At window, int w, int h);
 
+// "W/RUD" in the captions' blue at the left of the water-rudder box whose
+// top left corner is `box`, so that its UP and DOWN are not read as the
+// gear's.
+void water_rudder_label(cairo_t* cr, At box);
+
 // The font of the face's scale numbers.
 art::Font scale_font();
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
@@ -127,6 +128,32 @@ inline void expect_bitmap_sizes(const char* module, std::span<const BitmapSize> 
 inline void expect_black(const char* module, std::initializer_list<uint32_t> ids) {
   for (uint32_t id : ids)
     for (const art::Rgb& p : bitmap(module, id).pixels) ASSERT_EQ(p, art::Rgb{}) << art::bitmap_file_name(id);
+}
+
+// The face labels the water-rudder box whose top left corner is at
+// (`box_x`, `box_y`): blue writing on the box's rows in the 43 pixels left
+// of it, tall enough to read at 1:1.
+inline void expect_water_rudder_label(const char* module, uint32_t face, int box_x, int box_y) {
+  constexpr int kBoxHeight = 27;
+  const art::Image image = bitmap(module, face);
+  int lit = 0, blue = 0, top = image.height, bottom = -1;
+  for (int y = box_y; y < box_y + kBoxHeight; ++y) {
+    for (int x = std::max(0, box_x - 43); x < box_x; ++x) {
+      const art::Rgb p = image.at(x, y);
+      if (p == art::Rgb{}) continue;
+      ++lit;
+      if (p.b > p.r && p.b >= p.g) ++blue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  EXPECT_GT(lit, 40) << module << ": the water-rudder box has no label left of it";
+  EXPECT_GT(blue, lit * 3 / 4) << module << ": the label in the captions' blue";
+  EXPECT_GE(bottom - top + 1, 8) << module << ": the label is " << bottom - top + 1 << " pixels high";
+  for (int x = box_x - 3; x < box_x; ++x)
+    for (int y = box_y; y < box_y + kBoxHeight; ++y)
+      EXPECT_EQ(image.at(x, y), art::Rgb{})
+          << module << ": the label keeps off the box, at " << x << "," << y;
 }
 
 // --- Power (display_test.cpp) ----------------------------------------------------

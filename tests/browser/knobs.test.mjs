@@ -200,6 +200,51 @@ test('a touch drag turns a knob a step every 12 pixels, towards its up half up',
   await page.screenshot({ path: path.join(artifacts, 'knob-touch.png') });
 });
 
+// Page coordinates of the line between a knob's halves, half way along it.
+async function centreLineOf(layer, knob) {
+  const [a, b] = [layer.rects[knob.decrease - 1], layer.rects[knob.increase - 1]];
+  const [first, second] = (knob.axis === 'y' ? a.y <= b.y : a.x <= b.x) ? [a, b] : [b, a];
+  const line = knob.axis === 'y'
+    ? { x: first.x + first.width / 2, y: (first.y + first.height + second.y) / 2 }
+    : { x: (first.x + first.width + second.x) / 2, y: first.y + first.height / 2 };
+  const box = await page.locator('#stage').boundingBox();
+  const scale = box.width / panel.windows[0].width;
+  return { x: box.x + line.x * scale, y: box.y + line.y * scale };
+}
+
+test('a touch on the line between a knob\'s halves turns it: a drag by its direction, a tap', async () => {
+  const autopilot = layerOf('Veltrix_Autopilot');
+  assert.equal(autopilot.knobs.length, 5, 'CRS, HDG, IAS, ALT and VS');
+  for (const knob of autopilot.knobs) {
+    const at = await centreLineOf(autopilot, knob);
+    const what = `the knob of rectangles ${knob.decrease} and ${knob.increase}`;
+    const sense = knob.axis === 'y' ? { dx: 0, dy: 1 } : { dx: 1, dy: 0 };
+    const sent = [];
+    for (const way of [1, -1]) {
+      const mark = await lastEvent();
+      const point = (f) => [{ x: at.x + sense.dx * way * 64 * f, y: at.y + sense.dy * way * 64 * f, id: 1 }];
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(0) });
+      for (let i = 1; i <= 16; ++i)
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(i / 16) });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      const ids = await eventsAfter(mark, 5);
+      assert.equal(ids.length, 5, `${what}: five steps`);
+      assert.equal(new Set(ids).size, 1, `${what}: all one way`);
+      sent.push(ids[0]);
+    }
+    assert.notEqual(sent[0], sent[1], `${what}: the other way back`);
+    const mark = await lastEvent();
+    // Measured again: the bar above the panel may have grown a row meanwhile
+    // (a longer phase wraps), moving the panel down.
+    const tapAt = await centreLineOf(autopilot, knob);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ ...tapAt, id: 1 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    const tapped = await eventsAfter(mark, 1);
+    assert.equal(tapped.length, 1, `${what}: a tap is one step`);
+    assert.ok(sent.includes(tapped[0]), `${what}: a step of the knob`);
+  }
+});
+
 test('a tap on a knob half is one click, a touch held still a held click', async () => {
   const at = await centreOf(heading.module, heading.up);
   const touch = (type) =>

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Backoff } from '../../web/backoff.js';
 import { eventNumber, minutes } from '../../web/format.js';
-import { fitWindow, layerAt, rectAt } from '../../web/geometry.js';
+import { fitWindow, knobBetween, layerAt, nearerHalf, rectAt } from '../../web/geometry.js';
 import { KnobQueue, WheelSteps } from '../../web/knobsteps.js';
 
 test('the stream waits half a second, doubling to thirty, and starts again once frames flow', () => {
@@ -40,11 +40,16 @@ test('wheel events become knob steps', () => {
     ['lines and pages', [[0, 3, 1, 'a'], [0, -6, 1, 'a'], [0, -1, 2, 'a']], [-1, 2, 1]],
     ['a touchpad\'s wheelDeltaY that is no notch', [[30, -25, 0, 'a'], [30, -75, 0, 'a']], [0, 1]],
     ['an unknown mode counts pixels', [[0, -100, 7, 'a']], [1]],
+    // A screen of three device pixels a CSS pixel: a notch in CSS pixels.
+    ['notches at a ratio of 3', [[40, -33.33, 0, 'a'], [-80, 66.67, 0, 'a']], [1, -2], 3],
+    ['pixels at a ratio of 3', [[0, -20, 0, 'a'], [0, -20, 0, 'a'], [0, -1, 1, 'a'], [0, -2, 1, 'a']],
+      [0, 1, 0, 1], 3],
+    ['a touchpad at a ratio of 1.5', [[20, -30, 0, 'a'], [20, -40, 0, 'a']], [0, 1], 1.5],
   ];
-  for (const [what, events, steps] of cases) {
+  for (const [what, events, steps, ratio] of cases) {
     const wheel = new WheelSteps();
     const got = events.map(([wheelDeltaY, deltaY, deltaMode, knob]) =>
-      wheel.steps({ wheelDeltaY, deltaY, deltaMode }, knob));
+      wheel.steps({ wheelDeltaY, deltaY, deltaMode }, knob, ratio));
     assert.deepEqual(got, steps, what);
   }
 });
@@ -139,6 +144,37 @@ test('the top-most gauge under a point, its rectangles\' far edges excluded', ()
     const found = layerAt(layers, p);
     assert.equal(found ? found.id : null, layer, `layer at ${p.x},${p.y}`);
   }
+});
+
+test('the line between a knob\'s halves belongs to the knob, pressed on its nearer half', () => {
+  const rect = (x, y, width, height) => ({ x, y, width, height });
+  // Halves side by side with two pixels between them, and stacked ones
+  // touching; a gauge above covers part of the lower one.
+  const knobs = {
+    id: 1, ...rect(0, 0, 100, 100),
+    rects: [rect(10, 10, 20, 10), rect(32, 10, 20, 10), rect(60, 10, 10, 8), rect(60, 18, 10, 8)],
+    knobs: [{ decrease: 1, increase: 2, axis: 'x' }, { decrease: 4, increase: 3, axis: 'y' }],
+  };
+  const above = { id: 2, ...rect(0, 40, 100, 60), rects: [] };
+  const layers = [knobs, above];
+  const cases = [
+    // [point, the knob's decrease half or null, the nearer half]
+    [{ x: 30.4, y: 15 }, 1, 1],
+    [{ x: 31.6, y: 15 }, 1, 2],
+    [{ x: 31, y: 15 }, 1, 2],  // as near to both: up
+    [{ x: 31, y: 9.5 }, null],  // above the knob
+    [{ x: 31, y: 20 }, null],  // below it: its far edge is outside
+    [{ x: 65, y: 17.5 }, 4, 3],  // stacked halves that touch
+    [{ x: 65, y: 18.5 }, 4, 4],
+    [{ x: 55, y: 15 }, null],  // beyond the knob's halves
+  ];
+  for (const [p, decrease, half] of cases) {
+    const found = knobBetween(layers, p);
+    assert.equal(found ? found.knob.decrease : null, decrease, `knob at ${p.x},${p.y}`);
+    if (found) assert.equal(nearerHalf(found.layer, found.knob, p), half, `half at ${p.x},${p.y}`);
+  }
+  const covered = { ...knobs, rects: [rect(10, 42, 20, 10), rect(32, 42, 20, 10)], knobs: [knobs.knobs[0]] };
+  assert.equal(knobBetween([covered, above], { x: 31, y: 45 }), null, 'a gauge above takes the point');
 });
 
 test('the window fits the viewport, centred, its corner on a device pixel', () => {
