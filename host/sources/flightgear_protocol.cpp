@@ -8,6 +8,7 @@
 
 #include "flightgear_tables.h"
 #include "key_event_table.h"
+#include "token_table.h"
 
 namespace host::flightgear {
 
@@ -157,7 +158,12 @@ std::vector<std::pair<uint32_t, double>> token_values(const Line& line) {
       values[i] = value_of(line, r.properties[i]);
       if (std::isnan(values[i])) known = false;
     }
-    out.emplace_back(r.token, known ? r.convert(values) : r.fallback);
+    // What no aircraft has (a hostile FlightGear's 1e308) is held to the
+    // token's range or refused, as the token table says.
+    const token::Meaning* meaning = token::find(r.token);
+    const std::optional<double> value =
+        known && meaning != nullptr ? token::within_range(*meaning, r.convert(values)) : std::nullopt;
+    out.emplace_back(r.token, value.value_or(r.fallback));
   }
   return out;
 }
@@ -208,7 +214,12 @@ std::vector<Write> plan(uint32_t event, const Line& line) {
     return {Write{property, value, {}}};
   };
   switch (c->action) {
-    case kToggle: return one(std::isnan(now) ? kNaN : (now == 0 ? 1 : 0));
+    case kToggle: {
+      // From what the panel shows to its opposite: a handle that drives the
+      // reading may not have caught up with it yet.
+      const double shown = c->other != nullptr ? other : now;
+      return one(std::isnan(shown) ? kNaN : (shown == 0 ? 1 : 0));
+    }
     case kStep: return one(std::clamp(std::clamp(now, low, high) + step, low, high));
     case kStepWrap: return one(wrap(std::round(now) + step, low, high));
     case kCopy: return one(other);
