@@ -47,8 +47,20 @@ namespace {
 // Under AddressSanitizer every allocation carries red zones and the shadow
 // grows with the heap (the quarantine is kept small, below): the same
 // server takes up to half as much again, so the bounds are twice as wide.
+// Under ThreadSanitizer the memory in use has shadow four times its size:
+// the same server measures two to three times as much, so the bounds are
+// three times as wide.
+#if defined(__SANITIZE_THREAD__)
+#define PANEL_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PANEL_TSAN 1
+#endif
+#endif
 #ifdef PANEL_ASAN
 constexpr double kMemoryFactor = 2;
+#elif defined(PANEL_TSAN)
+constexpr double kMemoryFactor = 3;
 #else
 constexpr double kMemoryFactor = 1;
 #endif
