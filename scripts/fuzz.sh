@@ -42,11 +42,11 @@ fi
 #
 # The inputs run in child processes of at most five minutes each (-fork=1),
 # which libFuzzer starts one after another and whose finds it merges into
-# the corpus. Every input loads its modules afresh, and AddressSanitizer
-# keeps a record of every global variable of every library loaded, also
-# after the library is unloaded (some 16 bytes a global, a few kilobytes a
-# load): in one process that grows with the inputs run, without end. A
-# child's record goes with it.
+# the corpus; a timeout or the memory limit in one fails the run, as a crash
+# does. Every input loads its modules afresh, and AddressSanitizer keeps a
+# record of the global variables of every library it saw loaded, also after
+# the library is unloaded (a few kilobytes a load): in one process that
+# grows with the inputs run, without end. A child's record goes with it.
 status=0
 fuzz() {
   local name="$1" target="$2" what="$3" max_len="$4"
@@ -55,7 +55,7 @@ fuzz() {
   mkdir -p "$build_dir/corpus/$name" "$crashes"
   echo "fuzzing $what for ${seconds}s"
   if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/$target" \
-      -fork=1 -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \
+      -fork=1 -ignore_timeouts=0 -ignore_ooms=0 -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \
       -print_final_stats=0 "$@" -artifact_prefix="$crashes/" "$build_dir/corpus/$name" \
       >"$build_dir/fuzz-$name.log" 2>&1; then
     echo "$target: $what: a crash or a broken check; input and log:" >&2
