@@ -64,6 +64,12 @@ constexpr double kMemoryFactor = 3;
 #else
 constexpr double kMemoryFactor = 1;
 #endif
+// ThreadSanitizer also slows the server: a page takes up to three times as long.
+#ifdef PANEL_TSAN
+constexpr double kTimeFactor = 3;
+#else
+constexpr double kTimeFactor = 1;
+#endif
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -342,7 +348,7 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
     const double load_seconds = std::chrono::duration<double>(Clock::now() - start).count();
     close(stream);
     EXPECT_EQ(first.substr(0, 12), "HTTP/1.1 200");
-    EXPECT_LT(load_seconds, 1.0);
+    EXPECT_LT(load_seconds, 1.0 * kTimeFactor);
     std::printf("a new page loaded in %.3f s beside 1000 idle, 100 slow and 24 stalled clients\n",
                 load_seconds);
     // An address past its limits is turned away; other addresses are not.
