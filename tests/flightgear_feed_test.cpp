@@ -738,6 +738,14 @@ TEST(FlightGearFeed, SessionTakesItsStateFromTheFeedAndSendsItTheClicks) {
     return session.snapshot()->tokens.at(323) == 32767;
   }));
   EXPECT_EQ(flightgear.writes().at("/controls/gear/brake-parking"), 1);
+  // What no aircraft has reaches the gauges held to the token's range.
+  flightgear.set("/orientation/roll-deg", 1e308);
+  flightgear.set("/instrumentation/altimeter/indicated-altitude-ft", -1e308);
+  ASSERT_TRUE(eventually([&] {
+    session.step();
+    const auto& tokens = session.snapshot()->tokens;
+    return tokens.at(80) == -180 && tokens.count(74) && tokens.at(74) == -1000;
+  }));
   feed->stop();
 }
 
