@@ -35,7 +35,10 @@ tree_rss() {
     mapfile -t pids < <(for p in "${pids[@]}"; do pgrep -P "$p" || true; done)
   done
   for p in "${all[@]}"; do
-    kb=$((kb + $(awk '/^VmRSS:/ {print $2}' "/proc/$p/status" 2>/dev/null || echo 0)))
+    # Nothing for a process gone meanwhile, or one that has exited (no VmRSS line).
+    local rss
+    rss="$(awk '/^VmRSS:/ {print $2}' "/proc/$p/status" 2>/dev/null || true)"
+    kb=$((kb + ${rss:-0}))
   done
   echo "$kb ${#all[@]}"
 }
