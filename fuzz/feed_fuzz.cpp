@@ -21,6 +21,7 @@
 
 #include "host/core/host.h"
 #include "host/core/key_event_table.h"
+#include "host/core/token_table.h"
 #include "host/flightgear/flightgear_feed.h"
 
 namespace fg = host::flightgear;
@@ -93,8 +94,16 @@ void check_line(const fg::Line& line) {
   const auto tokens = fg::token_values(line);
   if (tokens.size() != fg::readings().size())
     stop("a line gave " + std::to_string(tokens.size()) + " tokens");
-  for (const auto& [token, value] : tokens)
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const auto& [token, value] = tokens[i];
     if (host::is_integer_token(token)) host::integer_token_word(value);  // as the host delivers it
+    // Within the token's range (an angle within its turn), or the reading's default.
+    const host::token::Meaning& row = *host::token::find(token);
+    const double high = row.full_turn != 0 ? row.full_turn : row.high;
+    const bool inside = value >= row.low && (row.full_turn != 0 ? value < high : value <= high);
+    if (!inside && value != fg::readings()[i].fallback)
+      stop(std::string(row.name) + " is " + std::to_string(value) + ", beyond its range");
+  }
   for (const fg::Command& c : fg::commands()) {
     const char* control = host::key_event::find(c.event)->control;
     for (const fg::Write& w : fg::plan(c.event, line)) {

@@ -78,6 +78,25 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
     text.replace(at, from.size(), to);
 }
 
+// libFuzzer's timer signal (SIGALRM every second, for -timeout) interrupts
+// the calls below now and then; an interrupted call is no answer of the
+// server's and is made again.
+
+// A blocking connect that a signal interrupts goes on in the background:
+// its outcome is read once the socket is writable.
+bool connected(int fd, const sockaddr_in& server) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0) return true;
+  if (errno != EINTR) return false;
+  pollfd p{fd, POLLOUT, 0};
+  while (poll(&p, 1, -1) < 0)
+    if (errno != EINTR) return false;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+  errno = error;
+  return error == 0;
+}
+
 // A connection from a loopback address of its own for each input, so that
 // the limits per client address never turn the fuzzer away.
 int connect_to(int port) {
@@ -92,7 +111,7 @@ int connect_to(int port) {
   server.sin_port = htons(uint16_t(port));
   server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-      connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
+      !connected(fd, server))
     stop(std::string("cannot connect to the server: ") + std::strerror(errno));
   return fd;
 }
@@ -103,6 +122,7 @@ int connect_to(int port) {
 std::string answer_to(int fd, const std::string& request) {
   for (size_t at = 0; at < request.size();) {
     const ssize_t n = send(fd, request.data() + at, request.size() - at, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the server has had enough of it
     at += size_t(n);
   }
@@ -110,9 +130,12 @@ std::string answer_to(int fd, const std::string& request) {
   std::string answer;
   while (answer.find("\r\n") == std::string::npos && answer.size() < 4096) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 10) <= 0) break;
+    const int ready = poll(&p, 1, 10);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     char buffer[4096];
     const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     answer.append(buffer, size_t(n));
   }

@@ -6,21 +6,29 @@
 #   bash scripts/fuzz.sh            # the bounded run of .ci/run
 #   bash scripts/fuzz.sh 600        # ten minutes a module
 #   FUZZ_MODULES="Veltrix_EICAS Veltrix_HSI" bash scripts/fuzz.sh 3600
+#   bash scripts/fuzz.sh 0          # the build only
 #
 # The corpus of each module grows in build-fuzz/corpus/<Module>/ from run to
 # run; an input that breaks a rule or draws a sanitizer report is written to
 # build-fuzz/crashes/<Module>/ and fails the run. Copy such a file to
 # fuzz/regressions/<Module>-<name> to replay it in the normal suite.
+#
+# FUZZ_BUILD=0 skips the set-up and the build (a build of an earlier run is
+# used), FUZZ_OTHERS=0 fuzzes the modules only (scripts/fuzz_soak.sh runs
+# one of these per module).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-3}"
 build_dir="${BUILD_DIR:-$root/build-fuzz}"
 jobs="${JOBS:-$(nproc)}"
 
-FUZZ=1 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANEL_FUZZ=ON \
-  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build_dir" -j "$jobs" --target panel_fuzz panel_fuzz_inputs panel_fuzz_feed panel_fuzz_http
+if [ "${FUZZ_BUILD:-1}" != 0 ]; then
+  FUZZ=1 bash "$root/scripts/setup.sh"
+  cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANEL_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build "$build_dir" -j "$jobs" --target panel_fuzz panel_fuzz_inputs panel_fuzz_feed panel_fuzz_http
+fi
+[ "$seconds" = 0 ] && exit 0
 
 modules="${FUZZ_MODULES:-}"
 if [ -z "$modules" ]; then
@@ -31,6 +39,14 @@ fi
 # fails the run, with the input and the first lines of the log shown. A small
 # quarantine keeps the memory of a long run flat (use-after-free is still
 # found within it).
+#
+# The inputs run in child processes of at most five minutes each (-fork=1),
+# which libFuzzer starts one after another and whose finds it merges into
+# the corpus; a timeout or the memory limit in one fails the run, as a crash
+# does. Every input loads its modules afresh, and AddressSanitizer keeps a
+# record of the global variables of every library it saw loaded, also after
+# the library is unloaded (a few kilobytes a load): in one process that
+# grows with the inputs run, without end. A child's record goes with it.
 status=0
 fuzz() {
   local name="$1" target="$2" what="$3" max_len="$4"
@@ -39,7 +55,7 @@ fuzz() {
   mkdir -p "$build_dir/corpus/$name" "$crashes"
   echo "fuzzing $what for ${seconds}s"
   if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/$target" \
-      -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \
+      -fork=1 -ignore_timeouts=0 -ignore_ooms=0 -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \
       -print_final_stats=0 "$@" -artifact_prefix="$crashes/" "$build_dir/corpus/$name" \
       >"$build_dir/fuzz-$name.log" 2>&1; then
     echo "$target: $what: a crash or a broken check; input and log:" >&2
@@ -56,6 +72,8 @@ for module in $modules; do
   # Inputs of any length from the start.
   PANEL_FUZZ_MODULE="$module" fuzz "$module" panel_fuzz "$module" 2048 -len_control=0
 done
+
+[ "${FUZZ_OTHERS:-1}" = 0 ] && exit "$status"
 
 # The file readers, seeded with the project's own files (first byte: 0
 # scenario, 1 layout, 2 bitmap, 3 bitmap list, 4 flight).

@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -177,6 +179,57 @@ TEST(FlightGearTable, ConversionsToTheTokensUnitsAndSigns) {
     ASSERT_TRUE(tokens.count(c.token)) << c.token;
     EXPECT_NEAR(tokens.at(c.token), c.expected, 1e-9) << "token " << c.token;
   }
+}
+
+// A FlightGear sending what no aircraft has: every token stays in its
+// range (an angle within its turn), held to it or, where the token table
+// refuses such a value, at the reading's default.
+TEST(FlightGearTable, ValuesNoAircraftHasAreHeldToTheTokensRangeOrRefused) {
+  namespace token = host::token;
+  for (const double hostile : {1e308, -1e308, DBL_MAX, -DBL_MAX, 4e9}) {
+    std::map<std::string, double> every;
+    for (const std::string& property : fg::properties()) every[property] = hostile;
+    const auto tokens = tokens_of(line_with(every));
+    for (const fg::Reading& r : fg::readings()) {
+      const token::Meaning& row = *token::find(r.token);
+      const double value = tokens.at(r.token);
+      if (r.properties[0] == nullptr || (row.beyond == token::Beyond::kRefused && value == r.fallback)) {
+        EXPECT_EQ(value, r.fallback) << row.name;
+      } else if (row.full_turn != 0) {
+        EXPECT_TRUE(value >= 0 && value < row.full_turn) << row.name << " at " << hostile << ": " << value;
+      } else {
+        EXPECT_TRUE(value >= row.low && value <= row.high) << row.name << " at " << hostile << ": " << value;
+      }
+    }
+    const bool up = hostile > 0;
+    struct Case {
+      uint32_t token;
+      double expected;
+    };
+    const Case cases[] = {
+        {token::kPitch, up ? -90.0 : 90.0},  // FlightGear's nose up is the token's nose down
+        {token::kIndicatedAltitude, up ? 30000.0 : -1000.0},
+        {token::kIndicatedAirspeed, up ? 400.0 : 0.0},
+        {token::kMach, up ? 20480.0 : 0.0},  // beyond double's range once scaled
+        {token::kOilTemperature, up ? 800.0 : 400.0},
+        {token::kYear, 2000},  // no year: the default
+        {token::kDay, 1},
+        {token::kCom1Active, 0},  // no frequency a radio tunes
+        {token::kHeading, std::fmod(std::fmod(hostile, 360) + 360, 360)},
+    };
+    for (const Case& c : cases)
+      EXPECT_NEAR(tokens.at(c.token), c.expected, 1e-9) << token::find(c.token)->name << " at " << hostile;
+  }
+  // Inside the range a value passes unchanged; a wrapping angle turns once.
+  const token::Meaning& heading = *token::find(token::kHeading);
+  EXPECT_EQ(token::within_range(heading, 360.0), 0.0);
+  EXPECT_EQ(token::within_range(heading, -90.0), 270.0);
+  EXPECT_EQ(token::within_range(heading, -1e-20), 0.0);
+  EXPECT_EQ(token::within_range(*token::find(token::kBank), 12.5), 12.5);
+  EXPECT_EQ(token::within_range(*token::find(token::kMonth), 13), std::nullopt);
+  EXPECT_EQ(token::within_range(*token::find(token::kBank), kInf), 180.0);
+  EXPECT_EQ(token::within_range(heading, -kInf), std::nullopt);
+  EXPECT_EQ(token::within_range(*token::find(token::kBank), kNaN), std::nullopt);
 }
 
 TEST(FlightGearTable, MissingPropertiesAndNoCounterpartKeepTheDocumentedDefault) {
@@ -355,11 +408,19 @@ TEST(FlightGearWrites, KeyEventsBecomeThePilotsWrites) {
     EXPECT_EQ(writes[0].property, c.property) << c.event;
     EXPECT_NEAR(writes[0].value, c.value, 1e-9) << c.event;
   }
-  // The Cessna's handle, when the aircraft has one.
-  fg::Line cessna = line;
-  cessna[index_of("/sim/model/c172p/brake-parking")] = 1;
-  EXPECT_EQ(fg::plan(65752, cessna).at(0).property, "/sim/model/c172p/brake-parking");
-  EXPECT_EQ(fg::plan(65752, cessna).at(0).value, 0);
+  // The Cessna's handle, when the aircraft has one, set to the opposite of
+  // the brake the panel shows, also while the two still differ (before the
+  // aircraft's start-up aligns them).
+  for (const auto [handle, brake, want] : {std::array{1.0, 0.0, 1.0}, std::array{0.0, 1.0, 0.0},
+                                           std::array{1.0, 1.0, 0.0}, std::array{0.0, 0.0, 1.0}}) {
+    fg::Line cessna = line;
+    cessna[index_of("/sim/model/c172p/brake-parking")] = handle;
+    cessna[index_of("/controls/gear/brake-parking")] = brake;
+    const auto writes = fg::plan(65752, cessna);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].property, "/sim/model/c172p/brake-parking");
+    EXPECT_EQ(writes[0].value, want) << "handle " << handle << ", brake " << brake;
+  }
   const auto swap = fg::plan(66372, line);
   ASSERT_EQ(swap.size(), 2u);
   EXPECT_EQ(swap[0].value, 136.975);
@@ -760,6 +821,14 @@ TEST(FlightGearFeed, SessionTakesItsStateFromTheFeedAndSendsItTheClicks) {
   EXPECT_FALSE(defaulted.at(80)) << "the bank, from FlightGear's roll";
   EXPECT_TRUE(defaulted.at(792)) << "the flight director, no counterpart";
   EXPECT_TRUE(defaulted.at(69)) << "the slip ball, a property the fake FlightGear lacks";
+  // What no aircraft has reaches the gauges held to the token's range.
+  flightgear.set("/orientation/roll-deg", 1e308);
+  flightgear.set("/instrumentation/altimeter/indicated-altitude-ft", -1e308);
+  ASSERT_TRUE(eventually([&] {
+    session.step();
+    const auto& tokens = session.snapshot()->tokens;
+    return tokens.at(80) == -180 && tokens.count(74) && tokens.at(74) == -1000;
+  }));
   feed->stop();
 }
 

@@ -48,10 +48,28 @@ namespace {
 // Under AddressSanitizer every allocation carries red zones and the shadow
 // grows with the heap (the quarantine is kept small, below): the same
 // server takes up to half as much again, so the bounds are twice as wide.
+// Under ThreadSanitizer the memory in use has shadow four times its size:
+// the same server measures two to three times as much, so the bounds are
+// three times as wide.
+#if defined(__SANITIZE_THREAD__)
+#define PANEL_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PANEL_TSAN 1
+#endif
+#endif
 #ifdef PANEL_ASAN
 constexpr double kMemoryFactor = 2;
+#elif defined(PANEL_TSAN)
+constexpr double kMemoryFactor = 3;
 #else
 constexpr double kMemoryFactor = 1;
+#endif
+// ThreadSanitizer also slows the server: a page takes up to three times as long.
+#ifdef PANEL_TSAN
+constexpr double kTimeFactor = 3;
+#else
+constexpr double kTimeFactor = 1;
 #endif
 
 using Clock = std::chrono::steady_clock;
@@ -392,7 +410,7 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
     const double load_seconds = std::chrono::duration<double>(Clock::now() - start).count();
     close(stream);
     EXPECT_EQ(first.substr(0, 12), "HTTP/1.1 200");
-    EXPECT_LT(load_seconds, 1.0);
+    EXPECT_LT(load_seconds, 1.0 * kTimeFactor);
     std::printf("a new page loaded in %.3f s beside 1000 idle, 100 slow and 24 stalled clients\n",
                 load_seconds);
     // An address past its limits is turned away; other addresses are not.

@@ -1,5 +1,7 @@
 #include "host/core/token_table.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 
 #include "host/core/ordered_table.h"
@@ -9,33 +11,36 @@ namespace host::token {
 namespace {
 
 using enum Form;
+using enum Beyond;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // Every token a gauge reads, by id. Ranges are what the gauges show: beyond
-// them a needle stops at its stop, a readout at its clamp.
+// them a needle stops at its stop, a readout at its clamp. A value beyond
+// is held to the range, unless the row refuses it: a clock or a date out of
+// its range, or a radio word, has no nearest value that means anything.
 constexpr Meaning kTable[] = {
     // clang-format off
-    // id, name, unit, what a positive value means, form, low, high, full turn
+    // id, name, unit, what a positive value means, form, low, high, full turn, beyond
     {kUpdateCounter, "update counter", "updates", "", kNumber, 0, 1e15},
-    {kLocalHours, "local hours", "h", "", kNumber, 0, 23},
-    {kLocalMinutes, "local minutes", "min", "", kNumber, 0, 59},
-    {kSeconds, "seconds", "s", "", kNumber, 0, 59},
-    {kZuluHours, "Z hours", "h", "", kNumber, 0, 23},
-    {kZuluMinutes, "Z minutes", "min", "", kNumber, 0, 59},
+    {kLocalHours, "local hours", "h", "", kNumber, 0, 23, 0, kRefused},
+    {kLocalMinutes, "local minutes", "min", "", kNumber, 0, 59, 0, kRefused},
+    {kSeconds, "seconds", "s", "", kNumber, 0, 59, 0, kRefused},
+    {kZuluHours, "Z hours", "h", "", kNumber, 0, 23, 0, kRefused},
+    {kZuluMinutes, "Z minutes", "min", "", kNumber, 0, 59, 0, kRefused},
     {kStructureDeIceCaption, "STRC DE-ICE caption", "1 lit", "", kFlag, 0, 1},
-    {kAdfFrequency, "ADF frequency", "BCD hundreds, tens, units of kHz", "", kWord, 0, 0x999},
+    {kAdfFrequency, "ADF frequency", "BCD hundreds, tens, units of kHz", "", kWord, 0, 0x999, 0, kRefused},
     {kAdfFrequencyExtension, "ADF frequency extension", "BCD thousands (bits 8-11), tenths (bits 0-3) of kHz",
-     "", kWord, 0, 0x109},
+     "", kWord, 0, 0x109, 0, kRefused},
     {kAdfReception, "ADF reception", "0/1: an NDB on the tuned frequency, within its range", "", kFlag, 0, 1},
-    {kCom1Active, "COM 1 active", "BCD MHz, the leading 1 implied", "", kWord, 0x1800, 0x3697},
-    {kNav1Active, "NAV 1 active", "BCD MHz, the leading 1 implied", "", kWord, 0x0800, 0x1795},
-    {kNav2Active, "NAV 2 active", "BCD MHz, the leading 1 implied", "", kWord, 0x0800, 0x1795},
+    {kCom1Active, "COM 1 active", "BCD MHz, the leading 1 implied", "", kWord, 0x1800, 0x3697, 0, kRefused},
+    {kNav1Active, "NAV 1 active", "BCD MHz, the leading 1 implied", "", kWord, 0x0800, 0x1795, 0, kRefused},
+    {kNav2Active, "NAV 2 active", "BCD MHz, the leading 1 implied", "", kWord, 0x0800, 0x1795, 0, kRefused},
     {kNav1DmeDistance, "NAV 1 DME distance", "nm", "", kNumber, 0, 999.9},
     {kNav1DmeSpeed, "NAV 1 DME ground speed", "kt", "", kNumber, 0, 999},
     {kNav2Distance, "NAV 2 distance", "nm", "", kNumber, 0, 999.9},
     {kNav2DmeSpeed, "NAV 2 DME ground speed", "kt", "", kNumber, 0, 999},
-    {kTransponderCode, "transponder code", "BCD, four octal digits", "", kWord, 0, 0x7777},
+    {kTransponderCode, "transponder code", "BCD, four octal digits", "", kWord, 0, 0x7777, 0, kRefused},
     {kAdfBearing, "ADF bearing from the nose", "deg", "clockwise from the nose", kNumber, 0, 360, 360},
     {kNav1Deviation, "NAV 1 course deviation", "-127..127 full scale",
      "the course lies to the right of the aircraft (a VOR's TO or FROM, on the station's side the aircraft is)",
@@ -103,7 +108,7 @@ constexpr Meaning kTable[] = {
     {kGeneratorOn, "generator on", "0/1", "", kFlag, 0, 1},
     {kEgt, "EGT", "degR", "", kNumber, 400, 2500},
     {kRadarAltitude, "radar altitude", "m", "above the ground or water", kNumber, 0, 760},
-    {kCom1Standby, "COM 1 standby", "BCD MHz, the leading 1 implied", "", kWord, 0x1800, 0x3697},
+    {kCom1Standby, "COM 1 standby", "BCD MHz, the leading 1 implied", "", kWord, 0x1800, 0x3697, 0, kRefused},
     {kN1, "N1", "%", "", kNumber, 0, 120},
     {kN2, "N2", "%", "", kNumber, 0, 110},
     {kItt, "ITT", "degR (the dial shows 0 .. 1200 degC)", "", kNumber, 400, 2700},
@@ -111,9 +116,9 @@ constexpr Meaning kTable[] = {
     {kReverserCaption, "REVERSER caption", "0..1 of the reverser's travel", "", kNumber, 0, 1},
     {kRpm, "RPM", "rev/min", "", kNumber, 0, 2500},
     {kHydraulicPressure, "hydraulic pressure", "lb/ft2", "", kNumber, 0, 3000 * 144.0},
-    {kDay, "date: day", "day of the month", "", kNumber, 1, 31},
-    {kMonth, "date: month", "month", "", kNumber, 1, 12},
-    {kYear, "date: year", "year", "", kNumber, 1, 9999},
+    {kDay, "date: day", "day of the month", "", kNumber, 1, 31, 0, kRefused},
+    {kMonth, "date: month", "month", "", kNumber, 1, 12, 0, kRefused},
+    {kYear, "date: year", "year", "", kNumber, 1, 9999, 0, kRefused},
     {kBatteryAmps, "battery current", "A", "charging", kNumber, -200, 200},
     {kBatteryVolts, "battery volts", "V", "", kNumber, 0, 32},
     {kGeneratorVolts, "generator volts", "V", "", kNumber, 0, 32},
@@ -139,10 +144,10 @@ constexpr Meaning kTable[] = {
     {kVor1Gps, "VOR 1 input: GPS", "0 NAV receiver, 1 GPS", "", kFlag, 0, 1},
     {kCourse, "course", "deg magnetic", "", kNumber, 0, 360, 360},
     {kDoorCaption, "DOOR OPEN caption", "1 lit", "", kFlag, 0, 1},
-    {kCom2Active, "COM 2 active", "BCD MHz, the leading 1 implied", "", kWord, 0x1800, 0x3697},
-    {kCom2Standby, "COM 2 standby", "BCD MHz, the leading 1 implied", "", kWord, 0x1800, 0x3697},
-    {kNav1Standby, "NAV 1 standby", "BCD MHz, the leading 1 implied", "", kWord, 0x0800, 0x1795},
-    {kNav2Standby, "NAV 2 standby", "BCD MHz, the leading 1 implied", "", kWord, 0x0800, 0x1795},
+    {kCom2Active, "COM 2 active", "BCD MHz, the leading 1 implied", "", kWord, 0x1800, 0x3697, 0, kRefused},
+    {kCom2Standby, "COM 2 standby", "BCD MHz, the leading 1 implied", "", kWord, 0x1800, 0x3697, 0, kRefused},
+    {kNav1Standby, "NAV 1 standby", "BCD MHz, the leading 1 implied", "", kWord, 0x0800, 0x1795, 0, kRefused},
+    {kNav2Standby, "NAV 2 standby", "BCD MHz, the leading 1 implied", "", kWord, 0x0800, 0x1795, 0, kRefused},
     {kAudioCom1, "audio CM1", "0/1", "", kFlag, 0, 1},
     {kAudioCom2, "audio CM2", "0/1", "", kFlag, 0, 1},
     {kAudioBoth, "audio BTH", "0/1", "", kFlag, 0, 1},
@@ -165,5 +170,18 @@ static_assert(ordered_by_id(kTable), "the table is looked up by id: keep its row
 std::span<const Meaning> table() { return kTable; }
 
 const Meaning* find(uint32_t id) { return find_by_id(kTable, id); }
+
+std::optional<double> within_range(const Meaning& row, double value) {
+  if (std::isnan(value)) return std::nullopt;
+  if (row.full_turn != 0) {
+    if (std::isinf(value)) return std::nullopt;  // no direction
+    const double wrapped = std::fmod(value, row.full_turn);
+    const double turned = wrapped < 0 ? wrapped + row.full_turn : wrapped;
+    return turned < row.full_turn ? turned : 0;  // a tiny negative angle rounds up to a full turn
+  }
+  if (value >= row.low && value <= row.high) return value;
+  if (row.beyond == kRefused) return std::nullopt;
+  return std::clamp(value, row.low, row.high);
+}
 
 }  // namespace host::token

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace host::token {
@@ -186,6 +187,13 @@ enum class Form {
   kWord,    // a 32-bit integer: binary-coded frequencies and codes
 };
 
+// What a source that reads an aircraft (the FlightGear feed) does with a
+// value beyond a token's range.
+enum class Beyond {
+  kHeld,     // held to the range: a needle at its stop, a reading at its end
+  kRefused,  // no value of the token (a time, a date, a radio word): the source's default
+};
+
 struct Meaning {
   uint32_t id;
   const char* name;  // what the gauges show with it
@@ -195,6 +203,7 @@ struct Meaning {
   double low;  // the range the gauges show (wider values are clamped or stay at a bound)
   double high;
   double full_turn = 0;  // angles that wrap: 360 (degrees) or 2π (radians); 0 for the rest
+  Beyond beyond = Beyond::kHeld;
 };
 
 // Every token a gauge reads, and the host's own, ordered by id.
@@ -202,5 +211,11 @@ std::span<const Meaning> table();
 
 // The row of `id`, or null for a token no gauge reads.
 const Meaning* find(uint32_t id);
+
+// `value` as an aircraft can have it: an angle that wraps brought into
+// [0, full turn), anything else beyond [low, high] held to it or refused, as
+// the row says. Nullopt for a refused value, for NaN and for an infinite
+// angle.
+std::optional<double> within_range(const Meaning& row, double value);
 
 }  // namespace host::token

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/core/key_event_table.h"
+#include "host/core/token_table.h"
 #include "host/flightgear/flightgear_tables.h"
 #include "host/flightgear/radio_words.h"
 
@@ -118,7 +119,10 @@ std::optional<double> converted(const Reading& r, const Line& line) {
   }
   const double value = r.convert(values);
   if (std::isnan(value)) return std::nullopt;
-  return value;
+  // What no aircraft has (a hostile FlightGear's 1e308) is held to the
+  // token's range or refused, as the token table says.
+  const token::Meaning* meaning = token::find(r.token);
+  return meaning != nullptr ? token::within_range(*meaning, value) : std::optional<double>(value);
 }
 
 }  // namespace
@@ -183,7 +187,12 @@ std::vector<Write> plan(uint32_t event, const Line& line) {
     return {Write{property, value, {}}};
   };
   switch (c->action) {
-    case kToggle: return one(std::isnan(now) ? kNaN : (now == 0 ? 1 : 0));
+    case kToggle: {
+      // From what the panel shows to its opposite: a handle that drives the
+      // reading may not have caught up with it yet.
+      const double shown = c->other != nullptr ? other : now;
+      return one(std::isnan(shown) ? kNaN : (shown == 0 ? 1 : 0));
+    }
     case kStep: return one(std::clamp(std::clamp(now, low, high) + step, low, high));
     case kStepWrap: return one(wrap(std::round(now) + step, low, high));
     case kCopy: return one(other);

@@ -350,8 +350,10 @@ constexpr Command kCommands[] = {
     {.event = 65728, .action = kButton, .script = "kap140.revButton();"},
     {.event = 65729, .action = kButton, .script = "kap140.navButton();"},
     // The Cessna's own handle drives its brake; other aircraft take FlightGear's control.
+    // The handle is set to the opposite of the brake the panel shows, which
+    // it can differ from until the aircraft's start-up aligns them.
     {.event = 65752, .action = kToggle, .property = "/sim/model/c172p/brake-parking",
-     .or_else = "/controls/gear/brake-parking"},
+     .other = "/controls/gear/brake-parking", .or_else = "/controls/gear/brake-parking"},
     {.event = 65791, .action = kButtonWhen, .other = kApEngaged, .when = 1, .script = "kap140.apButton();"},
     {.event = 65792, .action = kButtonWhen, .other = kApEngaged, .when = 0, .script = "kap140.apButton();"},
     {.event = 65798, .action = kButton, .script = "kap140.hdgButton();"},

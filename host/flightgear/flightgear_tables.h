@@ -38,7 +38,7 @@ std::span<const Reading> readings();
 
 // What a key event does in FlightGear.
 enum class Action {
-  kToggle,      // property = 1 when it is 0, else 0
+  kToggle,      // property = 1 when it (or `other`, when given) is 0, else 0
   kStep,        // property += step, limited to [low, high]
   kStepWrap,    // property += step, wrapping in [low, high) (degrees)
   kCopy,        // property = the value of `other`

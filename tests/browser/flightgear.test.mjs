@@ -120,7 +120,8 @@ before(async () => {
       assert.fail(`fgfs stopped before it answered: ${fgLog.slice(-3000)}`);
     if (Date.now() - started > 240000) assert.fail(`FlightGear did not answer on its HTTP port in 240 s: ${fgLog.slice(-3000)}`);
     try {
-      if ((await property('/sim/time/elapsed-sec')) > 0) break;
+      // Answering, and its flight model set up: the aircraft is in the air.
+      if ((await property('/sim/time/elapsed-sec')) > 0 && (await property('/sim/fdm-initialized')) === 1) break;
     } catch {
       // not up yet
     }
@@ -190,13 +191,23 @@ test('attitude, heading, airspeed and altitude follow FlightGear after the conve
 });
 
 test('clicks on the parking brake and the elevator trim act in FlightGear', async () => {
-  // The Cessna's parking brake handle, which sets its brake.
-  const brake = await property('/controls/gear/brake-parking');
+  // The Cessna's parking brake handle, which sets its brake. Until the
+  // aircraft's start-up script has run, the handle may not exist yet or
+  // differ from the brake; the click goes from what the panel shows (the
+  // brake, token 323) to its opposite either way.
+  const handle = '/sim/model/c172p/brake-parking';
+  await waitFor(async () => typeof (await property(handle)) === 'number', 'the parking brake handle to exist', 60000);
+  const brake = await waitFor(async () => {
+    const shown = (await tokens()).tokens[323];
+    const inFlightGear = await property('/controls/gear/brake-parking');
+    return shown === inFlightGear * 32767 ? { set: inFlightGear !== 0 } : null;
+  }, 'the panel to show FlightGear\'s parking brake', 15000);
   const at = await rectangleCentre('Veltrix_parkbrake', 0);
   await page.mouse.click(at.x, at.y);
-  await waitFor(async () => (await property('/sim/model/c172p/brake-parking')) === (brake ? 0 : 1), 'the parking brake handle to move', 15000);
-  await waitFor(async () => (await property('/controls/gear/brake-parking')) === (brake ? 0 : 1), 'the parking brake to follow', 15000);
-  await waitFor(async () => (await tokens()).tokens[323] === (brake ? 0 : 32767), 'token 323 to follow', 15000);
+  const want = brake.set ? 0 : 1;
+  await waitFor(async () => (await property(handle)) === want, 'the parking brake handle to move', 15000);
+  await waitFor(async () => (await property('/controls/gear/brake-parking')) === want, 'the parking brake to follow', 15000);
+  await waitFor(async () => (await tokens()).tokens[323] === want * 32767, 'token 323 to follow', 15000);
 
   const trim = await property('/controls/flight/elevator-trim');
   const up = await rectangleCentre('Veltrix_trimpanel', 4);  // the rocker switch's upper half: trim up
