@@ -21,6 +21,7 @@
 
 #include "host/core/host.h"
 #include "host/core/key_event_table.h"
+#include "host/core/token_table.h"
 #include "host/flightgear/flightgear_feed.h"
 
 namespace fg = host::flightgear;

@@ -167,3 +167,12 @@ std::span<const Meaning> table() { return kTable; }
 const Meaning* find(uint32_t id) { return find_by_id(kTable, id); }
 
 }  // namespace host::token
+
+namespace host {
+
+bool is_integer_token(uint32_t token) {
+  const token::Meaning* meaning = token::find(token);
+  return meaning != nullptr && meaning->form == token::Form::kWord;
+}
+
+}  // namespace host

@@ -204,3 +204,11 @@ std::span<const Meaning> table();
 const Meaning* find(uint32_t id);
 
 }  // namespace host::token
+
+namespace host {
+
+// Whether the host delivers `token` as a 32-bit integer (its row's form is
+// kWord: the binary-coded radio frequencies and codes) rather than a double.
+bool is_integer_token(uint32_t token);
+
+}  // namespace host
