@@ -249,7 +249,7 @@ TEST(FlightGearTable, PistonEngineReadsAsRunningFromItsRpmAndManifoldPressure) {
     EXPECT_FALSE(is_defaulted(token::kN1)) << e.what;
     EXPECT_EQ(is_defaulted(token::kItt), e.itt_rankine == 518.67) << e.what;
     EXPECT_TRUE(is_defaulted(token::kHydraulicPressure)) << e.what;
-    EXPECT_NEAR(tokens.at(token::kHydraulicPressure) * 0.00694, 2900, 1e-6) << e.what;
+    EXPECT_EQ(tokens.at(token::kHydraulicPressure), 2900 * 144.0) << e.what;  // pounds per square foot
   }
 }
 

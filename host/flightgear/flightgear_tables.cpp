@@ -9,6 +9,7 @@
 #include "host/flightgear/flightgear_protocol.h"
 #include "host/flightgear/radio_words.h"
 #include "support/units/air_data.h"
+#include "support/units/token_units.h"
 
 namespace host::flightgear {
 
@@ -24,8 +25,8 @@ double flag(const double* v) { return v[0] != 0 ? 1 : 0; }
 double still_to_go_reversed(const double* v) { return -(v[0] - v[1]); }
 double knots_to_metres_per_second(const double* v) { return v[0] * 0.514444; }
 double feet_to_metres(const double* v) { return v[0] * 0.3048; }
-double fahrenheit_to_rankine(const double* v) { return v[0] + 459.67; }
-double psi_to_psf(const double* v) { return v[0] * 144.0; }
+double fahrenheit_to_rankine(const double* v) { return units::rankine_of_fahrenheit(v[0]); }
+double psi_to_psf(const double* v) { return units::pounds_per_square_foot(v[0]); }
 double mach_scaled(const double* v) { return v[0] * 20480.0; }  // the airspeed tape reads x 3.2 / 65536
 double g_scaled(const double* v) { return v[0] * 624.0; }       // the g-meter reads / 624
 double degrees_to_radians(const double* v) { return v[0] * std::numbers::pi / 180.0; }
@@ -83,7 +84,7 @@ double torque_or_piston(const double* v) { return piston_turning(v) ? 600 + 6200
 // The turbine's ITT, or a piston's exhaust gas temperature in its place.
 double itt_or_egt(const double* v) {
   const double degf = std::isnan(v[0]) ? v[1] : v[0];
-  return degf + 459.67;  // NaN without either: the fallback
+  return units::rankine_of_fahrenheit(degf);  // NaN without either: the fallback
 }
 
 // Angle of attack as the dial's source: 32767 at zero lift, 0 at the stall
@@ -217,12 +218,12 @@ constexpr Reading kReadings[] = {
      "ft lb; a piston's from its rpm and manifold pressure", torque_or_piston, 0, 0},
     {token::kVerticalSpeed, {"/velocities/vertical-speed-fps"}, "ft/s", same, 0},
     {token::kOilTemperature, {"/engines/engine[0]/oil-temperature-degf"},
-     "degF -> degR", fahrenheit_to_rankine, 518.67},
-    {token::kOilPressure, {"/engines/engine[0]/oil-pressure-psi"}, "psi -> lb/ft2", psi_to_psf, 60 * 144.0},
+     "degF -> degR", fahrenheit_to_rankine, units::rankine_of_fahrenheit(59)},
+    {token::kOilPressure, {"/engines/engine[0]/oil-pressure-psi"}, "psi -> lb/ft2", psi_to_psf, units::pounds_per_square_foot(60)},
     {token::kStarterCaption, {"/engines/engine[0]/cranking"}, "bool -> 0/1", flag, 0},
     {token::kFailureCaption, kNone, "no counterpart", same, 0},
     {token::kGeneratorOn, {"/controls/switches/master-alt"}, "bool -> 0/1", flag, 1},
-    {token::kEgt, {"/engines/engine[0]/egt-degf"}, "degF -> degR", fahrenheit_to_rankine, 518.67},
+    {token::kEgt, {"/engines/engine[0]/egt-degf"}, "degF -> degR", fahrenheit_to_rankine, units::rankine_of_fahrenheit(59)},
     {token::kRadarAltitude, {"/position/altitude-agl-ft"}, "ft -> m", feet_to_metres, 0},
     {token::kCom1Standby, {"/instrumentation/comm[0]/frequencies/standby-mhz"},
      "MHz -> BCD", com_nav_word, 0},
@@ -231,11 +232,11 @@ constexpr Reading kReadings[] = {
     {token::kN2, {"/engines/engine[0]/n2", "/engines/engine[0]/rpm", "/engines/engine[0]/mp-osi"},
      "%; a piston's from its rpm and manifold pressure", n2_or_piston, 0, 0},
     {token::kItt, {"/engines/engine[0]/itt-degf", "/engines/engine[0]/egt-degf"},
-     "degF -> degR; a piston's EGT", itt_or_egt, 518.67, 0},
+     "degF -> degR; a piston's EGT", itt_or_egt, units::rankine_of_fahrenheit(59), 0},
     {token::kFuelFlow, {"/engines/engine[0]/fuel-flow_pph"}, "lb/h", same, 0},
     {token::kReverserCaption, {"/engines/engine[0]/reverser-pos-norm"}, "0..1", same, 0},
     {token::kRpm, {"/engines/engine[0]/rpm"}, "rev/min", same, 0},
-    {token::kHydraulicPressure, kNone, "no counterpart: 2900 psi", same, 2900 / 0.00694},
+    {token::kHydraulicPressure, kNone, "no counterpart: 2900 psi", same, units::pounds_per_square_foot(2900)},
     {token::kDay, {"/sim/time/utc/day"}, "day of the month (UTC)", same, 1},
     {token::kMonth, {"/sim/time/utc/month"}, "month (UTC)", same, 1},
     {token::kYear, {"/sim/time/utc/year"}, "year (UTC)", same, 2000},
