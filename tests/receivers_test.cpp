@@ -17,12 +17,15 @@
 #include "host/aircraft/default_flight.h"
 #include "host/aircraft/nav_table.h"
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/flight_files/flight.h"
 #include "host/sources/flight_source.h"
 #include "support/units/radio_words.h"
 #include "tests/gauge_test.h"
 #include "tests/host_test_support.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -283,7 +286,7 @@ TEST(ScriptedReceivers, FollowWhatIsTuned) {
   EXPECT_EQ(host.token(token::kNav1Signal), 1);
   EXPECT_NEAR(host.token(token::kNav1DmeDistance), to_vor, 0.3);
 
-  constexpr uint32_t kNav1Swap = 66448, kNav1MegahertzUp = 65641;
+  constexpr uint32_t kNav1Swap = key_event::kNav1Swap, kNav1MegahertzUp = key_event::kNav1StandbyMhzUp;
   host.on_key_event(kNav1Swap, 0);
   update(1);
   ASSERT_TRUE(flight.scripted());
@@ -300,7 +303,7 @@ TEST(ScriptedReceivers, FollowWhatIsTuned) {
   EXPECT_EQ(host.token(token::kGlideslopeFlag), 0);
 
   host.on_key_event(kNav1Swap, 0);  // the ILS back, then the VOR tuned again
-  host.on_key_event(65640, 0);      // the standby 114.00 down to 113.00
+  host.on_key_event(key_event::kNav1StandbyMhzDown, 0);  // the standby 114.00 down to 113.00
   host.on_key_event(kNav1Swap, 0);
   update(1);
   ASSERT_EQ(host.token(token::kNav1Active), nav::word_of(nav::vor_dme()));
