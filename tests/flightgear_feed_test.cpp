@@ -326,6 +326,7 @@ TEST(FlightGearWrites, KeyEventsBecomeThePilotsWrites) {
       {"/instrumentation/comm[0]/frequencies/standby-mhz", 136.975},
       {"/instrumentation/nav[0]/frequencies/standby-mhz", 117.95},
       {"/instrumentation/transponder/inputs/digit[3]", 7},
+      {"/instrumentation/transponder/inputs/digit[2]", 9},
       {"/instrumentation/adf/frequencies/selected-khz", 1379.5},
       {"/autopilot/settings/heading-bug-deg", 359},
       {"/environment/pressure-sea-level-inhg", 30.05},
@@ -349,6 +350,8 @@ TEST(FlightGearWrites, KeyEventsBecomeThePilotsWrites) {
       {key_event::kNav1StandbyKhzUp, "/instrumentation/nav[0]/frequencies/standby-mhz", 117.0},
       {key_event::kNav1StandbyKhzDown, "/instrumentation/nav[0]/frequencies/standby-mhz", 117.9},
       {key_event::kTransponderDigit1Up, "/instrumentation/transponder/inputs/digit[3]", 0},  // 7 wraps to 0
+      // A 9, no octal digit, steps as the 7 does.
+      {key_event::kTransponderDigit2Up, "/instrumentation/transponder/inputs/digit[2]", 0},
       {key_event::kAdfDigit1Up, "/instrumentation/adf/frequencies/selected-khz", 1479.5},
       {key_event::kAdfDigit3Up, "/instrumentation/adf/frequencies/selected-khz", 1370.5},  // 9 wraps to 0
       {key_event::kHeadingKnobRight, "/autopilot/settings/heading-bug-deg", 0},
