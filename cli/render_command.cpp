@@ -32,6 +32,7 @@
 #include "host/scenario/scenario.h"
 #include "support/text/excerpt.h"
 #include "support/units/air_data.h"
+#include "support/units/token_units.h"
 
 namespace cli {
 namespace {
@@ -42,11 +43,6 @@ constexpr const char* kUsage =
     "usage: panel render [--panel FILE [--window N]] [--gauge MODULE] [--scenario FILE] [--scale S] "
     "[--overlay] --out "
     "FILE.png";
-
-// Degrees Celsius as the simulator delivers temperatures (Rankine).
-constexpr double rankine(double celsius) { return celsius / 0.5556 + 32.0 + 459.7; }
-// Pounds per square inch as delivered (pounds per square foot).
-constexpr double psf(double psi) { return psi / 0.00694; }
 
 // A powered cruise at 8500 ft, 165 kt, heading 275, on a VOR radial.
 struct TokenValue {
@@ -59,16 +55,16 @@ constexpr TokenValue kCruise[] = {
     // Engine: N1, N1 marker, ITT, RPM, torque, N2, EGT, oil, generator, hydraulics.
     {token::kN1, 92},
     {token::kN1Marker, 15500},
-    {token::kItt, rankine(705)},
+    {token::kItt, host::units::rankine_of_celsius(705)},
     {token::kRpm, 1900},
     {token::kTorque, 5200},
     {token::kN2, 95},
-    {token::kEgt, rankine(640)},
-    {token::kOilTemperature, rankine(45)},
-    {token::kOilPressure, psf(55)},
+    {token::kEgt, host::units::rankine_of_celsius(640)},
+    {token::kOilTemperature, host::units::rankine_of_celsius(45)},
+    {token::kOilPressure, host::units::pounds_per_square_foot(55)},
     {token::kGeneratorVolts, 28.2},
     {token::kGeneratorAmps, 45},
-    {token::kHydraulicPressure, psf(2900)},
+    {token::kHydraulicPressure, host::units::pounds_per_square_foot(2900)},
     // Fuel, range, tanks, spoilers, flaps, trims, gear up, water rudder up, battery.
     {token::kFuelFlow, 380},
     {token::kFuelQuantity, 1400},

@@ -5,10 +5,14 @@
 // brake help sequence, the autopilot's timed disconnect) are listed with the
 // clicks' own events. Every id must have its row in the host's key event
 // table, which names the control.
+#include "host/core/key_events.h"
+
 #include <map>
 
 #include "fuzz/driver.h"
 #include "host/core/key_event_table.h"
+
+namespace key_event = host::key_event;
 
 namespace fuzz {
 
@@ -24,10 +28,12 @@ EventSet with_zero(std::initializer_list<uint32_t> ids) {
 }
 
 EventSet utils_events() {
-  EventSet events = with_zero({66375, 65584, 65786, 65820, 65821});  // NAV/GPS, baro set, brake release
-  events.insert({65786, 16384});                                     // brakes applied
-  events.insert({65820, -4096});                                     // left and right brake applied
-  events.insert({65821, -4096});
+  EventSet events = with_zero({key_event::kVor1InputNavGps, key_event::kBaroSetButton,
+                               key_event::kBrakeHelpBothBrakes, key_event::kBrakeHelpLeftBrake,
+                               key_event::kBrakeHelpRightBrake});  // NAV/GPS, baro set, brake release
+  events.insert({key_event::kBrakeHelpBothBrakes, 16384});         // brakes applied
+  events.insert({key_event::kBrakeHelpLeftBrake, -4096});          // left and right brake applied
+  events.insert({key_event::kBrakeHelpRightBrake, -4096});
   return events;
 }
 
@@ -42,22 +48,90 @@ const std::map<std::string, EventSet>& table() {
       {"Veltrix_Annunciator", {}},
       {"Veltrix_Clock", {}},
       {"Veltrix_Background", {}},
-      {"Veltrix_HSI", with_zero({66375})},
-      {"Veltrix_parkbrake", with_zero({65752})},
-      {"Veltrix_waterrudder", with_zero({66482})},
-      {"Veltrix_trimpanel", with_zero({66278, 66279, 66276, 66277, 65615, 65607})},
+      {"Veltrix_HSI", with_zero({key_event::kVor1InputNavGps})},
+      {"Veltrix_parkbrake", with_zero({key_event::kParkingBrakeHandle})},
+      {"Veltrix_waterrudder", with_zero({key_event::kWaterRudderKnob})},
+      {"Veltrix_trimpanel",
+       with_zero({key_event::kRudderTrimLeft, key_event::kRudderTrimRight, key_event::kAileronTrimLeft,
+                  key_event::kAileronTrimRight, key_event::kElevatorTrimUp, key_event::kElevatorTrimDown})},
       {"Veltrix_utils", utils_events()},
       // Buttons and knob halves, then the disconnect series' own events.
-      {"Veltrix_Autopilot",
-       with_zero({66288, 65915, 66094, 65917, 65897, 65916, 65896, 65891, 66097, 65799, 65893,
-                  65892, 65895, 65894, 65792, 65791, 65880, 65879, 65798, 65662, 65663, 65729,
-                  65724, 65728, 65727, 65793, 65819, 65815, 65814, 65818, 65817, 66070, 66104})},
+      {"Veltrix_Autopilot", with_zero({key_event::kFlightDirectorSwitch,
+                                       key_event::kMachHoldOn,
+                                       key_event::kAirspeedHoldOff,
+                                       key_event::kMachTargetDown,
+                                       key_event::kAirspeedTargetDown,
+                                       key_event::kMachTargetUp,
+                                       key_event::kAirspeedTargetUp,
+                                       key_event::kAirspeedHoldOn,
+                                       key_event::kMachHoldOff,
+                                       key_event::kAutopilotAltButton,
+                                       key_event::kAltitudeTargetDown,
+                                       key_event::kAltitudeTargetUp,
+                                       key_event::kVerticalSpeedTargetDown,
+                                       key_event::kVerticalSpeedTargetUp,
+                                       key_event::kAutopilotOn,
+                                       key_event::kAutopilotOff,
+                                       key_event::kHeadingKnobLeft,
+                                       key_event::kHeadingKnobRight,
+                                       key_event::kAutopilotHdgButton,
+                                       key_event::kCourseKnobLeft,
+                                       key_event::kCourseKnobRight,
+                                       key_event::kAutopilotNavButton,
+                                       key_event::kAutopilotAprButton,
+                                       key_event::kAutopilotBcButton,
+                                       key_event::kAutopilotLvlButton,
+                                       key_event::kAutopilotYdButton,
+                                       key_event::kDisconnectSeries1,
+                                       key_event::kDisconnectSeries2,
+                                       key_event::kDisconnectSeries3,
+                                       key_event::kDisconnectSeries4,
+                                       key_event::kDisconnectSeries5,
+                                       key_event::kDisconnectSeries6,
+                                       key_event::kDisconnectSeries7})},
       // Swap buttons, audio buttons, frequency +/- pairs, transponder and ADF digits.
-      {"Brimhaven_Radiostack",
-       with_zero({66372, 66448, 66444, 66452, 66463, 66464, 66465, 66477, 65842, 65843, 65844,
-                  65846, 65639, 65638, 65637, 65636, 66440, 66438, 66437, 66436, 65643, 65642,
-                  65641, 65640, 65647, 65646, 65645, 65644, 65654, 66458, 65653, 66457, 65652,
-                  66456, 65651, 66455, 65650, 65668, 65649, 65667, 65648, 65666})},
+      {"Brimhaven_Radiostack", with_zero({key_event::kCom1Swap,
+                                          key_event::kNav1Swap,
+                                          key_event::kCom2Swap,
+                                          key_event::kNav2Swap,
+                                          key_event::kAudioCm1Button,
+                                          key_event::kAudioCm2Button,
+                                          key_event::kAudioBthButton,
+                                          key_event::kAudioMkrButton,
+                                          key_event::kAudioNv1Button,
+                                          key_event::kAudioNv2Button,
+                                          key_event::kAudioDmeButton,
+                                          key_event::kAudioAdfButton,
+                                          key_event::kCom1StandbyKhzUp,
+                                          key_event::kCom1StandbyKhzDown,
+                                          key_event::kCom1StandbyMhzUp,
+                                          key_event::kCom1StandbyMhzDown,
+                                          key_event::kCom2StandbyKhzUp,
+                                          key_event::kCom2StandbyKhzDown,
+                                          key_event::kCom2StandbyMhzUp,
+                                          key_event::kCom2StandbyMhzDown,
+                                          key_event::kNav1StandbyKhzUp,
+                                          key_event::kNav1StandbyKhzDown,
+                                          key_event::kNav1StandbyMhzUp,
+                                          key_event::kNav1StandbyMhzDown,
+                                          key_event::kNav2StandbyKhzUp,
+                                          key_event::kNav2StandbyKhzDown,
+                                          key_event::kNav2StandbyMhzUp,
+                                          key_event::kNav2StandbyMhzDown,
+                                          key_event::kTransponderDigit4Up,
+                                          key_event::kTransponderDigit4Down,
+                                          key_event::kTransponderDigit3Up,
+                                          key_event::kTransponderDigit3Down,
+                                          key_event::kTransponderDigit2Up,
+                                          key_event::kTransponderDigit2Down,
+                                          key_event::kTransponderDigit1Up,
+                                          key_event::kTransponderDigit1Down,
+                                          key_event::kAdfDigit3Up,
+                                          key_event::kAdfDigit3Down,
+                                          key_event::kAdfDigit2Up,
+                                          key_event::kAdfDigit2Down,
+                                          key_event::kAdfDigit1Up,
+                                          key_event::kAdfDigit1Down})},
   };
   return events;
 }

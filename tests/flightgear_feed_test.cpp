@@ -29,6 +29,7 @@
 #include "host/aircraft/sim.h"
 #include "host/core/host.h"
 #include "host/core/key_event_table.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/drawing/layout.h"
 #include "host/flight_files/recorder.h"
@@ -37,6 +38,8 @@
 #include "host/live/live.h"
 #include "host/sources/flight_source.h"
 #include "tests/host_test_support.h"
+
+namespace key_event = host::key_event;
 
 namespace fg = host::flightgear;
 
@@ -302,7 +305,7 @@ TEST(FlightGearTable, PistonEngineReadsAsRunningFromItsRpmAndManifoldPressure) {
     EXPECT_FALSE(is_defaulted(token::kN1)) << e.what;
     EXPECT_EQ(is_defaulted(token::kItt), e.itt_rankine == 518.67) << e.what;
     EXPECT_TRUE(is_defaulted(token::kHydraulicPressure)) << e.what;
-    EXPECT_NEAR(tokens.at(token::kHydraulicPressure) * 0.00694, 2900, 1e-6) << e.what;
+    EXPECT_EQ(tokens.at(token::kHydraulicPressure), 2900 * 144.0) << e.what;  // pounds per square foot
   }
 }
 
@@ -376,6 +379,7 @@ TEST(FlightGearWrites, KeyEventsBecomeThePilotsWrites) {
       {"/instrumentation/comm[0]/frequencies/standby-mhz", 136.975},
       {"/instrumentation/nav[0]/frequencies/standby-mhz", 117.95},
       {"/instrumentation/transponder/inputs/digit[3]", 7},
+      {"/instrumentation/transponder/inputs/digit[2]", 9},
       {"/instrumentation/adf/frequencies/selected-khz", 1379.5},
       {"/autopilot/settings/heading-bug-deg", 359},
       {"/environment/pressure-sea-level-inhg", 30.05},
@@ -387,20 +391,26 @@ TEST(FlightGearWrites, KeyEventsBecomeThePilotsWrites) {
     double value;
   };
   const Case cases[] = {
-      {65752, "/controls/gear/brake-parking", 1},    // an aircraft without its own handle
-      {65615, "/controls/flight/elevator-trim", 1},  // limited at full trim
-      {65607, "/controls/flight/elevator-trim", 0.999 - 0.005 / 0.35},
-      {65637, "/instrumentation/comm[0]/frequencies/standby-mhz", 118.975},  // 136 wraps to 118
-      {65639, "/instrumentation/comm[0]/frequencies/standby-mhz", 136.0},    // .975 wraps to .000
-      {65641, "/instrumentation/nav[0]/frequencies/standby-mhz", 108.95},
-      {65643, "/instrumentation/nav[0]/frequencies/standby-mhz", 117.0},
-      {65642, "/instrumentation/nav[0]/frequencies/standby-mhz", 117.9},
-      {65651, "/instrumentation/transponder/inputs/digit[3]", 0},  // 7 wraps to 0
-      {65648, "/instrumentation/adf/frequencies/selected-khz", 1479.5},
-      {65650, "/instrumentation/adf/frequencies/selected-khz", 1370.5},  // 9 wraps to 0
-      {65879, "/autopilot/settings/heading-bug-deg", 0},
-      {65584, "/instrumentation/altimeter/setting-inhg", 30.05},
-      {65663, "/instrumentation/nav[0]/radials/selected-deg", 1},  // never set: FlightGear reads 0
+      {key_event::kParkingBrakeHandle, "/controls/gear/brake-parking",
+       1},  // an aircraft without its own handle
+      {key_event::kElevatorTrimUp, "/controls/flight/elevator-trim", 1},  // limited at full trim
+      {key_event::kElevatorTrimDown, "/controls/flight/elevator-trim", 0.999 - 0.005 / 0.35},
+      {key_event::kCom1StandbyMhzUp, "/instrumentation/comm[0]/frequencies/standby-mhz",
+       118.975},  // 136 wraps to 118
+      {key_event::kCom1StandbyKhzUp, "/instrumentation/comm[0]/frequencies/standby-mhz",
+       136.0},  // .975 wraps to .000
+      {key_event::kNav1StandbyMhzUp, "/instrumentation/nav[0]/frequencies/standby-mhz", 108.95},
+      {key_event::kNav1StandbyKhzUp, "/instrumentation/nav[0]/frequencies/standby-mhz", 117.0},
+      {key_event::kNav1StandbyKhzDown, "/instrumentation/nav[0]/frequencies/standby-mhz", 117.9},
+      {key_event::kTransponderDigit1Up, "/instrumentation/transponder/inputs/digit[3]", 0},  // 7 wraps to 0
+      // A 9, no octal digit, steps as the 7 does.
+      {key_event::kTransponderDigit2Up, "/instrumentation/transponder/inputs/digit[2]", 0},
+      {key_event::kAdfDigit1Up, "/instrumentation/adf/frequencies/selected-khz", 1479.5},
+      {key_event::kAdfDigit3Up, "/instrumentation/adf/frequencies/selected-khz", 1370.5},  // 9 wraps to 0
+      {key_event::kHeadingKnobRight, "/autopilot/settings/heading-bug-deg", 0},
+      {key_event::kBaroSetButton, "/instrumentation/altimeter/setting-inhg", 30.05},
+      {key_event::kCourseKnobRight, "/instrumentation/nav[0]/radials/selected-deg",
+       1},  // never set: FlightGear reads 0
   };
   for (const Case& c : cases) {
     const auto writes = fg::plan(c.event, line);
@@ -416,23 +426,23 @@ TEST(FlightGearWrites, KeyEventsBecomeThePilotsWrites) {
     fg::Line cessna = line;
     cessna[index_of("/sim/model/c172p/brake-parking")] = handle;
     cessna[index_of("/controls/gear/brake-parking")] = brake;
-    const auto writes = fg::plan(65752, cessna);
+    const auto writes = fg::plan(key_event::kParkingBrakeHandle, cessna);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].property, "/sim/model/c172p/brake-parking");
     EXPECT_EQ(writes[0].value, want) << "handle " << handle << ", brake " << brake;
   }
-  const auto swap = fg::plan(66372, line);
+  const auto swap = fg::plan(key_event::kCom1Swap, line);
   ASSERT_EQ(swap.size(), 2u);
   EXPECT_EQ(swap[0].value, 136.975);
   EXPECT_EQ(swap[1].value, 118.3);
   // The autopilot's own button, pressed only when it changes something.
-  ASSERT_EQ(fg::plan(65792, line).size(), 1u);
-  EXPECT_EQ(fg::plan(65792, line)[0].script, "kap140.apButton();");
-  EXPECT_TRUE(fg::plan(65791, line).empty());
-  EXPECT_EQ(fg::plan(65798, line).at(0).script, "kap140.hdgButton();");
+  ASSERT_EQ(fg::plan(key_event::kAutopilotOn, line).size(), 1u);
+  EXPECT_EQ(fg::plan(key_event::kAutopilotOn, line)[0].script, "kap140.apButton();");
+  EXPECT_TRUE(fg::plan(key_event::kAutopilotOff, line).empty());
+  EXPECT_EQ(fg::plan(key_event::kAutopilotHdgButton, line).at(0).script, "kap140.hdgButton();");
   // Nothing for a property not known yet, nor for an event without a counterpart.
-  EXPECT_TRUE(fg::plan(66482, line).empty());
-  EXPECT_TRUE(fg::plan(66288, line).empty());
+  EXPECT_TRUE(fg::plan(key_event::kWaterRudderKnob, line).empty());
+  EXPECT_TRUE(fg::plan(key_event::kFlightDirectorSwitch, line).empty());
 }
 
 // A value that no knob could step (an aircraft's garbage, a hostile
@@ -449,24 +459,24 @@ TEST(FlightGearWrites, ValuesNoKnobCanStepMakeNoWrite) {
     double value;
   };
   const Case cases[] = {
-      {65648, adf, 9.2e18},
-      {65650, adf, 9.3e18},
-      {65666, adf, -9.2e18},
-      {65667, adf, 1e308},
-      {65668, adf, 3e9},
-      {65651, squawk_digit, 9.2e18},
-      {66455, squawk_digit, -1e308},
-      {65637, com_standby, 1e308},
-      {65639, com_standby, -9.2e18},
-      {65636, com_standby, 2.2e6},
-      {65641, nav_standby, 9.2e18},
-      {65643, nav_standby, -1e308},
+      {key_event::kAdfDigit1Up, adf, 9.2e18},
+      {key_event::kAdfDigit3Up, adf, 9.3e18},
+      {key_event::kAdfDigit1Down, adf, -9.2e18},
+      {key_event::kAdfDigit2Down, adf, 1e308},
+      {key_event::kAdfDigit3Down, adf, 3e9},
+      {key_event::kTransponderDigit1Up, squawk_digit, 9.2e18},
+      {key_event::kTransponderDigit1Down, squawk_digit, -1e308},
+      {key_event::kCom1StandbyMhzUp, com_standby, 1e308},
+      {key_event::kCom1StandbyKhzUp, com_standby, -9.2e18},
+      {key_event::kCom1StandbyMhzDown, com_standby, 2.2e6},
+      {key_event::kNav1StandbyMhzUp, nav_standby, 9.2e18},
+      {key_event::kNav1StandbyKhzUp, nav_standby, -1e308},
   };
   for (const Case& c : cases)
     EXPECT_TRUE(fg::plan(c.event, line_with({{c.property, c.value}})).empty())
         << c.event << " with " << c.value;
   // The largest value a knob still steps.
-  EXPECT_EQ(fg::plan(65650, line_with({{adf, 2147483640.5}})).at(0).value, 2147483641.5);
+  EXPECT_EQ(fg::plan(key_event::kAdfDigit3Up, line_with({{adf, 2147483640.5}})).at(0).value, 2147483641.5);
 }
 
 // FlightGear carrying out the writes: each property takes its value, and the
@@ -701,8 +711,8 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
   EXPECT_EQ(host.token(1), 2);  // the update counter, one per update
 
   // A click: the parking brake handle.
-  EXPECT_STREQ(feed->send(65752, 0), "parking brake handle");
-  EXPECT_EQ(feed->send(66288, 0), nullptr);
+  EXPECT_STREQ(feed->send(key_event::kParkingBrakeHandle, 0), "parking brake handle");
+  EXPECT_EQ(feed->send(key_event::kFlightDirectorSwitch, 0), nullptr);
   ASSERT_TRUE(eventually([&] { return flightgear->writes().count("/controls/gear/brake-parking"); }));
   EXPECT_EQ(flightgear->writes().at("/controls/gear/brake-parking"), 1);
   ASSERT_TRUE(eventually([&] {
@@ -711,7 +721,7 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
   }));
 
   // A setting that does not exist yet is made through Nasal.
-  EXPECT_STREQ(feed->send(65879, 0), "heading knob right");
+  EXPECT_STREQ(feed->send(key_event::kHeadingKnobRight, 0), "heading knob right");
   ASSERT_TRUE(eventually([&] {
     const auto scripts = flightgear->scripts();
     return std::find(scripts.begin(), scripts.end(),
@@ -1084,7 +1094,8 @@ TEST_P(FlightGearAttack, RepliesAreBoundedTheFeedIsLostAndStopsAtOnce) {
   const double before = peak_resident_mb();
   flightgear.turn();
   const auto turned = Clock::now();
-  EXPECT_STREQ(feed.send(65752, 0), "parking brake handle");  // the writer meets the attack too
+  EXPECT_STREQ(feed.send(key_event::kParkingBrakeHandle, 0),
+               "parking brake handle");  // the writer meets the attack too
   ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLost; }));
   // Before the reply's own deadline: the state comes from the clock.
   static_assert(kLostAfter + 1.0 < std::chrono::duration<double>(fg::kReplyLimits.deadline).count());

@@ -6,6 +6,7 @@
 
 #include "host/aircraft/sim.h"
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "tests/host_test_support.h"
 
 using host::Host;

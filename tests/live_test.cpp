@@ -1,7 +1,6 @@
 // The live session and its HTTP server: clicks and holds through the
 // session's hand-over points, the routes, and what the server does with bad
 // requests and path escapes.
-#include "host/aircraft/default_flight.h"
 #include "host/live/live.h"
 
 #include <cairo.h>
@@ -23,6 +22,8 @@
 #include <sstream>
 #include <thread>
 
+#include "host/aircraft/default_flight.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/drawing/layout.h"
 #include "host/drawing/render.h"
@@ -31,6 +32,8 @@
 #include "host/live/live_server.h"
 #include "host/sources/flight_source.h"
 #include "tests/host_test_support.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -267,7 +270,8 @@ TEST(CallRecords, KeepEachGaugesLastUpdateAndLastEvents) {
   for (int i = 0; i < 70; ++i) host.click(brake, 1);
   host.on_key_event(70001, 5);
   EXPECT_EQ(records.of(brake).sent.size(), host::CallRecords::kSentKept);
-  EXPECT_EQ(records.of(brake).sent.back(), (host::KeyEvent{65752, 0}));  // the brake handle
+  EXPECT_EQ(records.of(brake).sent.back(),
+            (host::KeyEvent{key_event::kParkingBrakeHandle, 0}));  // the brake handle
   EXPECT_TRUE(records.of(trim).sent.empty());
 }
 
@@ -282,7 +286,7 @@ TEST(CallRecords, KeepWhatEachRectanglesLastClickSent) {
   host.click(brake, 1);
   const Box& box = brake.children[0]->box;
   ASSERT_TRUE(host.click_at(brake, box.x + 1, box.y + 1));
-  const std::vector<host::KeyEvent> last{{65752, 0}};
+  const std::vector<host::KeyEvent> last{{key_event::kParkingBrakeHandle, 0}};
   EXPECT_EQ(records.of(brake).clicked.at(1), last) << "the last click's events, not every click's";
   host.on_key_event(70001, 5);  // outside any click
   EXPECT_EQ(records.of(brake).clicked.at(1), last);
@@ -454,7 +458,7 @@ TEST(LiveSession, HeldKnobRepeatsAndSpringsBackAfterRelease) {
   json r = report(session, "Veltrix_trimpanel");
   EXPECT_EQ(r["elements"][2]["value"], 2);  // still turned right after 40 updates
   EXPECT_GE(r["events"].size(), 10u);
-  EXPECT_EQ(r["events"][0]["id"], 66279);
+  EXPECT_EQ(r["events"][0]["id"], key_event::kRudderTrimRight);
   session.mouse(0, 0, 0, host::live::MouseAction::kRelease, 7);
   for (int i = 0; i < 14; ++i) session.step();
   r = report(session, "Veltrix_trimpanel");
@@ -526,7 +530,7 @@ class BrakeSource : public host::StateSource {
   }
 
  private:
-  static constexpr uint32_t kBrake = 65752;
+  static constexpr uint32_t kBrake = key_event::kParkingBrakeHandle;
   double time_ = 0;
   bool pulled_ = false;
 };
@@ -724,7 +728,7 @@ TEST_F(LiveServer, ServesEachLayersOverlayAndWhatEachRectangleSent) {
     if (clicks.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(clicks.contains("1")) << clicks.dump();
-  EXPECT_EQ(clicks["1"][0]["id"], 65752);
+  EXPECT_EQ(clicks["1"][0]["id"], key_event::kParkingBrakeHandle);
 }
 
 TEST_F(LiveServer, StreamSendsEachLayerAgainOnlyWhenItChanged) {

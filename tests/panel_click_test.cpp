@@ -14,8 +14,11 @@
 
 #include "art/art.h"
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/drawing/layout.h"
 #include "host/drawing/render.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -115,7 +118,8 @@ TEST_F(PanelClicks, ClickPanelRunsTheHandlerOfTheRectangleHit) {
   EXPECT_TRUE(host::click_panel(host, renderer, window, 25.5, 25.5));
   EXPECT_TRUE(host::click_panel(host, renderer, window, 60.5, 25.5));
   EXPECT_FALSE(host::click_panel(host, renderer, window, 90.5, 90.5));
-  EXPECT_EQ(host.take_events(), (Events{{66482, 0}, {65752, 0}}));
+  EXPECT_EQ(host.take_events(),
+            (Events{{key_event::kWaterRudderKnob, 0}, {key_event::kParkingBrakeHandle, 0}}));
 }
 
 // --- The panels' flight display ----------------------------------------------------------
@@ -209,7 +213,9 @@ TEST_P(FlightDisplay, NavigationSourceKeyIsTheHsiClickAreaAndNothingElse) {
   EXPECT_TRUE(host::click_panel(host, renderer, window, key_x + kKeyW / 2.0, key_y + kKeyH / 2.0));
   EXPECT_TRUE(host::click_panel(host, renderer, window, key_x, key_y));
   EXPECT_TRUE(host::click_panel(host, renderer, window, key_x + kKeyW - 0.01, key_y + kKeyH - 0.01));
-  EXPECT_EQ(host.take_events(), (Events{{66375, 0}, {66375, 0}, {66375, 0}}));
+  EXPECT_EQ(host.take_events(), (Events{{key_event::kVor1InputNavGps, 0},
+                                        {key_event::kVor1InputNavGps, 0},
+                                        {key_event::kVor1InputNavGps, 0}}));
   host.kill();
 }
 

@@ -16,12 +16,15 @@
 #include "host/aircraft/flight_check.h"
 #include "host/aircraft/nav_table.h"
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/flight_files/flight.h"
 #include "host/flight_files/recorder.h"
 #include "host/sources/flight_source.h"
 #include "support/units/air_data.h"
 #include "tests/host_test_support.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -389,13 +392,13 @@ TEST_F(Flying, NavFliesTheVorCourseOverTheStationAndOutbound) {
   EXPECT_GT(host::air::turn_between(45, token(token::kHeading)), 2) << "crabbing into the wind from 100";
 
   // NAV 1 tuned away: the standby (the ILS's 110.90) down to 109.90, swapped in.
-  host.on_key_event(65640, 0);
-  host.on_key_event(66448, 0);
+  host.on_key_event(key_event::kNav1StandbyMhzDown, 0);
+  host.on_key_event(key_event::kNav1Swap, 0);
   fly(5);
   EXPECT_EQ(token(token::kNav1Signal), 0);
   EXPECT_EQ(token(token::kNav1DmeDistance), 0);
   EXPECT_NEAR(token(token::kBank), 0, 0.5) << "nothing to fly: wings level";
-  host.on_key_event(66448, 0);  // and back
+  host.on_key_event(key_event::kNav1Swap, 0);  // and back
   fly(30);
   EXPECT_EQ(token(token::kNav1Signal), 1);
   EXPECT_NEAR(token(token::kNav1DmeDistance), host::nav::distance(flight.model().aircraft().at, vor), 0.1);
@@ -426,9 +429,9 @@ TEST_F(Flying, NavOnGpsFliesTheDesiredTrackToTheWaypoint) {
 TEST_F(Flying, ApproachCapturesLocalizerAndGlideslopeAndAlightsOnTheLane) {
   script_to(385);
   ASSERT_EQ(token(token::kVor1Gps), 1);
-  host.on_key_event(66448, 0);  // NAV 1 swap: the ILS active, as the radio stack sends it
+  host.on_key_event(key_event::kNav1Swap, 0);  // NAV 1 swap: the ILS active, as the radio stack sends it
   ASSERT_FALSE(flight.scripted()) << "tuning a receiver takes the flight over";
-  host.on_key_event(66375, 0);  // the HSI's NAV/GPS
+  host.on_key_event(key_event::kVor1InputNavGps, 0);  // the HSI's NAV/GPS
   click(kApr);
   EXPECT_EQ(lights(), "FD AP APR ALT") << "on the localizer's line already";
   std::vector<int> markers;
@@ -473,8 +476,8 @@ TEST_F(Flying, ApproachCapturesLocalizerAndGlideslopeAndAlightsOnTheLane) {
 // its needle reading reversed as a back course's does.
 TEST_F(Flying, BackCourseFliesTheLocalizerOutboundFromItsFarSide) {
   script_to(385);
-  host.on_key_event(66448, 0);  // NAV 1 swap: the ILS
-  host.on_key_event(66375, 0);  // NAV/GPS: NAV
+  host.on_key_event(key_event::kNav1Swap, 0);         // NAV 1 swap: the ILS
+  host.on_key_event(key_event::kVor1InputNavGps, 0);  // NAV/GPS: NAV
   click(kHdg);                  // from NAV: HDG on the bug, 080
   const auto to_antenna = [&] {
     return host::nav::along_line_to(flight.model().aircraft().at, host::nav::localizer(),

@@ -17,12 +17,15 @@
 #include "host/aircraft/default_flight.h"
 #include "host/aircraft/nav_table.h"
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/flight_files/flight.h"
 #include "host/sources/flight_source.h"
 #include "support/units/radio_words.h"
 #include "tests/gauge_test.h"
 #include "tests/host_test_support.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -64,6 +67,48 @@ TEST(RadioWords, EveryChannelReadsBackOnTheRadioStack) {
   EXPECT_EQ(frequency_word(99.95), 0U);
   EXPECT_EQ(frequency_word(std::nan("")), 0U);
   EXPECT_EQ(frequency_word(200.0), 0U);
+}
+
+// Packing and unpacking are inverses over every four-digit number, and the
+// unpacking reads a nibble above 9 as the radio stack does.
+TEST(RadioWords, PackingRoundTrips) {
+  for (uint32_t n = 0; n <= 9999; ++n) ASSERT_EQ(host::radio::bcd_number(host::radio::bcd_word(n)), n) << n;
+  EXPECT_EQ(host::radio::bcd_word(1895), 0x1895U);
+  EXPECT_EQ(host::radio::bcd_number(0x18A5), 1895U);
+  EXPECT_EQ(host::radio::code_word(7700), 0x7700U);
+  EXPECT_EQ(host::radio::code_word(10000), 0U);
+  EXPECT_EQ(host::radio::adf_extension_word(1350, 10), 0U);
+}
+
+// The knobs' steps on the radio stack's words, as the key events make them:
+// whole megahertz wrap at the band's edges, channels within their
+// megahertz, digits within their base.
+TEST(RadioWords, KnobStepsWrapAtTheEdges) {
+  namespace radio = host::radio;
+  const struct {
+    const char* what;
+    uint32_t got, expected;
+  } steps[] = {
+      {"COM MHz up", radio::step_word_megahertz(0x1895, 1, 118, 136), 0x1995},
+      {"COM MHz up at 136", radio::step_word_megahertz(0x3697, 1, 118, 136), 0x1897},
+      {"COM MHz down at 118", radio::step_word_megahertz(0x1800, -1, 118, 136), 0x3600},
+      {"NAV MHz up at 117", radio::step_word_megahertz(0x1795, 1, 108, 117), 0x0895},
+      {"NAV MHz out of band", radio::step_word_megahertz(0x0000, 1, 108, 117), 0x0900},
+      {"COM 25 kHz up", radio::step_word_channel(0x1800, 25), 0x1802},
+      {"COM 25 kHz up from .02", radio::step_word_channel(0x1802, 25), 0x1805},
+      {"COM 25 kHz up at .97", radio::step_word_channel(0x1897, 25), 0x1800},
+      {"COM 25 kHz down at .00", radio::step_word_channel(0x1800, -25), 0x1897},
+      {"NAV 50 kHz down at .00", radio::step_word_channel(0x0900, -50), 0x0995},
+      {"NAV 50 kHz up at .95", radio::step_word_channel(0x0995, 50), 0x0900},
+      {"transponder digit up at 7", radio::step_word_digit(0x1277, 0, 1, 7), 0x1270},
+      {"transponder digit down at 0", radio::step_word_digit(0x1200, 1, -1, 7), 0x1270},
+      {"transponder digit above 7", radio::step_word_digit(0x1239, 0, 1, 7), 0x1230},
+      {"ADF digit up at 9", radio::step_word_digit(0x0395, 1, 1, 9), 0x0305},
+  };
+  for (const auto& s : steps) EXPECT_EQ(s.got, s.expected) << s.what;
+  EXPECT_EQ(radio::step_channel(960, 50), 0);  // between channels: from the one below
+  EXPECT_EQ(radio::step_channel(10, -25), 975);
+  EXPECT_EQ(radio::step_in_band(140, -1, 118, 136), 135);  // outside: from the nearer edge
 }
 
 // Each station on a channel of its kind: localizers on the odd tenths of
@@ -241,7 +286,7 @@ TEST(ScriptedReceivers, FollowWhatIsTuned) {
   EXPECT_EQ(host.token(token::kNav1Signal), 1);
   EXPECT_NEAR(host.token(token::kNav1DmeDistance), to_vor, 0.3);
 
-  constexpr uint32_t kNav1Swap = 66448, kNav1MegahertzUp = 65641;
+  constexpr uint32_t kNav1Swap = key_event::kNav1Swap, kNav1MegahertzUp = key_event::kNav1StandbyMhzUp;
   host.on_key_event(kNav1Swap, 0);
   update(1);
   ASSERT_TRUE(flight.scripted());
@@ -258,7 +303,7 @@ TEST(ScriptedReceivers, FollowWhatIsTuned) {
   EXPECT_EQ(host.token(token::kGlideslopeFlag), 0);
 
   host.on_key_event(kNav1Swap, 0);  // the ILS back, then the VOR tuned again
-  host.on_key_event(65640, 0);      // the standby 114.00 down to 113.00
+  host.on_key_event(key_event::kNav1StandbyMhzDown, 0);  // the standby 114.00 down to 113.00
   host.on_key_event(kNav1Swap, 0);
   update(1);
   ASSERT_EQ(host.token(token::kNav1Active), nav::word_of(nav::vor_dme()));

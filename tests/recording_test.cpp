@@ -18,11 +18,14 @@
 #include <string>
 
 #include "host/aircraft/default_flight.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/flight_files/flight.h"
 #include "host/flight_files/flight_writer.h"
 #include "host/flight_files/recorder.h"
 #include "support/units/air_data.h"
+
+namespace key_event = host::key_event;
 
 namespace fl = host::flight;
 
@@ -189,8 +192,8 @@ TEST(Recording, SelectionsEventsPhasesAltitudeAndClock) {
       tokens[host::token::kIndicatedAltitude] =
           host::air::altimeter_reading(1000, tokens[host::token::kBaroSetting], 30.05);
       std::vector<host::KeyEvent> events;
-      if (i == 10) events = {{65879, 1}, {65879, 2}};
-      if (i == 25) events = {{66372, 0}};
+      if (i == 10) events = {{key_event::kHeadingKnobRight, 1}, {key_event::kHeadingKnobRight, 2}};
+      if (i == 25) events = {{key_event::kCom1Swap, 0}};
       recorder.add(t, tokens, events, i < 20 ? "Climb" : "Cruise");
     }
   }
@@ -242,7 +245,9 @@ TEST(Recording, FileIsWholeAfterEveryFlush) {
   for (int i = 0; i < 60; ++i) {
     const double t = i / 18.0;
     recorder.add(t, {{host::token::kIndicatedAirspeed, 80 + i}, {host::token::kPitch, std::sin(t)}},
-                 i == 30 ? std::vector<host::KeyEvent>{{65752, 0}} : std::vector<host::KeyEvent>{}, "");
+                 i == 30 ? std::vector<host::KeyEvent>{{key_event::kParkingBrakeHandle, 0}}
+                         : std::vector<host::KeyEvent>{},
+                 "");
     const fl::Flight flight = fl::load(file.path);
     EXPECT_NEAR(flight.duration, std::max(1.0, i == 0 ? 1 : t + 1 / 18.0), 1e-12);
     EXPECT_NEAR(fl::value_at(*track_of(flight, host::token::kIndicatedAirspeed), t), 80 + i, 1e-9);

@@ -12,11 +12,14 @@
 #include "host/aircraft/flight_check.h"
 #include "host/aircraft/sim.h"
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/drawing/render.h"
 #include "host/flight_files/flight.h"
 #include "support/json/json_reader.h"
 #include "tests/host_test_support.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -48,49 +51,53 @@ TEST_P(SimRule, ChangesItsToken) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SimRule,
     ::testing::Values(
-        SimCase{"parking brake pulled", 323, 0, 65752, 32767},
-        SimCase{"parking brake released", 323, 32767, 65752, 0},
-        SimCase{"water rudder down", 903, 0, 66482, 1}, SimCase{"NAV/GPS to GPS", 848, 0, 66375, 1},
-        SimCase{"NAV/GPS back to NAV", 848, 1, 66375, 0},
-        SimCase{"BARO SET: sea-level pressure", 76, 29.5, 65584, 30.05},
-        SimCase{"aileron trim left", 785, 0, 66276, -0.005},
-        SimCase{"rudder trim right", 787, 0, 66279, 0.005},
-        SimCase{"rudder trim at its limit", 787, 0.26, 66279, 0.26},
-        SimCase{"elevator trim down", 783, 0.02, 65607, 0.015},
-        SimCase{"elevator trim up", 783, 0.02, 65615, 0.025},
+        SimCase{"parking brake pulled", 323, 0, key_event::kParkingBrakeHandle, 32767},
+        SimCase{"parking brake released", 323, 32767, key_event::kParkingBrakeHandle, 0},
+        SimCase{"water rudder down", 903, 0, key_event::kWaterRudderKnob, 1},
+        SimCase{"NAV/GPS to GPS", 848, 0, key_event::kVor1InputNavGps, 1},
+        SimCase{"NAV/GPS back to NAV", 848, 1, key_event::kVor1InputNavGps, 0},
+        SimCase{"BARO SET: sea-level pressure", 76, 29.5, key_event::kBaroSetButton, 30.05},
+        SimCase{"aileron trim left", 785, 0, key_event::kAileronTrimLeft, -0.005},
+        SimCase{"rudder trim right", 787, 0, key_event::kRudderTrimRight, 0.005},
+        SimCase{"rudder trim at its limit", 787, 0.26, key_event::kRudderTrimRight, 0.26},
+        SimCase{"elevator trim down", 783, 0.02, key_event::kElevatorTrimDown, 0.015},
+        SimCase{"elevator trim up", 783, 0.02, key_event::kElevatorTrimUp, 0.025},
         // The autopilot's buttons are its mode logic's (piloted_flight_test.cpp); Y/D is a switch.
-        SimCase{"Y/D", 114, 0, 65793, 1}, SimCase{"airspeed target up", 116, 160, 65896, 161},
-        SimCase{"airspeed target at its top", 116, 250, 65896, 250},
-        SimCase{"Mach target down", 118, 0.3, 65917, 0.29},
-        SimCase{"altitude target up", 109, 3000, 65892, 3100},
-        SimCase{"altitude target at its top", 109, 29950, 65892, 30000},
-        SimCase{"altitude target down", 109, 0, 65893, 0},
-        SimCase{"vertical speed down", 120, 0, 65895, -100},
-        SimCase{"vertical speed at its bottom", 120, -3000, 65895, -3000},
-        SimCase{"heading bug wraps up", 107, 359, 65879, 0},
-        SimCase{"heading bug wraps down", 107, 0, 65880, 359}, SimCase{"course wraps", 854, 359, 65663, 0},
+        SimCase{"Y/D", 114, 0, key_event::kAutopilotYdButton, 1},
+        SimCase{"airspeed target up", 116, 160, key_event::kAirspeedTargetUp, 161},
+        SimCase{"airspeed target at its top", 116, 250, key_event::kAirspeedTargetUp, 250},
+        SimCase{"Mach target down", 118, 0.3, key_event::kMachTargetDown, 0.29},
+        SimCase{"altitude target up", 109, 3000, key_event::kAltitudeTargetUp, 3100},
+        SimCase{"altitude target at its top", 109, 29950, key_event::kAltitudeTargetUp, 30000},
+        SimCase{"altitude target down", 109, 0, key_event::kAltitudeTargetDown, 0},
+        SimCase{"vertical speed down", 120, 0, key_event::kVerticalSpeedTargetDown, -100},
+        SimCase{"vertical speed at its bottom", 120, -3000, key_event::kVerticalSpeedTargetDown, -3000},
+        SimCase{"heading bug wraps up", 107, 359, key_event::kHeadingKnobRight, 0},
+        SimCase{"heading bug wraps down", 107, 0, key_event::kHeadingKnobLeft, 359},
+        SimCase{"course wraps", 854, 359, key_event::kCourseKnobRight, 0},
         // Radios, binary-coded: COM 118 … 136 in 25 kHz, NAV 108 … 117.95 in 50 kHz, both wrapping.
-        SimCase{"COM 1 MHz up wraps", 617, 0x3695, 65637, 0x1895},
-        SimCase{"COM 1 MHz down wraps", 617, 0x1810, 65636, 0x3610},
-        SimCase{"COM 1 25 kHz up from .02", 617, 0x1802, 65639, 0x1805},
-        SimCase{"COM 1 25 kHz up from .05", 617, 0x1805, 65639, 0x1807},
-        SimCase{"COM 1 25 kHz up wraps in the MHz", 617, 0x1897, 65639, 0x1800},
-        SimCase{"COM 1 25 kHz down wraps", 617, 0x1800, 65638, 0x1897},
-        SimCase{"COM 2 kHz up", 871, 0x2110, 66440, 0x2112},
-        SimCase{"COM 2 MHz down", 871, 0x2110, 66436, 0x2010},
-        SimCase{"NAV 1 50 kHz up wraps", 872, 0x1795, 65643, 0x1700},
-        SimCase{"NAV 1 MHz up wraps", 872, 0x1750, 65641, 0x0850},
-        SimCase{"NAV 2 kHz down", 873, 0x0950, 65646, 0x0945},
-        SimCase{"NAV 2 MHz down wraps", 873, 0x0850, 65644, 0x1750},
-        SimCase{"transponder digit 1 wraps", 38, 0x7200, 65651, 0x0200},
-        SimCase{"transponder digit 4 down wraps", 38, 0x1200, 66458, 0x1207},
-        SimCase{"transponder digit 2 up", 38, 0x1200, 65652, 0x1300},
-        SimCase{"ADF digit 3 wraps", 16, 0x0349, 65650, 0x0340},
-        SimCase{"ADF digit 1 down", 16, 0x0345, 65666, 0x0245},
+        SimCase{"COM 1 MHz up wraps", 617, 0x3695, key_event::kCom1StandbyMhzUp, 0x1895},
+        SimCase{"COM 1 MHz down wraps", 617, 0x1810, key_event::kCom1StandbyMhzDown, 0x3610},
+        SimCase{"COM 1 25 kHz up from .02", 617, 0x1802, key_event::kCom1StandbyKhzUp, 0x1805},
+        SimCase{"COM 1 25 kHz up from .05", 617, 0x1805, key_event::kCom1StandbyKhzUp, 0x1807},
+        SimCase{"COM 1 25 kHz up wraps in the MHz", 617, 0x1897, key_event::kCom1StandbyKhzUp, 0x1800},
+        SimCase{"COM 1 25 kHz down wraps", 617, 0x1800, key_event::kCom1StandbyKhzDown, 0x1897},
+        SimCase{"COM 2 kHz up", 871, 0x2110, key_event::kCom2StandbyKhzUp, 0x2112},
+        SimCase{"COM 2 MHz down", 871, 0x2110, key_event::kCom2StandbyMhzDown, 0x2010},
+        SimCase{"NAV 1 50 kHz up wraps", 872, 0x1795, key_event::kNav1StandbyKhzUp, 0x1700},
+        SimCase{"NAV 1 MHz up wraps", 872, 0x1750, key_event::kNav1StandbyMhzUp, 0x0850},
+        SimCase{"NAV 2 kHz down", 873, 0x0950, key_event::kNav2StandbyKhzDown, 0x0945},
+        SimCase{"NAV 2 MHz down wraps", 873, 0x0850, key_event::kNav2StandbyMhzDown, 0x1750},
+        SimCase{"transponder digit 1 wraps", 38, 0x7200, key_event::kTransponderDigit1Up, 0x0200},
+        SimCase{"transponder digit 4 down wraps", 38, 0x1200, key_event::kTransponderDigit4Down, 0x1207},
+        SimCase{"transponder digit 2 up", 38, 0x1200, key_event::kTransponderDigit2Up, 0x1300},
+        SimCase{"ADF digit 3 wraps", 16, 0x0349, key_event::kAdfDigit3Up, 0x0340},
+        SimCase{"ADF digit 1 down", 16, 0x0345, key_event::kAdfDigit1Down, 0x0245},
         // A value no word holds is stepped as the word the radio stack is given for it.
-        SimCase{"ADF digit of 9.3e18", 16, 9.3e18, 65650, 0x80000001},
-        SimCase{"transponder digit of NaN", 38, std::nan(""), 65651, 0x80001000},
-        SimCase{"audio MKR light", 881, 0, 66477, 1}, SimCase{"audio CM1 light off", 874, 1, 66463, 0}),
+        SimCase{"ADF digit of 9.3e18", 16, 9.3e18, key_event::kAdfDigit3Up, 0x80000001},
+        SimCase{"transponder digit of NaN", 38, std::nan(""), key_event::kTransponderDigit1Up, 0x80001000},
+        SimCase{"audio MKR light", 881, 0, key_event::kAudioMkrButton, 1},
+        SimCase{"audio CM1 light off", 874, 1, key_event::kAudioCm1Button, 0}),
     [](const ::testing::TestParamInfo<SimCase>& info) {
       return host_test::name_from_words(info.param.what);
     });
@@ -98,8 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimModel, SwapsActiveAndStandby) {
   Host host(host_test::options(false));
   host.set_key_event_sink(std::make_unique<host::sim::Model>(host));
-  const std::pair<uint32_t, uint32_t> pairs[][2] = {
-      {{23, 617}, {66372, 0}}, {{870, 871}, {66444, 0}}, {{24, 872}, {66448, 0}}, {{27, 873}, {66452, 0}}};
+  const std::pair<uint32_t, uint32_t> pairs[][2] = {{{23, 617}, {key_event::kCom1Swap, 0}},
+                                                    {{870, 871}, {key_event::kCom2Swap, 0}},
+                                                    {{24, 872}, {key_event::kNav1Swap, 0}},
+                                                    {{27, 873}, {key_event::kNav2Swap, 0}}};
   for (const auto& [tokens, event] : pairs) {
     host.set_token(tokens.first, 0x2280);
     host.set_token(tokens.second, 0x1895);
@@ -170,7 +179,7 @@ TEST(Flight, SelectionsAreWrittenOnceAndAgainAfterTheLoop) {
       {"t": 0, "set": {"323": 32767}}, {"t": 5, "set": {"103": 1}}]})"));
   player.restart(host);
   EXPECT_EQ(host.token(323), 32767);
-  host.on_key_event(65752, 0);  // the pilot releases the brake
+  host.on_key_event(key_event::kParkingBrakeHandle, 0);  // the pilot releases the brake
   player.advance(host, 2);
   EXPECT_EQ(host.token(323), 0);  // the flight does not undo it
   EXPECT_EQ(host.token(103), 0);
@@ -447,7 +456,7 @@ TEST(Flight, AltimeterFollowsTheBarometricSetting) {
   player.restart(host);
   player.write(host);
   EXPECT_NEAR(host.token(host::token::kIndicatedAltitude), 2870, 1e-6);
-  host.on_key_event(65584, 0);  // BARO SET
+  host.on_key_event(key_event::kBaroSetButton, 0);  // BARO SET
   player.advance(host, 1);
   player.write(host);
   EXPECT_NEAR(host.token(host::token::kBaroSetting), 30.05, 1e-9);

@@ -8,6 +8,8 @@
 namespace host::flight {
 
 using namespace host::air;
+using host::units::pounds_per_square_foot;
+using host::units::rankine_of_celsius;
 
 namespace {
 
@@ -41,18 +43,18 @@ void write_engine(std::map<uint32_t, double>& v, const Engine& e) {
   v[token::kN1] = e.n1;
   v[token::kN2] = e.n1 > 1 ? std::min(104.0, e.n1 + 3) : 0;  // N2
   v[token::kN1Marker] = e.n1 > 80 ? 15500 : e.n1 * 150;      // N1 marker
-  v[token::kItt] = rankine(e.itt);
-  v[token::kEgt] = rankine(e.itt > 100 ? e.itt - 70 : e.itt);  // EGT
+  v[token::kItt] = rankine_of_celsius(e.itt);
+  v[token::kEgt] = rankine_of_celsius(e.itt > 100 ? e.itt - 70 : e.itt);  // EGT
   v[token::kRpm] = e.rpm;
   v[token::kTorque] = e.torque;
   v[token::kFuelFlow] = e.flow;
-  v[token::kOilTemperature] = rankine(e.oil_c);
-  v[token::kOilPressure] = psf(e.oil_psi);
+  v[token::kOilTemperature] = rankine_of_celsius(e.oil_c);
+  v[token::kOilPressure] = pounds_per_square_foot(e.oil_psi);
   v[token::kGeneratorVolts] = e.gen_v;
   v[token::kGeneratorAmps] = e.gen_a;
   v[token::kBatteryVolts] = e.batt_v;
   v[token::kBatteryAmps] = e.load_a;
-  v[token::kHydraulicPressure] = psf(e.hyd_psi);
+  v[token::kHydraulicPressure] = pounds_per_square_foot(e.hyd_psi);
 }
 
 void write_aircraft(std::map<uint32_t, double>& v, const Aircraft& a) {

@@ -9,13 +9,9 @@
 
 #include "host/aircraft/nav_table.h"
 #include "support/units/air_data.h"
+#include "support/units/token_units.h"
 
 namespace host::flight {
-
-// Degrees Celsius as the simulator delivers temperatures (Rankine).
-constexpr double rankine(double celsius) { return celsius / 0.5556 + 32.0 + 459.7; }
-// Pounds per square inch as delivered (pounds per square foot).
-constexpr double psf(double psi) { return psi / 0.00694; }
 
 // The engine and its systems in the units a pilot reads.
 struct Engine {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "support/units/air_data.h"
 
@@ -13,22 +14,8 @@ namespace {
 
 using namespace host::air;
 
-// The autopilot panel's events the mode logic answers.
-constexpr uint32_t kApproachButton = 65724;
-constexpr uint32_t kLevelButton = 65727;
-constexpr uint32_t kBackCourseButton = 65728;
-constexpr uint32_t kNavButton = 65729;
-constexpr uint32_t kAutopilotOff = 65791;
-constexpr uint32_t kAutopilotOn = 65792;
-constexpr uint32_t kHeadingButton = 65798;
-constexpr uint32_t kAltitudeButton = 65799;
-constexpr uint32_t kAirspeedHoldOn = 65891;
-constexpr uint32_t kVerticalSpeedUp = 65894;
-constexpr uint32_t kVerticalSpeedDown = 65895;
-constexpr uint32_t kMachHoldOn = 65915;
-constexpr uint32_t kAirspeedHoldOff = 66094;
-constexpr uint32_t kMachHoldOff = 66097;
-constexpr uint32_t kDirectorSwitch = 66288;
+// The autopilot panel's events the mode logic answers, by their names.
+using namespace host::key_event;
 
 // Gains and limits of the guidance.
 constexpr double kBankPerDegree = 2.5;    // of bank per degree of heading or track to go
@@ -187,9 +174,10 @@ void Autopilot::adopt(const Host& host) {
 }
 
 bool Autopilot::press(Host& host, uint32_t event) {
-  const bool mode_button = event == kLevelButton || event == kHeadingButton || event == kNavButton ||
-                           event == kApproachButton || event == kBackCourseButton ||
-                           event == kAltitudeButton || event == kAirspeedHoldOn || event == kMachHoldOn;
+  const bool mode_button = event == kAutopilotLvlButton || event == kAutopilotHdgButton ||
+                           event == kAutopilotNavButton || event == kAutopilotAprButton ||
+                           event == kAutopilotBcButton || event == kAutopilotAltButton ||
+                           event == kAirspeedHoldOn || event == kMachHoldOn;
   const auto defaults = [&] {
     if (lateral_ == Lateral::kNone) lateral_ = Lateral::kLevel;
     if (vertical_ == Vertical::kNone) select_vertical(Vertical::kPitch, host);
@@ -217,7 +205,7 @@ bool Autopilot::press(Host& host, uint32_t event) {
       engaged_ = false;
       if (!director_) clear();
       return true;
-    case kDirectorSwitch:
+    case kFlightDirectorSwitch:
       if (!director_) {
         director_ = true;
         defaults();
@@ -226,22 +214,22 @@ bool Autopilot::press(Host& host, uint32_t event) {
         clear();
       }
       return true;
-    case kLevelButton:
+    case kAutopilotLvlButton:
       select_lateral(Lateral::kLevel);
       armed_ = Lateral::kNone;
       glideslope_armed_ = false;
       return true;
-    case kHeadingButton:
+    case kAutopilotHdgButton:
       select_lateral(lateral_ == Lateral::kHeading ? Lateral::kLevel : Lateral::kHeading);
       return true;
-    case kNavButton: line_button(Lateral::kNav); return true;
-    case kApproachButton: line_button(Lateral::kApproach); return true;
-    case kBackCourseButton: line_button(Lateral::kBackCourse); return true;
-    case kAltitudeButton:
+    case kAutopilotNavButton: line_button(Lateral::kNav); return true;
+    case kAutopilotAprButton: line_button(Lateral::kApproach); return true;
+    case kAutopilotBcButton: line_button(Lateral::kBackCourse); return true;
+    case kAutopilotAltButton:
       select_vertical(altitude ? Vertical::kPitch : Vertical::kAltitudeArmed, host);
       return true;
-    case kVerticalSpeedUp:
-    case kVerticalSpeedDown:
+    case kVerticalSpeedTargetUp:
+    case kVerticalSpeedTargetDown:
       // The selected vertical speed is flown toward the selected altitude;
       // holding the selected altitude or a glide path, the knob only
       // preselects it.

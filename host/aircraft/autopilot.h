@@ -36,11 +36,11 @@
 //                    only preselects the speed)     onto the altitude and holds it. A target
 //                                                   preselected while it holds waits for the
 //                                                   VS knob, IAS or MCH
-//   IAS       115    IAS (65891)                    the airspeed target (116) by pitch,
+//   IAS       115    IAS hold on                    the airspeed target (116) by pitch,
 //                                                   toward the selected altitude at up to
 //                                                   1000 ft/min up and 1500 down, then ALT;
 //                                                   engaged at the altitude it keeps it, lit
-//   MCH       117    MCH (65915)                    likewise for the Mach target (118)
+//   MCH       117    MCH hold on                    likewise for the Mach target (118)
 //   GS        —      APR's glideslope, captured     the glide path down to the water at the
 //                    when the path comes down to    approach speed; ALT goes out. Alighting
 //                    the aircraft (from below)      ends it: AP, FD and every mode go out

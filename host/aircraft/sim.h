@@ -43,9 +43,4 @@ class Model : public KeyEventSink {
   double sea_level_pressure_;
 };
 
-// Binary-coded decimal helpers, as the radio stack decodes its tokens: the
-// four low nibbles of `word` are the digits d1 d2 d3 d4.
-uint32_t bcd_from_number(uint32_t number);  // 1895 -> 0x1895
-uint32_t number_from_bcd(uint32_t word);    // 0x1895 -> 1895 (nibbles above 9 read as 9)
-
 }  // namespace host::sim

@@ -10,6 +10,7 @@
 #include "host/core/element_kind.h"
 #include "host/core/services.h"
 #include "host/core/sound.h"
+#include "host/core/token_table.h"
 
 namespace host {
 

@@ -150,8 +150,7 @@ std::string default_gauges_dir();
 std::string default_sound_library();
 
 // Token values as the host delivers them: doubles for most tokens, 32-bit
-// integers for the tokens in `is_integer_token`.
-bool is_integer_token(uint32_t token);
+// integers for the tokens in `is_integer_token` (token_table.h).
 
 // The 32-bit word delivered for an integer token holding `value`: whole
 // values from INT32_MIN to UINT32_MAX give their two's-complement word;

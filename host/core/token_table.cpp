@@ -185,3 +185,12 @@ std::optional<double> within_range(const Meaning& row, double value) {
 }
 
 }  // namespace host::token
+
+namespace host {
+
+bool is_integer_token(uint32_t token) {
+  const token::Meaning* meaning = token::find(token);
+  return meaning != nullptr && meaning->form == token::Form::kWord;
+}
+
+}  // namespace host

@@ -219,3 +219,11 @@ const Meaning* find(uint32_t id);
 std::optional<double> within_range(const Meaning& row, double value);
 
 }  // namespace host::token
+
+namespace host {
+
+// Whether the host delivers `token` as a 32-bit integer (its row's form is
+// kWord: the binary-coded radio frequencies and codes) rather than a double.
+bool is_integer_token(uint32_t token);
+
+}  // namespace host

@@ -5,16 +5,9 @@
 #include <limits>
 
 #include "host/core/host.h"
-#include "host/core/token_table.h"
 #include "support/text/excerpt.h"
 
 namespace host {
-
-bool is_integer_token(uint32_t token) {
-  // The binary-coded radio frequencies and codes, delivered as 32-bit words.
-  const host::token::Meaning* meaning = host::token::find(token);
-  return meaning != nullptr && meaning->form == host::token::Form::kWord;
-}
 
 int32_t integer_token_word(double value) {
   // Written so that NaN fails the range test too.

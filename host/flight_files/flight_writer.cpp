@@ -5,6 +5,7 @@
 #include <map>
 
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "support/json/json_text.h"
 
 namespace host::flight {

@@ -10,6 +10,7 @@
 #include "host/core/token_table.h"
 #include "host/flightgear/flightgear_tables.h"
 #include "host/flightgear/radio_words.h"
+#include "support/units/radio_words.h"
 
 namespace host::flightgear {
 
@@ -47,22 +48,14 @@ double step_megahertz(double megahertz, int step, int low, int high) {
   const auto kilohertz = kilohertz_of(megahertz);
   if (!kilohertz) return kNaN;
   const int khz = *kilohertz;
-  const int whole = std::clamp(khz / 1000, low, high);
-  const int span = high - low + 1;
-  const int next = low + ((whole - low + step) % span + span) % span;
-  return (next * 1000 + khz % 1000) / 1000.0;
+  return (radio::step_in_band(khz / 1000, step, low, high) * 1000 + khz % 1000) / 1000.0;
 }
 
 double step_kilohertz(double megahertz, int step_khz) {
   const auto kilohertz = kilohertz_of(megahertz);
   if (!kilohertz) return kNaN;
   const int khz = *kilohertz;
-  const int size = std::abs(step_khz);
-  const int channels = 1000 / size;
-  const int channel = (khz % 1000) / size;
-  const int next = ((channel + (step_khz > 0 ? 1 : -1)) % channels + channels) % channels;
-  const int whole_megahertz_khz = khz - khz % 1000;
-  return (whole_megahertz_khz + next * size) / 1000.0;
+  return (khz - khz % 1000 + radio::step_channel(khz % 1000, step_khz)) / 1000.0;
 }
 
 // One decimal digit of a whole number (digit 0 the units), stepped and wrapped.
@@ -73,8 +66,8 @@ double step_digit(double number, int digit, int step, int highest) {
   const long long whole = *floored;
   long long scale = 1;
   for (int i = 0; i < digit; ++i) scale *= 10;
-  const int current = std::min(int(whole / scale % 10), highest);
-  const int next = ((current + step) % (highest + 1) + highest + 1) % (highest + 1);
+  const int current = int(whole / scale % 10);
+  const int next = radio::step_digit(current, step, highest);
   return double(whole + (next - current) * scale) + tenths;
 }
 

@@ -5,10 +5,12 @@
 #include <numbers>
 
 #include "host/core/key_event_table.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/flightgear/flightgear_protocol.h"
 #include "host/flightgear/radio_words.h"
 #include "support/units/air_data.h"
+#include "support/units/token_units.h"
 
 namespace host::flightgear {
 
@@ -24,8 +26,8 @@ double flag(const double* v) { return v[0] != 0 ? 1 : 0; }
 double still_to_go_reversed(const double* v) { return -(v[0] - v[1]); }
 double knots_to_metres_per_second(const double* v) { return v[0] * 0.514444; }
 double feet_to_metres(const double* v) { return v[0] * 0.3048; }
-double fahrenheit_to_rankine(const double* v) { return v[0] + 459.67; }
-double psi_to_psf(const double* v) { return v[0] * 144.0; }
+double fahrenheit_to_rankine(const double* v) { return units::rankine_of_fahrenheit(v[0]); }
+double psi_to_psf(const double* v) { return units::pounds_per_square_foot(v[0]); }
 double mach_scaled(const double* v) { return v[0] * 20480.0; }  // the airspeed tape reads x 3.2 / 65536
 double g_scaled(const double* v) { return v[0] * 624.0; }       // the g-meter reads / 624
 double degrees_to_radians(const double* v) { return v[0] * std::numbers::pi / 180.0; }
@@ -83,7 +85,7 @@ double torque_or_piston(const double* v) { return piston_turning(v) ? 600 + 6200
 // The turbine's ITT, or a piston's exhaust gas temperature in its place.
 double itt_or_egt(const double* v) {
   const double degf = std::isnan(v[0]) ? v[1] : v[0];
-  return degf + 459.67;  // NaN without either: the fallback
+  return units::rankine_of_fahrenheit(degf);  // NaN without either: the fallback
 }
 
 // Angle of attack as the dial's source: 32767 at zero lift, 0 at the stall
@@ -217,12 +219,12 @@ constexpr Reading kReadings[] = {
      "ft lb; a piston's from its rpm and manifold pressure", torque_or_piston, 0, 0},
     {token::kVerticalSpeed, {"/velocities/vertical-speed-fps"}, "ft/s", same, 0},
     {token::kOilTemperature, {"/engines/engine[0]/oil-temperature-degf"},
-     "degF -> degR", fahrenheit_to_rankine, 518.67},
-    {token::kOilPressure, {"/engines/engine[0]/oil-pressure-psi"}, "psi -> lb/ft2", psi_to_psf, 60 * 144.0},
+     "degF -> degR", fahrenheit_to_rankine, units::rankine_of_fahrenheit(59)},
+    {token::kOilPressure, {"/engines/engine[0]/oil-pressure-psi"}, "psi -> lb/ft2", psi_to_psf, units::pounds_per_square_foot(60)},
     {token::kStarterCaption, {"/engines/engine[0]/cranking"}, "bool -> 0/1", flag, 0},
     {token::kFailureCaption, kNone, "no counterpart", same, 0},
     {token::kGeneratorOn, {"/controls/switches/master-alt"}, "bool -> 0/1", flag, 1},
-    {token::kEgt, {"/engines/engine[0]/egt-degf"}, "degF -> degR", fahrenheit_to_rankine, 518.67},
+    {token::kEgt, {"/engines/engine[0]/egt-degf"}, "degF -> degR", fahrenheit_to_rankine, units::rankine_of_fahrenheit(59)},
     {token::kRadarAltitude, {"/position/altitude-agl-ft"}, "ft -> m", feet_to_metres, 0},
     {token::kCom1Standby, {"/instrumentation/comm[0]/frequencies/standby-mhz"},
      "MHz -> BCD", com_nav_word, 0},
@@ -231,11 +233,11 @@ constexpr Reading kReadings[] = {
     {token::kN2, {"/engines/engine[0]/n2", "/engines/engine[0]/rpm", "/engines/engine[0]/mp-osi"},
      "%; a piston's from its rpm and manifold pressure", n2_or_piston, 0, 0},
     {token::kItt, {"/engines/engine[0]/itt-degf", "/engines/engine[0]/egt-degf"},
-     "degF -> degR; a piston's EGT", itt_or_egt, 518.67, 0},
+     "degF -> degR; a piston's EGT", itt_or_egt, units::rankine_of_fahrenheit(59), 0},
     {token::kFuelFlow, {"/engines/engine[0]/fuel-flow_pph"}, "lb/h", same, 0},
     {token::kReverserCaption, {"/engines/engine[0]/reverser-pos-norm"}, "0..1", same, 0},
     {token::kRpm, {"/engines/engine[0]/rpm"}, "rev/min", same, 0},
-    {token::kHydraulicPressure, kNone, "no counterpart: 2900 psi", same, 2900 / 0.00694},
+    {token::kHydraulicPressure, kNone, "no counterpart: 2900 psi", same, units::pounds_per_square_foot(2900)},
     {token::kDay, {"/sim/time/utc/day"}, "day of the month (UTC)", same, 1},
     {token::kMonth, {"/sim/time/utc/month"}, "month (UTC)", same, 1},
     {token::kYear, {"/sim/time/utc/year"}, "year (UTC)", same, 2000},
@@ -319,77 +321,77 @@ constexpr const char* kAdf = "/instrumentation/adf/frequencies/selected-khz";
 constexpr Command kCommands[] = {
     // clang-format off
     // event, action, property, other, digit, unit (or by name)
-    {65584, kCopy, "/instrumentation/altimeter/setting-inhg", "/environment/pressure-sea-level-inhg"},
-    {.event = 65607, .action = kStep, .property = kElevatorTrim, .unit = token::kElevatorTrimTravel},
-    {.event = 65615, .action = kStep, .property = kElevatorTrim, .unit = token::kElevatorTrimTravel},
-    {65636, kMegahertz, kCom1Standby},
-    {65637, kMegahertz, kCom1Standby},
-    {65638, kKilohertz, kCom1Standby},
-    {65639, kKilohertz, kCom1Standby},
-    {65640, kMegahertz, kNav1Standby},
-    {65641, kMegahertz, kNav1Standby},
-    {65642, kKilohertz, kNav1Standby},
-    {65643, kKilohertz, kNav1Standby},
-    {65644, kMegahertz, kNav2Standby},
-    {65645, kMegahertz, kNav2Standby},
-    {65646, kKilohertz, kNav2Standby},
-    {65647, kKilohertz, kNav2Standby},
-    {65648, kDigit, kAdf, nullptr, 2},
-    {65649, kDigit, kAdf, nullptr, 1},
-    {65650, kDigit, kAdf, nullptr, 0},
-    {65651, kDigit, kTransponderDigit[3]},
-    {65652, kDigit, kTransponderDigit[2]},
-    {65653, kDigit, kTransponderDigit[1]},
-    {65654, kDigit, kTransponderDigit[0]},
-    {65662, kStepWrap, kCourse},
-    {65663, kStepWrap, kCourse},
-    {65666, kDigit, kAdf, nullptr, 2},
-    {65667, kDigit, kAdf, nullptr, 1},
-    {65668, kDigit, kAdf, nullptr, 0},
-    {.event = 65724, .action = kButton, .script = "kap140.aprButton();"},
-    {.event = 65728, .action = kButton, .script = "kap140.revButton();"},
-    {.event = 65729, .action = kButton, .script = "kap140.navButton();"},
+    {key_event::kBaroSetButton, kCopy, "/instrumentation/altimeter/setting-inhg", "/environment/pressure-sea-level-inhg"},
+    {.event = key_event::kElevatorTrimDown, .action = kStep, .property = kElevatorTrim, .unit = token::kElevatorTrimTravel},
+    {.event = key_event::kElevatorTrimUp, .action = kStep, .property = kElevatorTrim, .unit = token::kElevatorTrimTravel},
+    {key_event::kCom1StandbyMhzDown, kMegahertz, kCom1Standby},
+    {key_event::kCom1StandbyMhzUp, kMegahertz, kCom1Standby},
+    {key_event::kCom1StandbyKhzDown, kKilohertz, kCom1Standby},
+    {key_event::kCom1StandbyKhzUp, kKilohertz, kCom1Standby},
+    {key_event::kNav1StandbyMhzDown, kMegahertz, kNav1Standby},
+    {key_event::kNav1StandbyMhzUp, kMegahertz, kNav1Standby},
+    {key_event::kNav1StandbyKhzDown, kKilohertz, kNav1Standby},
+    {key_event::kNav1StandbyKhzUp, kKilohertz, kNav1Standby},
+    {key_event::kNav2StandbyMhzDown, kMegahertz, kNav2Standby},
+    {key_event::kNav2StandbyMhzUp, kMegahertz, kNav2Standby},
+    {key_event::kNav2StandbyKhzDown, kKilohertz, kNav2Standby},
+    {key_event::kNav2StandbyKhzUp, kKilohertz, kNav2Standby},
+    {key_event::kAdfDigit1Up, kDigit, kAdf, nullptr, 2},
+    {key_event::kAdfDigit2Up, kDigit, kAdf, nullptr, 1},
+    {key_event::kAdfDigit3Up, kDigit, kAdf, nullptr, 0},
+    {key_event::kTransponderDigit1Up, kDigit, kTransponderDigit[3]},
+    {key_event::kTransponderDigit2Up, kDigit, kTransponderDigit[2]},
+    {key_event::kTransponderDigit3Up, kDigit, kTransponderDigit[1]},
+    {key_event::kTransponderDigit4Up, kDigit, kTransponderDigit[0]},
+    {key_event::kCourseKnobLeft, kStepWrap, kCourse},
+    {key_event::kCourseKnobRight, kStepWrap, kCourse},
+    {key_event::kAdfDigit1Down, kDigit, kAdf, nullptr, 2},
+    {key_event::kAdfDigit2Down, kDigit, kAdf, nullptr, 1},
+    {key_event::kAdfDigit3Down, kDigit, kAdf, nullptr, 0},
+    {.event = key_event::kAutopilotAprButton, .action = kButton, .script = "kap140.aprButton();"},
+    {.event = key_event::kAutopilotBcButton, .action = kButton, .script = "kap140.revButton();"},
+    {.event = key_event::kAutopilotNavButton, .action = kButton, .script = "kap140.navButton();"},
     // The Cessna's own handle drives its brake; other aircraft take FlightGear's control.
     // The handle is set to the opposite of the brake the panel shows, which
     // it can differ from until the aircraft's start-up aligns them.
-    {.event = 65752, .action = kToggle, .property = "/sim/model/c172p/brake-parking",
+    {.event = key_event::kParkingBrakeHandle, .action = kToggle, .property = "/sim/model/c172p/brake-parking",
      .other = "/controls/gear/brake-parking", .or_else = "/controls/gear/brake-parking"},
-    {.event = 65791, .action = kButtonWhen, .other = kApEngaged, .when = 1, .script = "kap140.apButton();"},
-    {.event = 65792, .action = kButtonWhen, .other = kApEngaged, .when = 0, .script = "kap140.apButton();"},
-    {.event = 65798, .action = kButton, .script = "kap140.hdgButton();"},
-    {.event = 65799, .action = kButton, .script = "kap140.altButton();"},
-    {65842, kToggle, "/instrumentation/kma20/nav1"},
-    {65843, kToggle, "/instrumentation/kma20/nav2"},
-    {65844, kToggle, "/instrumentation/kma20/dme"},
-    {65846, kToggle, "/instrumentation/kma20/adf"},
-    {65879, kStepWrap, kHeadingBug},
-    {65880, kStepWrap, kHeadingBug},
+    {.event = key_event::kAutopilotOff, .action = kButtonWhen, .other = kApEngaged, .when = 1, .script = "kap140.apButton();"},
+    {.event = key_event::kAutopilotOn, .action = kButtonWhen, .other = kApEngaged, .when = 0, .script = "kap140.apButton();"},
+    {.event = key_event::kAutopilotHdgButton, .action = kButton, .script = "kap140.hdgButton();"},
+    {.event = key_event::kAutopilotAltButton, .action = kButton, .script = "kap140.altButton();"},
+    {key_event::kAudioNv1Button, kToggle, "/instrumentation/kma20/nav1"},
+    {key_event::kAudioNv2Button, kToggle, "/instrumentation/kma20/nav2"},
+    {key_event::kAudioDmeButton, kToggle, "/instrumentation/kma20/dme"},
+    {key_event::kAudioAdfButton, kToggle, "/instrumentation/kma20/adf"},
+    {key_event::kHeadingKnobRight, kStepWrap, kHeadingBug},
+    {key_event::kHeadingKnobLeft, kStepWrap, kHeadingBug},
     // The KAP140's own knob steps 20 ft: the selected altitude is set directly, 100 ft a step.
-    {65892, kStep, kAltitudeTarget},
-    {65893, kStep, kAltitudeTarget},
-    {.event = 65894, .action = kButton, .script = "kap140.upButton();"},
-    {.event = 65895, .action = kButton, .script = "kap140.downButton();"},
-    {.event = 66276, .action = kStep, .property = kAileronTrim, .unit = token::kAileronTrimTravel},
-    {.event = 66277, .action = kStep, .property = kAileronTrim, .unit = token::kAileronTrimTravel},
-    {.event = 66278, .action = kStep, .property = kRudderTrim, .unit = token::kRudderTrimTravel},
-    {.event = 66279, .action = kStep, .property = kRudderTrim, .unit = token::kRudderTrimTravel},
-    {66372, kSwap, "/instrumentation/comm[0]/frequencies/selected-mhz", kCom1Standby},
-    {66375, kToggle, "/instrumentation/nav[0]/slaved-to-gps"},
-    {66436, kMegahertz, kCom2Standby},
-    {66437, kMegahertz, kCom2Standby},
-    {66438, kKilohertz, kCom2Standby},
-    {66440, kKilohertz, kCom2Standby},
-    {66444, kSwap, "/instrumentation/comm[1]/frequencies/selected-mhz", kCom2Standby},
-    {66448, kSwap, "/instrumentation/nav[0]/frequencies/selected-mhz", kNav1Standby},
-    {66452, kSwap, "/instrumentation/nav[1]/frequencies/selected-mhz", kNav2Standby},
-    {66455, kDigit, kTransponderDigit[3]},
-    {66456, kDigit, kTransponderDigit[2]},
-    {66457, kDigit, kTransponderDigit[1]},
-    {66458, kDigit, kTransponderDigit[0]},
-    {66463, kToggle, "/instrumentation/kma20/com1"},
-    {66464, kToggle, "/instrumentation/kma20/com2"},
-    {66477, kToggle, "/instrumentation/marker-beacon/audio-btn"},
-    {66482, kToggle, "/controls/gear/water-rudder"},
+    {key_event::kAltitudeTargetUp, kStep, kAltitudeTarget},
+    {key_event::kAltitudeTargetDown, kStep, kAltitudeTarget},
+    {.event = key_event::kVerticalSpeedTargetUp, .action = kButton, .script = "kap140.upButton();"},
+    {.event = key_event::kVerticalSpeedTargetDown, .action = kButton, .script = "kap140.downButton();"},
+    {.event = key_event::kAileronTrimLeft, .action = kStep, .property = kAileronTrim, .unit = token::kAileronTrimTravel},
+    {.event = key_event::kAileronTrimRight, .action = kStep, .property = kAileronTrim, .unit = token::kAileronTrimTravel},
+    {.event = key_event::kRudderTrimLeft, .action = kStep, .property = kRudderTrim, .unit = token::kRudderTrimTravel},
+    {.event = key_event::kRudderTrimRight, .action = kStep, .property = kRudderTrim, .unit = token::kRudderTrimTravel},
+    {key_event::kCom1Swap, kSwap, "/instrumentation/comm[0]/frequencies/selected-mhz", kCom1Standby},
+    {key_event::kVor1InputNavGps, kToggle, "/instrumentation/nav[0]/slaved-to-gps"},
+    {key_event::kCom2StandbyMhzDown, kMegahertz, kCom2Standby},
+    {key_event::kCom2StandbyMhzUp, kMegahertz, kCom2Standby},
+    {key_event::kCom2StandbyKhzDown, kKilohertz, kCom2Standby},
+    {key_event::kCom2StandbyKhzUp, kKilohertz, kCom2Standby},
+    {key_event::kCom2Swap, kSwap, "/instrumentation/comm[1]/frequencies/selected-mhz", kCom2Standby},
+    {key_event::kNav1Swap, kSwap, "/instrumentation/nav[0]/frequencies/selected-mhz", kNav1Standby},
+    {key_event::kNav2Swap, kSwap, "/instrumentation/nav[1]/frequencies/selected-mhz", kNav2Standby},
+    {key_event::kTransponderDigit1Down, kDigit, kTransponderDigit[3]},
+    {key_event::kTransponderDigit2Down, kDigit, kTransponderDigit[2]},
+    {key_event::kTransponderDigit3Down, kDigit, kTransponderDigit[1]},
+    {key_event::kTransponderDigit4Down, kDigit, kTransponderDigit[0]},
+    {key_event::kAudioCm1Button, kToggle, "/instrumentation/kma20/com1"},
+    {key_event::kAudioCm2Button, kToggle, "/instrumentation/kma20/com2"},
+    {key_event::kAudioMkrButton, kToggle, "/instrumentation/marker-beacon/audio-btn"},
+    {key_event::kWaterRudderKnob, kToggle, "/controls/gear/water-rudder"},
     // clang-format on
 };
 

@@ -1,7 +1,7 @@
-// The feed's numbers as the radios take them: FlightGear's values as whole
-// numbers and kilohertz, and the binary-coded words the radio stack decodes.
-// The tables convert FlightGear's frequencies with them and the protocol
-// steps the frequencies with them.
+// The feed's numbers as the radios take them: FlightGear's values (doubles,
+// in megahertz and kilohertz) checked and made whole, then packed into the
+// radio stack's words by support/units/radio_words.h. The tables convert
+// FlightGear's frequencies with them and the protocol steps them.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ std::optional<int> whole_in(double value, double low = -2147483648.0, double hig
 // nothing for a value no radio tunes.
 std::optional<int> kilohertz_of(double megahertz);
 
-// Binary-coded radio words, as the radio stack decodes them.
+// FlightGear's values as the radio stack's words; 0 for a value no radio tunes.
 uint32_t bcd_frequency(double megahertz);      // 118.95 -> 0x1895 (the leading 1 implied)
 uint32_t bcd_code(double code);                // 1200 -> 0x1200 (four digits)
 uint32_t bcd_adf_main(double kilohertz);       // 1350.5 -> 0x0350 (hundreds, tens, units)

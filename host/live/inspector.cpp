@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/core/element_kind.h"
+#include "host/core/token_table.h"
 #include "host/live/session_parts.h"
 #include "support/json/json_text.h"
 

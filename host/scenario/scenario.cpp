@@ -10,10 +10,11 @@
 #include <variant>
 
 #include "host/aircraft/sim.h"
-#include "support/files/bounded_file.h"
+#include "host/core/token_table.h"
 #include "host/flight_files/flight.h"
-#include "support/json/json_reader.h"
+#include "support/files/bounded_file.h"
 #include "support/json/json_message.h"
+#include "support/json/json_reader.h"
 #include "support/json/json_text.h"
 #include "support/text/excerpt.h"
 

@@ -13,11 +13,14 @@
 
 #include "art/art.h"
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/drawing/render.h"
 #include "tests/gauge_bitmaps.h"
 #include "tests/gauge_drawing.h"
 #include "tests/gauge_test.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -211,48 +214,52 @@ struct Button {
 
 // The 42 child rectangles in list order.
 constexpr Button kButtons[] = {
-    {"COM 1 S", {159, 63, 21, 29}, kCursorHand, kPress, 66372},
-    {"NAV 1 S", {163, 253, 16, 23}, kCursorHand, kPress, 66448},
-    {"COM 2 S", {163, 161, 16, 24}, kCursorHand, kPress, 66444},
-    {"NAV 2 S", {162, 344, 17, 25}, kCursorHand, kPress, 66452},
-    {"CM1", {27, 515, 62, 43}, kCursorHand, kPress, 66463},
-    {"CM2", {26, 564, 63, 42}, kCursorHand, kPress, 66464},
-    {"BTH", {102, 515, 62, 43}, kCursorHand, kPress, 66465},
-    {"MKR", {102, 564, 60, 41}, kCursorHand, kPress, 66477},
-    {"NV1", {177, 515, 63, 42}, kCursorHand, kPress, 65842},
-    {"NV2", {177, 564, 62, 41}, kCursorHand, kPress, 65843},
-    {"DME", {251, 515, 62, 43}, kCursorHand, kPress, 65844},
-    {"ADF", {251, 563, 62, 42}, kCursorHand, kPress, 65846},
-    {"COM 1 right +", {255, 62, 17, 30}, kCursorUpArrow, kRepeat, 65639},
-    {"COM 1 right -", {286, 63, 19, 29}, kCursorDownArrow, kRepeat, 65638},
-    {"COM 1 left +", {192, 63, 17, 28}, kCursorUpArrow, kRepeat, 65637},
-    {"COM 1 left -", {223, 62, 20, 30}, kCursorDownArrow, kRepeat, 65636},
-    {"COM 2 right +", {254, 153, 19, 34}, kCursorUpArrow, kRepeat, 66440},
-    {"COM 2 right -", {286, 154, 18, 31}, kCursorDownArrow, kRepeat, 66438},
-    {"COM 2 left +", {193, 157, 18, 27}, kCursorUpArrow, kRepeat, 66437},
-    {"COM 2 left -", {223, 155, 19, 30}, kCursorDownArrow, kRepeat, 66436},
-    {"NAV 1 right +", {256, 247, 17, 31}, kCursorUpArrow, kRepeat, 65643},
-    {"NAV 1 right -", {287, 248, 16, 30}, kCursorDownArrow, kRepeat, 65642},
-    {"NAV 1 left +", {193, 247, 17, 32}, kCursorUpArrow, kRepeat, 65641},
-    {"NAV 1 left -", {224, 248, 17, 29}, kCursorDownArrow, kRepeat, 65640},
-    {"NAV 2 right +", {254, 342, 19, 28}, kCursorUpArrow, kRepeat, 65647},
-    {"NAV 2 right -", {287, 343, 16, 30}, kCursorDownArrow, kRepeat, 65646},
-    {"NAV 2 left +", {194, 344, 16, 26}, kCursorUpArrow, kRepeat, 65645},
-    {"NAV 2 left -", {224, 341, 18, 30}, kCursorDownArrow, kRepeat, 65644},
-    {"transponder digit 4 +", {130, 441, 17, 18}, kCursorUpArrow, kPress, 65654},
-    {"transponder digit 4 -", {130, 470, 19, 20}, kCursorDownArrow, kPress, 66458},
-    {"transponder digit 3 +", {98, 440, 19, 19}, kCursorUpArrow, kPress, 65653},
-    {"transponder digit 3 -", {99, 470, 19, 18}, kCursorDownArrow, kPress, 66457},
-    {"transponder digit 2 +", {66, 438, 20, 21}, kCursorUpArrow, kRepeat, 65652},
-    {"transponder digit 2 -", {67, 469, 20, 20}, kCursorDownArrow, kPress, 66456},
-    {"transponder digit 1 +", {36, 440, 19, 19}, kCursorUpArrow, kPress, 65651},
-    {"transponder digit 1 -", {34, 469, 22, 19}, kCursorDownArrow, kPress, 66455},
-    {"ADF digit 3 +", {287, 440, 17, 20}, kCursorUpArrow, kPress, 65650},
-    {"ADF digit 3 -", {286, 471, 17, 18}, kCursorDownArrow, kPress, 65668},
-    {"ADF digit 2 +", {255, 440, 18, 19}, kCursorUpArrow, kPress, 65649},
-    {"ADF digit 2 -", {254, 469, 21, 20}, kCursorDownArrow, kPress, 65667},
-    {"ADF digit 1 +", {221, 439, 22, 20}, kCursorUpArrow, kPress, 65648},
-    {"ADF digit 1 -", {224, 469, 19, 20}, kCursorDownArrow, kPress, 65666},
+    {"COM 1 S", {159, 63, 21, 29}, kCursorHand, kPress, key_event::kCom1Swap},
+    {"NAV 1 S", {163, 253, 16, 23}, kCursorHand, kPress, key_event::kNav1Swap},
+    {"COM 2 S", {163, 161, 16, 24}, kCursorHand, kPress, key_event::kCom2Swap},
+    {"NAV 2 S", {162, 344, 17, 25}, kCursorHand, kPress, key_event::kNav2Swap},
+    {"CM1", {27, 515, 62, 43}, kCursorHand, kPress, key_event::kAudioCm1Button},
+    {"CM2", {26, 564, 63, 42}, kCursorHand, kPress, key_event::kAudioCm2Button},
+    {"BTH", {102, 515, 62, 43}, kCursorHand, kPress, key_event::kAudioBthButton},
+    {"MKR", {102, 564, 60, 41}, kCursorHand, kPress, key_event::kAudioMkrButton},
+    {"NV1", {177, 515, 63, 42}, kCursorHand, kPress, key_event::kAudioNv1Button},
+    {"NV2", {177, 564, 62, 41}, kCursorHand, kPress, key_event::kAudioNv2Button},
+    {"DME", {251, 515, 62, 43}, kCursorHand, kPress, key_event::kAudioDmeButton},
+    {"ADF", {251, 563, 62, 42}, kCursorHand, kPress, key_event::kAudioAdfButton},
+    {"COM 1 right +", {255, 62, 17, 30}, kCursorUpArrow, kRepeat, key_event::kCom1StandbyKhzUp},
+    {"COM 1 right -", {286, 63, 19, 29}, kCursorDownArrow, kRepeat, key_event::kCom1StandbyKhzDown},
+    {"COM 1 left +", {192, 63, 17, 28}, kCursorUpArrow, kRepeat, key_event::kCom1StandbyMhzUp},
+    {"COM 1 left -", {223, 62, 20, 30}, kCursorDownArrow, kRepeat, key_event::kCom1StandbyMhzDown},
+    {"COM 2 right +", {254, 153, 19, 34}, kCursorUpArrow, kRepeat, key_event::kCom2StandbyKhzUp},
+    {"COM 2 right -", {286, 154, 18, 31}, kCursorDownArrow, kRepeat, key_event::kCom2StandbyKhzDown},
+    {"COM 2 left +", {193, 157, 18, 27}, kCursorUpArrow, kRepeat, key_event::kCom2StandbyMhzUp},
+    {"COM 2 left -", {223, 155, 19, 30}, kCursorDownArrow, kRepeat, key_event::kCom2StandbyMhzDown},
+    {"NAV 1 right +", {256, 247, 17, 31}, kCursorUpArrow, kRepeat, key_event::kNav1StandbyKhzUp},
+    {"NAV 1 right -", {287, 248, 16, 30}, kCursorDownArrow, kRepeat, key_event::kNav1StandbyKhzDown},
+    {"NAV 1 left +", {193, 247, 17, 32}, kCursorUpArrow, kRepeat, key_event::kNav1StandbyMhzUp},
+    {"NAV 1 left -", {224, 248, 17, 29}, kCursorDownArrow, kRepeat, key_event::kNav1StandbyMhzDown},
+    {"NAV 2 right +", {254, 342, 19, 28}, kCursorUpArrow, kRepeat, key_event::kNav2StandbyKhzUp},
+    {"NAV 2 right -", {287, 343, 16, 30}, kCursorDownArrow, kRepeat, key_event::kNav2StandbyKhzDown},
+    {"NAV 2 left +", {194, 344, 16, 26}, kCursorUpArrow, kRepeat, key_event::kNav2StandbyMhzUp},
+    {"NAV 2 left -", {224, 341, 18, 30}, kCursorDownArrow, kRepeat, key_event::kNav2StandbyMhzDown},
+    {"transponder digit 4 +", {130, 441, 17, 18}, kCursorUpArrow, kPress, key_event::kTransponderDigit4Up},
+    {"transponder digit 4 -",
+     {130, 470, 19, 20},
+     kCursorDownArrow,
+     kPress,
+     key_event::kTransponderDigit4Down},
+    {"transponder digit 3 +", {98, 440, 19, 19}, kCursorUpArrow, kPress, key_event::kTransponderDigit3Up},
+    {"transponder digit 3 -", {99, 470, 19, 18}, kCursorDownArrow, kPress, key_event::kTransponderDigit3Down},
+    {"transponder digit 2 +", {66, 438, 20, 21}, kCursorUpArrow, kRepeat, key_event::kTransponderDigit2Up},
+    {"transponder digit 2 -", {67, 469, 20, 20}, kCursorDownArrow, kPress, key_event::kTransponderDigit2Down},
+    {"transponder digit 1 +", {36, 440, 19, 19}, kCursorUpArrow, kPress, key_event::kTransponderDigit1Up},
+    {"transponder digit 1 -", {34, 469, 22, 19}, kCursorDownArrow, kPress, key_event::kTransponderDigit1Down},
+    {"ADF digit 3 +", {287, 440, 17, 20}, kCursorUpArrow, kPress, key_event::kAdfDigit3Up},
+    {"ADF digit 3 -", {286, 471, 17, 18}, kCursorDownArrow, kPress, key_event::kAdfDigit3Down},
+    {"ADF digit 2 +", {255, 440, 18, 19}, kCursorUpArrow, kPress, key_event::kAdfDigit2Up},
+    {"ADF digit 2 -", {254, 469, 21, 20}, kCursorDownArrow, kPress, key_event::kAdfDigit2Down},
+    {"ADF digit 1 +", {221, 439, 22, 20}, kCursorUpArrow, kPress, key_event::kAdfDigit1Up},
+    {"ADF digit 1 -", {224, 469, 19, 20}, kCursorDownArrow, kPress, key_event::kAdfDigit1Down},
 };
 
 TEST_F(Radiostack, EveryButtonHasItsBoxCursorAndFlags) {

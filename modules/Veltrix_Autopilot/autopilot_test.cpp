@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/scenario/scenario.h"
 #include "support/bitmaps/bmp.h"
 #include "tests/gauge_bitmaps.h"
 #include "tests/gauge_test.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -38,11 +41,14 @@ constexpr int kFdButton = 1, kMchButton = 2, kSpeedDown = 3, kSpeedUp = 4, kIasB
               kHeadingDown = 12, kHeadingUp = 13, kOffButton = 22;
 
 // The disconnect series after the flight director event.
-const Events kSeriesAfterFd = {{65791, 0}, {65819, 0}, {65815, 0}, {65814, 0}, {65818, 0},
-                               {65817, 0}, {66070, 0}, {66094, 0}, {66097, 0}, {66104, 0}};
+const Events kSeriesAfterFd = {{key_event::kAutopilotOff, 0},      {key_event::kDisconnectSeries1, 0},
+                               {key_event::kDisconnectSeries2, 0}, {key_event::kDisconnectSeries3, 0},
+                               {key_event::kDisconnectSeries4, 0}, {key_event::kDisconnectSeries5, 0},
+                               {key_event::kDisconnectSeries6, 0}, {key_event::kAirspeedHoldOff, 0},
+                               {key_event::kMachHoldOff, 0},       {key_event::kDisconnectSeries7, 0}};
 
 Events with_fd(const Events& rest) {
-  Events all = {{66288, 0}};
+  Events all = {{key_event::kFlightDirectorSwitch, 0}};
   all.insert(all.end(), rest.begin(), rest.end());
   return all;
 }
@@ -195,27 +201,27 @@ struct RectCase {
 };
 
 const RectCase kRects[] = {
-    {1, {25, 7, 62, 43}, false, {{66288, 0}}},
-    {2, {494, 57, 62, 41}, false, {{65915, 0}, {66094, 0}}},
-    {3, {456, 103, 30, 58}, true, {{65897, 0}}},
-    {4, {487, 105, 29, 55}, true, {{65896, 0}}},
-    {5, {420, 57, 61, 43}, false, {{65891, 0}, {66097, 0}}},
-    {6, {569, 56, 62, 44}, false, {{65799, 0}}},
-    {7, {569, 104, 31, 56}, true, {{65893, 0}}},
-    {8, {601, 106, 26, 53}, true, {{65892, 0}}},
-    {9, {674, 102, 28, 59}, true, {{65895, 0}}},
-    {10, {704, 105, 26, 53}, true, {{65894, 0}}},
-    {11, {25, 56, 62, 42}, false, {{65792, 0}}},  // autopilot disengaged
-    {12, {196, 106, 30, 53}, true, {{65880, 0}}},
-    {13, {225, 105, 26, 55}, true, {{65879, 0}}},
-    {14, {195, 56, 61, 44}, false, {{65798, 0}}},
-    {15, {123, 105, 28, 56}, true, {{65662, 0}}},
-    {16, {152, 104, 25, 56}, true, {{65663, 0}}},
-    {17, {120, 57, 60, 43}, false, {{65729, 0}}},
-    {18, {269, 8, 62, 42}, false, {{65724, 0}}},
-    {19, {269, 56, 63, 43}, false, {{65728, 0}}},
-    {20, {344, 7, 62, 42}, false, {{65727, 0}}},
-    {21, {344, 56, 63, 43}, false, {{65793, 0}}},
+    {1, {25, 7, 62, 43}, false, {{key_event::kFlightDirectorSwitch, 0}}},
+    {2, {494, 57, 62, 41}, false, {{key_event::kMachHoldOn, 0}, {key_event::kAirspeedHoldOff, 0}}},
+    {3, {456, 103, 30, 58}, true, {{key_event::kAirspeedTargetDown, 0}}},
+    {4, {487, 105, 29, 55}, true, {{key_event::kAirspeedTargetUp, 0}}},
+    {5, {420, 57, 61, 43}, false, {{key_event::kAirspeedHoldOn, 0}, {key_event::kMachHoldOff, 0}}},
+    {6, {569, 56, 62, 44}, false, {{key_event::kAutopilotAltButton, 0}}},
+    {7, {569, 104, 31, 56}, true, {{key_event::kAltitudeTargetDown, 0}}},
+    {8, {601, 106, 26, 53}, true, {{key_event::kAltitudeTargetUp, 0}}},
+    {9, {674, 102, 28, 59}, true, {{key_event::kVerticalSpeedTargetDown, 0}}},
+    {10, {704, 105, 26, 53}, true, {{key_event::kVerticalSpeedTargetUp, 0}}},
+    {11, {25, 56, 62, 42}, false, {{key_event::kAutopilotOn, 0}}},  // autopilot disengaged
+    {12, {196, 106, 30, 53}, true, {{key_event::kHeadingKnobLeft, 0}}},
+    {13, {225, 105, 26, 55}, true, {{key_event::kHeadingKnobRight, 0}}},
+    {14, {195, 56, 61, 44}, false, {{key_event::kAutopilotHdgButton, 0}}},
+    {15, {123, 105, 28, 56}, true, {{key_event::kCourseKnobLeft, 0}}},
+    {16, {152, 104, 25, 56}, true, {{key_event::kCourseKnobRight, 0}}},
+    {17, {120, 57, 60, 43}, false, {{key_event::kAutopilotNavButton, 0}}},
+    {18, {269, 8, 62, 42}, false, {{key_event::kAutopilotAprButton, 0}}},
+    {19, {269, 56, 63, 43}, false, {{key_event::kAutopilotBcButton, 0}}},
+    {20, {344, 7, 62, 42}, false, {{key_event::kAutopilotLvlButton, 0}}},
+    {21, {344, 56, 63, 43}, false, {{key_event::kAutopilotYdButton, 0}}},
     {22, {26, 113, 60, 41}, false, {}},  // arms the disconnect only
 };
 
@@ -276,10 +282,10 @@ TEST_F(Autopilot, SpeedKnobStepsTheMachTargetOnlyWhileMachHoldIsExactlyOn) {
     double mach_hold;
     Events down, up;
   } cases[] = {
-      {0, {{65897, 0}}, {{65896, 0}}},
-      {1, {{65917, 0}}, {{65916, 0}}},
-      {2, {{65897, 0}}, {{65896, 0}}},
-      {0.5, {{65897, 0}}, {{65896, 0}}},
+      {0, {{key_event::kAirspeedTargetDown, 0}}, {{key_event::kAirspeedTargetUp, 0}}},
+      {1, {{key_event::kMachTargetDown, 0}}, {{key_event::kMachTargetUp, 0}}},
+      {2, {{key_event::kAirspeedTargetDown, 0}}, {{key_event::kAirspeedTargetUp, 0}}},
+      {0.5, {{key_event::kAirspeedTargetDown, 0}}, {{key_event::kAirspeedTargetUp, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mach_hold);
@@ -296,8 +302,12 @@ TEST_F(Autopilot, ApButtonDecidesOnTheMasterFlagOfTheLastUpdate) {
     double master;
     Events sent;
   } cases[] = {
-      {0, {{65792, 0}}}, {1, {{65791, 0}}}, {2, {}},
-      {0.5, {}},         {-1, {}},          {std::numeric_limits<double>::quiet_NaN(), {}},
+      {0, {{key_event::kAutopilotOn, 0}}},
+      {1, {{key_event::kAutopilotOff, 0}}},
+      {2, {}},
+      {0.5, {}},
+      {-1, {}},
+      {std::numeric_limits<double>::quiet_NaN(), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.master);
@@ -311,10 +321,10 @@ TEST_F(Autopilot, ApButtonDecidesOnTheMasterFlagOfTheLastUpdate) {
   host.click(gauge, kApButton);
   host.set_token(token::kAutopilotEngaged, 1);
   host.click(gauge, kApButton);
-  EXPECT_EQ(host.take_events(), (Events{{65792, 0}, {65792, 0}}));
+  EXPECT_EQ(host.take_events(), (Events{{key_event::kAutopilotOn, 0}, {key_event::kAutopilotOn, 0}}));
   host.cycle();
   host.click(gauge, kApButton);
-  EXPECT_EQ(host.take_events(), (Events{{65791, 0}}));
+  EXPECT_EQ(host.take_events(), (Events{{key_event::kAutopilotOff, 0}}));
 }
 
 // --- Speed display select ----------------------------------------------------------------
@@ -349,7 +359,7 @@ TEST_F(Autopilot, MchPressedWhileAirspeedHoldStaysOnShowsNeitherTarget) {
   show({{token::kAirspeedHold, 1}});
   EXPECT_TRUE(shown(kAirspeedText));  // select 0, Mach hold off
   host.click(gauge, kMchButton);
-  EXPECT_EQ(host.take_events(), (Events{{65915, 0}, {66094, 0}}));
+  EXPECT_EQ(host.take_events(), (Events{{key_event::kMachHoldOn, 0}, {key_event::kAirspeedHoldOff, 0}}));
   host.cycle(3);  // the simulator keeps airspeed hold on
   EXPECT_FALSE(shown(kAirspeedText));
   EXPECT_FALSE(shown(kMachText));
@@ -518,7 +528,9 @@ TEST(AutopilotScenario, SampleStaysInHeadingAndAltitudeHold) {
   std::istringstream lines(out.str());
   for (std::string line; std::getline(lines, line);) dumps.push_back(json::parse(line));
   ASSERT_EQ(dumps.size(), 4U);
-  const json heading_up = {{65879, 0}, {65879, 0}, {65879, 0}};
+  const json heading_up = {{key_event::kHeadingKnobRight, 0},
+                           {key_event::kHeadingKnobRight, 0},
+                           {key_event::kHeadingKnobRight, 0}};
   EXPECT_EQ(dumps[0]["events"], json::array());
   EXPECT_EQ(dumps[1]["events"], heading_up);
   EXPECT_EQ(dumps[2]["events"], json::array());

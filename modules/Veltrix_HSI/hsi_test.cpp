@@ -15,9 +15,12 @@
 
 #include "art/art.h"
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/drawing/render.h"
 #include "tests/gauge_drawing.h"
 #include "tests/gauge_test.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -483,7 +486,9 @@ TEST_F(Hsi, TheOneClickAreaBelowTheGaugeSendsTheNavigationSourceToggle) {
   host.click(gauge, 1, 3);  // no repeat bit: one call
   EXPECT_TRUE(host.click_at(gauge, 189, 407));
   EXPECT_TRUE(host.click_at(gauge, 224, 440));
-  EXPECT_EQ(host.take_events(), (Events{{66375, 0}, {66375, 0}, {66375, 0}}));
+  EXPECT_EQ(host.take_events(), (Events{{key_event::kVor1InputNavGps, 0},
+                                        {key_event::kVor1InputNavGps, 0},
+                                        {key_event::kVor1InputNavGps, 0}}));
   for (auto [x, y] : {std::pair{188, 407}, {189, 406}, {225, 440}, {224, 441}, {286, 166}, {100, 300}})
     EXPECT_FALSE(host.click_at(gauge, x, y)) << x << "," << y;
   EXPECT_TRUE(host.take_events().empty());

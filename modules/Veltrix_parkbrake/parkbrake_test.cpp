@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "tests/gauge_test.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -48,7 +51,7 @@ TEST_F(ParkBrake, ClickSendsTheParkingBrakeEvent) {
   ASSERT_EQ(gauge.children.size(), 1U);
   EXPECT_STREQ(gauge.tooltip, "Parking Brake");
   host.click(gauge, 1, /*repeats=*/3);  // no repeat bit: one call only
-  EXPECT_EQ(host.take_events(), (std::vector<host::KeyEvent>{{65752, 0}}));
+  EXPECT_EQ(host.take_events(), (std::vector<host::KeyEvent>{{key_event::kParkingBrakeHandle, 0}}));
 
   EXPECT_TRUE(host.click_at(gauge, 7, 6));
   EXPECT_TRUE(host.click_at(gauge, 79, 59));

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "tests/gauge_test.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -48,9 +51,12 @@ struct RectCase {
 
 // The six child rectangles in list order.
 constexpr RectCase kRects[] = {
-    {1, 89, 18, 24, 63, 66278, kRud, 1},     {2, 122, 19, 26, 61, 66279, kRud, 2},
-    {3, 13, 30, 23, 45, 66276, kToggle, 1},  {4, 36, 27, 21, 50, 66277, kToggle, 2},
-    {5, 174, 20, 47, 28, 65615, kRocker, 2}, {6, 174, 51, 49, 25, 65607, kRocker, 1},
+    {1, 89, 18, 24, 63, key_event::kRudderTrimLeft, kRud, 1},
+    {2, 122, 19, 26, 61, key_event::kRudderTrimRight, kRud, 2},
+    {3, 13, 30, 23, 45, key_event::kAileronTrimLeft, kToggle, 1},
+    {4, 36, 27, 21, 50, key_event::kAileronTrimRight, kToggle, 2},
+    {5, 174, 20, 47, 28, key_event::kElevatorTrimUp, kRocker, 2},
+    {6, 174, 51, 49, 25, key_event::kElevatorTrimDown, kRocker, 1},
 };
 
 TEST(TrimPanelRects, EachSideSendsItsEventAndDeflectsItsControl) {
@@ -90,7 +96,7 @@ TEST_F(TrimPanel, OutsideTheRectanglesNothingHappens) {
 TEST_F(TrimPanel, PressAtClock100SpringsBackAt110) {
   at_clock(100.0);
   host.click(gauge, kRudRight);
-  EXPECT_EQ(host.take_events(), (Events{{66279, 0}}));
+  EXPECT_EQ(host.take_events(), (Events{{key_event::kRudderTrimRight, 0}}));
   for (double clock : {100.0, 101.0, 105.5, 109.0, 109.999}) {
     at_clock(clock);
     EXPECT_EQ(frame(kRud), 2.0) << clock;
@@ -138,12 +144,12 @@ TEST_F(TrimPanel, PressWithTheClockUndefinedStaysDeflectedWithoutFault) {
 TEST_F(TrimPanel, RepeatsResendTheEventAndMoveTheExpiry) {
   at_clock(100.0);
   host.click(gauge, kRudLeft, 3);
-  EXPECT_EQ(host.take_events(), (Events(4, {66278, 0})));
+  EXPECT_EQ(host.take_events(), (Events(4, {key_event::kRudderTrimLeft, 0})));
 
   // Held on: a repeat at 105 moves the count to 115.
   at_clock(105.0);
   host.click(gauge, kRudLeft, 1);
-  EXPECT_EQ(host.take_events(), (Events(2, {66278, 0})));
+  EXPECT_EQ(host.take_events(), (Events(2, {key_event::kRudderTrimLeft, 0})));
   at_clock(110.0);
   EXPECT_EQ(frame(kRud), 1.0);
   at_clock(115.0);

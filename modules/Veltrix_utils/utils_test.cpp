@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "support/bitmaps/bmp.h"
 #include "tests/gauge_bitmaps.h"
 #include "tests/gauge_test.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -40,8 +43,12 @@ enum Lamp {
   kChkLamp
 };
 
-const Events kApply = {{65786, 16384}, {65820, -4096}, {65821, -4096}};
-const Events kRelease = {{65786, 0}, {65820, 0}, {65821, 0}};
+const Events kApply = {{key_event::kBrakeHelpBothBrakes, 16384},
+                       {key_event::kBrakeHelpLeftBrake, -4096},
+                       {key_event::kBrakeHelpRightBrake, -4096}};
+const Events kRelease = {{key_event::kBrakeHelpBothBrakes, 0},
+                         {key_event::kBrakeHelpLeftBrake, 0},
+                         {key_event::kBrakeHelpRightBrake, 0}};
 
 // Powered, after the first cycle (whose draw performs the reset).
 struct Utils : gauge_test::GaugeTest {
@@ -158,7 +165,7 @@ TEST_F(Utils, VorInputSendsTheNavSourceEventAndTheLampsFollowToken848) {
   EXPECT_TRUE(host.click_at(gauge, 120, 54));
   EXPECT_TRUE(host.click_at(gauge, 254, 96));  // the one button covers both lamps
   host.cycle();
-  EXPECT_EQ(host.take_events(), (Events{{66375, 0}, {66375, 0}}));
+  EXPECT_EQ(host.take_events(), (Events{{key_event::kVor1InputNavGps, 0}, {key_event::kVor1InputNavGps, 0}}));
   EXPECT_EQ(value(kNavLamp), 0.0);  // the lamps follow the simulator, not the click
   host.set_token(token::kVor1Gps, 1);
   host.cycle();
@@ -270,7 +277,7 @@ TEST_F(Utils, LampsShowOnlyWhileThePowerFlagIsOne) {
 
 TEST_F(Utils, BaroSetLightsSetForTenCallsAndGoesOutAtTheEleventh) {
   host.click(gauge, kBaroSet);
-  EXPECT_EQ(host.take_events(), (Events{{65584, 0}}));
+  EXPECT_EQ(host.take_events(), (Events{{key_event::kBaroSetButton, 0}}));
   for (int call = 1; call <= 10; ++call) {
     host.cycle();
     EXPECT_EQ(value(kSetLamp), 1.0) << "call " << call;
@@ -287,7 +294,7 @@ TEST_F(Utils, BaroSetWhileUnpoweredFlashesWhenPowerReturns) {
   host.set_token(token::kAvionicsPower, 0);
   host.cycle();
   host.click(gauge, kBaroSet);
-  EXPECT_EQ(host.take_events(), (Events{{65584, 0}}));  // sent at once
+  EXPECT_EQ(host.take_events(), (Events{{key_event::kBaroSetButton, 0}}));  // sent at once
   host.cycle(5);
   EXPECT_EQ(value(kSetLamp), 0.0);
   EXPECT_FALSE(element(kSetLamp).hidden());  // dark, but shown
@@ -338,7 +345,7 @@ TEST(UtilsFirstDraw, ResetsTheWordsAndNamedVariablesOnce) {
   host.set_token(token::kGroundSpeed, 12.0);
   host.cycle();
   // The first cycle's update and callbacks still see the words; its draw resets.
-  EXPECT_EQ(host.take_events(), (Events{{65584, 0}, kApply[0], kApply[1], kApply[2]}));
+  EXPECT_EQ(host.take_events(), (Events{{key_event::kBaroSetButton, 0}, kApply[0], kApply[1], kApply[2]}));
   EXPECT_EQ(gauge.elements.at(kBrakeHelpLamp - 1).value, 1.0);
   EXPECT_EQ(gauge.elements.at(kSetLamp - 1).value, 1.0);
   EXPECT_EQ(host.named(), (Named{{"ra_mode_r", 1}, {"testbutton", 0}, {"callout", 0}}));

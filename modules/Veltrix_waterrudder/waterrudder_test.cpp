@@ -6,8 +6,11 @@
 
 #include "host/aircraft/sim.h"
 #include "host/core/host.h"
+#include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "tests/gauge_test.h"
+
+namespace key_event = host::key_event;
 
 namespace {
 
@@ -37,7 +40,8 @@ TEST_F(WaterRudder, ClickSendsTheWaterRudderEvent) {
   host.click(gauge, 1);
   EXPECT_TRUE(host.click_at(gauge, 1, 36));
   EXPECT_FALSE(host.click_at(gauge, 27, 10));
-  EXPECT_EQ(host.take_events(), (std::vector<host::KeyEvent>{{66482, 0}, {66482, 0}}));
+  EXPECT_EQ(host.take_events(), (std::vector<host::KeyEvent>{{key_event::kWaterRudderKnob, 0},
+                                                             {key_event::kWaterRudderKnob, 0}}));
 }
 
 TEST(WaterRudderWithSim, KnobFollowsTheSimulatorAfterAClick) {
