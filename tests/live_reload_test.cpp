@@ -125,6 +125,7 @@ class WatchedSession : public ::testing::Test {
     options.watch = true;
     options.log = &log;
     session = std::make_unique<host::live::Session>(std::move(options));
+    session->watch(0, 0);  // a page shows the window: its pictures are drawn
   }
 
   // An update that notices a file landed before, and the quiet time it waits for.

@@ -82,6 +82,7 @@ void Session::place_gauges() {
   drawing_->gauge_layers.resize(places_.size());
   drawing_->versions.assign(places_.size(), {});
   drawing_->scales.assign(windows_.size(), 1);
+  drawing_->shown.assign(windows_.size(), false);
 }
 
 }  // namespace host::live

@@ -38,6 +38,8 @@ struct Session::Drawing {
   std::vector<std::unique_ptr<GaugeLayer>> gauge_layers;
   std::vector<PictureVersion> versions;
   std::vector<double> scales;       // by window: the scale its pictures are drawn at
+  std::vector<bool> shown;          // by window: whether a page shows it
+  uint64_t views = 0;               // the newest view heard of
   std::vector<unsigned char> room;  // where patches are packed
 };
 
