@@ -59,6 +59,51 @@ static inline uint32_t blend4(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br
   return gather(low >> 16) | (gather(high >> 16) << 8);
 }
 
+// Two passes of the chessboard distance over the blocks: a block's reach is
+// one more than the least of its neighbours' of its own colour, and 1 beside
+// a block of another colour, one whose texels differ, or the picture's edge.
+const std::vector<unsigned char>& Renderer::Bitmap::flat_reach() const {
+  if (!flat_reach_.empty() || image == nullptr) return flat_reach_;
+  const int bw = cairo_image_surface_get_width(image) - 1, bh = cairo_image_surface_get_height(image) - 1;
+  if (bw <= 0 || bh <= 0) return flat_reach_;
+  cairo_surface_flush(image);
+  const unsigned char* pixels = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  auto at = [&](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(stride))[x];
+  };
+  std::vector<unsigned char> reach(size_t(bw) * size_t(bh));
+  auto cell = [&](int x, int y) -> unsigned char& { return reach[size_t(y) * size_t(bw) + size_t(x)]; };
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      const uint32_t c = at(x, y);
+      cell(x, y) = c == at(x + 1, y) && c == at(x, y + 1) && c == at(x + 1, y + 1) ? 255 : 0;
+    }
+  // What a neighbour (nx, ny) allows the block at (x, y) of colour c.
+  auto through = [&](int x, int y, int nx, int ny) -> int {
+    if (nx < 0 || ny < 0 || nx >= bw || ny >= bh) return 1;
+    const unsigned char n = cell(nx, ny);
+    if (n == 0 || at(nx, ny) != at(x, y)) return 1;
+    return n + 1;
+  };
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      if (cell(x, y) == 0) continue;
+      const int r = std::min({int(cell(x, y)), through(x, y, x - 1, y), through(x, y, x - 1, y - 1),
+                              through(x, y, x, y - 1), through(x, y, x + 1, y - 1)});
+      cell(x, y) = static_cast<unsigned char>(std::min(r, 255));
+    }
+  for (int y = bh - 1; y >= 0; --y)
+    for (int x = bw - 1; x >= 0; --x) {
+      if (cell(x, y) == 0) continue;
+      const int r = std::min({int(cell(x, y)), through(x, y, x + 1, y), through(x, y, x + 1, y + 1),
+                              through(x, y, x, y + 1), through(x, y, x - 1, y + 1)});
+      cell(x, y) = static_cast<unsigned char>(std::min(r, 255));
+    }
+  flat_reach_ = std::move(reach);
+  return flat_reach_;
+}
+
 // Floor and ceiling of a / b for b > 0.
 static int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 static int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
@@ -110,6 +155,10 @@ static PixelBox sample_turned(const Renderer::Bitmap& bitmap, const cairo_matrix
   // 16.16 fixed point, stepped pixel by pixel as the image library does.
   auto fixed = [](double v) { return static_cast<int64_t>(std::llround(v * 65536.0)); };
   const int64_t step_x = fixed(to_picture.xx), step_y = fixed(to_picture.yx);
+  // A flat block of reach r holds the four texels of every pixel in the
+  // next (r - 1) 65536 / step pixels of the row.
+  const std::vector<unsigned char>& reach = bitmap.flat_reach();
+  const int64_t step = std::max<int64_t>({std::llabs(step_x), std::llabs(step_y), 1});
   int left = w, right = 0, top = h, bottom = 0;
   for (int j = 0; j < h; ++j) {
     auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(j) * ds);
@@ -140,6 +189,16 @@ static PixelBox sample_turned(const Renderer::Bitmap& bitmap, const cairo_matrix
       const auto dy = static_cast<uint32_t>((fy >> 9) & 0x7F) << 1;
       if (tx >= 0 && ty >= 0 && tx + 1 < pw && ty + 1 < ph) {
         const auto* upper = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(ty) * ps) + tx;
+        if (const int r =
+                reach[static_cast<size_t>(ty) * static_cast<size_t>(pw - 1) + static_cast<size_t>(tx)];
+            r > 1) {
+          // A run of one colour: its pixels are that colour wherever the mask lets them be.
+          const uint32_t colour = upper[0];
+          const int n = static_cast<int>(std::min<int64_t>(last - i, 1 + int64_t(r - 1) * 65536 / step));
+          for (int k = 0; k < n; ++k) row[i + k] = mask_row && mask_row[i + k] == 0 ? 0 : colour;
+          i += n - 1, fx += step_x * (n - 1), fy += step_y * (n - 1);
+          continue;
+        }
         const auto* lower =
             reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(upper) + ps);
         row[i] = blend4(upper[0], upper[1], lower[0], lower[1], dx, dy);
