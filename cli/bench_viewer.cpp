@@ -131,7 +131,7 @@ ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& lay
   host::live::Session session(std::move(options));
   // The page's view of the window while the frames are stepped here; the
   // stream below asks for the same.
-  const uint64_t view = scale > 0 ? session.watch(0, scale) : 0;
+  const uint64_t view = session.watch(0, scale);
   const auto& windows = session.windows();
   figures.scale = scale > 0 ? host::live::drawn_scale(windows[0].pixels, scale) : 1;
 

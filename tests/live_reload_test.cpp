@@ -130,6 +130,7 @@ class WatchedSession : public ::testing::Test {
     options.watch = true;
     options.log = &log;
     session = std::make_unique<host::live::Session>(std::move(options));
+    session->watch(0, 0);  // a page shows the window: its pictures are drawn
   }
 
   // Updates until the session tells of a swap or a refusal (the file is

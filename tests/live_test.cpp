@@ -72,6 +72,8 @@ TEST(LiveSession, MissingModuleLeavesItsPlaceEmpty) {
   // The brake's rectangle in window pixels: its box moved by the placement.
   EXPECT_EQ(session.places()[1].rects.at(0).x, 257);
   EXPECT_EQ(session.places()[1].rects.at(0).y, 16);
+  session.watch(0, 0);
+  session.step();
   const auto snapshot = session.snapshot();
   EXPECT_TRUE(snapshot->pictures[0].picture && snapshot->pictures[1].picture);
   EXPECT_FALSE(snapshot->pictures[2].picture);
@@ -137,6 +139,9 @@ TEST(LiveSession, PicturesTooLargeAreLeftOutOrRefused) {
     EXPECT_NE(session.problems()[0].find(c.where + "Veltrix_parkbrake left out: " + c.reason),
               std::string::npos)
         << session.problems()[0];
+    session.watch(0, 0);
+    session.step();
+    EXPECT_TRUE(session.snapshot()->pictures[0].picture);
     EXPECT_FALSE(session.snapshot()->pictures[1].picture);
   }
   host::live::Options options = session_options();
@@ -188,6 +193,7 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
       R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": 0.2, "set": {"323": 30000}}, {"t": 60}]})",
       "test"));
   host::live::Session session(std::move(options));
+  session.watch(0, 0);
   session.step();
   const host::live::PictureVersion before = session.snapshot()->pictures[1];
   ASSERT_TRUE(before.picture);
@@ -248,6 +254,63 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
   EXPECT_EQ(cairo_image_surface_get_width(whole), new_picture.width());
   EXPECT_EQ(cairo_image_surface_get_height(whole), new_picture.height());
   cairo_surface_destroy(whole);
+}
+
+// A picture's pixels, row by row, for comparing pictures.
+std::vector<unsigned char> picture_bytes(const host::live::GaugePicture& picture) {
+  std::vector<unsigned char> bytes;
+  for (int y = 0; y < picture.height(); ++y)
+    bytes.insert(bytes.end(), picture.row(y), picture.row(y) + size_t(picture.width()) * 4);
+  return bytes;
+}
+
+// While no page shows a window its gauges run on but nothing of them is
+// drawn or encoded; the page that comes back gets the pictures as they
+// stand, the same as those of a session shown all along.
+TEST(LiveSession, AWindowNoPageShowsIsNotDrawnAndCatchesUpWhenShownAgain) {
+  const auto brake_pulled_at = [](double t) {
+    host::live::Options options = session_options();
+    options.source = std::make_unique<host::FlightSource>(
+        host::flight::parse(R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": )" + std::to_string(t) +
+                                R"(, "set": {"323": 30000}}, {"t": 60}]})",
+                            "test"));
+    return options;
+  };
+  host::live::Session shown_all_along(brake_pulled_at(0.5));
+  host::live::Session left_alone(brake_pulled_at(0.5));
+  EXPECT_EQ(left_alone.drawing_work().layer_updates, 0u) << "nobody watches from the start";
+  shown_all_along.watch(0, 0);
+  const uint64_t first_view = left_alone.watch(0, 0);
+  shown_all_along.step();
+  left_alone.step();
+  const auto first = left_alone.snapshot();
+  ASSERT_TRUE(first->pictures[1].picture);
+  EXPECT_GE(first->views, first_view);
+
+  left_alone.forget(first_view);
+  const host::live::DrawingWork before = left_alone.drawing_work();
+  for (int i = 0; i < 30; ++i) shown_all_along.step(), left_alone.step();  // the brake is pulled meanwhile
+  const host::live::DrawingWork after = left_alone.drawing_work();
+  EXPECT_EQ(after.layer_updates, before.layer_updates);
+  EXPECT_EQ(after.pictures, before.pictures);
+  EXPECT_EQ(after.patches, before.patches);
+  EXPECT_EQ(left_alone.snapshot()->pictures[1].version, first->pictures[1].version);
+  EXPECT_GT(shown_all_along.drawing_work().patches, 0u) << "the pulled brake drew a patch where it was shown";
+
+  const uint64_t second_view = left_alone.watch(0, 0);
+  shown_all_along.step();
+  left_alone.step();
+  const auto caught_up = left_alone.snapshot();
+  EXPECT_GE(caught_up->views, second_view);
+  for (const size_t id : {0, 1}) {
+    SCOPED_TRACE(id);
+    const host::live::PictureVersion& mine = caught_up->pictures[id];
+    const host::live::PictureVersion& theirs = shown_all_along.snapshot()->pictures[id];
+    ASSERT_TRUE(mine.picture && theirs.picture);
+    EXPECT_EQ(picture_bytes(*mine.picture), picture_bytes(*theirs.picture));
+  }
+  EXPECT_NE(picture_bytes(*caught_up->pictures[1].picture), picture_bytes(*first->pictures[1].picture))
+      << "the brake pulled while nobody watched";
 }
 
 // The inspector's records, per gauge: what it refreshed at its last update
@@ -382,7 +445,10 @@ std::string brake_picture(host::live::Session& session) {
 
 TEST(LiveSession, EachWindowIsDrawnAtTheLargestScaleItsPagesAskFor) {
   host::live::Session session(session_options());
+  const uint64_t unsaid = session.watch(0, 0);
+  ASSERT_NE(unsaid, 0u);
   EXPECT_EQ(brake_picture(session), "91x65 at 250,10 scale 1 whole") << "no page has said: its own size";
+  session.forget(unsaid);
   const uint64_t large = session.watch(0, 2), small = session.watch(0, 1.5);
   ASSERT_NE(large, 0u);
   ASSERT_NE(small, 0u);
@@ -412,7 +478,7 @@ TEST(LiveSession, EachWindowIsDrawnAtTheLargestScaleItsPagesAskFor) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   const int past = int(session.windows().size());
   for (const auto& [window, scale] : std::vector<std::pair<int, double>>{
-           {past, 2}, {-1, 2}, {0, 0}, {0, -1}, {0, kNaN}, {0, std::numeric_limits<double>::infinity()}})
+           {past, 2}, {-1, 2}, {0, -1}, {0, kNaN}, {0, std::numeric_limits<double>::infinity()}})
     EXPECT_EQ(session.watch(window, scale), 0u) << window << " " << scale;
 }
 

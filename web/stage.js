@@ -1,16 +1,22 @@
 // The stage: one canvas a placed gauge, stacked in panel order (a box
 // naming the gauge where its module could not be placed), fitted to the
 // viewport, each canvas holding the last picture the stream sent for it.
+// The stage is scaled to window pixels and takes the pointer; the layer
+// canvases lie apart from it, unscaled, each placed and sized in the
+// screen's own pixels, so that a picture drawn at the scale the page shows
+// reaches the screen pixel for pixel.
 import { $, el } from './dom.js';
 import { minutes } from './format.js';
 import { fitWindow, placement } from './geometry.js';
 import { layers, panel, state, viewer, win } from './state.js';
 
 export const stage = $('stage');
+const layerBox = $('layers');
 const viewport = $('viewport');
 const canvases = new Map();  // layer id -> canvas
 const drawn = new Map();     // layer id -> the promise of its last picture or patch drawn
 let scale = 1;               // CSS pixels a window pixel
+let ratio = 1;               // device pixels a CSS pixel
 let scaleWanted = () => {};
 let pictureReplaced = () => {};
 
@@ -32,6 +38,39 @@ export function place(canvas, at, width, height) {
   canvas.style.height = `${box.height}px`;
 }
 
+// A layer canvas shows a picture of `width` × `height` drawn at `at.scale`
+// with its corner at (`at.left`, `at.top`) of the window drawn at that
+// scale: at the screen's pixels, one picture pixel each where the page shows
+// the window at that scale, its corner on a device pixel. The browser rounds
+// a canvas's CSS size to whole CSS pixels (and would stretch the picture to
+// it), so the canvas is made as many device pixels larger as make its CSS
+// size whole, the picture in its top left corner.
+function placeLayer(canvas, at, width, height) {
+  canvas.at = {scale: at.scale, left: at.left, top: at.top, width, height};
+  canvas.width = wholeCss(width);
+  canvas.height = wholeCss(height);
+  showLayer(canvas);
+}
+
+// The fewest device pixels from `pixels` on that make whole CSS pixels.
+function wholeCss(pixels) {
+  for (let n = pixels; n < pixels + 64; ++n) {
+    const css = n / ratio;
+    if (Math.abs(css - Math.round(css)) < 1e-9) return n;
+  }
+  return pixels;
+}
+
+function showLayer(canvas) {
+  const at = canvas.at;
+  const k = (scale * ratio) / at.scale;  // device pixels a picture pixel
+  // A translation rather than left and top, which the browser rounds to whole CSS pixels.
+  canvas.style.transform =
+      `translate(${Math.round(at.left * k) / ratio}px, ${Math.round(at.top * k) / ratio}px)`;
+  canvas.style.width = `${(canvas.width * k) / ratio}px`;
+  canvas.style.height = `${(canvas.height * k) / ratio}px`;
+}
+
 // Window pixels of a pointer event.
 export function panelPoint(event) {
   const box = stage.getBoundingClientRect();
@@ -50,7 +89,8 @@ function missingBox(layer) {
 
 function layerCanvas(layer) {
   const canvas = el('canvas', { className: 'layer' });
-  place(canvas, { scale: 1, left: layer.x, top: layer.y }, Math.max(1, layer.width), Math.max(1, layer.height));
+  placeLayer(
+      canvas, {scale: 1, left: layer.x, top: layer.y}, Math.max(1, layer.width), Math.max(1, layer.height));
   canvas.dataset.module = layer.module;
   canvas.dataset.layer = layer.id;
   return canvas;
@@ -94,14 +134,14 @@ export function build() {
   listScreens();
   stage.style.width = `${win.width}px`;
   stage.style.height = `${win.height}px`;
-  stage.style.background = `rgb(${win.background.join(',')})`;
+  layerBox.style.background = `rgb(${win.background.join(',')})`;
   for (const layer of layers) {
     if (layer.problem) {
       stage.append(missingBox(layer));
       continue;
     }
     const canvas = layerCanvas(layer);
-    stage.append(canvas);
+    layerBox.append(canvas);
     canvases.set(layer.id, canvas);
   }
   showProblems();
@@ -127,10 +167,14 @@ function showProblems() {
 // pixel ratio), so that each picture pixel is one pixel of the screen.
 export function fit() {
   if (!win) return;
-  const ratio = window.devicePixelRatio || 1;
+  ratio = window.devicePixelRatio || 1;
   const at = fitWindow({ width: viewport.clientWidth, height: viewport.clientHeight }, win, ratio);
   scale = at.scale;
   stage.style.transform = `translate(${at.left}px, ${at.top}px) scale(${scale})`;
+  layerBox.style.transform = `translate(${at.left}px, ${at.top}px)`;
+  layerBox.style.width = `${Math.round(win.width * scale * ratio) / ratio}px`;
+  layerBox.style.height = `${Math.round(win.height * scale * ratio) / ratio}px`;
+  for (const canvas of canvases.values()) showLayer(canvas);
   scaleWanted(scale * ratio);
 }
 
@@ -155,7 +199,7 @@ export function drawLayer(layer) {
   drawn.set(id, previous.then(() => decoding).then((bitmap) => {
     const pieces = layer.pieces;
     if (!pieces) {
-      place(canvas, layer, bitmap.width, bitmap.height);
+      placeLayer(canvas, layer, bitmap.width, bitmap.height);
       viewer.scales[id] = layer.scale;
       pictureReplaced(id);
     }
@@ -186,8 +230,9 @@ export function saveSnapshot() {
   for (const layer of layers) {
     const canvas = canvases.get(layer.id);
     if (!canvas) continue;
-    const at = canvas.style;  // in window pixels, whatever scale the picture is drawn at
-    g.drawImage(canvas, parseFloat(at.left), parseFloat(at.top), parseFloat(at.width), parseFloat(at.height));
+    const at = canvas.at;
+    const box = placement(at, at.width, at.height);  // in window pixels
+    g.drawImage(canvas, 0, 0, at.width, at.height, box.left, box.top, box.width, box.height);
   }
   picture.toBlob((blob) => {
     const link = el('a', { href: URL.createObjectURL(blob) });

@@ -216,7 +216,7 @@ class Renderer {
   void draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state);
   // The faster path for turned pictures (turned_sampler.cpp).
   cairo_surface_t* scratch(int width, int height);
-  void paint_scratch(cairo_t* cr, int x, int y, int width, int height);
+  void paint_scratch(cairo_t* cr, int x, int y, const PixelBox& part);
   bool turned_through_window(cairo_t* cr, const Bitmap& moving, const Bitmap& window, double wx, double wy,
                              const cairo_matrix_t& place);
   bool turned_needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& place);

@@ -25,6 +25,14 @@ struct Renderer::Bitmap {
   // The smallest box holding every pixel that is not black (transparent):
   // a turned picture is sampled only where its content can land.
   int content_x = 0, content_y = 0, content_width = 0, content_height = 0;
+  // For each 2 x 2 block of texels (by its top left texel, width - 1 blocks
+  // a row): 0 where its four texels differ, else how far the run of blocks of
+  // that one colour reaches round it, the blocks within reach - 1 of it
+  // (either way) all being of its colour (at most 255). The turned sampler
+  // fills such a run without weighing each pixel. Made at the picture's
+  // first turned draw (flat_reach()); the renderer draws on one thread.
+  mutable std::vector<unsigned char> flat_reach_;
+  const std::vector<unsigned char>& flat_reach() const;
 
   ~Bitmap() {
     for (cairo_surface_t* s : {image, glass, marking}) {

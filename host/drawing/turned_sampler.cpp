@@ -59,15 +59,85 @@ static inline uint32_t blend4(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br
   return gather(low >> 16) | (gather(high >> 16) << 8);
 }
 
-// Samples `picture` (premultiplied ARGB, transparent outside) at the pixel
-// centres of the box x0, y0, w, h of device space into `out`, `to_picture`
-// mapping device space to picture pixels; where a `mask` is given (A8 rows
-// of `ms` bytes, its first byte at x0, y0), only its lit pixels are kept.
-// Each row is stepped from column `origin` (the left of what the picture can
-// reach), so that a pixel comes out the same however much is drawn round it.
-static void sample_turned(cairo_surface_t* picture, const cairo_matrix_t& to_picture,
-                          const unsigned char* mask, int ms, int origin, int x0, int y0, int w, int h,
-                          cairo_surface_t* out) {
+// Two passes of the chessboard distance over the blocks: a block's reach is
+// one more than the least of its neighbours' of its own colour, and 1 beside
+// a block of another colour, one whose texels differ, or the picture's edge.
+const std::vector<unsigned char>& Renderer::Bitmap::flat_reach() const {
+  if (!flat_reach_.empty() || image == nullptr) return flat_reach_;
+  const int bw = cairo_image_surface_get_width(image) - 1, bh = cairo_image_surface_get_height(image) - 1;
+  if (bw <= 0 || bh <= 0) return flat_reach_;
+  cairo_surface_flush(image);
+  const unsigned char* pixels = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  auto at = [&](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(stride))[x];
+  };
+  std::vector<unsigned char> reach(size_t(bw) * size_t(bh));
+  auto cell = [&](int x, int y) -> unsigned char& { return reach[size_t(y) * size_t(bw) + size_t(x)]; };
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      const uint32_t c = at(x, y);
+      cell(x, y) = c == at(x + 1, y) && c == at(x, y + 1) && c == at(x + 1, y + 1) ? 255 : 0;
+    }
+  // What a neighbour (nx, ny) allows the block at (x, y) of colour c.
+  auto through = [&](int x, int y, int nx, int ny) -> int {
+    if (nx < 0 || ny < 0 || nx >= bw || ny >= bh) return 1;
+    const unsigned char n = cell(nx, ny);
+    if (n == 0 || at(nx, ny) != at(x, y)) return 1;
+    return n + 1;
+  };
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      if (cell(x, y) == 0) continue;
+      const int r = std::min({int(cell(x, y)), through(x, y, x - 1, y), through(x, y, x - 1, y - 1),
+                              through(x, y, x, y - 1), through(x, y, x + 1, y - 1)});
+      cell(x, y) = static_cast<unsigned char>(std::min(r, 255));
+    }
+  for (int y = bh - 1; y >= 0; --y)
+    for (int x = bw - 1; x >= 0; --x) {
+      if (cell(x, y) == 0) continue;
+      const int r = std::min({int(cell(x, y)), through(x, y, x + 1, y), through(x, y, x + 1, y + 1),
+                              through(x, y, x, y + 1), through(x, y, x - 1, y + 1)});
+      cell(x, y) = static_cast<unsigned char>(std::min(r, 255));
+    }
+  flat_reach_ = std::move(reach);
+  return flat_reach_;
+}
+
+// Floor and ceiling of a / b for b > 0.
+static int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+static int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+
+// The steps i of 0 … n - 1 at which `f` + i `step` lies within lo … hi,
+// as the half-open run [*first, *last).
+static void run_within(int64_t f, int64_t step, int64_t lo, int64_t hi, int n, int* first, int* last) {
+  int64_t a = 0, b = n;
+  if (step == 0) {
+    if (f < lo || f > hi) b = 0;
+  } else if (step > 0) {
+    a = ceil_div(lo - f, step), b = floor_div(hi - f, step) + 1;
+  } else {
+    a = ceil_div(f - hi, -step), b = floor_div(f - lo, -step) + 1;
+  }
+  a = std::clamp<int64_t>(a, 0, n), b = std::clamp<int64_t>(b, a, n);
+  *first = *first < int(a) ? int(a) : *first;
+  *last = *last > int(b) ? int(b) : *last;
+  if (*last < *first) *last = *first;
+}
+
+// Samples `picture` (premultiplied ARGB, transparent outside its content
+// box) at the pixel centres of the box x0, y0, w, h of device space into
+// `out`, `to_picture` mapping device space to picture pixels; where a
+// `mask` is given (A8 rows of `ms` bytes, its first byte at x0, y0), only
+// its lit pixels are kept. Each row is stepped from column `origin` (the
+// left of what the picture can reach), so that a pixel comes out the same
+// however much is drawn round it. Of each row only the run whose texels can
+// meet the content is weighed, the rest cleared; the box of those runs is
+// returned, empty when no row has one (the rest of `out` is transparent).
+static PixelBox sample_turned(const Renderer::Bitmap& bitmap, const cairo_matrix_t& to_picture,
+                              const unsigned char* mask, int ms, int origin, int x0, int y0, int w, int h,
+                              cairo_surface_t* out) {
+  cairo_surface_t* picture = bitmap.image;
   const int pw = cairo_image_surface_get_width(picture), ph = cairo_image_surface_get_height(picture);
   const int ps = cairo_image_surface_get_stride(picture);
   const unsigned char* pixels = cairo_image_surface_get_data(picture);
@@ -77,19 +147,38 @@ static void sample_turned(cairo_surface_t* picture, const cairo_matrix_t& to_pic
     if (x < 0 || y < 0 || x >= pw || y >= ph) return 0;
     return reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * ps)[x];
   };
+  // The top left texels whose four reach the content box, in 16.16.
+  const int64_t x_lo = int64_t(bitmap.content_x - 1) * 65536;
+  const int64_t x_hi = int64_t(bitmap.content_x + bitmap.content_width) * 65536 - 1;
+  const int64_t y_lo = int64_t(bitmap.content_y - 1) * 65536;
+  const int64_t y_hi = int64_t(bitmap.content_y + bitmap.content_height) * 65536 - 1;
   // 16.16 fixed point, stepped pixel by pixel as the image library does.
   auto fixed = [](double v) { return static_cast<int64_t>(std::llround(v * 65536.0)); };
   const int64_t step_x = fixed(to_picture.xx), step_y = fixed(to_picture.yx);
+  // A flat block of reach r holds the four texels of every pixel in the
+  // next (r - 1) 65536 / step pixels of the row.
+  const std::vector<unsigned char>& reach = bitmap.flat_reach();
+  const int64_t step = std::max<int64_t>({std::llabs(step_x), std::llabs(step_y), 1});
+  int left = w, right = 0, top = h, bottom = 0;
   for (int j = 0; j < h; ++j) {
     auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(j) * ds);
     const unsigned char* mask_row = mask ? mask + static_cast<size_t>(j) * ms : nullptr;
     // Less half a pixel: the top left of the four texels.
     const double ux = origin + 0.5, uy = y0 + j + 0.5;
-    int64_t fx =
+    const int64_t fx0 =
         fixed(to_picture.xx * ux + to_picture.xy * uy + to_picture.x0) - 32768 + step_x * (x0 - origin);
-    int64_t fy =
+    const int64_t fy0 =
         fixed(to_picture.yx * ux + to_picture.yy * uy + to_picture.y0) - 32768 + step_y * (x0 - origin);
-    for (int i = 0; i < w; ++i, fx += step_x, fy += step_y) {
+    int first = 0, last = w;
+    run_within(fx0, step_x, x_lo, x_hi, w, &first, &last);
+    run_within(fy0, step_y, y_lo, y_hi, w, &first, &last);
+    std::fill(row, row + first, 0U);
+    std::fill(row + last, row + w, 0U);
+    if (first == last) continue;
+    left = std::min(left, first), right = std::max(right, last);
+    top = std::min(top, j), bottom = j + 1;
+    int64_t fx = fx0 + step_x * first, fy = fy0 + step_y * first;
+    for (int i = first; i < last; ++i, fx += step_x, fy += step_y) {
       if (mask_row && mask_row[i] == 0) {
         row[i] = 0;
         continue;
@@ -99,10 +188,20 @@ static void sample_turned(cairo_surface_t* picture, const cairo_matrix_t& to_pic
       const auto dx = static_cast<uint32_t>((fx >> 9) & 0x7F) << 1;
       const auto dy = static_cast<uint32_t>((fy >> 9) & 0x7F) << 1;
       if (tx >= 0 && ty >= 0 && tx + 1 < pw && ty + 1 < ph) {
-        const auto* top = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(ty) * ps) + tx;
-        const auto* bottom =
-            reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(top) + ps);
-        row[i] = blend4(top[0], top[1], bottom[0], bottom[1], dx, dy);
+        const auto* upper = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(ty) * ps) + tx;
+        if (const int r =
+                reach[static_cast<size_t>(ty) * static_cast<size_t>(pw - 1) + static_cast<size_t>(tx)];
+            r > 1) {
+          // A run of one colour: its pixels are that colour wherever the mask lets them be.
+          const uint32_t colour = upper[0];
+          const int n = static_cast<int>(std::min<int64_t>(last - i, 1 + int64_t(r - 1) * 65536 / step));
+          for (int k = 0; k < n; ++k) row[i + k] = mask_row && mask_row[i + k] == 0 ? 0 : colour;
+          i += n - 1, fx += step_x * (n - 1), fy += step_y * (n - 1);
+          continue;
+        }
+        const auto* lower =
+            reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(upper) + ps);
+        row[i] = blend4(upper[0], upper[1], lower[0], lower[1], dx, dy);
       } else if (tx < -1 || ty < -1 || tx >= pw || ty >= ph) {
         row[i] = 0;
       } else {
@@ -111,6 +210,8 @@ static void sample_turned(cairo_surface_t* picture, const cairo_matrix_t& to_pic
     }
   }
   cairo_surface_mark_dirty(out);
+  if (top >= bottom) return {};
+  return {left, top, right - left, bottom - top};
 }
 
 // A scratch image of at least `w` x `h`, kept from frame to frame.
@@ -126,11 +227,12 @@ cairo_surface_t* Renderer::scratch(int w, int h) {
   return scratch_;
 }
 
-// Blends the scratch image's top left w x h over the target at x0, y0.
-void Renderer::paint_scratch(cairo_t* cr, int x0, int y0, int w, int h) {
+// Blends the box `part` of the scratch image over the target, the scratch
+// image's top left at x0, y0.
+void Renderer::paint_scratch(cairo_t* cr, int x0, int y0, const PixelBox& part) {
   cairo_set_source_surface(cr, scratch_, x0, y0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo_rectangle(cr, x0, y0, w, h);
+  cairo_rectangle(cr, x0 + part.x, y0 + part.y, part.width, part.height);
   cairo_fill(cr);
 }
 
@@ -201,9 +303,10 @@ bool Renderer::turned_through_window(cairo_t* cr, const Bitmap& moving, const Bi
     const int ms = cairo_image_surface_get_stride(window.glass);
     const unsigned char* mask =
         cairo_image_surface_get_data(window.glass) + size_t(box.y - top) * size_t(ms) + size_t(box.x - left);
-    sample_turned(moving.image, to_picture, mask, ms, x0, box.x, box.y, box.width, box.height, out);
+    const PixelBox reached =
+        sample_turned(moving, to_picture, mask, ms, x0, box.x, box.y, box.width, box.height, out);
     cairo_identity_matrix(cr);
-    paint_scratch(cr, box.x, box.y, box.width, box.height);
+    if (!reached.empty()) paint_scratch(cr, box.x, box.y, reached);
   } else {
     // Through the glass as the general path's source goes: the window's own
     // pattern, placed and filtered as it would be (or its copy sampled so
@@ -218,7 +321,12 @@ bool Renderer::turned_through_window(cairo_t* cr, const Bitmap& moving, const Bi
       lit = cairo_image_surface_get_data(glass_copy->image) +
             size_t(box.y - glass_copy->top) * size_t(lit_stride) + size_t(box.x - glass_copy->left);
     }
-    sample_turned(moving.image, to_picture, lit, lit_stride, x0, box.x, box.y, box.width, box.height, out);
+    const PixelBox reached =
+        sample_turned(moving, to_picture, lit, lit_stride, x0, box.x, box.y, box.width, box.height, out);
+    if (reached.empty()) {
+      cairo_restore(cr);
+      return true;
+    }
     cairo_pattern_t* glass =
         glass_copy ? device_pattern(*glass_copy) : cairo_pattern_create_for_surface(window.glass);
     if (!glass_copy) {
@@ -230,7 +338,7 @@ bool Renderer::turned_through_window(cairo_t* cr, const Bitmap& moving, const Bi
       cairo_pattern_set_matrix(glass, &to_window);
     }
     cairo_identity_matrix(cr);
-    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    cairo_rectangle(cr, box.x + reached.x, box.y + reached.y, reached.width, reached.height);
     cairo_clip(cr);
     cairo_set_source_surface(cr, scratch_, box.x, box.y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
@@ -253,10 +361,12 @@ bool Renderer::turned_needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t&
   if (box.empty()) return true;
   cairo_surface_t* out = scratch(box.width, box.height);
   cairo_surface_flush(p.image);
-  sample_turned(p.image, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height, out);
+  const PixelBox reached =
+      sample_turned(p, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height, out);
+  if (reached.empty()) return true;
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  paint_scratch(cr, box.x, box.y, box.width, box.height);
+  paint_scratch(cr, box.x, box.y, reached);
   cairo_restore(cr);
   return true;
 }

@@ -149,6 +149,17 @@ struct Snapshot {
   // By placed gauge id, once a page asked for them: each one's definition
   // overlay, null where none is drawn.
   std::vector<std::shared_ptr<const OverlayPicture>> overlays;
+  // The newest page view (Session::watch) this update's drawing knew of: a
+  // page's pictures are drawn for it from the first snapshot at or past its view.
+  uint64_t views = 0;
+};
+
+// What the session's drawing has done so far, counted over the session: the
+// gauges' layers brought up to date and the pictures and patches made of them.
+struct DrawingWork {
+  uint64_t layer_updates = 0;
+  uint64_t pictures = 0;  // whole pictures, encoded once a page needs one
+  uint64_t patches = 0;   // patches compared and encoded
 };
 
 enum class MouseAction { kPress, kHold, kRelease };
@@ -162,7 +173,8 @@ enum class MouseAction { kPress, kHold, kRelease };
 // can make the session draw without bound: a scale of kMinDrawnScale to
 // kMaxDrawnScale, and at most kMaxPanelPixels, the limit of a placed panel,
 // for the window drawn at it and for its gauges' pictures together (a 4K screen shows
-// 8.3 million).
+// 8.3 million). A window no page shows is not drawn at all: its gauges' cycle
+// runs on, and their layers catch up at the first update a page shows it again.
 inline constexpr double kMinDrawnScale = 0.25;
 inline constexpr double kMaxDrawnScale = 4;
 // A gauge's own window fills a screen with one gauge, so it may be drawn
@@ -222,11 +234,14 @@ class Session {
   // latest update; null for an empty place, or until the cycle thread has
   // drawn it: asking makes it draw them, from then on.
   std::shared_ptr<const OverlayPicture> overlay(int place);
-  // A page shows `window` at `scale` (above); the returned view lasts until
-  // forgotten (the page goes). 0, and nothing asked, for a window out of
-  // range or a scale that is no number above 0.
+  // A page shows `window` at `scale` (above), or at whatever scale it is
+  // drawn at for a `scale` of 0; the returned view lasts until forgotten
+  // (the page goes). 0, and nothing asked, for a window out of range or a
+  // scale below 0 or no finite number.
   uint64_t watch(int window, double scale);
   void forget(uint64_t view);
+  // Cycle thread only (or before it runs).
+  const DrawingWork& drawing_work() const { return work_; }
 
   // Runs one update on the calling thread (tests drive a session without
   // its thread this way).
@@ -271,6 +286,7 @@ class Session {
   std::vector<std::string> problems_;
   std::unique_ptr<Drawing> drawing_;  // renderer and the gauges' pictures: cycle thread only
   OverlayPictures overlays_;          // cycle thread only
+  DrawingWork work_;                  // cycle thread only
   std::atomic<bool> overlays_wanted_{false};
 
   // Cycle-thread state.

@@ -402,7 +402,7 @@ struct Server::Impl {
     uint64_t frame = 0;
     uint64_t last_event = 0;
     uint64_t last_notice = 0;
-    uint64_t view = 0;  // the scale this page asked for (Session::watch), 0 for none
+    uint64_t view = 0;  // the page's view of its window (Session::watch)
     bool first = true;
     Clock::time_point last_sent = Clock::now();
     std::string pending;
@@ -610,7 +610,8 @@ struct Server::Impl {
       stream.sent = 0;
       if (server.stopping) return MHD_CONTENT_READER_END_OF_STREAM;
       const auto snap = server.session.snapshot();
-      if (snap->frame != stream.frame) {
+      // The first message waits for an update that drew the window for this page.
+      if (snap->frame != stream.frame && snap->views >= stream.view) {
         stream.frame = snap->frame;
         stream.pending = frame_message(stream, *snap);
       } else if (Clock::now() - stream.last_sent >= kIdleComment) {
@@ -697,7 +698,7 @@ struct Server::Impl {
     const char* asked = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "window");
     if (asked != nullptr && !whole_number(asked, 0, int(session.windows().size()) - 1, &window))
       return answer(connection, error_answer(404, "no such window"));
-    // The scale the page shows the window at (Session::watch); without one, the page takes what is drawn.
+    // The scale the page shows the window at (Session::watch); without one, the page takes the scale drawn.
     double scale = 0;
     const char* scale_text = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "scale");
     if (scale_text != nullptr && !positive_number(scale_text, &scale))
@@ -723,7 +724,7 @@ struct Server::Impl {
       // that stops reading is dropped once nothing has gone out for a while.
       tracked->deadline = Clock::time_point::max();
     }
-    if (scale > 0) stream->view = session.watch(window, scale);
+    stream->view = session.watch(window, scale);
     // A small send buffer of fixed size (the kernel would grow it to
     // megabytes), so that a page that reads nothing blocks the stream soon.
     if (tracked->fd >= 0)

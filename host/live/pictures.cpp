@@ -33,18 +33,21 @@ double drawn_scale(double pixels, double wanted, double most) {
   return std::max(scale, kMinDrawnScale);
 }
 
-// Each gauge's picture is brought up to date (only where something in it
-// changed); a picture that came out the same as the last one is not sent
-// again, and one that changed in part goes out as a patch of the pieces
-// that changed (a page that has the picture before draws them in place),
-// the whole picture being encoded only for a page that needs it.
+// Each shown window's gauges' pictures are brought up to date (only where
+// something in them changed); a picture that came out the same as the last
+// one is not sent again, and one that changed in part goes out as a patch of
+// the pieces that changed (a page that has the picture before draws them in
+// place), the whole picture being encoded only for a page that needs it. A
+// window no page shows costs nothing: its layers keep what they last drew,
+// and the first update a page shows it again draws what changed since.
 void Session::draw_pictures(Snapshot& next) {
   Drawing& d = *drawing_;
   rescale_windows();
+  next.views = d.views;
   for (const PlacedGauge& place : places_) {
     const size_t id = size_t(place.id);
     Gauge* gauge = place_gauges_[id];
-    if (gauge == nullptr || !d.drawn[size_t(place.window)]) continue;
+    if (gauge == nullptr || !d.shown[size_t(place.window)]) continue;
     const double scale = d.scales[size_t(place.window)];
     PictureVersion& shown = d.versions[id];
     try {
@@ -58,6 +61,7 @@ void Session::draw_pictures(Snapshot& next) {
         shown.top = at.top;
       }
       const std::vector<PixelBox>& drawn = d.gauge_layers[id]->update();
+      ++work_.layer_updates;
       if (drawn.empty()) continue;
       cairo_surface_t* surface = d.gauge_layers[id]->image();
       unsigned char* pixels = cairo_image_surface_get_data(surface);
@@ -69,9 +73,11 @@ void Session::draw_pictures(Snapshot& next) {
         ++shown.version;
         shown.picture = std::make_shared<const GaugePicture>(pixels, width, height, stride);
         shown.patch = nullptr;
+        ++work_.pictures;
         continue;
       }
       auto patch = patch_between(*before, pixels, stride, drawn, &d.packed_pixels);
+      ++work_.patches;
       if (patch == nullptr) continue;
       int from = height, to = 0;
       for (const PixelBox& box : drawn) from = std::min(from, box.y), to = std::max(to, box.y + box.height);
@@ -88,19 +94,22 @@ void Session::draw_pictures(Snapshot& next) {
 
 // Each window drawn at the largest scale its pages ask for; a window whose
 // scale changes is drawn anew, and its pages get whole pictures. While no
-// page watches a window it stays at its scale, so a page that comes back
-// finds its pictures ready.
+// page asks for a scale a window stays at its own, so a page that comes back
+// finds its layers ready to bring up to date.
 void Session::rescale_windows() {
   Drawing& d = *drawing_;
   std::vector<double> wanted(windows_.size(), 0);
+  d.shown.assign(windows_.size(), false);
   {
     std::lock_guard lock(views_mutex_);
-    for (const auto& [id, view] : views_)
+    for (const auto& [id, view] : views_) {
       wanted[size_t(view.window)] = std::max(wanted[size_t(view.window)], view.scale);
+      d.shown[size_t(view.window)] = true;
+    }
+    d.views = last_view_;
   }
   for (size_t w = 0; w < windows_.size(); ++w) {
     if (wanted[w] == 0) continue;
-    d.drawn[w] = true;
     const double most = windows_[w].gauge >= 0 ? kMaxGaugeScale : kMaxDrawnScale;
     const double scale = drawn_scale(windows_[w].pixels, wanted[w], most);
     if (scale == d.scales[w]) continue;
@@ -117,7 +126,7 @@ void Session::forget_picture(size_t id) {
 }
 
 uint64_t Session::watch(int window, double scale) {
-  if (window < 0 || size_t(window) >= windows_.size() || !(scale > 0) || !std::isfinite(scale)) return 0;
+  if (window < 0 || size_t(window) >= windows_.size() || !(scale >= 0) || !std::isfinite(scale)) return 0;
   std::lock_guard lock(views_mutex_);
   views_[++last_view_] = {window, scale};
   return last_view_;

@@ -86,8 +86,7 @@ void Session::place_gauges() {
   drawing_->gauge_layers.resize(places_.size());
   drawing_->versions.assign(places_.size(), {});
   drawing_->scales.assign(windows_.size(), 1);
-  drawing_->drawn.assign(windows_.size(), false);
-  std::fill(drawing_->drawn.begin(), drawing_->drawn.begin() + std::ptrdiff_t(layout_windows_), true);
+  drawing_->shown.assign(windows_.size(), false);
 }
 
 // Placed gauge `id`'s own window: the gauge alone at its placed size, its

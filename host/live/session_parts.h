@@ -40,9 +40,8 @@ struct Session::Drawing {
   std::vector<std::unique_ptr<GaugeLayer>> gauge_layers;
   std::vector<PictureVersion> versions;
   std::vector<double> scales;       // by window: the scale its pictures are drawn at
-  // By window: whether its pictures are drawn; a gauge's own window from
-  // the first time a page shows it.
-  std::vector<bool> drawn;
+  std::vector<bool> shown;          // by window: whether a page shows it
+  uint64_t views = 0;               // the newest view heard of
   std::vector<unsigned char> packed_pixels;  // where patches are packed
 };
 

@@ -42,7 +42,7 @@ function lamp() {
       if (data[i + 2] > 150 && data[i] < 100 && data[i + 3] > 0) blue++;
     }
     const layer = window.viewer.panel.windows[0].layers.find((l) => l.module === 'Test_lamp');
-    return { width: parseFloat(canvas.style.width), hash: hash >>> 0, blue, rects: layer.rects.length };
+    return { width: canvas.at.width / canvas.at.scale, hash: hash >>> 0, blue, rects: layer.rects.length };
   });
 }
 
