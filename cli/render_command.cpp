@@ -37,9 +37,7 @@ namespace {
 
 namespace token = host::token;
 
-constexpr const char* kUsage =
-    "usage: panel render [--panel FILE] [--gauge MODULE] [--scenario FILE] [--scale S] [--overlay] --out "
-    "FILE.png";
+constexpr const Command& kCommand = command_named("render");
 
 // Degrees Celsius as the simulator delivers temperatures (Rankine).
 constexpr double rankine(double celsius) { return celsius / 0.5556 + 32.0 + 459.7; }
@@ -191,9 +189,10 @@ int render_command(const Invocation& invocation) {
                 {"--scale", &scale_text},
                 {"--overlay", nullptr, &overlay},
                 {"--out", &out}},
-               kUsage);
+               kCommand);
   const double scale = parse_scale(scale_text);
-  if (out.empty()) throw std::runtime_error(std::string("--out FILE.png is required (") + kUsage + ")");
+  if (out.empty())
+    throw std::runtime_error(std::string("--out FILE.png is required (") + usage(kCommand) + ")");
   if (!module.empty() && !panel_file.empty()) throw std::runtime_error("give --panel or --gauge, not both");
   if (!module.empty() && !host::is_module_name(module))
     throw std::runtime_error("bad module name \"" + host::excerpt(module) + "\"");
