@@ -48,7 +48,7 @@
 namespace cli {
 namespace {
 
-constexpr const char* kUsage = "usage: panel bench [--panel FILE] [--frames N] [--json]";
+constexpr const Command& kCommand = command_named("bench");
 
 }  // namespace
 
@@ -56,7 +56,7 @@ int bench_command(const Invocation& invocation) {
   std::string panel_file, frames_text = "200";
   bool json = false;
   read_options(invocation.args,
-               {{"--panel", &panel_file}, {"--frames", &frames_text}, {"--json", nullptr, &json}}, kUsage);
+               {{"--panel", &panel_file}, {"--frames", &frames_text}, {"--json", nullptr, &json}}, kCommand);
   const int frames = whole_number(frames_text, "--frames", 1, 100000);
   if (panel_file.empty()) panel_file = default_panel();
   const host::Layout layout = host::read_layout(panel_file);

@@ -13,7 +13,7 @@
 namespace cli {
 
 int check_flight_command(const Invocation& invocation) {
-  if (invocation.args.size() > 1) throw std::runtime_error("usage: panel check-flight [FLIGHT.json]");
+  if (invocation.args.size() > 1) throw std::runtime_error(usage(command_named("check-flight")));
   const host::flight::Flight flight =
       invocation.args.empty() ? host::flight::default_flight() : host::flight::load(invocation.args[0]);
   const std::vector<host::flight::Broken> broken = host::flight::check(flight);

@@ -9,7 +9,7 @@
 namespace cli {
 
 int describe_command(const Invocation& invocation) {
-  if (invocation.args.size() != 1) throw std::runtime_error("usage: panel describe MODULE");
+  if (invocation.args.size() != 1) throw std::runtime_error(usage(command_named("describe")));
   const std::string& module = invocation.args[0];
   host::HostOptions options;
   options.gauges_dir = invocation.gauges_dir;

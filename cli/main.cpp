@@ -3,7 +3,6 @@
 //   panel [--gauges DIR] COMMAND ARGS...
 //
 // Modules are found in DIR, by default ../gauges beside the executable.
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -12,25 +11,6 @@
 #include "host/core/host.h"
 #include "support/text/excerpt.h"
 
-namespace {
-
-void print_usage(std::ostream& out) {
-  out << "usage: panel [--gauges DIR] COMMAND ARGS...\n\ncommands:\n";
-  size_t width = 12;
-  for (const cli::Command& command : cli::kCommands)
-    width = std::max(width, command.name.size() + 1 + command.args.size());
-  auto row = [&](std::string left, std::string_view summary) {
-    left.resize(width, ' ');
-    out << "  " << left << "  " << summary << "\n";
-  };
-  for (const cli::Command& command : cli::kCommands)
-    row(std::string(command.name) + " " + std::string(command.args), command.summary);
-  out << "\noptions:\n";
-  row("--gauges DIR", "where the <Module>.so files are (default: " + host::default_gauges_dir() + ")");
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   cli::Invocation invocation;
   std::string command;
@@ -38,7 +18,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "--help" || arg == "-h") {
-        print_usage(std::cout);
+        cli::print_help(std::cout, host::default_gauges_dir());
         return 0;
       }
       if (arg == "--gauges") {
@@ -53,7 +33,7 @@ int main(int argc, char** argv) {
       }
     }
     if (command.empty()) {
-      print_usage(std::cerr);
+      cli::print_help(std::cerr, host::default_gauges_dir());
       return 2;
     }
     if (invocation.gauges_dir.empty()) invocation.gauges_dir = host::default_gauges_dir();

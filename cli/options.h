@@ -21,10 +21,12 @@ struct Option {
   std::vector<std::string>* values = nullptr;
 };
 
-// Reads `args`; throws std::runtime_error for an option without its value or
-// an argument the command does not know.
+// Reads `args` for `command`; throws std::runtime_error for an option without
+// its value or an argument the command does not know. `options` must be the
+// options the command's help lists, no more and no fewer (std::logic_error
+// otherwise, before any argument is read), so the help cannot leave one out.
 void read_options(const std::vector<std::string>& args, std::initializer_list<Option> options,
-                  std::string_view usage);
+                  const Command& command);
 
 // `text` as a whole number from `low` to `high`, or a one-line error naming
 // the option.

@@ -39,10 +39,7 @@ namespace {
 
 namespace token = host::token;
 
-constexpr const char* kUsage =
-    "usage: panel render [--panel FILE [--window N]] [--gauge MODULE] [--scenario FILE] [--scale S] "
-    "[--overlay] --out "
-    "FILE.png";
+constexpr const Command& kCommand = command_named("render");
 
 // A powered cruise at 8500 ft, 165 kt, heading 275, on a VOR radial.
 struct TokenValue {
@@ -190,9 +187,10 @@ int render_command(const Invocation& invocation) {
                 {"--scale", &scale_text},
                 {"--overlay", nullptr, &overlay},
                 {"--out", &out}},
-               kUsage);
+               kCommand);
   const double scale = parse_scale(scale_text);
-  if (out.empty()) throw std::runtime_error(std::string("--out FILE.png is required (") + kUsage + ")");
+  if (out.empty())
+    throw std::runtime_error(std::string("--out FILE.png is required (") + usage(kCommand) + ")");
   if (!module.empty() && !panel_file.empty()) throw std::runtime_error("give --panel or --gauge, not both");
   if (!module.empty() && !window_text.empty())
     throw std::runtime_error("--window picks a window of a panel, not of --gauge");

@@ -8,7 +8,7 @@
 namespace cli {
 
 int run_command(const Invocation& invocation) {
-  if (invocation.args.size() != 1) throw std::runtime_error("usage: panel run SCENARIO.json");
+  if (invocation.args.size() != 1) throw std::runtime_error(usage(command_named("run")));
   host::HostOptions options;
   options.gauges_dir = invocation.gauges_dir;
   host::run_scenario_file(invocation.args[0], options, std::cout);

@@ -37,9 +37,7 @@
 namespace cli {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: panel serve [--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--record FILE] "
-    "[--bind 127.0.0.1] [--port 8080] [--rate 18] [--allow-host NAME]... [--watch] [--bindings FILE]";
+constexpr const Command& kCommand = command_named("serve");
 
 }  // namespace
 
@@ -59,7 +57,7 @@ int serve_command(const Invocation& invocation) {
                 {"--rate", &rate_text},
                 {.name = "--allow-host", .values = &allowed_hosts},
                 {.name = "--watch", .flag = &watch}},
-               kUsage);
+               kCommand);
   const int port = whole_number(port_text, "--port", 0, 65535);
   const int rate = whole_number(rate_text, "--rate", 1, 100);
   if (panel_file.empty()) panel_file = default_panel();
@@ -79,7 +77,7 @@ int serve_command(const Invocation& invocation) {
   double sea_level_pressure = host::flight::Flight{}.sea_level_pressure;  // what a recording reads 74 against
   if (!feed.empty()) {
     if (!flight_file.empty())
-      throw std::runtime_error("--flight and --feed cannot go together (" + std::string(kUsage) + ")");
+      throw std::runtime_error("--flight and --feed cannot go together (" + usage(kCommand) + ")");
     live_feed = std::make_shared<host::flightgear::Feed>(host::flightgear::parse_feed(feed));
     options.source = std::make_unique<host::FeedSource>(live_feed);
     source =

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "host/core/host.h"
 #include "host/scenario/scenario.h"
@@ -318,6 +320,47 @@ TEST(PanelCommand, BadInputGivesOneLineOnStandardErrorAndAFailingStatus) {
   }
   for (const auto& file : {bad_json, bad_step, bad_rect, bad_token, bad_module, refused})
     std::filesystem::remove(file);
+}
+
+// The help lists every option of every command, one line each under the
+// command, and the usage line names it; each command reads exactly the
+// options its help lists (it refuses to start otherwise), so an unknown
+// argument is the error a command with options gives.
+TEST(PanelCommand, HelpListsEveryOptionACommandReads) {
+  const Output help = panel("--help");
+  ASSERT_EQ(help.status, 0) << help.err;
+  struct Listed {
+    std::string name;
+    std::string usage;
+    std::vector<std::string> options;
+  };
+  std::vector<Listed> commands;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line) && line != "before the command:";) {
+    if (line.starts_with("panel ")) {
+      const size_t name_end = line.find(' ', 6);
+      commands.push_back({line.substr(6, name_end - 6), line, {}});
+    } else if (line.starts_with("    --") && !commands.empty()) {
+      commands.back().options.push_back(line.substr(4, line.find(' ', 4) - 4));
+    }
+  }
+  ASSERT_GE(commands.size(), 6U) << help.out;
+  std::vector<std::string> listed;
+  for (const Listed& command : commands) {
+    for (const std::string& option : command.options) {
+      EXPECT_NE(command.usage.find(option), std::string::npos) << command.usage << " leaves out " << option;
+      listed.push_back(command.name + " " + option);
+    }
+    if (command.options.empty()) continue;
+    const Output run = panel(command.name + " --no-such-option");
+    EXPECT_EQ(run.status, 1) << command.name;
+    EXPECT_EQ(run.err.rfind("panel: unknown argument \"--no-such-option\" (usage: panel " + command.name, 0),
+              0U)
+        << run.err;
+  }
+  for (const char* option : {"serve --feed", "serve --record", "serve --rate", "serve --allow-host",
+                             "render --scale", "render --scenario", "bench --frames"})
+    EXPECT_TRUE(std::ranges::find(listed, option) != listed.end()) << option;
 }
 
 // check-flight: a consistent flight passes with status 0; a broken one lists

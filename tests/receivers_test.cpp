@@ -2,7 +2,7 @@
 // stack's words for every channel as the real radio stack shows them, what
 // each tuned frequency receives where, a VOR's TO and FROM sides, the
 // built-in flight's receivers following what is tuned while its script
-// plays, and the README's station list against the table.
+// plays, and the station list of docs/flying.md against the table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -324,7 +324,7 @@ TEST(ScriptedReceivers, FollowWhatIsTuned) {
   }
 }
 
-// --- The README's list ---------------------------------------------------------------
+// --- The list in docs/flying.md ------------------------------------------------------
 
 std::string kind_name(nav::Kind kind) {
   switch (kind) {
@@ -338,9 +338,9 @@ std::string kind_name(nav::Kind kind) {
   return "?";
 }
 
-// Every station of the table is a row of the README's list, and the list has no other.
-TEST(StationTable, IsTheReadmesList) {
-  std::ifstream in(PROJECT_DIR "/README.md");
+// Every station of the table is a row of the list in docs/flying.md, and the list has no other.
+TEST(StationTable, IsTheFlyingGuidesList) {
+  std::ifstream in(PROJECT_DIR "/docs/flying.md");
   ASSERT_TRUE(in);
   std::stringstream readme;
   readme << in.rdbuf();

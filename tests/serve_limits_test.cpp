@@ -3,7 +3,7 @@
 // (127.0.0.0/8 all reaches this machine) so that the limits per client
 // address show, and the server's memory read from /proc while they run.
 //
-// The bounds held here (and in the README):
+// The bounds held here (and in docs/http.md):
 //   a 20 MB chunked body, one million headers: the server grows by less than 16 MiB
 //   1,000 idle + 100 slow connections + 24 stalled streams: a new page (its file,
 //     script, panel and first stream message) loads within a second, the server

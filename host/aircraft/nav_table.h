@@ -70,7 +70,7 @@ struct Station {
 };
 
 // Every station of the bay, the one list the receivers, the built-in flight
-// and the README's station table are made from.
+// and the station table of docs/flying.md are made from.
 std::span<const Station> stations();
 
 // The radio stack's word of the station's frequency (NAV and ADF; 0 for a marker).

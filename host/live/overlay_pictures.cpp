@@ -79,7 +79,9 @@ void Session::draw_overlays(Snapshot& next) {
   for (const PlacedGauge& place : places_) {
     const size_t id = size_t(place.id);
     const WindowInfo& window = windows_[size_t(place.window)];
-    if (!drawing_->shown[size_t(place.window)]) continue;
+    // A gauge's own window only once a page shows it; the layout's windows
+    // whenever the overlay is asked for.
+    if (size_t(place.window) >= layout_windows_ && !drawing_->shown[size_t(place.window)]) continue;
     overlays_.update(id, drawing_->renderer, place_gauges_[id], placements_[id],
                      {window.width, window.height}, drawing_->scales[size_t(place.window)]);
   }
