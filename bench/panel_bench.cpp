@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/aircraft/default_flight.h"
 #include "framework/values.h"
+#include "host/aircraft/default_flight.h"
 #include "host/core/host.h"
 #include "host/drawing/layout.h"
 #include "host/drawing/render.h"

@@ -6,10 +6,10 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "cli/median.h"
+#include "host/drawing/layout.h"
 #include "host/flight_files/flight.h"
 #include "support/json/json_reader.h"
-#include "host/drawing/layout.h"
-#include "cli/median.h"
 
 namespace cli {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/aircraft/default_flight.h"
 #include "cli/bench_figures.h"
 #include "cli/bench_viewer.h"
+#include "host/aircraft/default_flight.h"
 #include "host/core/host.h"
 #include "host/core/token_table.h"
 #include "host/drawing/layout.h"

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/aircraft/default_flight.h"
 #include "cli/median.h"
+#include "host/aircraft/default_flight.h"
 #include "host/live/live.h"
 #include "host/live/live_server.h"
 #include "host/sources/flight_source.h"

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "host/aircraft/default_flight.h"
 #include "cli/commands.h"
+#include "host/aircraft/default_flight.h"
 #include "host/aircraft/flight_check.h"
 #include "host/flight_files/flight.h"
 

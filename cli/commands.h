@@ -36,7 +36,8 @@ struct OptionHelp {
 };
 
 inline constexpr OptionHelp kRenderOptions[] = {
-    {"--panel", "FILE", "the panel layout to draw (default: the panels/default.cfg that comes with the program)"},
+    {"--panel", "FILE",
+     "the panel layout to draw (default: the panels/default.cfg that comes with the program)"},
     {"--window", "N", "draw window N of the layout, counted from 0 (default: 0)"},
     {"--gauge", "MODULE", "draw this one gauge instead of the panel"},
     {"--scenario", "FILE", "run this scenario's steps first and draw what its last cycle left"},
@@ -45,12 +46,14 @@ inline constexpr OptionHelp kRenderOptions[] = {
     {"--out", "FILE.png", "where to write the picture (required)"},
 };
 inline constexpr OptionHelp kBenchOptions[] = {
-    {"--panel", "FILE", "the panel layout to time (default: the panels/default.cfg that comes with the program)"},
+    {"--panel", "FILE",
+     "the panel layout to time (default: the panels/default.cfg that comes with the program)"},
     {"--frames", "N", "frames per figure, from 1 to 100000 (default: 200)"},
     {"--json", "", "print the figures as JSON instead of a table"},
 };
 inline constexpr OptionHelp kServeOptions[] = {
-    {"--panel", "FILE", "the panel layout to show (default: the panels/default.cfg that comes with the program)"},
+    {"--panel", "FILE",
+     "the panel layout to show (default: the panels/default.cfg that comes with the program)"},
     {"--flight", "FILE", "play this flight file (default: the built-in flight)"},
     {"--feed", "flightgear[:HOST:PORT]", "follow a running FlightGear instead of a flight"},
     {"--record", "FILE", "write what the panel is fed, update by update, to a flight file"},

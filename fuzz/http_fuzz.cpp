@@ -110,8 +110,7 @@ int connect_to(int port) {
   server.sin_family = AF_INET;
   server.sin_port = htons(uint16_t(port));
   server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-      !connected(fd, server))
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 || !connected(fd, server))
     stop(std::string("cannot connect to the server: ") + std::strerror(errno));
   return fd;
 }

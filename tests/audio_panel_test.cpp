@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "support/units/radio_words.h"
 #include "host/core/token_table.h"
+#include "support/units/radio_words.h"
 
 namespace {
 

@@ -279,8 +279,10 @@ TEST_F(WatchedSession, TheOverlayIsServedWhileTheModuleIsSwapped) {
     httplib::Client client("127.0.0.1", port);
     while (!done) {
       const auto res = client.Get("/api/overlay?layer=0");
-      if (res && res->status == 200) ++shown;
-      else if (!res || res->status != 503) ++refused;  // 503: not drawn yet
+      if (res && res->status == 200)
+        ++shown;
+      else if (!res || res->status != 503)
+        ++refused;  // 503: not drawn yet
     }
   });
   const std::string builds[] = {bytes_of(kFixtures / "second_build" / "Test_lamp.so"),
@@ -288,7 +290,8 @@ TEST_F(WatchedSession, TheOverlayIsServedWhileTheModuleIsSwapped) {
   for (int swap = 0; swap < 4; ++swap) {
     write(lamp, builds[swap % 2]);
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (session->snapshot()->notices.size() < size_t(swap + 1) && std::chrono::steady_clock::now() < give_up)
+    while (session->snapshot()->notices.size() < size_t(swap + 1) &&
+           std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(session->snapshot()->notices.size(), size_t(swap + 1)) << log.str();
     EXPECT_TRUE(session->snapshot()->notices.back().reloaded) << log.str();

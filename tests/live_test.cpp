@@ -86,7 +86,8 @@ TEST(LiveSession, MissingModuleLeavesItsPlaceEmpty) {
   const struct {
     int place;
     const char* address;
-  } alone[] = {{0, "/gauge/Veltrix_trimpanel"}, {1, "/gauge/Veltrix_parkbrake"}, {2, "/gauge/Veltrix_NotBuilt"}};
+  } alone[] = {
+      {0, "/gauge/Veltrix_trimpanel"}, {1, "/gauge/Veltrix_parkbrake"}, {2, "/gauge/Veltrix_NotBuilt"}};
   for (const auto& a : alone) {
     const host::live::WindowInfo& w = session.windows()[size_t(a.place) + 1];
     const host::live::PlacedGauge& of = session.places()[size_t(a.place)];
@@ -471,7 +472,8 @@ TEST(LiveSession, EachWindowIsDrawnAtTheLargestScaleItsPagesAskFor) {
   const host::live::PictureVersion& alone = session.snapshot()->pictures[size_t(own)];
   ASSERT_NE(alone.picture, nullptr);
   EXPECT_EQ(alone.scale, host::live::kMaxGaugeScale);
-  EXPECT_EQ(std::make_pair(alone.picture->width(), alone.picture->height()), std::make_pair(91 * 16, 65 * 16));
+  EXPECT_EQ(std::make_pair(alone.picture->width(), alone.picture->height()),
+            std::make_pair(91 * 16, 65 * 16));
   EXPECT_EQ(brake_picture(session), "364x260 at 1000,40 scale 4 whole") << "its window's picture as it was";
   session.forget(screen);
   // Pages that say nothing usable are not heard.

@@ -1,7 +1,6 @@
 // The panel kept up to date layer by layer, and each gauge kept in its own
 // layer, show what drawing afresh shows, cycle after cycle, while only what
 // changed is drawn.
-#include "host/aircraft/default_flight.h"
 #include "host/drawing/panel_frame.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/aircraft/default_flight.h"
 #include "host/core/host.h"
 #include "host/drawing/gauge_layer.h"
 #include "host/drawing/layout.h"

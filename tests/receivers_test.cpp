@@ -302,7 +302,7 @@ TEST(ScriptedReceivers, FollowWhatIsTuned) {
   EXPECT_EQ(host.token(token::kNav1DmeDistance), 0);
   EXPECT_EQ(host.token(token::kGlideslopeFlag), 0);
 
-  host.on_key_event(kNav1Swap, 0);  // the ILS back, then the VOR tuned again
+  host.on_key_event(kNav1Swap, 0);                       // the ILS back, then the VOR tuned again
   host.on_key_event(key_event::kNav1StandbyMhzDown, 0);  // the standby 114.00 down to 113.00
   host.on_key_event(kNav1Swap, 0);
   update(1);

@@ -17,11 +17,11 @@
 
 #include "art/art.h"
 #include "art/palette.h"
-#include "support/files/bounded_file.h"
 #include "host/core/host.h"
 #include "host/drawing/layout.h"
 #include "host/drawing/render.h"
 #include "host/flight_files/flight.h"
+#include "support/files/bounded_file.h"
 
 namespace {
 

@@ -35,8 +35,8 @@ constexpr double kRoundOffLead = 1.5;          // seconds
 constexpr double kFinalSeconds = 2;            // the last feet: vertical speed = feet to go / this
 constexpr double kCaptureMargin = 20;          // feet
 constexpr double kHoldBand = 150;              // feet: a lit ALT this far from its target is armed
-constexpr double kHoldRate = 500;         // ft/min: the least rate ALT hold corrects with
-constexpr double kSpeedModeClimb = 1000;  // ft/min: IAS and MCH toward the selected altitude
+constexpr double kHoldRate = 500;              // ft/min: the least rate ALT hold corrects with
+constexpr double kSpeedModeClimb = 1000;       // ft/min: IAS and MCH toward the selected altitude
 constexpr double kSpeedModeDescent = 1500;
 constexpr double kGlideslopeCapture = 12;  // of 127: the glide path is captured this close to it
 constexpr double kApproachSpeed = 90;      // knots: the glide path is flown at it, down to the water

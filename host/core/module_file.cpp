@@ -18,8 +18,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "support/files/bounded_file.h"
 #include "host/core/host.h"
+#include "support/files/bounded_file.h"
 
 namespace host {
 

@@ -8,11 +8,11 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "support/files/bounded_file.h"
 #include "host/core/host.h"
 #include "host/core/token_table.h"
-#include "support/json/json_reader.h"
+#include "support/files/bounded_file.h"
 #include "support/json/json_message.h"
+#include "support/json/json_reader.h"
 #include "support/text/excerpt.h"
 #include "support/units/air_data.h"
 

@@ -73,8 +73,8 @@ class Recorder {
   struct Settings {
     std::string description;
     double sea_level_pressure =
-        air::kStandardPressure;         // of the flight recorded (token 74 is read against it)
-    double flush_seconds = 5;           // of the wall clock between two writes of the file
+        air::kStandardPressure;  // of the flight recorded (token 74 is read against it)
+    double flush_seconds = 5;    // of the wall clock between two writes of the file
   };
 
   // Checks that FILE is a regular file or a new name in a folder that takes

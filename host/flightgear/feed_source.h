@@ -30,9 +30,9 @@ class FeedSource : public StateSource {
 
  private:
   std::shared_ptr<flightgear::Feed> feed_;
-  flightgear::Line line_;  // the line taken at the last advance
+  flightgear::Line line_;         // the line taken at the last advance
   std::set<uint32_t> defaulted_;  // of line_
-  double counter_ = 0;     // token 1
+  double counter_ = 0;            // token 1
 };
 
 }  // namespace host

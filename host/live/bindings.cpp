@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "support/text/excerpt.h"
 #include "host/core/host.h"
-#include "support/json/json_text.h"
 #include "host/core/key_event_table.h"
+#include "support/json/json_text.h"
+#include "support/text/excerpt.h"
 
 namespace host::live {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "host/core/host.h"
-#include "support/json/json_text.h"
 #include "host/aircraft/nav_table.h"
+#include "host/core/host.h"
 #include "host/core/token_table.h"
+#include "support/json/json_text.h"
 
 namespace host::audio {
 

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/text/excerpt.h"
 #include "support/json/json_message.h"
+#include "support/text/excerpt.h"
 
 namespace host {
 
