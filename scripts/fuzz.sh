@@ -40,13 +40,15 @@ fi
 # quarantine keeps the memory of a long run flat (use-after-free is still
 # found within it).
 #
-# The inputs run in child processes of at most five minutes each (-fork=1),
-# which libFuzzer starts one after another and whose finds it merges into
-# the corpus; a timeout or the memory limit in one fails the run, as a crash
-# does. Every input loads its modules afresh, and AddressSanitizer keeps a
+# A run is a series of fuzzer processes of at most $runs_per_process inputs
+# each, one after another on the one corpus, until SECONDS are up (at least
+# one). Every input loads its modules afresh, and AddressSanitizer keeps a
 # record of the global variables of every library it saw loaded, also after
 # the library is unloaded (a few kilobytes a load): in one process that
-# grows with the inputs run, without end. A child's record goes with it.
+# grows with the inputs run, without end, so no process runs more than this
+# many (about 50 MB of that record at the most; a process also runs its
+# corpus again first, which counts among its inputs).
+runs_per_process="${FUZZ_RUNS_PER_PROCESS:-10000}"
 status=0
 fuzz() {
   local name="$1" target="$2" what="$3" max_len="$4"
@@ -54,17 +56,23 @@ fuzz() {
   local crashes="$build_dir/crashes/$name"
   mkdir -p "$build_dir/corpus/$name" "$crashes"
   echo "fuzzing $what for ${seconds}s"
-  if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/$target" \
-      -fork=1 -ignore_timeouts=0 -ignore_ooms=0 -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \
-      -print_final_stats=0 "$@" -artifact_prefix="$crashes/" "$build_dir/corpus/$name" \
-      >"$build_dir/fuzz-$name.log" 2>&1; then
-    echo "$target: $what: a crash or a broken check; input and log:" >&2
-    ls "$crashes" >&2
-    grep -m5 -E "$target: |ERROR: |runtime error" "$build_dir/fuzz-$name.log" >&2 || true
-    status=1
-  fi
+  local end=$((SECONDS + seconds)) left="$seconds"
+  : >"$build_dir/fuzz-$name.log"
+  while :; do
+    if ! ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" "$build_dir/bin/$target" \
+        -runs="$runs_per_process" -max_total_time="$left" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \
+        -print_final_stats=0 "$@" -artifact_prefix="$crashes/" "$build_dir/corpus/$name" \
+        >>"$build_dir/fuzz-$name.log" 2>&1; then
+      echo "$target: $what: a crash or a broken check; input and log:" >&2
+      ls "$crashes" >&2
+      grep -m5 -E "$target: |ERROR: |runtime error" "$build_dir/fuzz-$name.log" >&2 || true
+      status=1
+      return
+    fi
+    left=$((end - SECONDS))
+    ((left > 0)) || return 0
+  done
 }
-
 for module in $modules; do
   # Inputs kept in the regression folder seed the corpus too.
   mkdir -p "$build_dir/corpus/$module"
