@@ -48,9 +48,10 @@ namespace {
 // Under AddressSanitizer every allocation carries red zones and the shadow
 // grows with the heap (the quarantine is kept small, below): the same
 // server takes up to half as much again, so the bounds are twice as wide.
-// Under ThreadSanitizer the memory in use has shadow four times its size:
-// the same server measures two to three times as much, so the bounds are
-// three times as wide.
+// Under ThreadSanitizer the memory in use has shadow four times its size,
+// and more for the synchronisation it tracks: the same server has measured
+// from two to three and a half times as much on a loaded machine, so the
+// bounds are five times as wide.
 #if defined(__SANITIZE_THREAD__)
 #define PANEL_TSAN 1
 #elif defined(__has_feature)
@@ -61,7 +62,7 @@ namespace {
 #ifdef PANEL_ASAN
 constexpr double kMemoryFactor = 2;
 #elif defined(PANEL_TSAN)
-constexpr double kMemoryFactor = 3;
+constexpr double kMemoryFactor = 5;
 #else
 constexpr double kMemoryFactor = 1;
 #endif
