@@ -20,6 +20,7 @@
 #include "host/drawing/render.h"
 #include "support/bitmaps/bmp.h"
 #include "tests/gauge_bitmaps.h"
+#include "tests/gauge_described.h"
 #include "tests/gauge_drawing.h"
 #include "tests/gauge_test.h"
 
@@ -84,37 +85,21 @@ TEST_F(Attitude, DescribeMatchesTheTables) {
     return json{{"kind", "sprite"}, {"bitmap", bitmap},     {"x", 0},
                 {"y", 0},           {"offset", {175, 153}}, {"scale", {0.0, y, rot}}};
   };
-  auto icon = [](int bitmap, int x, int y) {
-    return json{{"kind", "icon"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"frames", 2}};
-  };
-  auto slider = [](int bitmap, int x, int y, double sx, double sy) {
-    return json{{"kind", "slider"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"scale", {sx, sy}}};
-  };
   const json expected = {
-      {{"kind", "static"}, {"bitmap", 0x100}, {"x", 0}, {"y", 0}},
+      gauge_test::static_element(0x100),
       sprite(0x1800, 5.2, -1),
       sprite(0x1600, 5.2, -1),
       sprite(0x1200, -1.11111111111111, 1),
-      {{"kind", "needle"},
-       {"bitmap", 0x2000},
-       {"x", 174},
-       {"y", 156},
-       {"offset", {4, 12}},
-       {"table", {{66, 91, -60}, {174, 27, 0}, {284, 91, 60}}}},
-      icon(0x1700, 43, 152),
-      slider(0x1400, 164, 310, 0.409448818897638, 0),
-      icon(0x1500, 100, 276),
-      icon(0x2300, 315, 81),
-      slider(0x2400, 316, 147, 0, 0.533333333333333),
-      slider(0x2500, 166, 277, 0.507874015748031, 0),
-      slider(0x2600, 166, 277, 0.0215, 0),
+      gauge_test::needle(0x2000, 174, 156, 4, 12, {{66, 91, -60}, {174, 27, 0}, {284, 91, 60}}),
+      gauge_test::icon(0x1700, 43, 152),
+      gauge_test::slider(0x1400, 164, 310, 0.409448818897638, 0),
+      gauge_test::icon(0x1500, 100, 276),
+      gauge_test::icon(0x2300, 315, 81),
+      gauge_test::slider(0x2400, 316, 147, 0, 0.533333333333333),
+      gauge_test::slider(0x2500, 166, 277, 0.507874015748031, 0),
+      gauge_test::slider(0x2600, 166, 277, 0.0215, 0),
   };
-  ASSERT_EQ(described["elements"].size(), expected.size());
-  for (size_t k = 0; k < expected.size(); ++k) {
-    json want = expected[k];
-    want["i"] = k + 1;
-    EXPECT_EQ(described["elements"][k], want) << "element " << k + 1;
-  }
+  gauge_test::expect_elements(described["elements"], expected);
   // What describe leaves out: the sprites' texture scale, and that no element
   // reads a source token of its own (every axis reads module variables).
   for (int i : {kHorizon, kLadder, kDirector}) {
