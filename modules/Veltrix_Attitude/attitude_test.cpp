@@ -55,15 +55,16 @@ const Tokens kOnTheIls = {{token::kAvionicsPower, 1},
 
 struct Attitude : gauge_test::GaugeTest {
   Attitude() : GaugeTest({.gauge = "Veltrix_Attitude", .sound = false}) {}
-  // Shown: an icon on its frame 0, any other element not hidden.
-  bool shown(int i) {
+  // Displayed: an icon on its frame 0, any other element not hidden (the
+  // shared fixture's shown() counts an icon on any frame).
+  bool displayed(int i) {
     const host::ElementState& e = element(i);
     return e.element->kind == kIcon ? e.value == 0 : !e.hidden();
   }
-  std::vector<int> shown_elements() {
+  std::vector<int> displayed_elements() {
     std::vector<int> list;
     for (int i = kHorizon; i <= kGpsPointer; ++i) {
-      if (shown(i)) list.push_back(i);
+      if (displayed(i)) list.push_back(i);
     }
     return list;
   }
@@ -142,7 +143,7 @@ TEST_F(Attitude, PowerTokenDecidesWhichElementsShow) {
     Tokens tokens = kOnTheIls;
     tokens.push_back({token::kAvionicsPower, c.power});
     show(tokens);
-    EXPECT_EQ(shown_elements(), c.shown) << "power " << c.power;
+    EXPECT_EQ(displayed_elements(), c.shown) << "power " << c.power;
     for (int i = kHorizon; i <= kGpsPointer; ++i) {
       EXPECT_TRUE(element(i).bright()) << "power " << c.power << ", element " << i;
     }
@@ -155,13 +156,13 @@ TEST_F(Attitude, PowerTokenDecidesWhichElementsShow) {
 
 TEST_F(Attitude, PowerFollowsEveryUpdate) {
   show(kOnTheIls);
-  EXPECT_TRUE(shown(kHorizon));
+  EXPECT_TRUE(displayed(kHorizon));
   show({{token::kAvionicsPower, 0}});
-  EXPECT_FALSE(shown(kHorizon));
-  EXPECT_FALSE(shown(kSymbol));
+  EXPECT_FALSE(displayed(kHorizon));
+  EXPECT_FALSE(displayed(kSymbol));
   show({{token::kAvionicsPower, 1}});
-  EXPECT_TRUE(shown(kHorizon));
-  EXPECT_TRUE(shown(kSymbol));
+  EXPECT_TRUE(displayed(kHorizon));
+  EXPECT_TRUE(displayed(kSymbol));
 }
 
 // --- Values ----------------------------------------------------------------------
@@ -231,7 +232,7 @@ TEST_F(Attitude, DirectorBarsNeedTheirFlagAndPower) {
   } cases[] = {{1, 1, true}, {-1, 1, true}, {0.25, 2, true}, {0, 1, false}, {1, 0.7, false}, {NAN, 1, true}};
   for (const auto& c : cases) {
     show({{token::kDirectorShown, c.flag}, {token::kAvionicsPower, c.power}});
-    EXPECT_EQ(shown(kDirector), c.shown) << "792 = " << c.flag << ", power " << c.power;
+    EXPECT_EQ(displayed(kDirector), c.shown) << "792 = " << c.flag << ", power " << c.power;
   }
 }
 
@@ -279,7 +280,7 @@ TEST_F(Attitude, DeviationElementsFollowNavAndGpsConditions) {
           {token::kVor1Gps, c.input}});
     std::vector<int> deviations;
     for (int i = kLocalizerScale; i <= kGpsPointer; ++i) {
-      if (shown(i)) deviations.push_back(i);
+      if (displayed(i)) deviations.push_back(i);
     }
     EXPECT_EQ(deviations, c.shown) << c.what;
   }
@@ -289,7 +290,7 @@ TEST_F(Attitude, DeviationElementsFollowNavAndGpsConditions) {
         {token::kNav1Signal, 1},
         {token::kGlideslopeFlag, 1},
         {token::kVor1Gps, 0}});
-  for (int i = kLocalizerScale; i <= kGpsPointer; ++i) EXPECT_FALSE(shown(i)) << i;
+  for (int i = kLocalizerScale; i <= kGpsPointer; ++i) EXPECT_FALSE(displayed(i)) << i;
 }
 
 // --- Bitmaps ---------------------------------------------------------------------
