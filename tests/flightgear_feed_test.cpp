@@ -34,9 +34,10 @@
 #include "host/drawing/layout.h"
 #include "host/flight_files/recorder.h"
 #include "host/flightgear/feed_source.h"
-#include "host/flightgear/radio_words.h"
+#include "host/flightgear/flightgear_radios.h"
 #include "host/live/live.h"
 #include "host/sources/flight_source.h"
+#include "support/units/radio_words.h"
 #include "tests/host_test_support.h"
 
 namespace key_event = host::key_event;
@@ -310,26 +311,27 @@ TEST(FlightGearTable, PistonEngineReadsAsRunningFromItsRpmAndManifoldPressure) {
 }
 
 TEST(FlightGearRadios, FrequenciesAndCodesAsTheRadioStackDecodesThem) {
-  EXPECT_EQ(fg::bcd_frequency(118.95), 0x1895u);
-  EXPECT_EQ(fg::bcd_frequency(118.0), 0x1800u);
-  EXPECT_EQ(fg::bcd_frequency(108.05), 0x0805u);
-  EXPECT_EQ(fg::bcd_frequency(136.975), 0x3697u);  // 25 kHz channel: the third decimal dropped
-  EXPECT_EQ(fg::bcd_frequency(117.95), 0x1795u);
-  EXPECT_EQ(fg::bcd_frequency(kNaN), 0u);
-  EXPECT_EQ(fg::bcd_frequency(99.0), 0u);
-  EXPECT_EQ(fg::bcd_code(1200), 0x1200u);
-  EXPECT_EQ(fg::bcd_code(7700), 0x7700u);
-  EXPECT_EQ(fg::bcd_code(kNaN), 0u);
-  EXPECT_EQ(fg::bcd_adf_main(1350.5), 0x0350u);
-  EXPECT_EQ(fg::bcd_adf_extension(1350.5), 0x0105u);
-  EXPECT_EQ(fg::bcd_adf_main(379), 0x0379u);
-  EXPECT_EQ(fg::bcd_adf_extension(379), 0u);
+  // The tables hand FlightGear's megahertz to the words' own packing.
+  EXPECT_EQ(host::radio::frequency_word(118.95), 0x1895u);
+  EXPECT_EQ(host::radio::frequency_word(118.0), 0x1800u);
+  EXPECT_EQ(host::radio::frequency_word(108.05), 0x0805u);
+  EXPECT_EQ(host::radio::frequency_word(136.975), 0x3697u);  // 25 kHz channel: the third decimal dropped
+  EXPECT_EQ(host::radio::frequency_word(117.95), 0x1795u);
+  EXPECT_EQ(host::radio::frequency_word(kNaN), 0u);
+  EXPECT_EQ(host::radio::frequency_word(99.0), 0u);
+  EXPECT_EQ(fg::code_word_of(1200), 0x1200u);
+  EXPECT_EQ(fg::code_word_of(7700), 0x7700u);
+  EXPECT_EQ(fg::code_word_of(kNaN), 0u);
+  EXPECT_EQ(fg::adf_word_of(1350.5), 0x0350u);
+  EXPECT_EQ(fg::adf_extension_word_of(1350.5), 0x0105u);
+  EXPECT_EQ(fg::adf_word_of(379), 0x0379u);
+  EXPECT_EQ(fg::adf_extension_word_of(379), 0u);
   // Values no radio holds give the empty word.
   for (double bad : {kNaN, kInf, -kInf, 1e308, -1e308, 9.2e18, -9.2e18, 1e10}) {
-    EXPECT_EQ(fg::bcd_frequency(bad), 0u) << bad;
-    EXPECT_EQ(fg::bcd_code(bad), 0u) << bad;
-    EXPECT_EQ(fg::bcd_adf_main(bad), 0u) << bad;
-    EXPECT_EQ(fg::bcd_adf_extension(bad), 0u) << bad;
+    EXPECT_EQ(host::radio::frequency_word(bad), 0u) << bad;
+    EXPECT_EQ(fg::code_word_of(bad), 0u) << bad;
+    EXPECT_EQ(fg::adf_word_of(bad), 0u) << bad;
+    EXPECT_EQ(fg::adf_extension_word_of(bad), 0u) << bad;
   }
   // Delivered through the host as 32-bit words.
   const auto tokens = tokens_of(line_with({{"/instrumentation/comm[0]/frequencies/selected-mhz", 118.3},

@@ -16,18 +16,25 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 
 namespace gauge_test {
 
 using Tokens = std::vector<std::pair<uint32_t, double>>;
 
+// The avionics powered: what most gauges need to show anything.
+inline const Tokens kAvionicsOn = {{host::token::kAvionicsPower, 1}};
+
 // The modules a test loads: the gauge under test, after `before` and before
-// `after`. `sound` false makes the GaugeSound library unavailable.
+// `after`. `sound` false makes the GaugeSound library unavailable. `on_start`
+// holds the tokens the fixture sets once the host has started (most often
+// the avionics power a gauge needs to show anything).
 struct Modules {
   const char* gauge;
   bool sound = true;
   std::vector<std::string> before = {};
   std::vector<std::string> after = {};
+  Tokens on_start = {};
 };
 
 // How the host finds the modules of this build.
@@ -85,13 +92,20 @@ class GaugeHost {
   }
 };
 
-// The fixture: the host started before each test.
+// The fixture: the host started before each test, then the modules'
+// `on_start` tokens set.
 class GaugeTest : public ::testing::Test, public GaugeHost {
  protected:
-  explicit GaugeTest(const Modules& modules) : GaugeHost(modules) {}
-  explicit GaugeTest(const char* gauge) : GaugeHost({.gauge = gauge}) {}
+  explicit GaugeTest(const Modules& modules) : GaugeHost(modules), on_start_(modules.on_start) {}
+  explicit GaugeTest(const char* gauge) : GaugeTest(Modules{.gauge = gauge}) {}
 
-  void SetUp() override { host.start(); }
+  void SetUp() override {
+    host.start();
+    set(on_start_);
+  }
+
+ private:
+  Tokens on_start_;
 };
 
 }  // namespace gauge_test

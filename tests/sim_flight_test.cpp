@@ -17,6 +17,7 @@
 #include "host/drawing/render.h"
 #include "host/flight_files/flight.h"
 #include "support/json/json_reader.h"
+#include "support/units/air_data.h"
 #include "tests/host_test_support.h"
 
 namespace key_event = host::key_event;
@@ -24,6 +25,14 @@ namespace key_event = host::key_event;
 namespace {
 
 using host::Host;
+
+// A host whose key events the sim model answers, at a sea-level pressure.
+struct SimHost : Host {
+  explicit SimHost(double sea_level_pressure = host::air::kStandardPressure)
+      : Host(host_test::options(false)) {
+    set_key_event_sink(std::make_unique<host::sim::Model>(*this, sea_level_pressure));
+  }
+};
 
 // --- Sim model -------------------------------------------------------------------
 
@@ -41,8 +50,7 @@ class SimRule : public ::testing::TestWithParam<SimCase> {};
 
 TEST_P(SimRule, ChangesItsToken) {
   const SimCase& c = GetParam();
-  Host host(host_test::options(false));
-  host.set_key_event_sink(std::make_unique<host::sim::Model>(host, 30.05));
+  SimHost host(30.05);
   host.set_token(c.token, c.before);
   host.on_key_event(c.event, 0);
   EXPECT_NEAR(host.token(c.token), c.after, 1e-9) << c.what;
@@ -103,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(SimModel, SwapsActiveAndStandby) {
-  Host host(host_test::options(false));
-  host.set_key_event_sink(std::make_unique<host::sim::Model>(host));
+  SimHost host;
   const std::pair<uint32_t, uint32_t> pairs[][2] = {{{23, 617}, {key_event::kCom1Swap, 0}},
                                                     {{870, 871}, {key_event::kCom2Swap, 0}},
                                                     {{24, 872}, {key_event::kNav1Swap, 0}},
@@ -119,8 +126,7 @@ TEST(SimModel, SwapsActiveAndStandby) {
 }
 
 TEST(SimModel, EventsWithoutARoleChangeNothing) {
-  Host host(host_test::options(false));
-  host.set_key_event_sink(std::make_unique<host::sim::Model>(host));
+  SimHost host;
   host.set_token(103, 1);
   // The brake help axes and the disconnect events other than AP and FD.
   for (uint32_t event : {65786u, 65820u, 65821u, 65819u, 65815u, 65814u, 65818u, 65817u, 66070u, 66104u}) {
@@ -173,8 +179,7 @@ TEST(Flight, HeadingsTurnTheShortWayAndBinaryCodedWordsStep) {
 }
 
 TEST(Flight, SelectionsAreWrittenOnceAndAgainAfterTheLoop) {
-  Host host(host_test::options(false));
-  host.set_key_event_sink(std::make_unique<host::sim::Model>(host));
+  SimHost host;
   host::flight::Player player(parse(R"({"duration": 10, "keyframes": [
       {"t": 0, "set": {"323": 32767}}, {"t": 5, "set": {"103": 1}}]})"));
   player.restart(host);
@@ -449,8 +454,7 @@ TEST(FlightCheck, ReportsEachBrokenRelationWithItsTime) {
 // The altimeter follows BARO SET: 29.92 to the sea-level pressure of 30.05
 // puts it up 130 ft, to the aircraft's altitude above the sea.
 TEST(Flight, AltimeterFollowsTheBarometricSetting) {
-  Host host(host_test::options(false));
-  host.set_key_event_sink(std::make_unique<host::sim::Model>(host, 30.05));
+  SimHost host(30.05);
   host::flight::Player player(parse(R"({"sea_level_pressure": 30.05, "duration": 10, "keyframes": [
       {"t": 0, "tokens": {"74": 3000}, "set": {"76": 29.92}}]})"));
   player.restart(host);

@@ -19,7 +19,10 @@ export function showFlight() {
 }
 
 export function showState() {
-  $('phase').textContent = state.phase || '—';
+  const phase = state.phase || '—';
+  $('phase').textContent = phase;
+  // The whole phase, which the bar may cut short, above what the flight is.
+  $('phase').title = `${phase}\n${panel.flight.description || panel.flight.name}`;
   // Fed by a simulator (panel serve --feed): its state in place of the flight's time.
   $('phase').dataset.feed = state.feed || '';
   $('clock').textContent = state.feed ? '' : `${minutes(state.time)} / ${minutes(panel.flight.duration)}`;

@@ -8,8 +8,8 @@
 
 #include "host/core/key_event_table.h"
 #include "host/core/token_table.h"
+#include "host/flightgear/flightgear_radios.h"
 #include "host/flightgear/flightgear_tables.h"
-#include "host/flightgear/radio_words.h"
 #include "support/units/radio_words.h"
 
 namespace host::flightgear {

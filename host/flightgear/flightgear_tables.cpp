@@ -8,8 +8,9 @@
 #include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/flightgear/flightgear_protocol.h"
-#include "host/flightgear/radio_words.h"
+#include "host/flightgear/flightgear_radios.h"
 #include "support/units/air_data.h"
+#include "support/units/radio_words.h"
 #include "support/units/token_units.h"
 
 namespace host::flightgear {
@@ -113,10 +114,10 @@ double marker(const double* v) {
 // The vacuum caption: suction below 3.5 inches of mercury.
 double vacuum_low(const double* v) { return v[0] < 3.5 ? 1 : 0; }
 
-double com_nav_word(const double* v) { return bcd_frequency(v[0]); }
-double code_word(const double* v) { return bcd_code(v[0]); }
-double adf_main_word(const double* v) { return bcd_adf_main(v[0]); }
-double adf_extension_word(const double* v) { return bcd_adf_extension(v[0]); }
+double com_nav_word(const double* v) { return radio::frequency_word(v[0]); }
+double code_word(const double* v) { return code_word_of(v[0]); }
+double adf_main_word(const double* v) { return adf_word_of(v[0]); }
+double adf_extension_word(const double* v) { return adf_extension_word_of(v[0]); }
 
 // A token with no counterpart in FlightGear.
 constexpr std::array<const char*, 3> kNone{};

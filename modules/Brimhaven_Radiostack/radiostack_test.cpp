@@ -37,11 +37,7 @@ constexpr int kLastElement = 25;
 using Events = std::vector<host::KeyEvent>;
 
 struct Radiostack : gauge_test::GaugeTest {
-  Radiostack() : GaugeTest("Brimhaven_Radiostack") {}
-  void SetUp() override {
-    GaugeTest::SetUp();
-    host.set_token(token::kNavigationPower, 1);
-  }
+  Radiostack() : GaugeTest({.gauge = "Brimhaven_Radiostack", .on_start = {{token::kNavigationPower, 1}}}) {}
   // Sets a binary-coded token as the simulator holds it and runs a cycle.
   void tune(uint32_t token, uint32_t word) {
     host.set_token(token, word);

@@ -20,6 +20,7 @@
 #include "host/core/token_table.h"
 #include "host/drawing/render.h"
 #include "tests/gauge_bitmaps.h"
+#include "tests/gauge_described.h"
 #include "tests/gauge_drawing.h"
 #include "tests/gauge_test.h"
 
@@ -46,25 +47,18 @@ constexpr int kElements = 13;
 
 using gauge_test::draw;
 using gauge_test::Drawn;
+using gauge_test::expect_elements;
+using gauge_test::icon;
+using gauge_test::moving;
+using gauge_test::static_element;
+using gauge_test::string_element;
 
 struct Airspeed : gauge_test::GaugeTest {
-  Airspeed() : GaugeTest({.gauge = "Veltrix_Airspeed_PFD", .sound = false}) {}
-  void SetUp() override {
-    GaugeTest::SetUp();
-    host.set_token(token::kAvionicsPower, 1);
-  }
+  Airspeed()
+      : GaugeTest({.gauge = "Veltrix_Airspeed_PFD", .sound = false, .on_start = gauge_test::kAvionicsOn}) {}
 };
 
 // --- Definition ------------------------------------------------------------------
-
-json string_element(int x, int y, int w, int h, uint32_t colour, const char* font = "Quartz") {
-  return {{"kind", "string"}, {"bitmap", nullptr}, {"x", x},        {"y", y},
-          {"box", {w, h}},    {"font", font},      {"weight", 400}, {"color", colour}};
-}
-json moving_element(int bitmap, int x, int y, double first, double second) {
-  return {{"kind", "moving"}, {"bitmap", bitmap},      {"x", x},
-          {"y", y},           {"range_x", {0.0, 0.0}}, {"range_y", {first, second}}};
-}
 
 // The expected rows are copied from the gauge's published element table, not
 // from gauge.cpp: the definition is held to what the gauge must be.
@@ -78,9 +72,9 @@ TEST_F(Airspeed, DescribeMatchesTheElementTable) {
   // magenta FF00FF, blue 1C87FF.
   const uint32_t green = 0x00FF00, white = 0xFFFFFF, magenta = 0xFF00FF, blue = 0xFF871C;
   json expected = {
-      {{"kind", "static"}, {"bitmap", 0x100}, {"x", 0}, {"y", 0}},
-      moving_element(0x1400, 34, 0, 1012, -8),
-      {{"kind", "icon"}, {"bitmap", 0x1200}, {"x", 1}, {"y", 0}, {"frames", 2}},
+      static_element(0x100),
+      moving(0x1400, 34, 0, 1012, -8),
+      icon(0x1200, 1, 0),
       string_element(19, 138, 84, 50, green),
       string_element(51, 278, 52, 36, green),
       string_element(17, 278, 86, 32, blue, "Glass Gauge"),
@@ -89,18 +83,10 @@ TEST_F(Airspeed, DescribeMatchesTheElementTable) {
       string_element(51, 6, 52, 36, magenta),
       string_element(46, 6, 57, 36, magenta),
       string_element(50, 6, 53, 36, magenta),
-      moving_element(0x1600, 80, 38, 92, 0),
-      moving_element(0x1800, 80, 39, 92, 0),
+      moving(0x1600, 80, 38, 92, 0),
+      moving(0x1800, 80, 39, 92, 0),
   };
-  for (size_t k = 0; k < expected.size(); ++k) expected[k]["i"] = k + 1;
-  ASSERT_EQ(described["elements"].size(), expected.size());
-  for (size_t k = 0; k < expected.size(); ++k) {
-    EXPECT_EQ(described["elements"][k], expected[k]) << "element " << k + 1;
-    // String boxes end two pixels past the 101-pixel background.
-    if (expected[k]["kind"] == "string") {
-      EXPECT_EQ(expected[k]["x"].get<int>() + expected[k]["box"][0].get<int>(), 103);
-    }
-  }
+  expect_elements(described["elements"], expected, 103);  // the background is 101 pixels wide
 }
 
 // --- Power -----------------------------------------------------------------------

@@ -57,26 +57,29 @@ constexpr Caption kCaptions[] = {
 constexpr int kAmps = 19;
 
 // A powered aircraft in cruise: every condition at rest, no caption lit.
-const std::vector<std::pair<uint32_t, double>> kCruise = {
+const gauge_test::Tokens kCruise = {
     {token::kAvionicsPower, 1},
-    {561, 560.0},
-    {562, 6000.0},
-    {566, 1},
-    {626, 70},
-    {752, 28},
-    {824, 3000},
-    {304, 100},
-    {303, 100},
-    {751, 5.0},
+    {token::kOilTemperature, 560.0},
+    {token::kOilPressure, 6000.0},
+    {token::kGeneratorOn, 1},
+    {token::kN1, 70},
+    {token::kBatteryVolts, 28},
+    {token::kHydraulics, 3000},
+    {token::kLeftTank, 100},
+    {token::kRightTank, 100},
+    {token::kBatteryAmps, 5.0},
 };
 
 struct Annunciator : gauge_test::GaugeTest {
-  Annunciator() : GaugeTest({.gauge = "Veltrix_Annunciator", .sound = false, .before = {"Veltrix_utils"}}) {}
+  Annunciator()
+      : GaugeTest({.gauge = "Veltrix_Annunciator",
+                   .sound = false,
+                   .before = {"Veltrix_utils"},
+                   .on_start = kCruise}) {}
   host::Gauge& utils = host.gauge("Veltrix_utils");
 
   void SetUp() override {
     GaugeTest::SetUp();
-    set(kCruise);
     host.cycle();
   }
   // The elements shown, among the captions.
@@ -146,7 +149,7 @@ TEST_F(Annunciator, OnlyATestButtonOfExactlyOneTests) {
 
 TEST_F(Annunciator, UnpoweredTheCoverHidesEverythingAndTheTestIsOff) {
   host.set_named("testbutton", 1);
-  host.set_token(887, 1);  // engine fire
+  host.set_token(token::kFireCaption, 1);
   for (double power : {0.0, 0.99, -0.5}) {
     host.set_token(token::kAvionicsPower, power);
     host.cycle();
@@ -183,7 +186,7 @@ TEST(AnnunciatorBinding, TheTestReachesTheAnnunciatorInEitherLoadOrder) {
     }
     host.start();  // every install before any initialise
     host.set_token(token::kAvionicsPower, 1);
-    host.set_token(566, 1);
+    host.set_token(token::kGeneratorOn, 1);
     host.cycle();
     EXPECT_TRUE(annunciator->elements.at(9).hidden());  // GEN OFF
     host.click(*utils, kAnnunciatorTestButton);
@@ -205,7 +208,7 @@ TEST(AnnunciatorBinding, WithoutTheUtilityStripNoTestAndNoFault) {
   host.service(utils, kServiceInstall);
   host.service(utils, kServiceInitialise);
   host.set_token(token::kAvionicsPower, 1);
-  host.set_token(566, 1);
+  host.set_token(token::kGeneratorOn, 1);
   host.cycle(2);
   host.set_named("testbutton", 1);
   host.cycle();
@@ -216,6 +219,8 @@ TEST(AnnunciatorBinding, WithoutTheUtilityStripNoTestAndNoFault) {
 
 // --- Conditions ------------------------------------------------------------------
 
+// The conditions name their tokens by number, as the gauge's published
+// caption table does: the rows are copied from it, not from gauge.cpp.
 TEST_F(Annunciator, EachCaptionLightsOnItsOwnCondition) {
   const struct {
     uint32_t token;
@@ -243,7 +248,7 @@ TEST_F(Annunciator, EachCaptionLightsOnItsOwnCondition) {
 // --- AMPS ------------------------------------------------------------------------
 
 TEST_F(Annunciator, AmpsLightsAfterTwentyDischargingUpdates) {
-  host.set_token(751, -1.5);
+  host.set_token(token::kBatteryAmps, -1.5);
   host.cycle(19);
   EXPECT_TRUE(element(kAmps).hidden());
   host.cycle();
@@ -252,15 +257,15 @@ TEST_F(Annunciator, AmpsLightsAfterTwentyDischargingUpdates) {
   host.cycle(50);  // stays lit while discharging
   EXPECT_FALSE(element(kAmps).hidden());
   // Exactly -1.0 holds the count.
-  host.set_token(751, -1.0);
+  host.set_token(token::kBatteryAmps, -1.0);
   host.cycle(3);
   EXPECT_FALSE(element(kAmps).hidden());
   // One update above -1.0 puts it out and restarts the count.
-  host.set_token(751, -0.5);
+  host.set_token(token::kBatteryAmps, -0.5);
   host.cycle();
   EXPECT_TRUE(element(kAmps).hidden());
   EXPECT_EQ(element(kAmps).text, "AMPS" + std::string(28, ' ') + "0");
-  host.set_token(751, -1.5);
+  host.set_token(token::kBatteryAmps, -1.5);
   host.cycle(19);
   EXPECT_TRUE(element(kAmps).hidden());
   host.cycle();
@@ -268,11 +273,11 @@ TEST_F(Annunciator, AmpsLightsAfterTwentyDischargingUpdates) {
 }
 
 TEST_F(Annunciator, AmpsCountOnlyConsecutiveUpdatesAndExactlyMinusOneHolds) {
-  host.set_token(751, -1.5);
+  host.set_token(token::kBatteryAmps, -1.5);
   host.cycle(10);
-  host.set_token(751, -1.0);
+  host.set_token(token::kBatteryAmps, -1.0);
   host.cycle(5);  // held at 10
-  host.set_token(751, -1.5);
+  host.set_token(token::kBatteryAmps, -1.5);
   host.cycle(9);
   EXPECT_TRUE(element(kAmps).hidden());
   host.cycle();
@@ -281,14 +286,14 @@ TEST_F(Annunciator, AmpsCountOnlyConsecutiveUpdatesAndExactlyMinusOneHolds) {
 
 TEST_F(Annunciator, AfterTheTestAmpsStaysLitOnlyWhileDischarging) {
   for (auto [current, stays] : {std::pair{-1.5, true}, {-1.0, true}, {-0.5, false}, {5.0, false}}) {
-    host.set_token(751, current);
+    host.set_token(token::kBatteryAmps, current);
     host.set_named("testbutton", 1);
     host.cycle();
     EXPECT_FALSE(element(kAmps).hidden()) << current;
     host.set_named("testbutton", 0);
     host.cycle();
     EXPECT_EQ(element(kAmps).hidden(), !stays) << current;
-    host.set_token(751, 5.0);
+    host.set_token(token::kBatteryAmps, 5.0);
     host.cycle();
   }
 }
@@ -320,7 +325,7 @@ TEST(AnnunciatorFirstDraw, ClearsTheAmpsCount) {
   host::Gauge& annunciator = host.load("Veltrix_Annunciator");
   host.start();
   host.set_token(token::kAvionicsPower, 1);
-  host.set_token(751, -1.5);
+  host.set_token(token::kBatteryAmps, -1.5);
   host.cycle();  // counts 1, then the first draw clears the count
   host.cycle(19);
   EXPECT_TRUE(annunciator.elements.at(kAmps - 1).hidden());

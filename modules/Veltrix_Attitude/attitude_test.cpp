@@ -20,6 +20,7 @@
 #include "host/drawing/render.h"
 #include "support/bitmaps/bmp.h"
 #include "tests/gauge_bitmaps.h"
+#include "tests/gauge_described.h"
 #include "tests/gauge_drawing.h"
 #include "tests/gauge_test.h"
 
@@ -54,15 +55,16 @@ const Tokens kOnTheIls = {{token::kAvionicsPower, 1},
 
 struct Attitude : gauge_test::GaugeTest {
   Attitude() : GaugeTest({.gauge = "Veltrix_Attitude", .sound = false}) {}
-  // Shown: an icon on its frame 0, any other element not hidden.
-  bool shown(int i) {
+  // Displayed: an icon on its frame 0, any other element not hidden (the
+  // shared fixture's shown() counts an icon on any frame).
+  bool displayed(int i) {
     const host::ElementState& e = element(i);
     return e.element->kind == kIcon ? e.value == 0 : !e.hidden();
   }
-  std::vector<int> shown_elements() {
+  std::vector<int> displayed_elements() {
     std::vector<int> list;
     for (int i = kHorizon; i <= kGpsPointer; ++i) {
-      if (shown(i)) list.push_back(i);
+      if (displayed(i)) list.push_back(i);
     }
     return list;
   }
@@ -84,37 +86,21 @@ TEST_F(Attitude, DescribeMatchesTheTables) {
     return json{{"kind", "sprite"}, {"bitmap", bitmap},     {"x", 0},
                 {"y", 0},           {"offset", {175, 153}}, {"scale", {0.0, y, rot}}};
   };
-  auto icon = [](int bitmap, int x, int y) {
-    return json{{"kind", "icon"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"frames", 2}};
-  };
-  auto slider = [](int bitmap, int x, int y, double sx, double sy) {
-    return json{{"kind", "slider"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"scale", {sx, sy}}};
-  };
   const json expected = {
-      {{"kind", "static"}, {"bitmap", 0x100}, {"x", 0}, {"y", 0}},
+      gauge_test::static_element(0x100),
       sprite(0x1800, 5.2, -1),
       sprite(0x1600, 5.2, -1),
       sprite(0x1200, -1.11111111111111, 1),
-      {{"kind", "needle"},
-       {"bitmap", 0x2000},
-       {"x", 174},
-       {"y", 156},
-       {"offset", {4, 12}},
-       {"table", {{66, 91, -60}, {174, 27, 0}, {284, 91, 60}}}},
-      icon(0x1700, 43, 152),
-      slider(0x1400, 164, 310, 0.409448818897638, 0),
-      icon(0x1500, 100, 276),
-      icon(0x2300, 315, 81),
-      slider(0x2400, 316, 147, 0, 0.533333333333333),
-      slider(0x2500, 166, 277, 0.507874015748031, 0),
-      slider(0x2600, 166, 277, 0.0215, 0),
+      gauge_test::needle(0x2000, 174, 156, 4, 12, {{66, 91, -60}, {174, 27, 0}, {284, 91, 60}}),
+      gauge_test::icon(0x1700, 43, 152),
+      gauge_test::slider(0x1400, 164, 310, 0.409448818897638, 0),
+      gauge_test::icon(0x1500, 100, 276),
+      gauge_test::icon(0x2300, 315, 81),
+      gauge_test::slider(0x2400, 316, 147, 0, 0.533333333333333),
+      gauge_test::slider(0x2500, 166, 277, 0.507874015748031, 0),
+      gauge_test::slider(0x2600, 166, 277, 0.0215, 0),
   };
-  ASSERT_EQ(described["elements"].size(), expected.size());
-  for (size_t k = 0; k < expected.size(); ++k) {
-    json want = expected[k];
-    want["i"] = k + 1;
-    EXPECT_EQ(described["elements"][k], want) << "element " << k + 1;
-  }
+  gauge_test::expect_elements(described["elements"], expected);
   // What describe leaves out: the sprites' texture scale, and that no element
   // reads a source token of its own (every axis reads module variables).
   for (int i : {kHorizon, kLadder, kDirector}) {
@@ -157,7 +143,7 @@ TEST_F(Attitude, PowerTokenDecidesWhichElementsShow) {
     Tokens tokens = kOnTheIls;
     tokens.push_back({token::kAvionicsPower, c.power});
     show(tokens);
-    EXPECT_EQ(shown_elements(), c.shown) << "power " << c.power;
+    EXPECT_EQ(displayed_elements(), c.shown) << "power " << c.power;
     for (int i = kHorizon; i <= kGpsPointer; ++i) {
       EXPECT_TRUE(element(i).bright()) << "power " << c.power << ", element " << i;
     }
@@ -170,13 +156,13 @@ TEST_F(Attitude, PowerTokenDecidesWhichElementsShow) {
 
 TEST_F(Attitude, PowerFollowsEveryUpdate) {
   show(kOnTheIls);
-  EXPECT_TRUE(shown(kHorizon));
+  EXPECT_TRUE(displayed(kHorizon));
   show({{token::kAvionicsPower, 0}});
-  EXPECT_FALSE(shown(kHorizon));
-  EXPECT_FALSE(shown(kSymbol));
+  EXPECT_FALSE(displayed(kHorizon));
+  EXPECT_FALSE(displayed(kSymbol));
   show({{token::kAvionicsPower, 1}});
-  EXPECT_TRUE(shown(kHorizon));
-  EXPECT_TRUE(shown(kSymbol));
+  EXPECT_TRUE(displayed(kHorizon));
+  EXPECT_TRUE(displayed(kSymbol));
 }
 
 // --- Values ----------------------------------------------------------------------
@@ -246,7 +232,7 @@ TEST_F(Attitude, DirectorBarsNeedTheirFlagAndPower) {
   } cases[] = {{1, 1, true}, {-1, 1, true}, {0.25, 2, true}, {0, 1, false}, {1, 0.7, false}, {NAN, 1, true}};
   for (const auto& c : cases) {
     show({{token::kDirectorShown, c.flag}, {token::kAvionicsPower, c.power}});
-    EXPECT_EQ(shown(kDirector), c.shown) << "792 = " << c.flag << ", power " << c.power;
+    EXPECT_EQ(displayed(kDirector), c.shown) << "792 = " << c.flag << ", power " << c.power;
   }
 }
 
@@ -294,7 +280,7 @@ TEST_F(Attitude, DeviationElementsFollowNavAndGpsConditions) {
           {token::kVor1Gps, c.input}});
     std::vector<int> deviations;
     for (int i = kLocalizerScale; i <= kGpsPointer; ++i) {
-      if (shown(i)) deviations.push_back(i);
+      if (displayed(i)) deviations.push_back(i);
     }
     EXPECT_EQ(deviations, c.shown) << c.what;
   }
@@ -304,7 +290,7 @@ TEST_F(Attitude, DeviationElementsFollowNavAndGpsConditions) {
         {token::kNav1Signal, 1},
         {token::kGlideslopeFlag, 1},
         {token::kVor1Gps, 0}});
-  for (int i = kLocalizerScale; i <= kGpsPointer; ++i) EXPECT_FALSE(shown(i)) << i;
+  for (int i = kLocalizerScale; i <= kGpsPointer; ++i) EXPECT_FALSE(displayed(i)) << i;
 }
 
 // --- Bitmaps ---------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "host/scenario/scenario.h"
 #include "support/bitmaps/bmp.h"
 #include "tests/gauge_bitmaps.h"
+#include "tests/gauge_described.h"
 #include "tests/gauge_test.h"
 
 namespace key_event = host::key_event;
@@ -54,10 +55,10 @@ Events with_fd(const Events& rest) {
 }
 
 struct Autopilot : gauge_test::GaugeTest {
-  Autopilot() : GaugeTest({.gauge = "Veltrix_Autopilot", .sound = false}) {}
+  Autopilot()
+      : GaugeTest({.gauge = "Veltrix_Autopilot", .sound = false, .on_start = gauge_test::kAvionicsOn}) {}
   void SetUp() override {
     GaugeTest::SetUp();
-    host.set_token(token::kAvionicsPower, 1);
     host.cycle();  // the first draw's reset is behind us
     host.take_events();
   }
@@ -65,13 +66,10 @@ struct Autopilot : gauge_test::GaugeTest {
 
 // --- Definition ------------------------------------------------------------------
 
-json icon(int bitmap, int x, int y) {
-  return {{"kind", "icon"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"frames", 2}};
-}
-json target(int x, int width) {
-  return {{"kind", "string"},   {"bitmap", nullptr}, {"x", x},        {"y", 14},
-          {"box", {width, 42}}, {"font", "Quartz"},  {"weight", 400}, {"color", 0xFF00FF}};
-}
+using gauge_test::icon;
+
+// The magenta target readouts along the top row.
+json target(int x, int width) { return gauge_test::string_element(x, 14, width, 42, 0xFF00FF); }
 
 // The expected rows are copied from the gauge's published element table, not
 // from gauge.cpp: the definition is held to what the gauge must be.
@@ -82,7 +80,7 @@ TEST_F(Autopilot, DescribeMatchesTheTables) {
   EXPECT_EQ(d["vars"], json({123, 117, 115, 116, 118, 792, 109, 120, 103, 105, 769, 0, 854, 107}));
 
   const json elements = {
-      {{"kind", "static"}, {"bitmap", 0x4800}, {"x", 0}, {"y", 0}},
+      gauge_test::static_element(0x4800),
       icon(0x2400, 27, 8),
       icon(0x3200, 27, 57),
       icon(0x3900, 27, 113),
@@ -104,15 +102,7 @@ TEST_F(Autopilot, DescribeMatchesTheTables) {
       target(665, 107),
       icon(0x4300, 669, 57),
   };
-  ASSERT_EQ(d["elements"].size(), elements.size());
-  for (size_t k = 0; k < elements.size(); ++k) {
-    json want = elements[k];
-    want["i"] = k + 1;
-    EXPECT_EQ(d["elements"][k], want) << "element " << k + 1;
-    if (want["kind"] == "string") {
-      EXPECT_EQ(want["x"].get<int>() + want["box"][0].get<int>(), 772) << "element " << k + 1;
-    }
-  }
+  gauge_test::expect_elements(d["elements"], elements, 772);
 
   constexpr int kHand = 5, kDown = 2, kUp = 1;
   constexpr int64_t kButton = 0x20000000, kKnob = 0x20200000;

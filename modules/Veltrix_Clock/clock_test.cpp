@@ -26,11 +26,7 @@ constexpr int kDateSecondField = 9;
 constexpr int kYearField = 10;
 
 struct Clock : gauge_test::GaugeTest {
-  Clock() : GaugeTest("Veltrix_Clock") {}
-  void SetUp() override {
-    GaugeTest::SetUp();
-    host.set_token(token::kAvionicsPower, 1.0);
-  }
+  Clock() : GaugeTest({.gauge = "Veltrix_Clock", .on_start = gauge_test::kAvionicsOn}) {}
   std::vector<std::string> texts() {
     std::vector<std::string> all;
     for (int field = kFirstField; field <= kLastField; ++field) all.push_back(text(field));

@@ -38,7 +38,7 @@ TEST_F(Eicas, DescribeMatchesTheElementTable) {
 
   const double spoiler = -0.00445556640625;
   const json expected = {
-      {{"kind", "static"}, {"bitmap", 0x3800}, {"x", 0}, {"y", 0}},
+      static_element(0x3800),
       icon(0x4900, 0, 0, 2),
       value_string(90, 25, 572),
       needle(0x6100, 74, 77, {{128, 101, 0}, {74, 22, 120}}),

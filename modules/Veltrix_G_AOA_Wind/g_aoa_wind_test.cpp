@@ -17,6 +17,7 @@
 #include "host/core/host.h"
 #include "host/core/token_table.h"
 #include "tests/gauge_bitmaps.h"
+#include "tests/gauge_described.h"
 #include "tests/gauge_test.h"
 
 namespace {
@@ -40,24 +41,22 @@ constexpr int kAngleOfAttackPointer = 12;
 constexpr int kLoadFactorPointer = 13;
 constexpr int kElements = 13;
 
+using gauge_test::expect_elements;
+using gauge_test::icon;
+using gauge_test::needle;
+using gauge_test::static_element;
 using gauge_test::Tokens;
 
 struct GAoaWind : gauge_test::GaugeTest {
-  GAoaWind() : GaugeTest({.gauge = "Veltrix_G_AOA_Wind", .sound = false}) {}
-  void SetUp() override {
-    GaugeTest::SetUp();
-    host.set_token(token::kAvionicsPower, 1);
-  }
+  GAoaWind()
+      : GaugeTest({.gauge = "Veltrix_G_AOA_Wind", .sound = false, .on_start = gauge_test::kAvionicsOn}) {}
 };
 
 // --- Definition ------------------------------------------------------------------
 
-json string_element(int x, int y, int w, uint32_t colour) {
-  return {{"kind", "string"}, {"bitmap", nullptr}, {"x", x},        {"y", y},
-          {"box", {w, 36}},   {"font", "Quartz"},  {"weight", 400}, {"color", colour}};
-}
-json needle_element(int bitmap, int x, int y, int ox, int oy, json table) {
-  return {{"kind", "needle"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"offset", {ox, oy}}, {"table", table}};
+// Every string of this gauge is a 36-pixel Quartz line.
+json string_element(int x, int y, int width, uint32_t colour) {
+  return gauge_test::string_element(x, y, width, 36, colour);
 }
 
 // The expected rows are copied from the gauge's published element table, not
@@ -70,29 +69,21 @@ TEST_F(GAoaWind, DescribeMatchesTheElementTable) {
   EXPECT_EQ(described["vars"], json({344, 769, 343, 84, 800, 350, 349, 351, 605, 606}));
   const uint32_t green = 0x00FF00, white = 0xFFFFFF, blue = 0xFF871C;  // blue: RGB 1C87FF
   json expected = {
-      {{"kind", "static"}, {"bitmap", 0x1300}, {"x", 0}, {"y", 0}},
-      {{"kind", "icon"}, {"bitmap", 0x1500}, {"x", 0}, {"y", 0}, {"frames", 2}},
+      static_element(0x1300),
+      icon(0x1500, 0, 0),
       string_element(75, 214, 141, white),
       string_element(75, 238, 141, green),
-      needle_element(0x1800, 90, 239, 55, 7, {{91, 185, 0}, {90, 185, 360}}),
+      needle(0x1800, 90, 239, 55, 7, {{91, 185, 0}, {90, 185, 360}}),
       string_element(45, 0, 171, white),
       string_element(45, 0, 171, white),
       string_element(2, 1, 214, blue),
       string_element(162, 0, 54, white),
       string_element(162, 0, 54, white),
       string_element(118, 1, 98, blue),
-      needle_element(0x1900, 209, 142, 0, 5, {{195, 194, 0}, {194, 89, 100}}),
-      needle_element(0x2000, 89, 97, 0, 5, {{90, 153, -6}, {35, 98, 0}, {139, 70, 10}}),
+      needle(0x1900, 209, 142, 0, 5, {{195, 194, 0}, {194, 89, 100}}),
+      needle(0x2000, 89, 97, 0, 5, {{90, 153, -6}, {35, 98, 0}, {139, 70, 10}}),
   };
-  for (size_t k = 0; k < expected.size(); ++k) expected[k]["i"] = k + 1;
-  ASSERT_EQ(described["elements"].size(), expected.size());
-  for (size_t k = 0; k < expected.size(); ++k) {
-    EXPECT_EQ(described["elements"][k], expected[k]) << "element " << k + 1;
-    // String boxes end two pixels past the 214-pixel background.
-    if (expected[k]["kind"] == "string") {
-      EXPECT_EQ(expected[k]["x"].get<int>() + expected[k]["box"][0].get<int>(), 216);
-    }
-  }
+  expect_elements(described["elements"], expected, 216);  // the background is 214 pixels wide
 }
 
 // --- Power -----------------------------------------------------------------------

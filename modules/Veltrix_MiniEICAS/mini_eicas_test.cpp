@@ -42,7 +42,7 @@ TEST_F(MiniEicas, DescribeMatchesTheElementTable) {
 
   const double spoiler = -0.00445556640625;
   const json expected = {
-      {{"kind", "static"}, {"bitmap", 0x1200}, {"x", 0}, {"y", 0}},
+      static_element(0x1200),
       icon(0x1300, 0, 0, 2),
       value_string(33, 25, 128),
       slider(0x3400, 2, 123, spoiler),

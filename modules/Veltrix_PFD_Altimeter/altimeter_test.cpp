@@ -15,6 +15,7 @@
 #include "host/core/token_table.h"
 #include "host/drawing/render.h"
 #include "tests/gauge_bitmaps.h"
+#include "tests/gauge_described.h"
 #include "tests/gauge_drawing.h"
 #include "tests/gauge_test.h"
 
@@ -101,50 +102,27 @@ TEST_F(Altimeter, DescribeMatchesTheTables) {
   EXPECT_EQ(d["rects"], json::array());
   EXPECT_EQ(d["vars"], json({769, 74, 109, 108, 76, 75, 275, 614, 556, 119, 120}));
 
-  auto moving = [](int i, int bitmap, int x, int y, double first, double second) {
-    return json{{"i", i}, {"kind", "moving"},  {"bitmap", bitmap},          {"x", x},
-                {"y", y}, {"range_x", {0, 0}}, {"range_y", {first, second}}};
-  };
-  auto text = [](int i, int x, int y, int w, int h, uint32_t colour, int weight = 400) {
-    return json{{"i", i},        {"kind", "string"}, {"bitmap", nullptr}, {"x", x},         {"y", y},
-                {"box", {w, h}}, {"font", "Quartz"}, {"weight", weight},  {"color", colour}};
+  using gauge_test::moving;
+  auto text = [](int x, int y, int w, int h, uint32_t colour, int weight = 400) {
+    return gauge_test::string_element(x, y, w, h, colour, "Quartz", weight);
   };
   constexpr uint32_t green = 0x00FF00, magenta = 0xFF00FF, yellow = 0x00ECFF, blue = 0xFF871C,
                      white = 0xFFFFFF;
   const json expected = {
-      {{"i", 1}, {"kind", "static"}, {"bitmap", 0x2500}, {"x", 0}, {"y", 0}},
-      moving(2, 0x100, 0, 0, 70160, -1500),
-      moving(3, 0x1200, 0, 38, 460, -460),
-      moving(4, 0x1400, 0, 38, 920, 0),
-      text(5, 30, 138, 222, 50, green, 500),
-      text(6, 30, 138, 222, 50, green, 500),
-      text(7, 9, 6, 243, 36, magenta),
-      text(8, 9, 6, 243, 36, magenta),
-      text(9, 40, 278, 152, 36, yellow),
-      text(10, 40, 278, 212, 36, yellow),
-      text(11, 40, 278, 212, 36, yellow),
-      text(12, 0, 278, 252, 36, blue),
-      text(13, 9, 303, 243, 36, white),
-      {{"i", 14}, {"kind", "icon"}, {"bitmap", 0x1600}, {"x", 120}, {"y", 0}, {"frames", 2}},
-      moving(15, 0x1800, 141, 45, 0, 3000),
-      moving(16, 0x2000, 141, 155, -3000, 0),
-      text(17, 106, 6, 86, 36, magenta),
-      text(18, 106, 6, 86, 36, magenta),
-      text(19, 106, 6, 86, 36, magenta),
-      text(20, 106, 6, 86, 36, magenta),
-      text(21, 100, 278, 80, 36, white),
-      text(22, 101, 278, 79, 36, white),
-      text(23, 101, 278, 79, 36, white),
-      {{"i", 24},
-       {"kind", "slider"},
-       {"bitmap", 0x2200},
-       {"x", 131},
-       {"y", 152},
-       {"scale", {0, -0.0361666666666667}}},
+      gauge_test::static_element(0x2500), moving(0x100, 0, 0, 70160, -1500),
+      moving(0x1200, 0, 38, 460, -460),   moving(0x1400, 0, 38, 920, 0),
+      text(30, 138, 222, 50, green, 500), text(30, 138, 222, 50, green, 500),
+      text(9, 6, 243, 36, magenta),       text(9, 6, 243, 36, magenta),
+      text(40, 278, 152, 36, yellow),     text(40, 278, 212, 36, yellow),
+      text(40, 278, 212, 36, yellow),     text(0, 278, 252, 36, blue),
+      text(9, 303, 243, 36, white),       gauge_test::icon(0x1600, 120, 0),
+      moving(0x1800, 141, 45, 0, 3000),   moving(0x2000, 141, 155, -3000, 0),
+      text(106, 6, 86, 36, magenta),      text(106, 6, 86, 36, magenta),
+      text(106, 6, 86, 36, magenta),      text(106, 6, 86, 36, magenta),
+      text(100, 278, 80, 36, white),      text(101, 278, 79, 36, white),
+      text(101, 278, 79, 36, white),      gauge_test::slider(0x2200, 131, 152, 0, -0.0361666666666667),
   };
-  ASSERT_EQ(d["elements"].size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(d["elements"][i], expected[i]) << "element " << i + 1;
+  gauge_test::expect_elements(d["elements"], expected);
 }
 
 TEST_F(Altimeter, LabelsCarryTheirBlanksAndFormatTheOwnValue) {

@@ -16,6 +16,7 @@
 #include "host/core/token_table.h"
 #include "support/bitmaps/bmp.h"
 #include "tests/gauge_bitmaps.h"
+#include "tests/gauge_described.h"
 #include "tests/gauge_test.h"
 
 namespace key_event = host::key_event;
@@ -52,10 +53,9 @@ const Events kRelease = {{key_event::kBrakeHelpBothBrakes, 0},
 
 // Powered, after the first cycle (whose draw performs the reset).
 struct Utils : gauge_test::GaugeTest {
-  Utils() : GaugeTest({.gauge = "Veltrix_utils", .sound = false}) {}
+  Utils() : GaugeTest({.gauge = "Veltrix_utils", .sound = false, .on_start = gauge_test::kAvionicsOn}) {}
   void SetUp() override {
     GaugeTest::SetUp();
-    host.set_token(token::kAvionicsPower, 1);
     host.cycle();
   }
   double value(int i) { return element(i).value; }
@@ -76,18 +76,11 @@ TEST_F(Utils, DescribeMatchesTheTables) {
   EXPECT_EQ(d["name"], "Veltrix_utils");
   EXPECT_EQ(d["tooltip"], nullptr);
   EXPECT_EQ(d["vars"], json({848, 60, 322, 832, 769}));
-  auto icon = [](int i, int bitmap, int x, int y) {
-    return json{{"i", i}, {"kind", "icon"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"frames", 2}};
-  };
-  EXPECT_EQ(d["elements"], json({{{"i", 1}, {"kind", "static"}, {"bitmap", 0x1800}, {"x", 0}, {"y", 0}},
-                                 icon(2, 0x2500, 0, 0),
-                                 icon(3, 0x1300, 27, 56),
-                                 icon(4, 0x1400, 120, 56),
-                                 icon(5, 0x2000, 196, 56),
-                                 icon(6, 0x2100, 290, 56),
-                                 icon(7, 0x1200, 365, 56),
-                                 icon(8, 0x1900, 440, 56),
-                                 icon(9, 0x2200, 534, 56)}));
+  using gauge_test::icon;
+  gauge_test::expect_elements(d["elements"],
+                              {gauge_test::static_element(0x1800), icon(0x2500, 0, 0), icon(0x1300, 27, 56),
+                               icon(0x1400, 120, 56), icon(0x2000, 196, 56), icon(0x2100, 290, 56),
+                               icon(0x1200, 365, 56), icon(0x1900, 440, 56), icon(0x2200, 534, 56)});
   auto rect = [](int i, int x, int y, int w, int h, int cursor) {
     return json{{"i", i}, {"box", {x, y, w, h}}, {"cursor", cursor}, {"flags", 0x20000000}};
   };

@@ -21,6 +21,7 @@
 #include "host/core/token_table.h"
 #include "support/bitmaps/bmp.h"
 #include "tests/gauge_bitmaps.h"
+#include "tests/gauge_described.h"
 #include "tests/gauge_test.h"
 
 namespace display_test {
@@ -35,50 +36,32 @@ using gauge_test::Tokens;
 // `before`; once started, the avionics are powered.
 struct DisplayHost : gauge_test::GaugeTest {
   explicit DisplayHost(const char* display, std::vector<std::string> before = {})
-      : GaugeTest({.gauge = display, .sound = false, .before = std::move(before)}) {}
-  void SetUp() override {
-    GaugeTest::SetUp();
-    host.set_token(token::kAvionicsPower, 1);
-  }
+      : GaugeTest({.gauge = display,
+                   .sound = false,
+                   .before = std::move(before),
+                   .on_start = gauge_test::kAvionicsOn}) {}
 };
 
 // --- Definition ------------------------------------------------------------------
 
+using gauge_test::expect_elements;
+using gauge_test::icon;
+using gauge_test::moving;
+using gauge_test::static_element;
+
+// The displays' own kinds of record: white value strings and blue captions,
+// needles turning about (5, 5), sliders moving up and down.
 inline json value_string(int x, int y, int width, int weight = 400) {
-  return {{"kind", "string"},   {"bitmap", nullptr}, {"x", x},           {"y", y},
-          {"box", {width, 36}}, {"font", "Quartz"},  {"weight", weight}, {"color", 0xFFFFFF}};
+  return gauge_test::string_element(x, y, width, 36, 0xFFFFFF, "Quartz", weight);
 }
 inline json label(int x, int y, int width) {
-  return {{"kind", "string"},   {"bitmap", nullptr},     {"x", x},        {"y", y},
-          {"box", {width, 32}}, {"font", "Glass Gauge"}, {"weight", 400}, {"color", 0xFF871C}};
+  return gauge_test::string_element(x, y, width, 32, 0xFF871C, "Glass Gauge");
 }
 inline json needle(int bitmap, int x, int y, json table) {
-  return {{"kind", "needle"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"offset", {5, 5}}, {"table", table}};
-}
-inline json icon(int bitmap, int x, int y, int frames) {
-  return {{"kind", "icon"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"frames", frames}};
-}
-inline json moving(int bitmap, int x, int y, double first, double second) {
-  return {{"kind", "moving"}, {"bitmap", bitmap},      {"x", x},
-          {"y", y},           {"range_x", {0.0, 0.0}}, {"range_y", {first, second}}};
+  return gauge_test::needle(bitmap, x, y, 5, 5, std::move(table));
 }
 inline json slider(int bitmap, int x, int y, double scale_y) {
-  return {{"kind", "slider"}, {"bitmap", bitmap}, {"x", x}, {"y", y}, {"scale", {0.0, scale_y}}};
-}
-
-// The described elements are `expected` in chain order, numbered from 1, and
-// every string box ends at `string_end`, two pixels past the gauge's right
-// edge.
-inline void expect_elements(const json& elements, const json& expected, int string_end) {
-  ASSERT_EQ(elements.size(), expected.size());
-  for (size_t k = 0; k < expected.size(); ++k) {
-    json want = expected[k];
-    want["i"] = k + 1;
-    EXPECT_EQ(elements[k], want) << "element " << k + 1;
-    if (want["kind"] == "string") {
-      EXPECT_EQ(want["x"].get<int>() + want["box"][0].get<int>(), string_end);
-    }
-  }
+  return gauge_test::slider(bitmap, x, y, 0.0, scale_y);
 }
 
 // --- Gear boxes ------------------------------------------------------------------

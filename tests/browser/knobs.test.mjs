@@ -17,6 +17,7 @@ let browser;
 let page;
 let cdp;
 let panel;
+let stage;  // the stage's box on the page, measured once: the bar above it keeps its height
 
 // Key events of the knobs used here (down, up), as the gauges send them.
 const heading = { module: 'Veltrix_Autopilot', down: 12, up: 13, events: [65880, 65879], token: 107 };
@@ -30,11 +31,10 @@ const transponderDigit4 = { module: 'Brimhaven_Radiostack', down: 30, up: 29, ev
 const layerOf = (module) => panel.windows[0].layers.find((l) => l.module === module && !l.problem);
 
 // Page coordinates of the centre of rectangle `number` (1-based) of a module.
-async function centreOf(module, number) {
+function centreOf(module, number) {
   const rect = layerOf(module).rects[number - 1];
-  const box = await page.locator('#stage').boundingBox();
-  const scale = box.width / panel.windows[0].width;
-  return { x: box.x + (rect.x + rect.width / 2) * scale, y: box.y + (rect.y + rect.height / 2) * scale };
+  const scale = stage.width / panel.windows[0].width;
+  return { x: stage.x + (rect.x + rect.width / 2) * scale, y: stage.y + (rect.y + rect.height / 2) * scale };
 }
 
 async function tokens() {
@@ -70,6 +70,7 @@ before(async () => {
   await page.goto(base);
   await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.frames > 3);
   panel = await page.evaluate(() => window.viewer.panel);
+  stage = await page.locator('#stage').boundingBox();
   // Paused, the flight sets no target or frequency while the knobs turn.
   const paused = await fetch(`${base}api/control`, {
     method: 'POST',
@@ -103,7 +104,7 @@ test('the host tells the page which rectangles make a knob', () => {
 test('a wheel notch turns the knob under the mouse a step: up turns it up, over either half', async () => {
   const before = (await tokens())[heading.token];
   const mark = await lastEvent();
-  const onDownHalf = await centreOf(heading.module, heading.down);
+  const onDownHalf = centreOf(heading.module, heading.down);
   await page.mouse.move(onDownHalf.x, onDownHalf.y);
   await page.evaluate(() => (window.kept.wheel = []));
   for (let i = 0; i < 3; ++i) await page.mouse.wheel(0, -100);
@@ -115,7 +116,7 @@ test('a wheel notch turns the knob under the mouse a step: up turns it up, over 
   await page.screenshot({ path: path.join(artifacts, 'knob-wheel.png') });
 
   // The HDG button beside it is no knob: the wheel passes it by.
-  const button = await centreOf('Veltrix_Autopilot', 14);
+  const button = centreOf('Veltrix_Autopilot', 14);
   await page.mouse.move(button.x, button.y);
   const quiet = await lastEvent();
   await page.mouse.wheel(0, -100);
@@ -127,7 +128,7 @@ test('a wheel notch turns the knob under the mouse a step: up turns it up, over 
 test('a fast wheel over a slow link turns the knob by every notch, none dropped', async () => {
   const before = (await tokens())[verticalSpeed.token];
   const mark = await lastEvent();
-  const at = await centreOf(verticalSpeed.module, verticalSpeed.up);
+  const at = centreOf(verticalSpeed.module, verticalSpeed.up);
   await page.mouse.move(at.x, at.y);
   // Each click request 40 ms on its way: the notches come faster than their
   // steps reach the host and wait their turn.
@@ -144,7 +145,7 @@ test('a fast wheel over a slow link turns the knob by every notch, none dropped'
 });
 
 test('steps the panel does not answer are said on the page', async () => {
-  const at = await centreOf(verticalSpeed.module, verticalSpeed.up);
+  const at = centreOf(verticalSpeed.module, verticalSpeed.up);
   await page.mouse.move(at.x, at.y);
   const failed = await page.evaluate(() => window.viewer.knobs.failed);
   const refuse = (route) => route.abort();
@@ -159,7 +160,7 @@ test('steps the panel does not answer are said on the page', async () => {
 
 // A drag from the centre of one half, in small moves, by `dx`, `dy` pixels of the screen.
 async function drag(knob, half, dx, dy) {
-  const from = await centreOf(knob.module, half);
+  const from = centreOf(knob.module, half);
   const point = (f) => [{ x: from.x + dx * f, y: from.y + dy * f, id: 1 }];
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(0) });
   const moves = 16;
@@ -201,22 +202,21 @@ test('a touch drag turns a knob a step every 12 pixels, towards its up half up',
 });
 
 // Page coordinates of the line between a knob's halves, half way along it.
-async function centreLineOf(layer, knob) {
+function centreLineOf(layer, knob) {
   const [a, b] = [layer.rects[knob.decrease - 1], layer.rects[knob.increase - 1]];
   const [first, second] = (knob.axis === 'y' ? a.y <= b.y : a.x <= b.x) ? [a, b] : [b, a];
   const line = knob.axis === 'y'
     ? { x: first.x + first.width / 2, y: (first.y + first.height + second.y) / 2 }
     : { x: (first.x + first.width + second.x) / 2, y: first.y + first.height / 2 };
-  const box = await page.locator('#stage').boundingBox();
-  const scale = box.width / panel.windows[0].width;
-  return { x: box.x + line.x * scale, y: box.y + line.y * scale };
+  const scale = stage.width / panel.windows[0].width;
+  return { x: stage.x + line.x * scale, y: stage.y + line.y * scale };
 }
 
 test('a touch on the line between a knob\'s halves turns it: a drag by its direction, a tap', async () => {
   const autopilot = layerOf('Veltrix_Autopilot');
   assert.equal(autopilot.knobs.length, 5, 'CRS, HDG, IAS, ALT and VS');
   for (const knob of autopilot.knobs) {
-    const at = await centreLineOf(autopilot, knob);
+    const at = centreLineOf(autopilot, knob);
     const what = `the knob of rectangles ${knob.decrease} and ${knob.increase}`;
     const sense = knob.axis === 'y' ? { dx: 0, dy: 1 } : { dx: 1, dy: 0 };
     const sent = [];
@@ -234,10 +234,7 @@ test('a touch on the line between a knob\'s halves turns it: a drag by its direc
     }
     assert.notEqual(sent[0], sent[1], `${what}: the other way back`);
     const mark = await lastEvent();
-    // Measured again: the bar above the panel may have grown a row meanwhile
-    // (a longer phase wraps), moving the panel down.
-    const tapAt = await centreLineOf(autopilot, knob);
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ ...tapAt, id: 1 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ ...at, id: 1 }] });
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     const tapped = await eventsAfter(mark, 1);
     assert.equal(tapped.length, 1, `${what}: a tap is one step`);
@@ -246,7 +243,7 @@ test('a touch on the line between a knob\'s halves turns it: a drag by its direc
 });
 
 test('a tap on a knob half is one click, a touch held still a held click', async () => {
-  const at = await centreOf(heading.module, heading.up);
+  const at = centreOf(heading.module, heading.up);
   const touch = (type) =>
     cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ ...at, id: 1 }] });
   let mark = await lastEvent();
@@ -267,7 +264,7 @@ test('a tap on a knob half is one click, a touch held still a held click', async
 
 test('keys turn the knob the mouse rests on, and no other', async () => {
   const before = (await tokens())[verticalSpeed.token];
-  const at = await centreOf(verticalSpeed.module, verticalSpeed.down);
+  const at = centreOf(verticalSpeed.module, verticalSpeed.down);
   await page.mouse.move(at.x, at.y);
   const mark = await lastEvent();
   for (const key of ['ArrowUp', 'ArrowRight', '+', 'ArrowDown', '-']) await page.keyboard.press(key);
@@ -275,10 +272,16 @@ test('keys turn the knob the mouse rests on, and no other', async () => {
   assert.equal((await tokens())[verticalSpeed.token], before + 100);
 
   // Off the knobs (a button), the keys turn nothing.
-  const button = await centreOf('Veltrix_Autopilot', 14);
+  const button = centreOf('Veltrix_Autopilot', 14);
   await page.mouse.move(button.x, button.y);
   const quiet = await lastEvent();
   await page.keyboard.press('ArrowUp');
   await sleep(700);
   assert.equal(await lastEvent(), quiet);
+});
+
+// Every tap above aimed where the stage was measured before the first test:
+// the phases the flight went through meanwhile left the bar's height alone.
+test('the panel stays where it was measured', async () => {
+  assert.deepEqual(await page.locator('#stage').boundingBox(), stage);
 });

@@ -130,7 +130,9 @@ test('the window page lists every window\'s and every gauge\'s address, each one
 });
 
 // What the bar shows of the phase at each width: the font size of its
-// texts and whether any of them is cut short or pushed off the screen.
+// texts, whether the phase keeps to one line (cut, if at all, with an
+// ellipsis), the bar's height, and whether any control is pushed off the
+// screen.
 async function barAt(page) {
   const phases = await page.evaluate(() => window.viewer.panel.flight.phases.map((p) => p.name));
   const texts = [...phases, 'FlightGear 192.168.100.200:5401: connecting', 'FlightGear 192.168.100.200:5401: lost'];
@@ -142,19 +144,22 @@ async function barAt(page) {
       phase.textContent = text;
       phase.dataset.feed = text.startsWith('FlightGear') ? text.split(': ').pop() : '';
       const box = phase.getBoundingClientRect();
-      const cut = phase.scrollWidth > phase.clientWidth + 1 || phase.scrollHeight > phase.clientHeight + 1;
+      const wrapped = phase.scrollHeight > phase.clientHeight + 1;
+      const cut = phase.scrollWidth > phase.clientWidth + 1;
+      const ellipsis = getComputedStyle(phase).textOverflow === 'ellipsis';
+      const bar = document.getElementById('bar').getBoundingClientRect().height;
       const off = [...document.querySelectorAll('#bar button, #bar select, #bar .phase, #bar .clock')]
         .filter((e) => e.getClientRects().length)
         .filter((e) => { const r = e.getBoundingClientRect(); return r.left < 0 || r.right > innerWidth + 0.5; })
         .map((e) => e.id || e.textContent);
       const sizes = ['phase', 'clock'].map((id) => parseFloat(getComputedStyle(document.getElementById(id)).fontSize));
-      out.push({ text, cut, off, smallest: Math.min(...sizes), width: box.width });
+      out.push({ text, wrapped, cut, ellipsis, bar, off, smallest: Math.min(...sizes), width: box.width });
     }
     return out;
   }, texts);
 }
 
-test('the bar reads at every width on both layouts: no phase text under 11 px or cut', async () => {
+test('the bar reads at every width on both layouts: no phase text under 11 px, wrapped or cut unmarked, one height', async () => {
   const layouts = [
     { file: '../../panels/default.cfg', pages: ['/'] },
     { file: '../../panels/two_screens.cfg', pages: ['/', '/window/1'] },
@@ -169,11 +174,21 @@ test('the bar reads at every width on both layouts: no phase text under 11 px or
           await page.goto(new URL(address, url).href);
           await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.frames > 0);
           const where = `${path.basename(layout.file)} ${address} at ${width} px`;
-          for (const r of await barAt(page)) {
+          const shown = await barAt(page);
+          for (const r of shown) {
             assert.ok(r.smallest >= 11, `${where}: "${r.text}" at ${r.smallest} px`);
-            assert.ok(!r.cut, `${where}: "${r.text}" cut short (${r.width} px wide)`);
+            assert.ok(!r.wrapped, `${where}: "${r.text}" on one line`);
+            assert.ok(!r.cut || r.ellipsis, `${where}: "${r.text}" cut short without an ellipsis (${r.width} px wide)`);
+            assert.equal(r.bar, shown[0].bar, `${where}: "${r.text}": the bar as high as with "${shown[0].text}"`);
             assert.deepEqual(r.off, [], `${where}: "${r.text}": the bar's controls on the screen`);
           }
+          // The next frame writes the phase again, with the whole text in its tooltip.
+          await waitFor(
+            () => page.evaluate(() => {
+              const phase = document.getElementById('phase');
+              return phase.textContent === (window.viewer.state.phase || '—') && phase.title.startsWith(`${phase.textContent}\n`);
+            }),
+            `${where}: the phase's whole text in its tooltip`);
           const legend = () => page.evaluate(() => getComputedStyle(document.getElementById('overlay-legend')).display);
           assert.equal(await legend(), 'none', `${where}: no legend without the overlay`);
           await page.screenshot({ path: path.join(artifacts, `bar-${path.basename(layout.file, '.cfg')}-${address.replace(/\//g, '_')}-${width}.png`), clip: { x: 0, y: 0, width, height: 140 } });

@@ -1,4 +1,4 @@
-#include "host/flightgear/radio_words.h"
+#include "host/flightgear/flightgear_radios.h"
 
 #include <cmath>
 
@@ -13,19 +13,17 @@ std::optional<int> whole_in(double value, double low, double high) {
 
 std::optional<int> kilohertz_of(double megahertz) { return whole_in(std::round(megahertz * 1000)); }
 
-uint32_t bcd_frequency(double megahertz) { return radio::frequency_word(megahertz); }
-
-uint32_t bcd_code(double code) {
+uint32_t code_word_of(double code) {
   const auto whole = whole_in(code, 0, 10000);
   return whole ? radio::code_word(*whole) : 0;
 }
 
-uint32_t bcd_adf_main(double kilohertz) {
+uint32_t adf_word_of(double kilohertz) {
   const auto khz = whole_in(kilohertz, 0, 10000);
   return khz ? radio::adf_word(*khz) : 0;
 }
 
-uint32_t bcd_adf_extension(double kilohertz) {
+uint32_t adf_extension_word_of(double kilohertz) {
   const auto khz = whole_in(kilohertz, 0, 10000);
   if (!khz) return 0;
   const int tenths = whole_in(std::round(kilohertz * 10)).value_or(0) % 10;
