@@ -381,6 +381,7 @@ std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> overlay_pictu
 // drawn at, its click rectangle's left edge red where the window has it.
 TEST(LiveSession, EachLayersOverlayIsDrawnOnceAskedAndAgainAtANewScale) {
   host::live::Session session(session_options());
+  session.watch(0, 0);  // a page shows the window
   EXPECT_EQ(session.overlay(1), nullptr) << "drawn at the update after a page asked";
   session.step();
   const auto first = session.overlay(1);
@@ -410,6 +411,28 @@ TEST(LiveSession, EachLayersOverlayIsDrawnOnceAskedAndAgainAtANewScale) {
     EXPECT_EQ(row[x], 0xFFFF3030u) << "the rectangle's left edge";
     EXPECT_EQ(row[x + 4] >> 24, 0u) << "and nothing drawn inside it";
   }
+}
+
+// The overlays, like the pictures, are drawn for the windows a page shows:
+// the layout's window, and the parking brake's own window (2, its place 4).
+TEST(LiveSession, OverlaysAreDrawnOnlyForTheWindowsAPageShows) {
+  host::live::Session session(session_options());
+  ASSERT_EQ(session.windows().at(2).gauge, 1);
+  ASSERT_EQ(session.windows()[2].places, std::vector<int>{4});
+  session.overlay(1);
+  session.step();
+  EXPECT_EQ(session.overlay(1), nullptr) << "no page shows the layout's window";
+  EXPECT_EQ(session.overlay(4), nullptr) << "nor the brake's own";
+  const uint64_t layout_view = session.watch(0, 0);
+  session.step();
+  const auto shown = session.overlay(1);
+  EXPECT_NE(shown, nullptr);
+  EXPECT_EQ(session.overlay(4), nullptr) << "the brake's own window is still not shown";
+  session.forget(layout_view);
+  session.watch(2, 0);
+  session.step();
+  EXPECT_NE(session.overlay(4), nullptr);
+  EXPECT_EQ(session.overlay(1), shown) << "the overlay of a window no page shows stays as it was";
 }
 
 // A place whose gauge is another (a module swapped in: a new identity)
@@ -772,6 +795,7 @@ TEST_F(LiveServer, ServesThePageThePanelAndTheState) {
 }
 
 TEST_F(LiveServer, ServesEachLayersOverlayAndWhatEachRectangleSent) {
+  session_->watch(0, 0);  // a page shows the window
   const json rect = json::parse(client_->Get("/api/panel")->body)["windows"][0]["layers"][1]["rects"][0];
   EXPECT_EQ(rect["i"], 1);
   EXPECT_EQ(rect["cursor_name"], "hand");

@@ -138,7 +138,8 @@ class Session {
   bool has_module(const std::string& module) const;
   // The definition overlay of a placed gauge (an id of places()) as of the
   // latest update; null for an empty place, or until the cycle thread has
-  // drawn it: asking makes it draw them, from then on.
+  // drawn it: asking makes it draw them, from then on, for the windows a
+  // page shows (watch), as their pictures.
   std::shared_ptr<const OverlayPicture> overlay(int place);
   // A page shows `window` at `scale` (above), or at whatever scale it is
   // drawn at for a `scale` of 0; the returned view lasts until forgotten

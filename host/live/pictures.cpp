@@ -122,14 +122,14 @@ void Pictures::rescale_windows(const std::vector<WindowInfo>& windows) {
   }
 }
 
-// Each placed gauge's overlay, drawn again only where its gauge or scale changed.
+// The overlays of the gauges of each window a page shows, as their
+// pictures: each drawn again only where its gauge or scale changed, and
+// kept as it was while no page shows its window.
 void Pictures::draw_overlays(const PlacedPanel& panel) {
   for (const PlacedGauge& place : panel.places()) {
     const size_t id = size_t(place.id);
     const WindowInfo& window = panel.windows()[size_t(place.window)];
-    // A gauge's own window only once a page shows it; the layout's windows
-    // whenever the overlay is asked for.
-    if (size_t(place.window) >= panel.layout_windows() && !shown_[size_t(place.window)]) continue;
+    if (!shown_[size_t(place.window)]) continue;
     overlays_.update(id, renderer_, panel.gauge(id), panel.placement(id), {window.width, window.height},
                      scales_[size_t(place.window)]);
   }
