@@ -456,6 +456,25 @@ TEST(OverlayPictures, DrawnAgainOnlyForAnotherGaugeOrScale) {
   EXPECT_EQ(overlays.pictures().at(0), nullptr) << "an empty place has none";
 }
 
+// A flood of clicks and key events waits for the next update only up to the
+// queue's bound; the bar's commands are kept past it, and all come out in
+// the order they went in, once.
+TEST(CommandQueue, DropsClicksPastItsBoundButNeverTheBarsCommands) {
+  using host::live::Command;
+  host::live::CommandQueue queue;
+  for (int i = 0; i < int(host::live::CommandQueue::kQueued) + 10; ++i)
+    queue.offer({.kind = Command::kMouse, .pointer = i});
+  queue.push({.kind = Command::kPause, .flag = true});
+  queue.offer({.kind = Command::kKeyEvent, .event = key_event::kParkingBrakeHandle});
+  const std::vector<Command> taken = queue.take();
+  ASSERT_EQ(taken.size(), host::live::CommandQueue::kQueued + 1);
+  for (size_t i = 0; i + 1 < taken.size(); ++i) ASSERT_EQ(taken[i].pointer, int(i));
+  EXPECT_EQ(taken.back().kind, Command::kPause);
+  EXPECT_TRUE(queue.take().empty());
+  queue.offer({.kind = Command::kKeyEvent, .event = key_event::kParkingBrakeHandle});
+  EXPECT_EQ(queue.take().size(), 1u) << "room again once taken";
+}
+
 // The parking brake (91 x 65 at 250,10 of a 400 x 200 window) as a page
 // showing its window at `scale` gets it: the picture's size, where its corner
 // lies in the window drawn at that scale, and whether it came whole.

@@ -37,7 +37,7 @@ Pictures::Pictures(Renderer& renderer, size_t windows, size_t places)
       versions_(places),
       scales_(windows, 1),
       shown_(windows, false),
-      windows_(windows) {}
+      window_count_(windows) {}
 
 // Each shown window's gauges' pictures are brought up to date (only where
 // something in them changed); a picture that came out the same as the last
@@ -142,7 +142,7 @@ void Pictures::forget_picture(size_t id) {
 }
 
 uint64_t Pictures::watch(int window, double scale) {
-  if (window < 0 || size_t(window) >= windows_ || !(scale >= 0) || !std::isfinite(scale)) return 0;
+  if (window < 0 || size_t(window) >= window_count_ || !(scale >= 0) || !std::isfinite(scale)) return 0;
   std::lock_guard lock(views_mutex_);
   views_[++last_view_] = {window, scale};
   return last_view_;

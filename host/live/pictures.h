@@ -115,7 +115,7 @@ class Pictures {
     int window;
     double scale;
   };
-  const size_t windows_;
+  const size_t window_count_;
   mutable std::mutex views_mutex_;
   std::map<uint64_t, View> views_;
   uint64_t last_view_ = 0;
