@@ -26,7 +26,7 @@ struct ReloadNotice {
   std::string message;  // one line: what was reloaded, or why the file was refused
 };
 
-// Cycle thread only.
+// Cycle thread only (the preparer reads the files on a thread of its own).
 class ModuleReload {
  public:
   // Watches the files of the modules `host` has loaded; tells to `log`
@@ -38,6 +38,8 @@ class ModuleReload {
   // file that was refused is told instead.
   void swap_replaced(Host& host, const std::function<void(Gauge&, PreparedModule)>& swap_in);
 
+  // Tells the pages (notices) and the log that `gauge` was swapped in, or
+  // that a new file of `module` was refused and why.
   void tell_reloaded(const Gauge& gauge);
   void tell_refused(const std::string& module, const std::string& why);
   // The most recent notices, oldest first.
