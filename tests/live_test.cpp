@@ -381,6 +381,7 @@ std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> overlay_pictu
 // drawn at, its click rectangle's left edge red where the window has it.
 TEST(LiveSession, EachLayersOverlayIsDrawnOnceAskedAndAgainAtANewScale) {
   host::live::Session session(session_options());
+  session.watch(0, 0);  // a page shows the window
   EXPECT_EQ(session.overlay(1), nullptr) << "drawn at the update after a page asked";
   session.step();
   const auto first = session.overlay(1);
@@ -412,6 +413,28 @@ TEST(LiveSession, EachLayersOverlayIsDrawnOnceAskedAndAgainAtANewScale) {
   }
 }
 
+// The overlays, like the pictures, are drawn for the windows a page shows:
+// the layout's window, and the parking brake's own window (2, its place 4).
+TEST(LiveSession, OverlaysAreDrawnOnlyForTheWindowsAPageShows) {
+  host::live::Session session(session_options());
+  ASSERT_EQ(session.windows().at(2).gauge, 1);
+  ASSERT_EQ(session.windows()[2].places, std::vector<int>{4});
+  session.overlay(1);
+  session.step();
+  EXPECT_EQ(session.overlay(1), nullptr) << "no page shows the layout's window";
+  EXPECT_EQ(session.overlay(4), nullptr) << "nor the brake's own";
+  const uint64_t layout_view = session.watch(0, 0);
+  session.step();
+  const auto shown = session.overlay(1);
+  EXPECT_NE(shown, nullptr);
+  EXPECT_EQ(session.overlay(4), nullptr) << "the brake's own window is still not shown";
+  session.forget(layout_view);
+  session.watch(2, 0);
+  session.step();
+  EXPECT_NE(session.overlay(4), nullptr);
+  EXPECT_EQ(session.overlay(1), shown) << "the overlay of a window no page shows stays as it was";
+}
+
 // A place whose gauge is another (a module swapped in: a new identity)
 // gets its overlay drawn anew; the same gauge at the same scale does not.
 TEST(OverlayPictures, DrawnAgainOnlyForAnotherGaugeOrScale) {
@@ -431,6 +454,25 @@ TEST(OverlayPictures, DrawnAgainOnlyForAnotherGaugeOrScale) {
   EXPECT_GT(overlays.pictures().at(0)->version, first->version);
   overlays.update(0, renderer, nullptr, place, {400, 200}, 1);
   EXPECT_EQ(overlays.pictures().at(0), nullptr) << "an empty place has none";
+}
+
+// A flood of clicks and key events waits for the next update only up to the
+// queue's bound; the bar's commands are kept past it, and all come out in
+// the order they went in, once.
+TEST(CommandQueue, DropsClicksPastItsBoundButNeverTheBarsCommands) {
+  using host::live::Command;
+  host::live::CommandQueue queue;
+  for (int i = 0; i < int(host::live::CommandQueue::kQueued) + 10; ++i)
+    queue.offer({.kind = Command::kMouse, .pointer = i});
+  queue.push({.kind = Command::kPause, .flag = true});
+  queue.offer({.kind = Command::kKeyEvent, .event = key_event::kParkingBrakeHandle});
+  const std::vector<Command> taken = queue.take();
+  ASSERT_EQ(taken.size(), host::live::CommandQueue::kQueued + 1);
+  for (size_t i = 0; i + 1 < taken.size(); ++i) ASSERT_EQ(taken[i].pointer, int(i));
+  EXPECT_EQ(taken.back().kind, Command::kPause);
+  EXPECT_TRUE(queue.take().empty());
+  queue.offer({.kind = Command::kKeyEvent, .event = key_event::kParkingBrakeHandle});
+  EXPECT_EQ(queue.take().size(), 1u) << "room again once taken";
 }
 
 // The parking brake (91 x 65 at 250,10 of a 400 x 200 window) as a page
@@ -772,6 +814,7 @@ TEST_F(LiveServer, ServesThePageThePanelAndTheState) {
 }
 
 TEST_F(LiveServer, ServesEachLayersOverlayAndWhatEachRectangleSent) {
+  session_->watch(0, 0);  // a page shows the window
   const json rect = json::parse(client_->Get("/api/panel")->body)["windows"][0]["layers"][1]["rects"][0];
   EXPECT_EQ(rect["i"], 1);
   EXPECT_EQ(rect["cursor_name"], "hand");

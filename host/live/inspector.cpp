@@ -1,11 +1,10 @@
-// The inspector's reports: for each module a page asked about recently, its
-// elements as the last cycle left them, the module variables it refreshed,
-// the key events it sent and the named variables, as JSON text.
+#include "host/live/inspector.h"
+
 #include <cstdio>
+#include <vector>
 
 #include "host/core/element_kind.h"
 #include "host/core/token_table.h"
-#include "host/live/session_parts.h"
 #include "support/json/json_text.h"
 
 namespace host::live {
@@ -30,8 +29,8 @@ std::string events_json(const std::vector<KeyEvent>& events, const StateSource& 
 
 // The report of one gauge; the key events' roles are those of the source
 // that answers them.
-std::string report(const Host& host, const Gauge& gauge, const CallRecords::Record& record,
-                   const StateSource& source, uint64_t frame) {
+std::string report_of(const Host& host, const Gauge& gauge, const CallRecords::Record& record,
+                      const StateSource& source, uint64_t frame) {
   std::string out = "{\"module\": " + json_string(gauge.name) + ", \"frame\": " + json_number(int64_t(frame));
   out += ", \"elements\": [";
   for (const ElementState& s : gauge.elements) {
@@ -74,36 +73,28 @@ std::string report(const Host& host, const Gauge& gauge, const CallRecords::Reco
 
 }  // namespace
 
-void Session::write_reports() {
+void Inspector::write(Host& host, const StateSource& source, uint64_t frame) {
   std::vector<std::string> wanted;
   {
-    std::lock_guard lock(reports_mutex_);
-    for (const auto& [module, until] : report_wanted_until_) {
-      if (until >= frame_) wanted.push_back(module);
+    std::lock_guard lock(mutex_);
+    for (const auto& [module, until] : wanted_until_) {
+      if (until >= frame) wanted.push_back(module);
     }
   }
   if (wanted.empty()) return;
   std::map<std::string, std::string> made;
   for (const std::string& module : wanted) {
-    for (const auto& g : host_->gauges()) {
-      if (g->name == module) made[module] = report(*host_, *g, call_records_.of(*g), *source_, frame_);
+    for (const auto& g : host.gauges()) {
+      if (g->name == module) made[module] = report_of(host, *g, call_records_.of(*g), source, frame);
     }
   }
-  std::lock_guard lock(reports_mutex_);
+  std::lock_guard lock(mutex_);
   for (auto& [module, text] : made) reports_[module] = std::move(text);
 }
 
-bool Session::has_module(const std::string& module) const {
-  for (size_t id = 0; id < places_.size(); ++id) {
-    if (places_[id].module == module && place_gauges_[id] != nullptr) return true;
-  }
-  return false;
-}
-
-std::string Session::inspect(const std::string& module) {
-  const uint64_t now = snapshot()->frame;  // frame_ belongs to the cycle thread
-  std::lock_guard lock(reports_mutex_);
-  report_wanted_until_[module] = now + uint64_t(kReportWantedSeconds * rate_);
+std::string Inspector::report(const std::string& module, uint64_t frame) {
+  std::lock_guard lock(mutex_);
+  wanted_until_[module] = frame + uint64_t(kReportWantedSeconds * rate_);
   auto found = reports_.find(module);
   return found != reports_.end() ? found->second : std::string();
 }

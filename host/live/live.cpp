@@ -2,10 +2,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <iostream>
 
 #include "host/core/token_table.h"
-#include "host/live/session_parts.h"
 
 namespace host::live {
 
@@ -16,25 +14,21 @@ constexpr size_t kEventsKept = 200;
 }  // namespace
 
 Session::Session(Options options)
-    : source_(std::move(options.source)),
-      layout_(std::move(options.layout)),
+    : inspector_(options.rate),
+      source_(std::move(options.source)),
       rate_(options.rate),
-      drawing_(std::make_unique<Drawing>()) {
+      recording_(std::move(options.recorder)),
+      clicks_(options.rate) {
   if (source_ == nullptr) throw UsageError("the session has no source of state");
-  if (layout_.windows.empty()) throw UsageError("the panel has no window");
+  if (options.layout.windows.empty()) throw UsageError("the panel has no window");
   if (!(rate_ >= 1 && rate_ <= 100)) throw UsageError("the update rate must be 1 to 100 per second");
   source_info_ = source_->info();
-  recorder_ = std::move(options.recorder);
   host_ = std::make_unique<Host>(options.host);
-  host_->set_call_observer(&call_records_);
+  host_->set_call_observer(&inspector_.call_observer());
   host_->set_key_event_sink(std::make_unique<SourceAnswers>(*host_, *source_));
-  place_gauges();
-  log_ = options.log;
-  if (options.watch) {
-    watch_ = std::make_unique<ModuleWatch>();
-    preparer_ = std::make_unique<ModulePreparer>();
-    for (const auto& gauge : host_->gauges()) watch_->add(gauge->path);
-  }
+  panel_ = std::make_unique<PlacedPanel>(*host_, std::move(options.layout), renderer_);
+  pictures_ = std::make_unique<Pictures>(renderer_, panel_->windows().size(), panel_->places().size());
+  if (options.watch) reload_ = std::make_unique<ModuleReload>(*host_, options.log);
   source_->restart(*host_);
   source_->write(*host_);
   host_->set_token(token::kAvionicsPower, 1);
@@ -58,7 +52,7 @@ void Session::stop() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
   snapshot_ready_.notify_all();
-  flush_recording();
+  recording_.flush();
 }
 
 void Session::run() {
@@ -77,9 +71,11 @@ void Session::run() {
 // --- One update ----------------------------------------------------------------
 
 void Session::step() {
-  if (watch_ != nullptr) reload_changed();
+  if (reload_ != nullptr)
+    reload_->swap_replaced(
+        *host_, [&](Gauge& gauge, PreparedModule prepared) { swap_in(gauge, std::move(prepared)); });
   take_commands();
-  repeat_holds();
+  clicks_.repeat(*host_, frame_);
   if (!paused_) source_->advance(*host_, speed_ / rate_);
   source_->write(*host_);
   host_->set_token(token::kAvionicsPower, power_ ? 1 : 0);
@@ -106,12 +102,17 @@ void Session::step() {
   next->tokens = host_->tokens();
   next->audio = audio::heard(next->tokens);
   next->audio.alert = disconnect_alert_.update(next->tokens, 1 / rate_);
-  next->layout = layout_version_;
-  next->notices = notices_;
-  record(*next, sent);
-  draw_pictures(*next);
-  if (overlays_wanted_) draw_overlays(*next);
-  write_reports();
+  next->layout = panel_->version();
+  if (reload_ != nullptr) next->notices = reload_->notices();
+  // A played flight's time moves at its speed; a linked simulator's (a
+  // source with no end) as the wall clock does.
+  const double recorded = paused_ ? 0 : (source_info_.duration > 0 ? speed_ : 1) / rate_;
+  recording_.add(recorded, next->tokens, sent, next->source.phase);
+  pictures_->draw(*panel_);
+  next->pictures = pictures_->versions();
+  next->overlays = pictures_->overlays();
+  next->views = pictures_->views();
+  inspector_.write(*host_, *source_, frame_);
   {
     std::lock_guard lock(snapshot_mutex_);
     snapshot_ = std::move(next);
@@ -119,34 +120,49 @@ void Session::step() {
   snapshot_ready_.notify_all();
 }
 
-// --- Recording ---------------------------------------------------------------------
-
-void Session::record(const Snapshot& fed, const std::vector<KeyEvent>& sent) {
-  if (recorder_ == nullptr) return;
-  // A played flight's time moves at its speed; a linked simulator's (a
-  // source with no end) as the wall clock does.
-  if (!paused_) recorded_time_ += (source_info_.duration > 0 ? speed_ : 1) / rate_;
-  try {
-    recorder_->add(recorded_time_, fed.tokens, sent, fed.source.phase);
-    if (recorder_->full()) {
-      std::cerr << "panel: " << recorder_->path()
-                << ": the recording reached what a flight file holds (15 MB, "
-                << "24 hours) at " << std::lround(recorder_->seconds()) << " s and stops there\n";
-      recorder_.reset();
+void Session::take_commands() {
+  for (const Command& c : commands_.take()) {
+    switch (c.kind) {
+      case Command::kMouse:
+        clicks_.mouse(*host_, renderer_, panel_->window(size_t(c.window)), c, frame_);
+        break;
+      case Command::kPause: paused_ = c.flag; break;
+      case Command::kRestart:
+        source_->restart(*host_);
+        disconnect_alert_.reset();  // the autopilot starts afresh with the flight, unheard
+        break;
+      case Command::kPower: power_ = c.flag; break;
+      case Command::kSpeed: speed_ = c.number; break;
+      case Command::kKeyEvent: host_->on_key_event(c.event, c.value); break;
     }
-  } catch (const flight::RecordError& e) {
-    std::cerr << "panel: " << e.what() << "; the recording stops here\n";
-    recorder_.reset();
   }
 }
 
-void Session::flush_recording() {
-  if (recorder_ == nullptr) return;
+// A replaced module swapped in: each of its places measured for the new
+// version among the other placed gauges as they stand (a version that
+// cannot be drawn is refused like a broken file), and drawn anew.
+void Session::swap_in(Gauge& gauge, PreparedModule prepared) {
+  const std::string name = gauge.name;
+  const std::vector<size_t> placed = panel_->places_of(gauge);
+  std::vector<PlacedGauge> measured;
+  auto measure = [&](Gauge& next) {
+    try {
+      measured = panel_->measured(placed, next);
+    } catch (const RenderError& e) {
+      throw LoadError(gauge.path + ": cannot be drawn: " + e.what());
+    }
+  };
+  // A knob held on it lets go first: no repeat reaches the old version or the new.
+  clicks_.end_holds(gauge);
   try {
-    recorder_->flush();
-  } catch (const flight::RecordError& e) {
-    std::cerr << "panel: " << e.what() << "\n";
+    host_->reload(gauge, std::move(prepared), measure);
+  } catch (const std::exception& e) {
+    reload_->tell_refused(name, e.what());
+    return;
   }
+  panel_->replace(placed, std::move(measured));
+  for (const size_t id : placed) pictures_->forget_picture(id);
+  reload_->tell_reloaded(gauge);
 }
 
 // --- Hand-over points --------------------------------------------------------------
@@ -161,6 +177,69 @@ std::shared_ptr<const Snapshot> Session::wait_for_frame(uint64_t frame, int time
   snapshot_ready_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                            [&] { return stopping_ || (snapshot_ && snapshot_->frame > frame); });
   return snapshot_;
+}
+
+PlacedGauge Session::place(int id) const { return panel_->place(id); }
+
+uint64_t Session::layout_version() const { return panel_->version(); }
+
+bool Session::has_module(const std::string& module) const { return panel_->has_module(module); }
+
+std::string Session::inspect(const std::string& module) {
+  return inspector_.report(module, snapshot()->frame);  // frame_ belongs to the cycle thread
+}
+
+std::shared_ptr<const OverlayPicture> Session::overlay(int place) {
+  pictures_->want_overlays();
+  const std::shared_ptr<const Snapshot> now = snapshot();
+  if (place < 0 || size_t(place) >= now->overlays.size()) return nullptr;
+  return now->overlays[size_t(place)];
+}
+
+uint64_t Session::watch(int window, double scale) { return pictures_->watch(window, scale); }
+
+void Session::forget(uint64_t view) { pictures_->forget(view); }
+
+bool Session::mouse(int window, double x, double y, MouseAction action, int pointer) {
+  if (window < 0 || size_t(window) >= windows().size() || !std::isfinite(x) || !std::isfinite(y))
+    return false;
+  Command c{Command::kMouse};
+  c.window = window;
+  c.x = x;
+  c.y = y;
+  c.action = action;
+  c.pointer = pointer;
+  commands_.offer(c);
+  return true;
+}
+
+void Session::pause(bool paused) {
+  Command c{Command::kPause};
+  c.flag = paused;
+  commands_.push(c);
+}
+
+void Session::key_event(uint32_t id, int32_t value) {
+  Command c{Command::kKeyEvent};
+  c.event = id;
+  c.value = value;
+  commands_.offer(c);  // as a flood of clicks
+}
+
+void Session::restart() { commands_.push(Command{Command::kRestart}); }
+
+void Session::power(bool on) {
+  Command c{Command::kPower};
+  c.flag = on;
+  commands_.push(c);
+}
+
+bool Session::speed(double factor) {
+  if (!(factor >= 0.1 && factor <= 64)) return false;
+  Command c{Command::kSpeed};
+  c.number = factor;
+  commands_.push(c);
+  return true;
 }
 
 }  // namespace host::live

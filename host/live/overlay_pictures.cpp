@@ -6,7 +6,6 @@
 
 #include "host/drawing/overlay.h"
 #include "host/drawing/png_writer.h"
-#include "host/live/session_parts.h"
 
 namespace host::live {
 
@@ -72,27 +71,6 @@ void OverlayPictures::update(size_t id, Renderer& renderer, Gauge* gauge, const 
   }
   if (overlay) overlay->version = ++version_;
   pictures_[id] = std::move(overlay);
-}
-
-// Each placed gauge's overlay, drawn again only where its gauge or scale changed.
-void Session::draw_overlays(Snapshot& next) {
-  for (const PlacedGauge& place : places_) {
-    const size_t id = size_t(place.id);
-    const WindowInfo& window = windows_[size_t(place.window)];
-    // A gauge's own window only once a page shows it; the layout's windows
-    // whenever the overlay is asked for.
-    if (size_t(place.window) >= layout_windows_ && !drawing_->shown[size_t(place.window)]) continue;
-    overlays_.update(id, drawing_->renderer, place_gauges_[id], placements_[id],
-                     {window.width, window.height}, drawing_->scales[size_t(place.window)]);
-  }
-  next.overlays = overlays_.pictures();
-}
-
-std::shared_ptr<const OverlayPicture> Session::overlay(int place) {
-  overlays_wanted_ = true;
-  const std::shared_ptr<const Snapshot> now = snapshot();
-  if (place < 0 || size_t(place) >= now->overlays.size()) return nullptr;
-  return now->overlays[size_t(place)];
 }
 
 }  // namespace host::live

@@ -1,9 +1,7 @@
-// The gauges' pictures at the scales the pages ask for: each drawn again
-// where it changed, and handed out whole or as a patch.
+#include "host/live/pictures.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "host/live/session_parts.h"
 
 namespace host::live {
 
@@ -33,6 +31,14 @@ double drawn_scale(double pixels, double wanted, double most) {
   return std::max(scale, kMinDrawnScale);
 }
 
+Pictures::Pictures(Renderer& renderer, size_t windows, size_t places)
+    : renderer_(renderer),
+      gauge_layers_(places),
+      versions_(places),
+      scales_(windows, 1),
+      shown_(windows, false),
+      window_count_(windows) {}
+
 // Each shown window's gauges' pictures are brought up to date (only where
 // something in them changed); a picture that came out the same as the last
 // one is not sent again, and one that changed in part goes out as a patch of
@@ -40,30 +46,29 @@ double drawn_scale(double pixels, double wanted, double most) {
 // place), the whole picture being encoded only for a page that needs it. A
 // window no page shows costs nothing: its layers keep what they last drew,
 // and the first update a page shows it again draws what changed since.
-void Session::draw_pictures(Snapshot& next) {
-  Drawing& d = *drawing_;
-  rescale_windows();
-  next.views = d.views;
-  for (const PlacedGauge& place : places_) {
+void Pictures::draw(const PlacedPanel& panel) {
+  rescale_windows(panel.windows());
+  for (const PlacedGauge& place : panel.places()) {
     const size_t id = size_t(place.id);
-    Gauge* gauge = place_gauges_[id];
-    if (gauge == nullptr || !d.shown[size_t(place.window)]) continue;
-    const double scale = d.scales[size_t(place.window)];
-    PictureVersion& shown = d.versions[id];
+    Gauge* gauge = panel.gauge(id);
+    if (gauge == nullptr || !shown_[size_t(place.window)]) continue;
+    const double scale = scales_[size_t(place.window)];
+    PictureVersion& shown = versions_[id];
     try {
-      if (d.gauge_layers[id] == nullptr) {
-        const PlacedScale placed = placed_scale(placements_[id], d.renderer.background_size(*gauge));
-        const Geometry at = geometry(placements_[id], d.renderer.drawn_size(*gauge), placed, scale);
-        d.gauge_layers[id] = std::make_unique<GaugeLayer>(d.renderer, *gauge, at.width, at.height, at.x, at.y,
-                                                          placed.x * scale, placed.y * scale);
+      if (gauge_layers_[id] == nullptr) {
+        const Placement& p = panel.placement(id);
+        const PlacedScale placed = placed_scale(p, renderer_.background_size(*gauge));
+        const Geometry at = geometry(p, renderer_.drawn_size(*gauge), placed, scale);
+        gauge_layers_[id] = std::make_unique<GaugeLayer>(renderer_, *gauge, at.width, at.height, at.x, at.y,
+                                                         placed.x * scale, placed.y * scale);
         shown.scale = scale;
         shown.left = at.left;
         shown.top = at.top;
       }
-      const std::vector<PixelBox>& drawn = d.gauge_layers[id]->update();
+      const std::vector<PixelBox>& drawn = gauge_layers_[id]->update();
       ++work_.layer_updates;
       if (drawn.empty()) continue;
-      cairo_surface_t* surface = d.gauge_layers[id]->image();
+      cairo_surface_t* surface = gauge_layers_[id]->image();
       unsigned char* pixels = cairo_image_surface_get_data(surface);
       const int width = cairo_image_surface_get_width(surface),
                 height = cairo_image_surface_get_height(surface);
@@ -76,7 +81,7 @@ void Session::draw_pictures(Snapshot& next) {
         ++work_.pictures;
         continue;
       }
-      auto patch = patch_between(*before, pixels, stride, drawn, &d.packed_pixels);
+      auto patch = patch_between(*before, pixels, stride, drawn, &packed_pixels_);
       ++work_.patches;
       if (patch == nullptr) continue;
       int from = height, to = 0;
@@ -89,50 +94,61 @@ void Session::draw_pictures(Snapshot& next) {
       // last picture stays.
     }
   }
-  next.pictures = d.versions;
+  if (overlays_wanted_) draw_overlays(panel);
 }
 
 // Each window drawn at the largest scale its pages ask for; a window whose
 // scale changes is drawn anew, and its pages get whole pictures. While no
 // page asks for a scale a window stays at its own, so a page that comes back
 // finds its layers ready to bring up to date.
-void Session::rescale_windows() {
-  Drawing& d = *drawing_;
-  std::vector<double> wanted(windows_.size(), 0);
-  d.shown.assign(windows_.size(), false);
+void Pictures::rescale_windows(const std::vector<WindowInfo>& windows) {
+  std::vector<double> wanted(windows.size(), 0);
+  shown_.assign(windows.size(), false);
   {
     std::lock_guard lock(views_mutex_);
     for (const auto& [id, view] : views_) {
       wanted[size_t(view.window)] = std::max(wanted[size_t(view.window)], view.scale);
-      d.shown[size_t(view.window)] = true;
+      shown_[size_t(view.window)] = true;
     }
-    d.views = last_view_;
+    views_known_ = last_view_;
   }
-  for (size_t w = 0; w < windows_.size(); ++w) {
+  for (size_t w = 0; w < windows.size(); ++w) {
     if (wanted[w] == 0) continue;
-    const double most = windows_[w].gauge >= 0 ? kMaxGaugeScale : kMaxDrawnScale;
-    const double scale = drawn_scale(windows_[w].pixels, wanted[w], most);
-    if (scale == d.scales[w]) continue;
-    d.scales[w] = scale;
-    for (const int id : windows_[w].places) forget_picture(size_t(id));
+    const double most = windows[w].gauge >= 0 ? kMaxGaugeScale : kMaxDrawnScale;
+    const double scale = drawn_scale(windows[w].pixels, wanted[w], most);
+    if (scale == scales_[w]) continue;
+    scales_[w] = scale;
+    for (const int id : windows[w].places) forget_picture(size_t(id));
   }
 }
 
-// The placed gauge is drawn anew at the next update, and its pages get the whole picture.
-void Session::forget_picture(size_t id) {
-  drawing_->gauge_layers[id].reset();
-  drawing_->versions[id].picture.reset();
-  drawing_->versions[id].patch.reset();
+// The overlays of the gauges of each window a page shows, as their
+// pictures: each drawn again only where its gauge or scale changed, and
+// kept as it was while no page shows its window.
+void Pictures::draw_overlays(const PlacedPanel& panel) {
+  for (const PlacedGauge& place : panel.places()) {
+    const size_t id = size_t(place.id);
+    const WindowInfo& window = panel.windows()[size_t(place.window)];
+    if (!shown_[size_t(place.window)]) continue;
+    overlays_.update(id, renderer_, panel.gauge(id), panel.placement(id), {window.width, window.height},
+                     scales_[size_t(place.window)]);
+  }
 }
 
-uint64_t Session::watch(int window, double scale) {
-  if (window < 0 || size_t(window) >= windows_.size() || !(scale >= 0) || !std::isfinite(scale)) return 0;
+void Pictures::forget_picture(size_t id) {
+  gauge_layers_[id].reset();
+  versions_[id].picture.reset();
+  versions_[id].patch.reset();
+}
+
+uint64_t Pictures::watch(int window, double scale) {
+  if (window < 0 || size_t(window) >= window_count_ || !(scale >= 0) || !std::isfinite(scale)) return 0;
   std::lock_guard lock(views_mutex_);
   views_[++last_view_] = {window, scale};
   return last_view_;
 }
 
-void Session::forget(uint64_t view) {
+void Pictures::forget(uint64_t view) {
   std::lock_guard lock(views_mutex_);
   views_.erase(view);
 }

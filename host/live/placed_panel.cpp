@@ -1,21 +1,79 @@
-// The panel's places: every module of every window loaded once, in panel
-// order, and each placement made a placed gauge of its window, with its
-// size, tooltip, click rectangles in window pixels and knobs, or the reason
-// its place stays empty.
+// The panel's places, measured at the start and again for a module swapped in.
+#include "host/live/placed_panel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
 
-#include "host/live/session_parts.h"
 #include "support/text/cp1252.h"
 
 namespace host::live {
 
+PlacedPanel::PlacedPanel(Host& host, Layout layout, Renderer& renderer)
+    : renderer_(renderer), layout_(std::move(layout)) {
+  place_gauges(host);
+}
+
+PlacedGauge PlacedPanel::place(int id) const {
+  std::lock_guard lock(mutex_);
+  return places_.at(size_t(id));
+}
+
+uint64_t PlacedPanel::version() const {
+  std::lock_guard lock(mutex_);
+  return version_;
+}
+
+bool PlacedPanel::has_module(const std::string& module) const {
+  std::lock_guard lock(mutex_);
+  for (size_t id = 0; id < places_.size(); ++id) {
+    if (places_[id].module == module && gauges_[id] != nullptr) return true;
+  }
+  return false;
+}
+
+std::vector<size_t> PlacedPanel::places_of(const Gauge& gauge) const {
+  std::vector<size_t> placed;
+  for (size_t id = 0; id < places_.size(); ++id) {
+    if (gauges_[id] == &gauge) placed.push_back(id);
+  }
+  return placed;
+}
+
+std::vector<PlacedGauge> PlacedPanel::measured(const std::vector<size_t>& ids, Gauge& next) const {
+  PictureBudget budget;
+  auto own_window = [&](size_t id) { return size_t(places_[id].window) >= layout_windows_; };
+  for (size_t id = 0; id < places_.size(); ++id) {
+    if (!own_window(id) && std::find(ids.begin(), ids.end(), id) == ids.end())
+      budget.take(places_[id].width, places_[id].height);
+  }
+  std::vector<PlacedGauge> measured;
+  for (const size_t id : ids) {
+    PlacedGauge place = places_[id];
+    PictureBudget alone;
+    measure(place, placements_[id], next, own_window(id) ? alone : budget);
+    measured.push_back(std::move(place));
+  }
+  return measured;
+}
+
+void PlacedPanel::replace(const std::vector<size_t>& ids, std::vector<PlacedGauge> measured) {
+  {
+    std::lock_guard lock(mutex_);
+    for (size_t i = 0; i < ids.size(); ++i) places_[ids[i]] = std::move(measured[i]);
+    ++version_;
+  }
+  for (const size_t id : ids) {
+    WindowInfo& window = windows_[size_t(places_[id].window)];
+    window.pixels = drawn_pixels(window);
+  }
+}
+
 // The placed gauge's size, tooltip and rectangles in window pixels for
 // `gauge` placed by `p`; throws RenderError when it cannot be drawn.
-void Session::measure_place(PlacedGauge& place, const Placement& p, Gauge& gauge, PictureBudget& budget) {
-  const Size size = placed_size(drawing_->renderer, p, gauge, budget);
-  const PlacedScale scale = placed_scale(p, drawing_->renderer.background_size(gauge));
+void PlacedPanel::measure(PlacedGauge& place, const Placement& p, Gauge& gauge, PictureBudget& budget) const {
+  const Size size = placed_size(renderer_, p, gauge, budget);
+  const PlacedScale scale = placed_scale(p, renderer_.background_size(gauge));
   place.width = size.width;
   place.height = size.height;
   place.tooltip = gauge.tooltip ? cp1252_to_utf8(gauge.tooltip) : "";
@@ -31,16 +89,15 @@ void Session::measure_place(PlacedGauge& place, const Placement& p, Gauge& gauge
 
 // What a window's drawing holds at scale 1: its own pixels, or its placed
 // gauges' together where they overlap to more.
-double Session::drawn_pixels(const WindowInfo& window) const {
+double PlacedPanel::drawn_pixels(const WindowInfo& window) const {
   double placed_pixels = 0;
   for (const int id : window.places)
     placed_pixels += double(places_[size_t(id)].width) * places_[size_t(id)].height;
   return std::max(double(window.width) * window.height, placed_pixels);
 }
 
-void Session::place_gauges() {
-  std::map<std::string, std::string> load_problems =
-      load_windows(*host_, layout_, layout_.windows, &problems_);
+void PlacedPanel::place_gauges(Host& host) {
+  std::map<std::string, std::string> load_problems = load_windows(host, layout_, layout_.windows, &problems_);
   PictureBudget budget;  // for every window's placed gauges together
   for (size_t w = 0; w < layout_.windows.size(); ++w) {
     const PanelWindow& window = layout_.windows[w];
@@ -54,12 +111,12 @@ void Session::place_gauges() {
       place.module = p.module;
       place.x = p.x;
       place.y = p.y;
-      Gauge* gauge = host_->gauge_named(p.module);
+      Gauge* gauge = host.gauge_named(p.module);
       if (gauge == nullptr) {
         place.problem = p.module + " is not built or cannot be loaded: " + load_problems[p.module];
       } else {
         try {
-          measure_place(place, p, *gauge, budget);
+          measure(place, p, *gauge, budget);
         } catch (const RenderError& e) {
           place.problem = std::string("cannot be drawn: ") + e.what();
           problems_.push_back(layout_.file + ":" + std::to_string(p.line) + ": " + p.module +
@@ -71,7 +128,7 @@ void Session::place_gauges() {
       bottom = std::max(bottom, p.y + place.height);
       info.places.push_back(place.id);
       places_.push_back(std::move(place));
-      place_gauges_.push_back(gauge);
+      gauges_.push_back(gauge);
       placements_.push_back(p);
     }
     if (info.width == 0) info.width = right;
@@ -83,17 +140,13 @@ void Session::place_gauges() {
   }
   layout_windows_ = windows_.size();
   for (size_t id = 0, placed = places_.size(); id < placed; ++id) add_gauge_window(id);
-  drawing_->gauge_layers.resize(places_.size());
-  drawing_->versions.assign(places_.size(), {});
-  drawing_->scales.assign(windows_.size(), 1);
-  drawing_->shown.assign(windows_.size(), false);
 }
 
 // Placed gauge `id`'s own window: the gauge alone at its placed size, its
 // corner at the window's, over its layout window's background. Its place
 // is a copy of the gauge's, so that clicks, knobs, reloads and pictures go
 // as on any window; the gauge is drawn for it only once a page shows it.
-void Session::add_gauge_window(size_t id) {
+void PlacedPanel::add_gauge_window(size_t id) {
   const PlacedGauge of = places_[id];
   const size_t index = windows_.size();
   const WindowInfo& from = windows_[size_t(of.window)];
@@ -136,7 +189,7 @@ void Session::add_gauge_window(size_t id) {
   alone.x = alone.y = 0;
   for (RectInfo& r : alone.rects) r.x -= of.x, r.y -= of.y;
   places_.push_back(std::move(alone));
-  place_gauges_.push_back(place_gauges_[id]);
+  gauges_.push_back(gauges_[id]);
   placements_.push_back(p);
   info.pixels = drawn_pixels(info);
   windows_.push_back(std::move(info));
