@@ -56,35 +56,43 @@ for (const ratio of [1, 2]) {
         const r = document.getElementById('layers').getBoundingClientRect();
         return { x: Math.ceil(r.left), y: Math.ceil(r.top), width: Math.floor(r.width) - 2, height: Math.floor(r.height) - 2 };
       });
-      const shot = await page.screenshot();
-      const result = await page.evaluate(async ([png, clip]) => {
-        const dpr = window.devicePixelRatio;
-        const width = Math.round(clip.width * dpr), height = Math.round(clip.height * dpr);
-        // The host's pictures laid over the background, one pixel for one.
-        const expected = document.createElement('canvas');
-        expected.width = width;
-        expected.height = height;
-        const g = expected.getContext('2d');
-        const layerBox = document.getElementById('layers');
-        g.fillStyle = getComputedStyle(layerBox).backgroundColor;
-        g.fillRect(0, 0, width, height);
-        for (const canvas of document.querySelectorAll('canvas.layer')) {
-          const r = canvas.getBoundingClientRect();
-          g.drawImage(canvas, Math.round((r.left - clip.x) * dpr), Math.round((r.top - clip.y) * dpr));
-        }
-        const want = g.getImageData(0, 0, width, height).data;
-        const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-        const seen = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-        const shown = document.createElement('canvas');
-        shown.width = seen.width;
-        shown.height = seen.height;
-        const s = shown.getContext('2d');
-        s.drawImage(seen, 0, 0);
-        const got = s.getImageData(Math.round(clip.x * dpr), Math.round(clip.y * dpr), width, height).data;
-        let differing = 0;
-        for (let i = 0; i < want.length && i < got.length; ++i) if (want[i] !== got[i]) differing++;
-        return { width, height, shotWidth: seen.width, shotHeight: seen.height, differing };
-      }, [shot.toString('base64'), box]);
+      // The clock's gauges still move while the flight is paused: a picture
+      // that lands between the screenshot and the look at the canvases makes
+      // them two moments, so such a pair is taken again.
+      let result;
+      for (let attempt = 0; attempt < 5; ++attempt) {
+        const drawnBefore = await page.evaluate(() => window.viewer.layersDrawn);
+        const shot = await page.screenshot();
+        result = await page.evaluate(async ([png, clip]) => {
+          const dpr = window.devicePixelRatio;
+          const width = Math.round(clip.width * dpr), height = Math.round(clip.height * dpr);
+          // The host's pictures laid over the background, one pixel for one.
+          const expected = document.createElement('canvas');
+          expected.width = width;
+          expected.height = height;
+          const g = expected.getContext('2d');
+          const layerBox = document.getElementById('layers');
+          g.fillStyle = getComputedStyle(layerBox).backgroundColor;
+          g.fillRect(0, 0, width, height);
+          for (const canvas of document.querySelectorAll('canvas.layer')) {
+            const r = canvas.getBoundingClientRect();
+            g.drawImage(canvas, Math.round((r.left - clip.x) * dpr), Math.round((r.top - clip.y) * dpr));
+          }
+          const want = g.getImageData(0, 0, width, height).data;
+          const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+          const seen = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+          const shown = document.createElement('canvas');
+          shown.width = seen.width;
+          shown.height = seen.height;
+          const s = shown.getContext('2d');
+          s.drawImage(seen, 0, 0);
+          const got = s.getImageData(Math.round(clip.x * dpr), Math.round(clip.y * dpr), width, height).data;
+          let differing = 0;
+          for (let i = 0; i < want.length && i < got.length; ++i) if (want[i] !== got[i]) differing++;
+          return { width, height, shotWidth: seen.width, shotHeight: seen.height, differing, drawn: window.viewer.layersDrawn };
+        }, [shot.toString('base64'), box]);
+        if (result.drawn === drawnBefore) break;
+      }
       await page.screenshot({ path: path.join(artifacts, `screen-pixels-${ratio}.png`) });
       assert.equal(result.shotWidth, 1100 * ratio, "the screenshot is of device pixels");
       assert.equal(result.differing, 0, `${result.differing} of ${result.width * result.height * 4} channels differ`);
