@@ -636,8 +636,10 @@ class FakeFlightGear {
       res.set_content("{}", "application/json");
     });
     // A connection left idle is closed at once (the writer's, mostly), so
-    // that stop() need not wait out a kept-alive connection the feed holds.
+    // that stop() need not wait out a kept-alive connection the feed holds;
+    // a reply goes out whole, not held back for the feed's acknowledgement.
     server_.set_keep_alive_timeout(0);
+    server_.set_tcp_nodelay(true);
     port_ =
         port ? (server_.bind_to_port("127.0.0.1", port) ? port : -1) : server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -1123,8 +1125,10 @@ TEST_P(FlightGearAttack, RepliesAreBoundedTheFeedIsLostAndStopsAtOnce) {
     EXPECT_EQ(feed.counters().failures, 0u) << "the reader is still inside the drip";
     clock.advance(fg::kReplyLimits.deadline);
   }
-  // Each request cut off and tried again.
-  ASSERT_TRUE(on_clock([&] { return feed.counters().failures >= 2; }));
+  // Each request cut off and tried again (a drip at its deadline each time:
+  // the clock runs faster there).
+  ASSERT_TRUE(eventually_on(clock, [&] { return feed.counters().failures >= 2; },
+                            milliseconds(drip ? 50 : 10)));
   if (!drip) {
     EXPECT_LT(clock.now() - turned, fg::kReplyLimits.deadline) << "cut off at a size limit";
   }
