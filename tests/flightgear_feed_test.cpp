@@ -1127,8 +1127,8 @@ TEST_P(FlightGearAttack, RepliesAreBoundedTheFeedIsLostAndStopsAtOnce) {
   }
   // Each request cut off and tried again (a drip at its deadline each time:
   // the clock runs faster there).
-  ASSERT_TRUE(eventually_on(clock, [&] { return feed.counters().failures >= 2; },
-                            milliseconds(drip ? 50 : 10)));
+  ASSERT_TRUE(eventually_on(
+      clock, [&] { return feed.counters().failures >= 2; }, milliseconds(drip ? 50 : 10)));
   if (!drip) {
     EXPECT_LT(clock.now() - turned, fg::kReplyLimits.deadline) << "cut off at a size limit";
   }
