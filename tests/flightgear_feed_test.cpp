@@ -751,8 +751,7 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
 
   // FlightGear goes away: lost, the panel keeps the last values.
   flightgear.reset();
-  ASSERT_TRUE(eventually([&] { return feed->state() == fg::State::kLost; }));
-  EXPECT_GT(feed->counters().failures, 0u);
+  ASSERT_TRUE(eventually([&] { return feed->state() == fg::State::kLost && feed->counters().failures > 0; }));
   update();
   EXPECT_EQ(host.token(80), -12.5);
 
