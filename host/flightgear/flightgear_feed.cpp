@@ -44,8 +44,11 @@ Address parse_feed(const std::string& text) {
 
 namespace {
 
+// Held to a day, and no time at all for NaN, so that a rate of 0 (a period
+// without end) never meets the conversion to whole ticks.
 Clock::duration seconds(double count) {
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(count));
+  const double held = count > 0 ? std::min(count, 86400.0) : 0.0;
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(held));
 }
 
 std::string json_path(const std::string& property) {
