@@ -39,10 +39,13 @@
 #include "host/sources/flight_source.h"
 #include "support/units/radio_words.h"
 #include "tests/host_test_support.h"
+#include "tests/test_clock.h"
 
 namespace key_event = host::key_event;
 
 namespace fg = host::flightgear;
+using host_test::eventually_on;
+using host_test::TestClock;
 
 namespace {
 
@@ -634,6 +637,11 @@ class FakeFlightGear {
       writes_[property] = value;
       res.set_content("{}", "application/json");
     });
+    // A connection left idle is closed at once (the writer's, mostly), so
+    // that stop() need not wait out a kept-alive connection the feed holds;
+    // a reply goes out whole, not held back for the feed's acknowledgement.
+    server_.set_keep_alive_timeout(0);
+    server_.set_tcp_nodelay(true);
     port_ =
         port ? (server_.bind_to_port("127.0.0.1", port) ? port : -1) : server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -693,7 +701,9 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
   auto flightgear = std::make_unique<FakeFlightGear>();
   flightgear->set("/orientation/roll-deg", 12.5);      // right wing down: bank -12.5
   flightgear->set("/controls/gear/brake-parking", 0);  // an aircraft without the Cessna's handle
-  auto feed = std::make_shared<fg::Feed>(fg::Address{"127.0.0.1", flightgear->port()}, 50, 0.5);
+  TestClock clock;
+  auto feed = std::make_shared<fg::Feed>(fg::Address{"127.0.0.1", flightgear->port()}, 50, 0.5, clock);
+  const auto eventually = [&](auto done) { return eventually_on(clock, done); };
   EXPECT_EQ(feed->state(), fg::State::kConnecting);
   feed->start();
   ASSERT_TRUE(eventually([&] { return feed->state() == fg::State::kLive; }));
@@ -743,8 +753,7 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
 
   // FlightGear goes away: lost, the panel keeps the last values.
   flightgear.reset();
-  ASSERT_TRUE(eventually([&] { return feed->state() == fg::State::kLost; }));
-  EXPECT_GT(feed->counters().failures, 0u);
+  ASSERT_TRUE(eventually([&] { return feed->state() == fg::State::kLost && feed->counters().failures > 0; }));
   update();
   EXPECT_EQ(host.token(80), -12.5);
 
@@ -766,17 +775,22 @@ TEST(FlightGearFeed, ConnectsGoesLiveCountsGarbageAndIsLostWhenFlightGearStops) 
 // often it is given the program.
 TEST(FlightGearFeed, AStaleLineNeverShowsLive) {
   FakeFlightGear flightgear;
-  fg::Feed feed({"127.0.0.1", flightgear.port()}, 50, 0.3);
+  TestClock clock;
+  fg::Feed feed({"127.0.0.1", flightgear.port()}, 50, 0.3, clock);
+  const auto eventually = [&](auto done) { return eventually_on(clock, done); };
   feed.start();
   ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
   flightgear.set_frozen(true);
   ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLost; }));
+  // Given the program again once the line stood still for `lost_after`
+  // (by then the reader took every line served before the freeze), then
+  // twice more, and lost all along.
   const size_t programs = flightgear.scripts().size();
-  // Given the program again twice or more, and lost all along.
+  ASSERT_TRUE(eventually([&] { return flightgear.scripts().size() > programs; }));
   bool ever_live = false;
   ASSERT_TRUE(eventually([&] {
     ever_live = ever_live || feed.state() != fg::State::kLost;
-    return flightgear.scripts().size() >= programs + 2;
+    return flightgear.scripts().size() >= programs + 3;
   }));
   EXPECT_FALSE(ever_live);
   EXPECT_EQ(feed.state(), fg::State::kLost);
@@ -1081,31 +1095,44 @@ class FlightGearAttack : public ::testing::TestWithParam<Attack> {};
 // Whatever FlightGear sends, the feed takes at most kReplyLimits of a reply:
 // its memory stays flat (the test process grows by less than kPeakGrowthMb at
 // its peak while the attack runs; a reader without limits held gigabytes
-// within seconds), the bar shows lost once no new line came for `lost_after`,
-// while the reader is still inside the reply, and the feed stops within a
-// second with both threads in the middle of an attack.
+// within seconds), the bar shows lost once no new line came for `lost_after`
+// on the feed's clock, while the reader is still inside the reply, every
+// reply is cut off (an endless one at its size limit, long before the
+// deadline; a drip at the deadline) and tried again, and the feed stops
+// within a second with both threads in the middle of an attack.
 TEST_P(FlightGearAttack, RepliesAreBoundedTheFeedIsLostAndStopsAtOnce) {
+  using std::chrono::milliseconds;
   constexpr double kPeakGrowthMb = 16;
-  constexpr double kLostAfter = 0.5;
+  constexpr milliseconds kLostAfter(500);
+  const bool drip = GetParam() == Attack::kDrip;
   HostileFlightGear flightgear(GetParam());
-  fg::Feed feed({"127.0.0.1", flightgear.port()}, 50, kLostAfter);
+  TestClock clock;
+  const auto on_clock = [&](auto done) { return eventually_on(clock, done, milliseconds(10)); };
+  fg::Feed feed({"127.0.0.1", flightgear.port()}, 50, 0.5, clock);
   feed.start();
-  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLive; }));
+  ASSERT_TRUE(on_clock([&] { return feed.state() == fg::State::kLive; }));
 
   reset_peak_resident();
   const double before = peak_resident_mb();
   flightgear.turn();
-  const auto turned = Clock::now();
+  const auto turned = clock.now();
   EXPECT_STREQ(feed.send(key_event::kParkingBrakeHandle, 0),
                "parking brake handle");  // the writer meets the attack too
-  ASSERT_TRUE(eventually([&] { return feed.state() == fg::State::kLost; }));
+  ASSERT_TRUE(on_clock([&] { return feed.state() == fg::State::kLost; }));
   // Before the reply's own deadline: the state comes from the clock.
-  static_assert(kLostAfter + 1.0 < std::chrono::duration<double>(fg::kReplyLimits.deadline).count());
-  EXPECT_LT(seconds_since(turned), kLostAfter + 1.0);
-  // Each request cut off at a limit or at the deadline, and tried again,
-  // for long enough that a reader without limits would have taken a
-  // gigabyte.
-  ASSERT_TRUE(eventually([&] { return feed.counters().failures >= 1 && seconds_since(turned) > 2; }));
+  static_assert(kLostAfter + std::chrono::seconds(1) < fg::kReplyLimits.deadline);
+  EXPECT_LT(clock.now() - turned, kLostAfter + std::chrono::seconds(1));
+  if (drip) {
+    EXPECT_EQ(feed.counters().failures, 0u) << "the reader is still inside the drip";
+    clock.advance(fg::kReplyLimits.deadline);
+  }
+  // Each request cut off and tried again (a drip at its deadline each time:
+  // the clock runs faster there).
+  ASSERT_TRUE(eventually_on(
+      clock, [&] { return feed.counters().failures >= 2; }, milliseconds(drip ? 50 : 10)));
+  if (!drip) {
+    EXPECT_LT(clock.now() - turned, fg::kReplyLimits.deadline) << "cut off at a size limit";
+  }
   EXPECT_EQ(feed.state(), fg::State::kLost);
   EXPECT_LT(peak_resident_mb() - before, kPeakGrowthMb);
 
@@ -1151,7 +1178,8 @@ TEST(FlightGearFeed, RecordedSessionFliesAgainWithoutFlightGear) {
     FakeFlightGear flightgear;
     flightgear.set("/controls/gear/brake-parking", 0);
     flightgear.set("/instrumentation/altimeter/setting-inhg", 30.12);
-    auto feed = std::make_shared<fg::Feed>(fg::Address{"127.0.0.1", flightgear.port()}, 50);
+    TestClock clock;
+    auto feed = std::make_shared<fg::Feed>(fg::Address{"127.0.0.1", flightgear.port()}, 50, 2.0, clock);
     host::live::Options options;
     options.host = host_test::options(false);
     options.layout = host::parse_layout(panel, "fg.cfg");
@@ -1165,10 +1193,9 @@ TEST(FlightGearFeed, RecordedSessionFliesAgainWithoutFlightGear) {
       session.step();
       fed.push_back(session.snapshot()->tokens);
     };
-    ASSERT_TRUE(eventually([&] {
-      update();
-      return session.snapshot()->source.connection == "live";
-    }));
+    ASSERT_TRUE(eventually_on(clock, [&] { return feed->latest().first > 0; }));
+    update();
+    ASSERT_EQ(session.snapshot()->source.connection, "live");
     // A turn through north in a climb, the bank swinging, a glideslope lost
     // for a while, and a click on the brake that FlightGear answers.
     for (int i = 0; i < 150; ++i) {
@@ -1181,10 +1208,15 @@ TEST(FlightGearFeed, RecordedSessionFliesAgainWithoutFlightGear) {
         const auto& brake = session.places()[0].rects.at(0);
         session.mouse(0, brake.x + 5, brake.y + 5, host::live::MouseAction::kPress, 1);
       }
+      // Each update with a line read after the last one.
+      const uint64_t taken = feed->latest().first;
+      ASSERT_TRUE(eventually_on(clock, [&] { return feed->latest().first > taken; }));
       update();
-      std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
-    ASSERT_EQ(fed.back().at(host::token::kParkingBrake), 32767);  // FlightGear pulled the brake
+    ASSERT_TRUE(eventually_on(clock, [&] {
+      update();
+      return fed.back().at(host::token::kParkingBrake) == 32767;
+    })) << "FlightGear pulled the brake";
     session.stop();
     feed->stop();
   }

@@ -77,6 +77,26 @@ TEST(ModuleWatch, ReportsAFileOnceItChangedAndHeldStill) {
   EXPECT_EQ(watch.changed(later(6300)), std::vector<std::string>{file});
 }
 
+// The quiet time is the watch's to be handed: none at all reports a change
+// at the first poll that sees it.
+TEST(ModuleWatch, HoldsAFileForTheQuietTimeItIsHanded) {
+  const fs::path folder = fresh_folder("module_watch_quiet");
+  const std::string file = (folder / "Veltrix_X.so").string();
+  write(file, "first");
+  const auto start = ModuleWatch::Clock::now();
+  const auto later = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+  ModuleWatch short_watch(std::chrono::milliseconds(40));
+  ModuleWatch no_wait(ModuleWatch::Clock::duration::zero());
+  short_watch.add(file);
+  no_wait.add(file);
+  write(file, "second, longer");
+  EXPECT_EQ(no_wait.changed(later(100)), std::vector<std::string>{file});
+  EXPECT_TRUE(short_watch.changed(later(100)).empty());
+  EXPECT_TRUE(short_watch.changed(later(139)).empty());
+  EXPECT_EQ(short_watch.changed(later(140)), std::vector<std::string>{file});
+  EXPECT_TRUE(no_wait.changed(later(200)).empty()) << "reported once";
+}
+
 // The inspector's records point at a module's variables: they go with the
 // version they point into.
 TEST(ReloadRecords, TheInspectorsRecordsOfTheOldVersionGo) {

@@ -44,12 +44,11 @@ Address parse_feed(const std::string& text) {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-void sleep_for(const std::atomic<bool>& stopping, double seconds) {
-  const auto until =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  while (!stopping && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// Held to a day, and no time at all for NaN, so that a rate of 0 (a period
+// without end) never meets the conversion to whole ticks.
+Clock::duration seconds(double count) {
+  const double held = count > 0 ? std::min(count, 86400.0) : 0.0;
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(held));
 }
 
 std::string json_path(const std::string& property) {
@@ -67,6 +66,8 @@ void initialise_curl() {
 // exchange), with kReplyLimits on every reply and an end to any exchange as
 // soon as `stopping` is set. libcurl's multi interface lets this thread
 // look at the clock and at `stopping` while it waits, whatever the peer does.
+// libcurl's own time-outs, on the steady clock, stand behind the deadline
+// read from `clock`.
 class Connection {
  public:
   struct Reply {
@@ -74,10 +75,11 @@ class Connection {
     std::string body;
   };
 
-  Connection(const Address& address, const std::atomic<bool>& stopping)
+  Connection(const Address& address, const Clock& clock, const std::atomic<bool>& stopping)
       : base_url_("http://" +
                   (address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host) +
                   ":" + std::to_string(address.port)),
+        clock_(clock),
         stopping_(stopping),
         multi_(curl_multi_init()),
         easy_(curl_easy_init()),
@@ -127,10 +129,10 @@ class Connection {
     if (multi_ == nullptr || easy_ == nullptr || json_headers_ == nullptr ||
         curl_multi_add_handle(multi_, easy_) != CURLM_OK)
       return std::nullopt;
-    const auto deadline = Clock::now() + kReplyLimits.deadline;
+    const auto deadline = clock_.now() + kReplyLimits.deadline;
     CURLcode result = CURLE_OPERATION_TIMEDOUT;  // unless libcurl reports the end
     int running = 1;
-    while (!stopping_ && Clock::now() < deadline) {
+    while (!stopping_ && clock_.now() < deadline) {
       if (curl_multi_perform(multi_, &running) != CURLM_OK) break;
       int queued = 0;
       while (const CURLMsg* message = curl_multi_info_read(multi_, &queued))
@@ -163,6 +165,7 @@ class Connection {
   }
 
   std::string base_url_;
+  const Clock& clock_;
   const std::atomic<bool>& stopping_;
   CURLM* multi_;
   CURL* easy_;
@@ -183,8 +186,8 @@ bool run_nasal(Connection& connection, const std::string& script) {
 
 // --- The feed's threads -----------------------------------------------------------
 
-Feed::Feed(Address address, double rate, double lost_after)
-    : address_(std::move(address)), rate_(rate), lost_after_(lost_after) {}
+Feed::Feed(Address address, double rate, double lost_after, const Clock& clock)
+    : address_(std::move(address)), rate_(rate), lost_after_(lost_after), clock_(clock) {}
 
 Feed::~Feed() { stop(); }
 
@@ -210,9 +213,9 @@ void Feed::stop() {
 }
 
 State Feed::state() const {
-  const Clock::rep arrived = line_arrived_.load();
+  const Clock::duration::rep arrived = line_arrived_.load();
   if (arrived == kNoLineYet) return State::kConnecting;
-  const auto age = Clock::now() - Clock::time_point(Clock::duration(arrived));
+  const auto age = clock_.now() - Clock::time_point(Clock::duration(arrived));
   return age < std::chrono::duration<double>(lost_after_) ? State::kLive : State::kLost;
 }
 
@@ -241,13 +244,13 @@ const char* Feed::send(uint32_t event, int32_t) {
 }
 
 void Feed::read_loop() {
-  Connection connection(address_, stopping_);
-  const double period = 1.0 / rate_;
-  const auto lost_after = std::chrono::duration<double>(lost_after_);
-  auto counter_changed = Clock::now();
+  Connection connection(address_, clock_, stopping_);
+  const Clock::duration period = seconds(1.0 / rate_);
+  const Clock::duration lost_after = seconds(lost_after_);
+  auto counter_changed = clock_.now();
   bool installed = false;
   while (!stopping_) {
-    const auto started = Clock::now();
+    const auto started = clock_.now();
     const auto reply = connection.get("/json/sim/panel-feed/line");
     if (!reply) {
       {
@@ -256,7 +259,7 @@ void Feed::read_loop() {
       }
       // No whole answer: a fresh connection after a pause.
       installed = false;
-      sleep_for(stopping_, 0.5);
+      clock_.sleep_for(seconds(0.5), stopping_);
       continue;
     }
     if (reply->status == 404 || (!installed && reply->status == 200)) {
@@ -267,7 +270,7 @@ void Feed::read_loop() {
         std::lock_guard lock(latest_mutex_);
         ++counters_.failures;
       }
-      counter_changed = Clock::now();
+      counter_changed = clock_.now();
     } else if (reply->status == 200) {
       auto parsed = parse_reply(reply->body);
       std::lock_guard lock(latest_mutex_);
@@ -277,7 +280,7 @@ void Feed::read_loop() {
         ++counters_.replies;
         if (parsed->first != last_counter_) {
           last_counter_ = parsed->first;
-          counter_changed = Clock::now();
+          counter_changed = clock_.now();
           latest_ = std::move(parsed->second);
           ++sequence_;
           line_arrived_ = counter_changed.time_since_epoch().count();
@@ -289,14 +292,13 @@ void Feed::read_loop() {
     }
     // A mirror whose counter stands still (FlightGear reset its Nasal) is
     // given the program again.
-    if (installed && Clock::now() - counter_changed > lost_after) installed = false;
-    const double spent = std::chrono::duration<double>(Clock::now() - started).count();
-    if (spent < period) sleep_for(stopping_, period - spent);
+    if (installed && clock_.now() - counter_changed > lost_after) installed = false;
+    clock_.sleep_until(started + period, stopping_);
   }
 }
 
 void Feed::write_loop() {
-  Connection connection(address_, stopping_);
+  Connection connection(address_, clock_, stopping_);
   // What the writer wrote last, per property, used while FlightGear's line
   // may not show it yet: a held trim switch steps from its own last write.
   struct Recent {
@@ -315,7 +317,7 @@ void Feed::write_loop() {
     for (uint32_t event : events) {
       if (stopping_) return;
       Line line = latest().second;
-      const auto now = Clock::now();
+      const auto now = clock_.now();
       for (const auto& [property, r] : recent) {
         const size_t i = property_index(property);
         if (i < line.size() && now - r.when < std::chrono::seconds(1)) line[i] = r.value;
@@ -331,7 +333,7 @@ void Feed::write_loop() {
           if (reply && reply->status == 404)
             ok = run_nasal(connection,
                            "setprop(\"" + w.property + "\", " + nlohmann::json(w.value).dump() + ");");
-          if (ok) recent[w.property] = {w.value, Clock::now()};
+          if (ok) recent[w.property] = {w.value, clock_.now()};
         } else {
           ok = run_nasal(connection, w.script);
         }

@@ -15,6 +15,9 @@
 // reply is bounded in size and in time (kReplyLimits), whatever FlightGear
 // sends, and the feed's state follows the clock: no new line for
 // `lost_after` seconds is lost, whatever the network threads are waiting on.
+// Every time the feed keeps (the state, the reply deadline, the pauses
+// between reads and before a new connection) is read from one Clock, the
+// steady clock unless a test hands in its own.
 //
 // The tables (flightgear_tables.h) say, for every token a gauge reads, which
 // FlightGear property it comes from, in which unit and with which conversion,
@@ -35,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/core/clock.h"
 #include "host/flightgear/flightgear_protocol.h"
 #include "host/flightgear/flightgear_tables.h"
 
@@ -78,8 +82,9 @@ struct Counters {
 class Feed {
  public:
   // `rate`: reads per second at most. `lost_after`: seconds without a new
-  // good line after which a live feed is lost.
-  explicit Feed(Address address, double rate = 30, double lost_after = 2.0);
+  // good line after which a live feed is lost. `clock` outlives the feed.
+  explicit Feed(Address address, double rate = 30, double lost_after = 2.0,
+                const Clock& clock = steady_clock());
   ~Feed();
   Feed(const Feed&) = delete;
   Feed& operator=(const Feed&) = delete;
@@ -110,11 +115,11 @@ class Feed {
   Address address_;
   double rate_;
   double lost_after_;
+  const Clock& clock_;
   std::atomic<bool> stopping_{false};
-  // When the newest line came (steady clock ticks), kNoLineYet before the first.
-  static constexpr std::chrono::steady_clock::rep kNoLineYet =
-      std::numeric_limits<std::chrono::steady_clock::rep>::min();
-  std::atomic<std::chrono::steady_clock::rep> line_arrived_{kNoLineYet};
+  // When the newest line came (ticks of clock_), kNoLineYet before the first.
+  static constexpr Clock::duration::rep kNoLineYet = std::numeric_limits<Clock::duration::rep>::min();
+  std::atomic<Clock::duration::rep> line_arrived_{kNoLineYet};
 
   mutable std::mutex latest_mutex_;
   Line latest_;

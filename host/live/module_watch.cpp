@@ -15,7 +15,7 @@ std::vector<std::string> ModuleWatch::changed(Clock::time_point now) {
       file.seen = stamp;
       file.since = now;
     }
-    if (!stamp || stamp == file.known || now - file.since < kQuiet) continue;
+    if (!stamp || stamp == file.known || now - file.since < quiet_) continue;
     file.known = stamp;
     changed.push_back(file.path);
   }

@@ -18,11 +18,15 @@ namespace host::live {
 // the folder's events would miss the last. A file that changed is reported
 // once it has held still for kQuiet, so that one caught while its linker
 // still writes it is taken whole; a file that is gone is reported when it is
-// back and still.
+// back and still. The time comes from the caller at each poll, so that a
+// test can hand it any time it likes.
 class ModuleWatch {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr Clock::duration kQuiet = std::chrono::milliseconds(250);
+
+  // `quiet`: how long a changed file must hold still to be reported.
+  explicit ModuleWatch(Clock::duration quiet = kQuiet) : quiet_(quiet) {}
 
   // Watches `path` from the state it is in now.
   void add(const std::string& path);
@@ -37,6 +41,7 @@ class ModuleWatch {
     std::optional<FileStamp> seen;   // as the last poll found it
     Clock::time_point since;         // when the last poll's stamp was first seen
   };
+  Clock::duration quiet_;
   std::vector<File> files_;
 };
 
