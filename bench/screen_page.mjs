@@ -58,15 +58,20 @@ async function control(body) {
   if (!answer.ok) throw new Error(`api/control ${JSON.stringify(body)}: ${answer.status} ${await answer.text()}`);
 }
 
+const state = async () => (await fetch(new URL('api/state', panelUrl))).json();
+
 async function fly(time) {
+  // The commands take effect together at the next update, in order: once
+  // the state shows the speed, it shows the flight started again too.
   await control({ action: 'restart' });
   await control({ speed: kFastSpeed });
   for (;;) {
-    const state = await (await fetch(new URL('api/state', panelUrl))).json();
-    if (state.time >= time) break;
+    const now = await state();
+    if (now.speed === kFastSpeed && now.time >= time) break;
     await new Promise((resolve) => setTimeout(resolve, kStatePollMs));
   }
   await control({ speed: 1 });
+  while ((await state()).speed !== 1) await new Promise((resolve) => setTimeout(resolve, kStatePollMs));
 }
 
 async function open(width, height, ratio) {

@@ -128,9 +128,11 @@ void print_screen_text(const ScreenFigures& s) {
                     f.floor_name.c_str());
     }
     char line[500];
-    std::snprintf(line, sizeof line, "  %-40s %8.4f %-5s   %-30s%s\n", name, f.value * scale,
+    std::snprintf(line, sizeof line, "  %-40s %8.4f %-5s   %-30s%s", name, f.value * scale,
                   bytes ? "MB/s" : "cores", target, floor);
-    std::cout << line;
+    std::string text = line;
+    text.erase(text.find_last_not_of(' ') + 1);
+    std::cout << text << "\n";
   }
   char over[80];
   std::snprintf(over, sizeof over, "  (each over %.1f s)\n", s.seconds);

@@ -155,7 +155,7 @@ std::string first_line(const std::string& text) { return text.substr(0, text.fin
 // The page driver, a node script talking one line a command.
 class PageDriver {
  public:
-  PageDriver(ChildProcess& node) : node_(node) {}
+  explicit PageDriver(ChildProcess& node) : node_(node) {}
 
   // The answer to `command`, which must start with `expected`.
   std::string ask(const std::string& command, const std::string& expected) {

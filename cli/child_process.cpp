@@ -11,8 +11,6 @@
 #include <cstring>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace cli {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool join_stderr, bool* missing) {
@@ -41,6 +39,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool join_stder
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const int failed = posix_spawnp(&pid_, args[0], &files, &attributes, args.data(), environ);
