@@ -259,29 +259,28 @@ ScreenFigures time_screen(const std::string& gauges_dir, const std::string& pane
     const double bytes = driver.bytes() - bytes_before;
     driver.ask("close", "closed");
     const double frame = i < floors.frame_seconds.size() ? floors.frame_seconds[i] : 0;
-    const ScreenFigure on_screen{.width = page.width, .height = page.height};
-    ScreenFigure f = on_screen;
-    f.name = "server, one page";
-    f.unit = "cores";
-    f.value = shown.server_cores;
-    f.target = page.server_cores;
-    f.floor = frame * ScreenFigures::kRate;
-    f.floor_name = "producing its frames at 30 a second";
-    out.figures.push_back(f);
-    f = on_screen;
-    f.name = "bytes a second to the page";
-    f.unit = "bytes a second";
-    f.value = bytes / shown.seconds;
-    f.target = page.bytes_a_second;
-    out.figures.push_back(f);
-    f = on_screen;
-    f.name = "browser, one page";
-    f.unit = "cores";
-    f.value = shown.browser_cores;
-    f.target = page.browser_cores;
-    f.floor = blank.browser_cores;
-    f.floor_name = "a blank page of that size";
-    out.figures.push_back(f);
+    out.figures.push_back({.name = "server, one page",
+                           .width = page.width,
+                           .height = page.height,
+                           .unit = "cores",
+                           .value = shown.server_cores,
+                           .target = page.server_cores,
+                           .floor = frame * ScreenFigures::kRate,
+                           .floor_name = frame > 0 ? "producing its frames at 30 a second" : ""});
+    out.figures.push_back({.name = "bytes a second to the page",
+                           .width = page.width,
+                           .height = page.height,
+                           .unit = "bytes a second",
+                           .value = bytes / shown.seconds,
+                           .target = page.bytes_a_second});
+    out.figures.push_back({.name = "browser, one page",
+                           .width = page.width,
+                           .height = page.height,
+                           .unit = "cores",
+                           .value = shown.browser_cores,
+                           .target = page.browser_cores,
+                           .floor = blank.browser_cores,
+                           .floor_name = "a blank page of that size"});
   }
   node.stop(0, std::chrono::seconds(30));  // the driver closes the browser at the end of its input
   server.stop(SIGTERM);

@@ -114,9 +114,9 @@ bool ChildProcess::send(const std::string& line) {
   const std::string text = line + "\n";
   size_t sent = 0;
   while (sent < text.size()) {
-    // MSG_NOSIGNAL is for sockets; a write to a pipe whose reader is gone
-    // would raise SIGPIPE, so the reader's end is checked by the write's
-    // error with the signal ignored for this thread's write only.
+    // A write to a pipe whose reader is gone raises SIGPIPE (MSG_NOSIGNAL
+    // is for sockets): the signal is blocked for this thread's write and
+    // taken back when it came, the write's error telling the child is gone.
     sigset_t pipe_signal, old;
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
@@ -141,15 +141,20 @@ void ChildProcess::stop(int signal, std::chrono::milliseconds grace) {
   if (pid_ > 0) {
     if (signal != 0) kill(pid_, signal);
     // It ends when its output does (or, for a child that passed its output
-    // on to its own children, when the grace runs out).
+    // on to its own children, when the grace runs out) and then exits.
+    const auto deadline = std::chrono::steady_clock::now() + grace;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait_for(lock, grace, [this] { return ended_; });
+      changed_.wait_until(lock, deadline, [this] { return ended_; });
     }
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
   }
