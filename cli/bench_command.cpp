@@ -3,7 +3,7 @@
 // of the two (the machines are shared and their speed varies; the ratios
 // hold still far better than the times).
 //
-//   panel bench [--panel FILE] [--frames N] [--json]
+//   panel bench [--panel FILE] [--frames N] [--screen] [--json]
 //
 // Every figure is the median over N frames (default 200) of the built-in
 // default flight from its lift-off on:
@@ -24,7 +24,12 @@
 //               missing modules, each at three sizes that double (the
 //               median of at most 5 runs), against the JSON library's
 //               plain parse and a look for each missing file
-//               (bench_readers.cpp).
+//               (bench_readers.cpp);
+//   screen      with --screen, a real panel serve and one page in headless
+//               Chromium at 1920 x 1080 and at 3840 x 2160: the server's and
+//               the browser's CPU and the bytes a second the page receives,
+//               beside their targets, and the server with no page open
+//               (bench_screen.cpp); skipped where node or Chromium is not.
 // Timings never gate a test; `.ci/run` only checks that the command runs.
 // The figures and their floors are in bench_figures.cpp, the module runs
 // in bench_runs.cpp and the report in bench_report.cpp.
@@ -39,6 +44,7 @@
 #include "cli/bench_readers.h"
 #include "cli/bench_report.h"
 #include "cli/bench_runs.h"
+#include "cli/bench_screen.h"
 #include "cli/bench_viewer.h"
 #include "cli/commands.h"
 #include "cli/options.h"
@@ -50,13 +56,35 @@ namespace {
 
 constexpr const Command& kCommand = command_named("bench");
 
+// The floors of the screen's figures from the figures already measured: the
+// logic cycle, and the viewer's frame on each of the screens' sizes.
+ScreenFloors screen_floors(const BenchReport& report) {
+  ScreenFloors floors;
+  for (const Figure& f : report.figures) {
+    if (f.group == "logic" && f.name.starts_with("cycle of all")) floors.cycle_seconds = f.seconds;
+  }
+  for (const ScreenPage& page : kScreenPages) {
+    double frame = 0;
+    for (const ViewerFigures& v : report.viewers) {
+      if (page.pixel_ratio == 1 && v.screen.width == page.width && v.screen.height == page.height)
+        frame = v.frame_seconds;
+    }
+    floors.frame_seconds.push_back(frame);
+  }
+  return floors;
+}
+
 }  // namespace
 
 int bench_command(const Invocation& invocation) {
   std::string panel_file, frames_text = "200";
-  bool json = false;
+  bool json = false, end_to_end = false;
   read_options(invocation.args,
-               {{"--panel", &panel_file}, {"--frames", &frames_text}, {"--json", nullptr, &json}}, kCommand);
+               {{"--panel", &panel_file},
+                {"--frames", &frames_text},
+                {"--screen", nullptr, &end_to_end},
+                {"--json", nullptr, &json}},
+               kCommand);
   const int frames = whole_number(frames_text, "--frames", 1, 100000);
   if (panel_file.empty()) panel_file = default_panel();
   const host::Layout layout = host::read_layout(panel_file);
@@ -87,6 +115,8 @@ int bench_command(const Invocation& invocation) {
   time_readers(invocation.gauges_dir, std::min(frames, 5), &report.figures);
   for (const ViewerScreen& screen : kViewerScreens)
     report.viewers.push_back(time_viewer(invocation.gauges_dir, layout, frames, screen));
+  if (end_to_end)
+    report.screen = time_screen(invocation.gauges_dir, panel_file, frames, screen_floors(report));
   if (json)
     print_json(report);
   else

@@ -74,6 +74,71 @@ void print_figures_json(const std::vector<Figure>& figures, const std::string& p
   std::cout << "]";
 }
 
+std::string number(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+// A number, or null where there is none (0).
+std::string json_or_null(double value) { return value > 0 ? number(value) : "null"; }
+
+void print_screen_json(const ScreenFigures& s) {
+  std::cout << ", \"screen\": {\"skipped\": " << (s.skipped.empty() ? "null" : host::json_string(s.skipped))
+            << ", \"rate\": " << ScreenFigures::kRate << ", \"seconds\": " << json_or_null(s.seconds)
+            << ", \"figures\": [";
+  for (size_t i = 0; i < s.figures.size(); ++i) {
+    const ScreenFigure& f = s.figures[i];
+    const std::string screen =
+        f.width ? "[" + std::to_string(f.width) + ", " + std::to_string(f.height) + "]" : "null";
+    std::cout << (i ? ", " : "") << "{\"name\": " << host::json_string(f.name) << ", \"screen\": " << screen
+              << ", \"unit\": " << host::json_string(f.unit) << ", \"value\": " << number(f.value)
+              << ", \"target\": " << json_or_null(f.target)
+              << ", \"target_ratio\": " << (f.target > 0 ? number(f.value / f.target) : "null")
+              << ", \"floor\": " << (f.floor_name.empty() ? "null" : number(f.floor))
+              << ", \"ratio\": " << (f.floor > 0 ? number(f.value / f.floor) : "null")
+              << ", \"floor_name\": " << host::json_string(f.floor_name) << "}";
+  }
+  std::cout << "]}";
+}
+
+void print_screen_text(const ScreenFigures& s) {
+  std::cout << "\nscreen end to end (panel serve at " << ScreenFigures::kRate
+            << " updates a second, the default flight from its lift-off, one page in headless Chromium)\n";
+  if (!s.skipped.empty()) {
+    std::cout << "  skipped: " << s.skipped << "\n";
+    return;
+  }
+  for (const ScreenFigure& f : s.figures) {
+    // Rates in MB (10^6 bytes) a second, shares of a core as they are.
+    const bool bytes = f.unit != "cores";
+    const double scale = bytes ? 1e-6 : 1;
+    char name[80], target[60] = "", floor[200] = "";
+    if (f.width)
+      std::snprintf(name, sizeof name, "%d x %d, %s", f.width, f.height, f.name.c_str());
+    else
+      std::snprintf(name, sizeof name, "%s", f.name.c_str());
+    if (f.target > 0)
+      std::snprintf(target, sizeof target, "target %8.3f   ratio %6.2f", f.target * scale,
+                    f.value / f.target);
+    if (!f.floor_name.empty()) {
+      char ratio[20] = "     -";
+      if (f.floor > 0) std::snprintf(ratio, sizeof ratio, "%6.2f", f.value / f.floor);
+      std::snprintf(floor, sizeof floor, "   floor %8.4f   ratio %s   (floor: %s)", f.floor * scale, ratio,
+                    f.floor_name.c_str());
+    }
+    char line[500];
+    std::snprintf(line, sizeof line, "  %-40s %8.4f %-5s   %-30s%s", name, f.value * scale,
+                  bytes ? "MB/s" : "cores", target, floor);
+    std::string text = line;
+    text.erase(text.find_last_not_of(' ') + 1);
+    std::cout << text << "\n";
+  }
+  char over[80];
+  std::snprintf(over, sizeof over, "  (each over %.1f s)\n", s.seconds);
+  std::cout << over;
+}
+
 }  // namespace
 
 void print_json(const BenchReport& r) {
@@ -91,7 +156,9 @@ void print_json(const BenchReport& r) {
                   v.seconds);
     std::cout << (i ? ", " : "") << numbers;
   }
-  std::cout << "]}\n";
+  std::cout << "]";
+  if (r.screen) print_screen_json(*r.screen);
+  std::cout << "}\n";
 }
 
 void print_text(const BenchReport& r) {
@@ -119,6 +186,7 @@ void print_text(const BenchReport& r) {
         v.seconds);
     std::cout << lines;
   }
+  if (r.screen) print_screen_text(*r.screen);
 }
 
 }  // namespace cli

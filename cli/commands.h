@@ -49,6 +49,8 @@ inline constexpr OptionHelp kBenchOptions[] = {
     {"--panel", "FILE",
      "the panel layout to time (default: the panels/default.cfg that comes with the program)"},
     {"--frames", "N", "frames per figure, from 1 to 100000 (default: 200)"},
+    {"--screen", "",
+     "also measure a real panel serve with one page in headless Chromium at 1920 x 1080 and 3840 x 2160"},
     {"--json", "", "print the figures as JSON instead of a table"},
 };
 inline constexpr OptionHelp kServeOptions[] = {
@@ -79,8 +81,8 @@ inline constexpr Command kCommands[] = {
     {"render",
      "[--panel FILE [--window N] | --gauge MODULE] [--scenario FILE] [--scale S] [--overlay] --out FILE.png",
      "draw the panel or one gauge as a PNG", kRenderOptions, render_command},
-    {"bench", "[--panel FILE] [--frames N] [--json]", "time the per-frame work against floors", kBenchOptions,
-     bench_command},
+    {"bench", "[--panel FILE] [--frames N] [--screen] [--json]", "time the per-frame work against floors",
+     kBenchOptions, bench_command},
     {"serve",
      "[--panel FILE] [--flight FILE | --feed flightgear[:HOST:PORT]] [--record FILE] [--bind 127.0.0.1] "
      "[--port 8080] [--rate 18] [--allow-host NAME]... [--watch] [--bindings FILE]",

@@ -1,6 +1,7 @@
 // `panel bench` as a user runs it, in its shortest form: every gauge of the
 // panel gets its logic and drawing figures, each with a floor and a ratio,
-// and the viewer its frame cost, frame rate and CPU share;
+// and the viewer its frame cost, frame rate and CPU share; with --screen a
+// real server and page in Chromium their CPU and bytes a second;
 // bad arguments give one line and a non-zero exit. Its timings are never
 // checked here.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -91,6 +93,54 @@ TEST(BenchCommand, GivesEveryGaugeItsFiguresBesideTheirFloors) {
     EXPECT_TRUE(logic.contains(module)) << module;
     EXPECT_TRUE(drawing.contains(module)) << module;
   }
+}
+
+// With --screen, a real panel serve and real pages in Chromium: the server
+// with no page, and for each screen the server's and the browser's CPU and
+// the bytes the page received, each beside its target and floor.
+TEST(BenchCommand, MeasuresAScreenEndToEnd) {
+  if (access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "Chromium is not installed";
+  const Output run = panel("bench --frames 1 --screen --json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json screen = nlohmann::json::parse(run.out)["screen"];
+  if (!screen["skipped"].is_null()) GTEST_SKIP() << screen["skipped"].get<std::string>();
+  EXPECT_EQ(screen["rate"], 30);
+  EXPECT_GE(screen["seconds"].get<double>(), 1);
+  std::map<std::string, nlohmann::json> figures;  // by screen and name
+  for (const auto& f : screen["figures"]) {
+    const std::string key = f["screen"].is_null() ? "" : f["screen"].dump();
+    figures[key + " " + f["name"].get<std::string>()] = f;
+    if (!f["ratio"].is_null()) {
+      EXPECT_NEAR(f["ratio"].get<double>(), f["value"].get<double>() / f["floor"].get<double>(), 1e-3);
+    }
+    if (!f["target"].is_null()) {
+      EXPECT_NEAR(f["target_ratio"].get<double>(), f["value"].get<double>() / f["target"].get<double>(),
+                  1e-3);
+    }
+  }
+  ASSERT_EQ(figures.size(), 7u) << screen.dump();
+  const nlohmann::json& alone = figures[" server, no page open"];
+  EXPECT_EQ(alone["target"], 0.005);
+  EXPECT_GE(alone["value"].get<double>(), 0);
+  EXPECT_GT(alone["floor"].get<double>(), 0);  // the logic cycle's own cost
+  struct Expected {
+    const char* screen;
+    double browser_target;
+  };
+  for (const Expected& e : {Expected{"[1920,1080]", 0.20}, Expected{"[3840,2160]", 0.40}}) {
+    const std::string at = std::string(e.screen) + " ";
+    // A page that shows the flight costs both sides something and receives
+    // its pictures; a blank page beside it is the browser's floor.
+    EXPECT_GT(figures[at + "server, one page"]["value"].get<double>(), 0) << e.screen;
+    EXPECT_GT(figures[at + "server, one page"]["floor"].get<double>(), 0) << e.screen;
+    EXPECT_GT(figures[at + "bytes a second to the page"]["value"].get<double>(), 10000) << e.screen;
+    EXPECT_EQ(figures[at + "bytes a second to the page"]["unit"], "bytes a second");
+    const nlohmann::json& browser = figures[at + "browser, one page"];
+    EXPECT_GT(browser["value"].get<double>(), browser["floor"].get<double>()) << e.screen;
+    EXPECT_EQ(browser["target"], e.browser_target);
+  }
+  EXPECT_EQ(figures["[3840,2160] server, one page"]["target"], 0.12);
+  EXPECT_EQ(figures["[3840,2160] bytes a second to the page"]["target"], 1.6e6);
 }
 
 TEST(BenchCommand, BadArgumentsGiveOneLine) {
