@@ -32,6 +32,8 @@
 #include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/drawing/layout.h"
+#include "host/flight_files/flight_reader.h"
+#include "host/flight_files/interpolation.h"
 #include "host/flight_files/recorder.h"
 #include "host/flightgear/feed_source.h"
 #include "host/flightgear/radio_words.h"

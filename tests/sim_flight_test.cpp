@@ -15,7 +15,9 @@
 #include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/drawing/render.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_reader.h"
+#include "host/flight_files/interpolation.h"
+#include "host/flight_files/player.h"
 #include "support/json/json_reader.h"
 #include "tests/host_test_support.h"
 

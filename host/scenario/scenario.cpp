@@ -11,7 +11,8 @@
 
 #include "host/aircraft/sim.h"
 #include "host/core/token_table.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_reader.h"
+#include "host/flight_files/player.h"
 #include "support/files/bounded_file.h"
 #include "support/json/json_message.h"
 #include "support/json/json_reader.h"
