@@ -72,13 +72,9 @@ void FlightSource::write(Host& host) {
 
 void FlightSource::answer(Host& host, uint32_t event, int32_t /*value*/) {
   if (!flying_ && host.token(token::kOnGround) == 0 && takes_over(event)) take_over(host);
-  const double pressure = player_.flight().sea_level_pressure;
-  if (!flying_) {
-    sim::act(host, event, pressure);  // the script's modes, as its lights show them
-    return;
-  }
-  sim::change(host, event, pressure);
-  if (autopilot_.press(host, event)) autopilot_.write(host, flown_);
+  // While the script plays, its modes are the ones its lights show; once
+  // flown, the autopilot's own.
+  sim::answer(host, event, player_.flight().sea_level_pressure, flying_ ? &autopilot_ : nullptr, flown_);
 }
 
 const char* FlightSource::role(uint32_t event) const {
