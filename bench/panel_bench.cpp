@@ -80,7 +80,8 @@ void BM_LiveUpdateOfTheDefaultPanel(benchmark::State& state) {
   host::live::Options options;
   options.host.gauges_dir = GAUGES_DIR;
   options.layout = host::read_layout(DEFAULT_PANEL);
-  options.source = std::make_unique<host::FlightSource>(host::flight::default_flight());
+  options.source =
+      std::make_unique<host::FlightSource>(host::flight::default_flight(), host::flight::default_path());
   host::live::Session session(std::move(options));
   session.speed(8);  // through the flight's phases, the climb and turns included
   for (auto _ : state) session.step();

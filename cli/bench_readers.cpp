@@ -8,7 +8,7 @@
 
 #include "cli/median.h"
 #include "host/drawing/layout.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_reader.h"
 #include "support/json/json_reader.h"
 
 namespace cli {

@@ -12,7 +12,7 @@
 #include "host/core/host.h"
 #include "host/core/token_table.h"
 #include "host/drawing/layout.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/player.h"
 
 namespace cli {
 

@@ -126,7 +126,8 @@ ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& lay
   host::live::Options options;
   options.host.gauges_dir = gauges_dir;
   options.layout = layout;
-  options.source = std::make_unique<host::FlightSource>(host::flight::default_flight());
+  options.source =
+      std::make_unique<host::FlightSource>(host::flight::default_flight(), host::flight::default_path());
   options.rate = ViewerFigures::kRate;
   host::live::Session session(std::move(options));
   // The page's view of the window while the frames are stepped here; the

@@ -8,7 +8,7 @@
 #include "cli/commands.h"
 #include "host/aircraft/default_flight.h"
 #include "host/aircraft/flight_check.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_reader.h"
 
 namespace cli {
 

@@ -22,11 +22,13 @@
 #include <filesystem>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "host/aircraft/default_flight.h"
 #include "host/drawing/layout.h"
+#include "host/flight_files/flight_reader.h"
 #include "host/flight_files/recorder.h"
 #include "host/flightgear/feed_source.h"
 #include "host/live/bindings.h"
@@ -83,11 +85,13 @@ int serve_command(const Invocation& invocation) {
     source =
         "fed by FlightGear at " + live_feed->address().host + ":" + std::to_string(live_feed->address().port);
   } else {
-    host::flight::Flight flight =
-        flight_file.empty() ? host::flight::default_flight() : host::flight::load(flight_file);
+    // The built-in flight comes with the path its aircraft flies; a flight file without one.
+    const bool built_in = flight_file.empty();
+    host::flight::Flight flight = built_in ? host::flight::default_flight() : host::flight::load(flight_file);
     source = flight.name + " flight";
     sea_level_pressure = flight.sea_level_pressure;
-    options.source = std::make_unique<host::FlightSource>(std::move(flight));
+    options.source = std::make_unique<host::FlightSource>(
+        std::move(flight), built_in ? host::flight::default_path() : std::vector<host::flight::Position>{});
   }
   if (!record_file.empty()) {
     options.recorder = std::make_unique<host::flight::Recorder>(

@@ -30,7 +30,7 @@ set(include_graph
   "^host/aircraft/                    : host/flight_files host/core support/units support/text"
   "^host/sources/                     : host/aircraft host/flight_files host/core support/json support/text"
   "^host/flightgear/                  : host/sources host/core support/units support/text support/json"
-  "^host/scenario/                    : host/aircraft host/flight_files host/core support/text support/json support/files"
+  "^host/scenario/                    : host/sources host/aircraft host/flight_files host/core support/text support/json support/files"
   "^host/live/                        : host/drawing host/sources host/flight_files host/core support/text support/json"
   # On top of the host: the command, the benchmarks, the fuzz targets, the
   # tests. The command and the benchmarks time the framework's formatting.

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "host/drawing/layout.h"
+#include "host/flight_files/flight_reader.h"
 #include "host/live/live.h"
 #include "host/live/live_server.h"
 #include "host/sources/flight_source.h"

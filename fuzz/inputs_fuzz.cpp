@@ -14,7 +14,8 @@
 
 #include "host/core/host.h"
 #include "host/drawing/layout.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_reader.h"
+#include "host/flight_files/player.h"
 #include "host/scenario/scenario.h"
 #include "support/bitmaps/bmp.h"
 

@@ -32,6 +32,8 @@
 #include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/drawing/layout.h"
+#include "host/flight_files/flight_reader.h"
+#include "host/flight_files/interpolation.h"
 #include "host/flight_files/recorder.h"
 #include "host/flightgear/feed_source.h"
 #include "host/flightgear/flightgear_radios.h"
@@ -577,7 +579,7 @@ TEST(FlightGearWrites, EachCommandDoesWhatTheSimModelDoes) {
       if (c.action == fg::Action::kButton || c.action == fg::Action::kButtonWhen) continue;  // runs a script
       const char* control = host::key_event::find(c.event)->control;
       for (const auto& [token, value] : fg::token_values(line)) host.set_token(token, value);
-      ASSERT_TRUE(host::sim::act(host, c.event, sea_level_pressure))
+      ASSERT_TRUE(host::sim::answer(host, c.event, sea_level_pressure))
           << control << ": the sim model has no answer";
       const auto writes = fg::plan(c.event, line);
       ASSERT_FALSE(writes.empty()) << control << ": the state lacks its property";

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/core/token_table.h"
 #include "host/scenario/scenario.h"
 #include "tests/host_test_support.h"
 
@@ -450,6 +452,80 @@ TEST(PanelCommand, DescribeEveryKindOfElement) {
 }
 
 }  // namespace
+
+// The autopilot panel's HDG button (its rectangle, 1-based) and, by chain
+// position, its heading bug readout and the lights of the modes below.
+constexpr int kHdgButton = 14;
+constexpr int kBugReadout = 15;
+constexpr int kFdLight = 2, kHdgLight = 6;
+constexpr std::pair<int, const char*> kLights[] = {{2, "FD"}, {3, "AP"}, {5, "NAV"}, {6, "HDG"}, {9, "LVL"}};
+
+// A scenario's flight plays as the page plays it: in the air a press on the
+// autopilot takes the script over, so that its later selections are not
+// written and the flight model flies the mode the pilot selected; on the
+// water the script plays on.
+TEST(Scenario, APressInTheAirTakesTheFlightOver) {
+  struct Case {
+    const char* what;
+    int on_water;
+    bool taken_over;
+  };
+  for (const Case& c : {Case{"in the air", 0, true}, Case{"on the water", 1, false}}) {
+    // Cruising east at 3000 ft with the bug on the heading; the script turns
+    // south and sets the bug to 270 at 10 s.
+    const auto flight = write_temp("cruise.flight.json", R"({"keyframes": [
+        {"t": 0, "tokens": {"61": 150, "64": 0.235, "800": 9, "74": 3000, "556": 0, "84": 90},
+         "set": {"60": )" + std::to_string(c.on_water) + R"(, "769": 1, "107": 90, "109": 3000}},
+        {"t": 10, "set": {"107": 270}},
+        {"t": 20, "tokens": {"84": 180}}, {"t": 30}]})");
+    std::ostringstream out;
+    const std::unique_ptr<host::Host> host = host::run_scenario_kept(
+        R"({"modules": ["Veltrix_Autopilot"], "flight": ")" + flight.string() + R"(", "sim": true,
+            "steps": [{"fly": 2}, {"click": {"module": "Veltrix_Autopilot", "rect": )" +
+            std::to_string(kHdgButton) + R"(}}, {"fly": 10}]})",
+        options(false), nullptr, out);
+    host::Gauge& panel = host->gauge("Veltrix_Autopilot");
+    // Either way the mode logic answers the press: HDG on the director.
+    EXPECT_EQ(host_test::element(panel, kFdLight).value, 1) << c.what;
+    EXPECT_EQ(host_test::element(panel, kHdgLight).value, 1) << c.what;
+    const double heading = host->token(host::token::kHeading);
+    if (c.taken_over) {
+      EXPECT_EQ(host_test::element(panel, kBugReadout).text, "090") << "the script's bug not written";
+      EXPECT_NEAR(heading, 90, 3) << "flown on the bug, not turned by the script";
+    } else {
+      EXPECT_EQ(host_test::element(panel, kBugReadout).text, "270") << "the script's bug at 10 s";
+      EXPECT_NEAR(heading, 148.3, 0.5) << "the script's turn at 12 s";
+    }
+    host->kill();
+    std::filesystem::remove(flight);
+  }
+}
+
+// The lights of a scenario's flight show what the mode logic makes of its
+// selections, as on the page: with the autopilot and the director off no
+// mode is lit, and the autopilot on with no lateral mode flies LVL.
+TEST(Scenario, AFlightsLightsShowOneModeOfEachGroup) {
+  const auto flight = write_temp("lights.flight.json", R"({"keyframes": [
+      {"t": 0, "set": {"769": 1, "103": 0, "792": 0, "106": 1, "105": 1}},
+      {"t": 1, "set": {"103": 1, "106": 0, "105": 0}}, {"t": 2}]})");
+  std::ostringstream out;
+  host::run_scenario(R"({"modules": ["Veltrix_Autopilot"], "flight": ")" + flight.string() + R"(",
+      "steps": [{"fly": 0.5}, {"dump": "off"}, {"fly": 1}, {"dump": "on"}]})",
+                     options(false), out);
+  std::istringstream lines(out.str());
+  const auto lit = [](const std::string& line) {
+    const nlohmann::json dump = nlohmann::json::parse(line);
+    std::string shown;
+    for (const auto& [element, name] : kLights)
+      if (dump["gauges"]["Veltrix_Autopilot"][element - 1]["value"] == 1) shown += std::string(" ") + name;
+    return shown;
+  };
+  std::string off, on;
+  ASSERT_TRUE(std::getline(lines, off) && std::getline(lines, on)) << out.str();
+  EXPECT_EQ(lit(off), "") << "the script's HDG and NAV with the autopilot and the director off";
+  EXPECT_EQ(lit(on), " AP LVL");
+  std::filesystem::remove(flight);
+}
 
 // A scenario flown from a recording: "fly" plays its tokens and selections
 // update by update, and with "expect_events" the key events the gauges send

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "host/drawing/layout.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_reader.h"
 #include "host/live/call_records.h"
 #include "host/live/live.h"
 #include "host/live/live_server.h"

@@ -27,6 +27,8 @@
 #include "host/core/token_table.h"
 #include "host/drawing/layout.h"
 #include "host/drawing/render.h"
+#include "host/flight_files/flight_reader.h"
+#include "host/flight_files/interpolation.h"
 #include "host/flight_files/recorder.h"
 #include "host/live/call_records.h"
 #include "host/live/live_server.h"
@@ -1140,7 +1142,8 @@ TEST(LiveSession, HourOfTheBuiltInFlightRecordedAndFlownAgain) {
     host::live::Options options;
     options.host = host_test::options(false);
     options.layout = host::parse_layout(panel, "hour.cfg");
-    options.source = std::make_unique<host::FlightSource>(host::flight::default_flight());
+    options.source =
+        std::make_unique<host::FlightSource>(host::flight::default_flight(), host::flight::default_path());
     options.recorder = std::make_unique<host::flight::Recorder>(file, host::flight::Recorder::Settings{});
     host::live::Session session(std::move(options));
     ASSERT_TRUE(session.speed(64));

@@ -17,7 +17,7 @@
 #include "host/drawing/gauge_layer.h"
 #include "host/drawing/layout.h"
 #include "host/drawing/render.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/player.h"
 
 namespace {
 

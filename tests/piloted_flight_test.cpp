@@ -18,7 +18,7 @@
 #include "host/core/host.h"
 #include "host/core/key_events.h"
 #include "host/core/token_table.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_reader.h"
 #include "host/flight_files/recorder.h"
 #include "host/sources/flight_source.h"
 #include "support/units/air_data.h"
@@ -143,7 +143,7 @@ class Flying : public ::testing::Test {
   }
 
   Host host{host_test::options(false)};
-  FlightSource flight{built_in()};
+  FlightSource flight{built_in(), host::flight::default_path()};
   host::Gauge* panel = nullptr;
   std::vector<std::map<uint32_t, double>> moments;
   int flown_updates = 0;

@@ -19,7 +19,7 @@
 #include "host/core/host.h"
 #include "host/core/key_events.h"
 #include "host/core/token_table.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/interpolation.h"
 #include "host/sources/flight_source.h"
 #include "support/units/radio_words.h"
 #include "tests/gauge_test.h"
@@ -271,7 +271,7 @@ TEST(VorNeedle, ReadsTheCourseOnTheSideOfTheStationTheAircraftIs) {
 // script's tokens.
 TEST(ScriptedReceivers, FollowWhatIsTuned) {
   host::Host host(host_test::options(false));
-  host::FlightSource flight(host::flight::default_flight());
+  host::FlightSource flight(host::flight::default_flight(), host::flight::default_path());
   host.set_key_event_sink(std::make_unique<host::SourceAnswers>(host, flight));
   flight.restart(host);
   const auto update = [&](double seconds) {

@@ -20,8 +20,9 @@
 #include "host/aircraft/default_flight.h"
 #include "host/core/key_events.h"
 #include "host/core/token_table.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_reader.h"
 #include "host/flight_files/flight_writer.h"
+#include "host/flight_files/interpolation.h"
 #include "host/flight_files/recorder.h"
 #include "support/units/air_data.h"
 

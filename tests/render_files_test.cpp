@@ -20,7 +20,7 @@
 #include "host/core/host.h"
 #include "host/drawing/layout.h"
 #include "host/drawing/render.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_reader.h"
 #include "support/files/bounded_file.h"
 
 namespace {

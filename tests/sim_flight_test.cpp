@@ -15,7 +15,9 @@
 #include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/drawing/render.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_reader.h"
+#include "host/flight_files/interpolation.h"
+#include "host/flight_files/player.h"
 #include "support/json/json_reader.h"
 #include "support/units/air_data.h"
 #include "tests/host_test_support.h"
@@ -131,7 +133,7 @@ TEST(SimModel, EventsWithoutARoleChangeNothing) {
   // The brake help axes and the disconnect events other than AP and FD.
   for (uint32_t event : {65786u, 65820u, 65821u, 65819u, 65815u, 65814u, 65818u, 65817u, 66070u, 66104u}) {
     EXPECT_EQ(host::sim::find(event), nullptr) << event;
-    EXPECT_FALSE(host::sim::act(host, event)) << event;
+    EXPECT_FALSE(host::sim::answer(host, event)) << event;
   }
   EXPECT_EQ(host.token(103), 1);
   EXPECT_EQ(host.events().size(), 0u);

@@ -164,7 +164,8 @@ gauge02=Veltrix_waterrudder, 350,0
 gauge03=Veltrix_utils, 0,120
 )",
                                       "soak.cfg");
-  options.source = std::make_unique<host::FlightSource>(host::flight::default_flight());
+  options.source =
+      std::make_unique<host::FlightSource>(host::flight::default_flight(), host::flight::default_path());
   host::live::Session session(std::move(options));
 
   struct Target {

@@ -356,12 +356,4 @@ void Autopilot::write(Host& host, double time) const {
   light(token::kMachHold, vertical_ == Vertical::kMach);
 }
 
-bool press_on_lights(Host& host, uint32_t event) {
-  Autopilot autopilot;
-  autopilot.adopt(host);
-  if (!autopilot.press(host, event)) return false;
-  autopilot.write(host, 0);
-  return true;
-}
-
 }  // namespace host::autopilot

@@ -158,8 +158,4 @@ double capture_vs(double to_go);
 inline constexpr double kFlareHeight = 40;  // feet
 double flare_vs(double height_ft);
 
-// The autopilot's answer to one event from the lights alone (a sim model
-// without a flight: scenarios): adopt, press, write.
-bool press_on_lights(Host& host, uint32_t event);
-
 }  // namespace host::autopilot

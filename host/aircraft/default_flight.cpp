@@ -16,12 +16,14 @@
 #include <initializer_list>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "host/aircraft/aircraft_tokens.h"
 #include "host/aircraft/autopilot.h"
 #include "host/aircraft/flight_model.h"
 #include "host/aircraft/nav_table.h"
 #include "host/core/token_table.h"
+#include "host/flight_files/interpolation.h"
 #include "support/units/air_data.h"
 #include "support/units/radio_words.h"
 
@@ -353,8 +355,9 @@ constexpr double kSample = 0.5;  // seconds between the keys of the flown tokens
 
 // Flies the model from 0 to `end` (or to the touchdown when `end` is 0) and
 // returns the touchdown time; with `flight`, adds the flown tokens as tracks
-// and the marker beacons as selections.
-double fly(const std::vector<Guidance>& guidance, const Controls& controls, double end, Flight* flight) {
+// and the marker beacons as selections, and the aircraft's positions to `path`.
+double fly(const std::vector<Guidance>& guidance, const Controls& controls, double end, Flight* flight,
+           std::vector<Position>* path = nullptr) {
   Model model(guidance, controls);
   std::map<uint32_t, Track> tracks;
   std::map<uint32_t, double> shown_flags;
@@ -367,7 +370,7 @@ double fly(const std::vector<Guidance>& guidance, const Controls& controls, doub
       Values v;
       add_state(v, t, model.state(), model.moment(t));
       const bool key = i % samples_per_key == 0;
-      if (key) flight->path.push_back({t, model.state().at.east, model.state().at.north});
+      if (key && path) path->push_back({t, model.state().at.east, model.state().at.north});
       for (const auto& [token, value] : v) {
         if (is_receiver_flag(token)) {
           const auto shown = shown_flags.find(token);
@@ -392,9 +395,13 @@ double fly(const std::vector<Guidance>& guidance, const Controls& controls, doub
   return model.touchdown();
 }
 
-}  // namespace
+// The built-in flight and the path its aircraft flies, flown once.
+struct BuiltIn {
+  Flight flight;
+  std::vector<Position> path;
+};
 
-Flight default_flight() {
+BuiltIn fly_built_in() {
   // The path: airspeed and attitude keyframes, and the guidance of each leg.
   Controls c;
   c.at(0, 0, 0, 0);
@@ -642,10 +649,33 @@ Flight default_flight() {
     engine(f, kOff);
     tokens(f, {{token::kLeftTank, 150}, {token::kRightTank, 146}, {token::kFuelQuantity, 1335}});
   }
-  Flight flight = s.build(td + 70);
-  fly(guidance, c, flight.duration, &flight);
-  prepare(flight);
-  return flight;
+  BuiltIn built{s.build(td + 70), {}};
+  fly(guidance, c, built.flight.duration, &built.flight, &built.path);
+  prepare(built.flight);
+  return built;
+}
+
+const BuiltIn& built_in() {
+  static const BuiltIn built = fly_built_in();
+  return built;
+}
+
+}  // namespace
+
+Flight default_flight() { return built_in().flight; }
+
+const std::vector<Position>& default_path() { return built_in().path; }
+
+Position position_at(const std::vector<Position>& path, double time) {
+  if (path.empty()) return {time, 0, 0};
+  const auto next = std::upper_bound(path.begin(), path.end(), time,
+                                     [](double t, const Position& at) { return t < at.time; });
+  if (next == path.begin()) return path.front();
+  if (next == path.end()) return path.back();
+  const Position& a = *(next - 1);
+  const Position& b = *next;
+  const double f = (time - a.time) / (b.time - a.time);
+  return {time, a.east + f * (b.east - a.east), a.north + f * (b.north - a.north)};
 }
 
 }  // namespace host::flight

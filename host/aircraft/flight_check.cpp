@@ -10,6 +10,7 @@
 #include "host/aircraft/nav_table.h"
 #include "host/core/host.h"
 #include "host/core/token_table.h"
+#include "host/flight_files/player.h"
 #include "support/units/air_data.h"
 
 namespace host::flight {

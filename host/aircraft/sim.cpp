@@ -73,18 +73,16 @@ const Rule* find(uint32_t event) {
   return row != nullptr && row->effect != Effect::kNone ? row : nullptr;
 }
 
-bool change(Host& host, uint32_t event, double sea_level_pressure) {
+bool answer(Host& host, uint32_t event, double sea_level_pressure, autopilot::Autopilot* flying,
+            double time) {
   const Rule* rule = find(event);
   if (rule == nullptr) return false;
   apply(host, *rule, sea_level_pressure);
-  return true;
-}
-
-bool act(Host& host, uint32_t event, double sea_level_pressure) {
-  if (!change(host, event, sea_level_pressure)) return false;
-  // The autopilot's buttons, and ALT engaged by the vertical-speed knob,
-  // from the modes its lights show.
-  autopilot::press_on_lights(host, event);
+  // The autopilot's buttons, and ALT engaged by the vertical-speed knob.
+  autopilot::Autopilot from_lights;
+  autopilot::Autopilot& modes = flying != nullptr ? *flying : from_lights;
+  if (flying == nullptr) from_lights.adopt(host);
+  if (modes.press(host, event)) modes.write(host, flying != nullptr ? time : 0);
   return true;
 }
 

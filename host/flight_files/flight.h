@@ -1,6 +1,7 @@
-// Scripted flights: token values over time for the live viewer. A flight is
-// a list of keyframes; the built-in default flight and flight files
-// (scenarios/*.flight.json) share the format:
+// Scripted flights: token values over time, as a flight file holds them. A
+// flight is a list of keyframes; the built-in flight and flight files
+// (scenarios/*.flight.json) share the format (flight_reader.h reads it,
+// flight_writer.h writes it, player.h plays it):
 //
 //   {"description": "A short hop over the bay",
 //    "duration": 120,                      // seconds; the flight loops (default: the last keyframe)
@@ -40,8 +41,6 @@
 #include "support/units/air_data.h"
 
 namespace host {
-
-class Host;
 
 namespace flight {
 
@@ -89,14 +88,6 @@ struct Clock {
   int day = 21;
 };
 
-// Where the aircraft is, nautical miles east and north of the flight's start
-// (the built-in flight's path, for the flight model to take over from).
-struct Position {
-  double time;
-  double east;
-  double north;
-};
-
 struct Flight {
   std::string name;  // "default" or the file name
   std::string description;
@@ -107,85 +98,6 @@ struct Flight {
   std::vector<Selection> selections;  // by time, in file order within a time
   std::vector<Phase> phases;          // by time
   std::vector<Event> events;          // by time, in file order within a time
-  std::vector<Position> path;         // by time; empty for flight files
-};
-
-// Where the flight's aircraft is at `time`; the start for a flight without a path.
-Position position_at(const Flight& flight, double time);
-
-// What a flight file may hold at most: its size, and the length of its
-// texts (a phase name goes out to every page at every update).
-constexpr size_t kFlightFileLimit = size_t{16} << 20;
-constexpr size_t kPhaseNameLimit = 64;          // bytes of UTF-8
-constexpr size_t kDescriptionLimit = 16 << 10;  // bytes of UTF-8
-
-// Reads a flight; throws FlightError ("file: keyframe 3: …"). load() reads
-// a regular file or a stream, no more than kFlightFileLimit bytes.
-Flight parse(const std::string& json_text, const std::string& file_name);
-Flight load(const std::string& path);
-
-// Whether a token is an angle that wraps, and its full turn (360 or 2π; 0 if not).
-double full_turn(uint32_t token);
-
-// A track's value at `time` (the track must have been prepared).
-double value_at(const Track& track, double time);
-
-// The pieces of that interpolation, for a writer that must know exactly
-// what the reader will make of its keys.
-//
-// The rate of change from key `a` to key `b`; NaN when either value is no
-// finite number.
-double secant(const Key& a, const Key& b);
-// The slope at a key between the secants before and after it: 0 where the
-// value turns (or a secant is NaN), else their harmonic mean, which keeps
-// the cubic monotone. The first and last keys of a track have slope 0.
-double key_slope(double before, double after);
-// The value at `time` between keys `a` and `b` with their slopes: the cubic,
-// or a's value held when either value is no finite number.
-double between(const Key& a, const Key& b, double slope_a, double slope_b, double time);
-// An angle's key value turned the short way round from the previous key's
-// (already so turned) value; values that are no finite number stay as they are.
-double unwrapped(double value, double previous, double full_turn);
-
-// Computes the slopes of one track (its keys ascending in time).
-void prepare(Track& track);
-// Sorts keys and computes the slopes of every track; checks the flight.
-void prepare(Flight& flight);
-
-// Plays a flight into a host: the aircraft's state at every update, the
-// pilot's selections as the flight passes them, the clock tokens from the
-// flight's time of day and the simulator's update counter (token 1).
-class Player {
- public:
-  explicit Player(Flight flight);
-
-  // Back to the start: time 0, every selection of time 0 written (and the
-  // altimeter set to the sea-level pressure when the flight never sets it).
-  void restart(Host& host);
-  // Moves the flight on by `seconds` (looping at its end, where it starts
-  // over as restart does) and writes the selections passed on the way.
-  void advance(Host& host, double seconds);
-  // Writes the aircraft's state and the clock at the current time, and
-  // counts token 1 up by one.
-  void write(Host& host);
-  // Stops the script where it is: from now on the flight's time and its
-  // tokens stand still, the clock goes on, and no more selections are
-  // written (until restart).
-  void hold() { held_ = true; }
-  bool held() const { return held_; }
-
-  double time() const { return time_; }
-  const std::string& phase() const;
-  const Flight& flight() const { return flight_; }
-
- private:
-  void write_selections(Host& host, double from, double to, bool include_from);
-
-  Flight flight_;
-  double time_ = 0;
-  double counter_ = 0;
-  bool held_ = false;
-  double held_for_ = 0;  // seconds since the script stopped
 };
 
 }  // namespace flight

@@ -1,4 +1,4 @@
-// Writing flight files, in the format the flight reader (flight.h) reads.
+// Writing flight files, in the format the flight reader (flight_reader.h) reads.
 // A file is written in three pieces, so that a recording can write its
 // keyframes as they come and close the file at any point: the head (the
 // flight's description, clock and sea-level pressure, and the opening of

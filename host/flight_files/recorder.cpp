@@ -17,6 +17,7 @@
 
 #include "host/core/key_event_table.h"
 #include "host/core/token_table.h"
+#include "host/flight_files/interpolation.h"
 #include "support/units/air_data.h"
 
 namespace host::flight {

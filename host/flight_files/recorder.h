@@ -5,7 +5,7 @@
 // gauges were given, the key events the update sent and the phase. It keeps:
 //
 // - the aircraft's state as tracks, thinned: a key only where the reader's
-//   interpolation between the keys kept (the monotone cubic of flight.h, an
+//   interpolation between the keys kept (the monotone cubic of interpolation.h, an
 //   angle the short way round, a binary-coded word held) would come further
 //   from a sample than the token's tolerance (`tolerance`); a key at least
 //   every kLongestGap seconds;

@@ -11,7 +11,8 @@
 
 #include "host/aircraft/sim.h"
 #include "host/core/token_table.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/flight_reader.h"
+#include "host/sources/flight_source.h"
 #include "support/files/bounded_file.h"
 #include "support/json/json_message.h"
 #include "support/json/json_reader.h"
@@ -280,44 +281,53 @@ void check_against(Host& host, const Scenario& scenario) {
   }
 }
 
-// Plays the scenario's flight into the host, and checks the key events the
-// gauges send against the flight's, in order, when the scenario expects them.
-// A mismatch is kept until the step ends: the events come from inside a
-// module's call, which nothing may unwind.
-class FlightDrive : public KeyEventSink {
+// The scenario's flight, played into the host as the viewer plays it: by
+// the flight source, whose script a pilot's event in the air takes over and
+// whose lights show what the mode logic makes of them. With "sim": true the
+// source answers the key events the gauges send, as on the page; without,
+// they are only recorded (a recording's own selections hold what they did).
+// With "expect_events" the events are checked against the flight's, in
+// order. A mismatch is kept until the step ends: the events come from inside
+// a module's call, which nothing may unwind.
+class PlayedFlight : public KeyEventSink {
  public:
-  FlightDrive(flight::Flight flight, double rate, bool expect_events, std::unique_ptr<KeyEventSink> next)
-      : player_(std::move(flight)), rate_(rate), expect_events_(expect_events), next_(std::move(next)) {}
+  PlayedFlight(Host& host, flight::Flight flight, double rate, bool answers, bool expect_events)
+      : host_(host),
+        expected_(expect_events ? flight.events : std::vector<flight::Event>{}),
+        source_(std::move(flight)),
+        rate_(rate),
+        answers_(answers),
+        expect_events_(expect_events) {}
 
-  void start(Host& host) {
-    player_.restart(host);
-    player_.write(host);
+  void start() {
+    source_.restart(host_);
+    source_.write(host_);
   }
 
   // One update after another, as the viewer flies a flight: `seconds` of
   // it, or to its end (before it would start over).
-  void fly(Host& host, double seconds) {
-    const double left = player_.flight().duration - player_.time();
+  void fly(double seconds) {
+    const double left = source_.info().duration - source_.time();
     const auto updates =
         static_cast<int64_t>(std::isinf(seconds) ? std::floor(left * rate_) : std::llround(seconds * rate_));
     for (int64_t i = 0; i < updates; ++i) {
-      player_.advance(host, 1 / rate_);
-      player_.write(host);
-      host.cycle();
+      source_.advance(host_, 1 / rate_);
+      source_.write(host_);
+      host_.cycle();
     }
   }
 
   void on_key_event(uint32_t id, int32_t value) override {
-    if (next_) next_->on_key_event(id, value);
+    if (answers_) source_.answer(host_, id, value);
     if (!expect_events_ || !problem_.empty()) return;
-    const std::vector<flight::Event>& expected = player_.flight().events;
     const std::string sent =
-        "the gauges sent key event " + event_text(id, value) + " at " + when(player_.time());
-    if (sent_ >= expected.size())
+        "the gauges sent key event " + event_text(id, value) + " at " + when(source_.time());
+    if (sent_ >= expected_.size())
       problem_ = sent + ", and the flight has no more";
-    else if (expected[sent_].id != id || expected[sent_].value != value)
+    else if (expected_[sent_].id != id || expected_[sent_].value != value)
       problem_ = sent + " where the flight's next is " +
-                 event_text(expected[sent_].id, expected[sent_].value) + " at " + when(expected[sent_].time);
+                 event_text(expected_[sent_].id, expected_[sent_].value) + " at " +
+                 when(expected_[sent_].time);
     ++sent_;
   }
 
@@ -327,11 +337,10 @@ class FlightDrive : public KeyEventSink {
   // The flight's first key event up to where it stands that the gauges did
   // not send, if any.
   std::string unsent() const {
-    const std::vector<flight::Event>& expected = player_.flight().events;
-    if (!expect_events_ || sent_ >= expected.size() || expected[sent_].time > player_.time()) return {};
-    return "the flight's key event " + event_text(expected[sent_].id, expected[sent_].value) + " at " +
-           when(expected[sent_].time) + " was not sent (" + std::to_string(sent_) + " of its " +
-           std::to_string(expected.size()) + " were)";
+    if (!expect_events_ || sent_ >= expected_.size() || expected_[sent_].time > source_.time()) return {};
+    return "the flight's key event " + event_text(expected_[sent_].id, expected_[sent_].value) + " at " +
+           when(expected_[sent_].time) + " was not sent (" + std::to_string(sent_) + " of its " +
+           std::to_string(expected_.size()) + " were)";
   }
 
  private:
@@ -342,15 +351,17 @@ class FlightDrive : public KeyEventSink {
     return json_number(std::round(time * 1000) / 1000) + " s of the flight";
   }
 
-  flight::Player player_;
+  Host& host_;
+  std::vector<flight::Event> expected_;  // the flight's key events, when the scenario expects them
+  FlightSource source_;
   double rate_;
+  bool answers_;
   bool expect_events_;
-  std::unique_ptr<KeyEventSink> next_;
   size_t sent_ = 0;
   std::string problem_;
 };
 
-void run(Host& host, FlightDrive* drive, const Step& step, std::ostream& out) {
+void run(Host& host, PlayedFlight* played, const Step& step, std::ostream& out) {
   std::visit(
       [&](const auto& action) {
         using T = std::decay_t<decltype(action)>;
@@ -367,14 +378,14 @@ void run(Host& host, FlightDrive* drive, const Step& step, std::ostream& out) {
         } else if constexpr (std::is_same_v<T, ServiceStep>) {
           host.service(host.gauge(action.module), action.id);
         } else if constexpr (std::is_same_v<T, FlyStep>) {
-          drive->fly(host, action.seconds);
+          played->fly(action.seconds);
         } else {
           out << host.dump(action.label, host.take_dump_events()) << '\n';
         }
       },
       step.action);
-  if (drive == nullptr) return;
-  if (std::string problem = drive->take_problem(); !problem.empty())
+  if (played == nullptr) return;
+  if (std::string problem = played->take_problem(); !problem.empty())
     throw UsageError(problem);  // named with its step
 }
 
@@ -398,7 +409,7 @@ std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions&
   HostOptions run_options = options;
   run_options.sound = scenario.sound;
   auto host = std::make_unique<Host>(run_options);
-  FlightDrive* drive = nullptr;
+  PlayedFlight* played = nullptr;
   if (!scenario.flight.empty()) {
     // A flight named from a scenario file lies beside it unless the path says otherwise.
     flight::Flight flight;
@@ -407,11 +418,11 @@ std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions&
     } catch (const flight::FlightError& error) {
       fail("flight", error.what());
     }
-    std::unique_ptr<KeyEventSink> sim;
-    if (scenario.sim) sim = std::make_unique<sim::Model>(*host, flight.sea_level_pressure);
-    auto owned = std::make_unique<FlightDrive>(std::move(flight), scenario.rate, scenario.expect_events,
-                                               std::move(sim));
-    drive = owned.get();
+    // The host owns the flight as its answer to the key events, so that it
+    // lasts as long as the host a caller keeps.
+    auto owned = std::make_unique<PlayedFlight>(*host, std::move(flight), scenario.rate, scenario.sim,
+                                                scenario.expect_events);
+    played = owned.get();
     host->set_key_event_sink(std::move(owned));
   } else if (scenario.sim) {
     host->set_key_event_sink(std::make_unique<sim::Model>(*host));
@@ -429,17 +440,17 @@ std::unique_ptr<Host> run_steps(const std::string& json_text, const HostOptions&
   }
   check_against(*host, scenario);
 
-  if (drive != nullptr) drive->start(*host);
+  if (played != nullptr) played->start();
   host->start();
   for (const Step& step : scenario.steps) {
     try {
-      run(*host, drive, step, out);
+      run(*host, played, step, out);
     } catch (const UsageError& error) {
       fail(step.where, error.what());
     }
   }
-  if (drive != nullptr) {
-    if (const std::string unsent = drive->unsent(); !unsent.empty()) fail("scenario", unsent);
+  if (played != nullptr) {
+    if (const std::string unsent = played->unsent(); !unsent.empty()) fail("scenario", unsent);
   }
   return host;
 }

@@ -8,8 +8,10 @@
 // test in gauge pixels), service (one raw service call), dump (one JSON
 // line of what the last cycle left) and fly (seconds of the scenario's
 // "flight", a flight file played update by update at "rate" a second, or
-// "end"). With "expect_events" the key events the gauges send must be the
-// flight's, in order, all of them up to where the scenario flies.
+// "end"; played by the flight source that plays it on the page, which with
+// "sim": true answers the key events as the page does). With
+// "expect_events" the key events the gauges send must be the flight's, in
+// order, all of them up to where the scenario flies.
 #pragma once
 
 #include <functional>

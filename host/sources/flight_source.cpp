@@ -31,7 +31,8 @@ bool takes_over(uint32_t event) {
              std::end(kFlownSelections);
 }
 
-FlightSource::FlightSource(flight::Flight flight) : player_(std::move(flight)) {}
+FlightSource::FlightSource(flight::Flight flight, std::vector<flight::Position> path)
+    : player_(std::move(flight)), path_(std::move(path)) {}
 
 void FlightSource::restart(Host& host) {
   flying_ = false;
@@ -71,13 +72,9 @@ void FlightSource::write(Host& host) {
 
 void FlightSource::answer(Host& host, uint32_t event, int32_t /*value*/) {
   if (!flying_ && host.token(token::kOnGround) == 0 && takes_over(event)) take_over(host);
-  const double pressure = player_.flight().sea_level_pressure;
-  if (!flying_) {
-    sim::act(host, event, pressure);  // the script's modes, as its lights show them
-    return;
-  }
-  sim::change(host, event, pressure);
-  if (autopilot_.press(host, event)) autopilot_.write(host, flown_);
+  // While the script plays, its modes are the ones its lights show; once
+  // flown, the autopilot's own.
+  sim::answer(host, event, player_.flight().sea_level_pressure, flying_ ? &autopilot_ : nullptr, flown_);
 }
 
 const char* FlightSource::role(uint32_t event) const {
@@ -98,10 +95,9 @@ SourceInfo FlightSource::info() const {
 }
 
 void FlightSource::receive(Host& host) {
-  const flight::Flight& f = player_.flight();
-  if (f.path.empty()) return;
-  const flight::Position at = flight::position_at(f, player_.time());
-  flight::Aircraft a = flight::read_aircraft(host, {at.east, at.north}, f.sea_level_pressure);
+  if (path_.empty()) return;
+  const flight::Position at = flight::position_at(path_, player_.time());
+  flight::Aircraft a = flight::read_aircraft(host, {at.east, at.north}, player_.flight().sea_level_pressure);
   const nav::Needles aim = flight::needles_aim(a, flight::tuned(host));
   needles_ = needles_swing_ < 0 ? aim : flight::swung(needles_, aim, needles_swing_);
   needles_swing_ = 0;
@@ -113,7 +109,7 @@ void FlightSource::take_over(Host& host) {
   flying_ = true;
   flown_ = 0;
   player_.hold();
-  const flight::Position at = flight::position_at(player_.flight(), player_.time());
+  const flight::Position at = flight::position_at(path_, player_.time());
   model_.start(host, {at.east, at.north}, player_.flight().sea_level_pressure);
   autopilot_.adopt(host);
 }

@@ -13,23 +13,27 @@
 // moment. Restart returns to the script. On the water the script plays on
 // and the events change only what the sim model changes.
 //
-// The built-in flight's receivers receive what is tuned at every moment:
-// while its script plays, from where its path has the aircraft against the
-// bay's stations (the script tunes what it flies, so the two agree until
-// the pilot tunes something else), and once flown, from the flight model.
-// A flight file brings its receivers' tokens with it.
+// A flight given its path (the built-in flight's, default_flight.h) has its
+// receivers receive what is tuned at every moment: while its script plays,
+// from where the path has the aircraft against the bay's stations (the
+// script tunes what it flies, so the two agree until the pilot tunes
+// something else), and once flown, from the flight model. A flight file
+// brings its receivers' tokens with it, and is taken over from its start.
 #pragma once
 
+#include <vector>
+
 #include "host/aircraft/autopilot.h"
+#include "host/aircraft/default_flight.h"
 #include "host/aircraft/flight_model.h"
-#include "host/flight_files/flight.h"
+#include "host/flight_files/player.h"
 #include "host/sources/state_source.h"
 
 namespace host {
 
 class FlightSource : public StateSource {
  public:
-  explicit FlightSource(flight::Flight flight);
+  explicit FlightSource(flight::Flight flight, std::vector<flight::Position> path = {});
 
   void restart(Host& host) override;
   void advance(Host& host, double seconds) override;
@@ -50,6 +54,7 @@ class FlightSource : public StateSource {
   void receive(Host& host);
 
   flight::Player player_;
+  std::vector<flight::Position> path_;  // by time; empty: none
   flight::FlightModel model_;
   autopilot::Autopilot autopilot_;
   bool flying_ = false;
