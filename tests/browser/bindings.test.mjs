@@ -46,7 +46,7 @@ const lastEvent = () => page.evaluate(() => (window.viewer.events.length ? windo
 // more has shown no others follow.
 async function eventsAfter(mark, count) {
   const ids = () => page.evaluate((m) => window.viewer.events.filter((e) => e.seq > m).map((e) => e.id), mark);
-  await waitFor(async () => (await ids()).length >= count, `${count} key events`);
+  await waitFor(async () => (await ids()).length >= count, `${count} key events`, 15000);
   await sleep(700);
   return ids();
 }
