@@ -148,6 +148,9 @@ class WatchedSession : public ::testing::Test {
     options.source = std::make_unique<host::FlightSource>(
         host::flight::parse(R"({"keyframes": [{"t": 0, "set": {"323": 0}}, {"t": 600}]})", "test"));
     options.watch = true;
+    // The test writes each file whole before the next update, so nothing
+    // need hold still; how long the watch waits is ModuleWatch's own test.
+    options.watch_quiet = {};
     options.log = &log;
     session = std::make_unique<host::live::Session>(std::move(options));
     session->watch(0, 0);  // a page shows the window: its pictures are drawn

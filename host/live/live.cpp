@@ -28,7 +28,7 @@ Session::Session(Options options)
   host_->set_key_event_sink(std::make_unique<SourceAnswers>(*host_, *source_));
   panel_ = std::make_unique<PlacedPanel>(*host_, std::move(options.layout), renderer_);
   pictures_ = std::make_unique<Pictures>(renderer_, panel_->windows().size(), panel_->places().size());
-  if (options.watch) reload_ = std::make_unique<ModuleReload>(*host_, options.log);
+  if (options.watch) reload_ = std::make_unique<ModuleReload>(*host_, options.log, options.watch_quiet);
   source_->restart(*host_);
   source_->write(*host_);
   host_->set_token(token::kAvionicsPower, 1);

@@ -55,6 +55,9 @@ struct Options {
   // swapped in at the update after (ModuleWatch, Host::reload),
   // and each swap, or refusal, is told to the pages and to `log`.
   bool watch = false;
+  // How long a replaced module file must hold still before it is read: a
+  // build writes it in pieces.
+  ModuleWatch::Clock::duration watch_quiet = ModuleWatch::kQuiet;
   std::ostream* log = nullptr;
 };
 

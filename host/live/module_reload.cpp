@@ -10,7 +10,8 @@ constexpr size_t kNoticesKept = 20;
 
 }  // namespace
 
-ModuleReload::ModuleReload(Host& host, std::ostream* log) : log_(log) {
+ModuleReload::ModuleReload(Host& host, std::ostream* log, ModuleWatch::Clock::duration quiet)
+    : watch_(quiet), log_(log) {
   for (const auto& gauge : host.gauges()) watch_.add(gauge->path);
 }
 

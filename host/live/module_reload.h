@@ -29,9 +29,9 @@ struct ReloadNotice {
 // Cycle thread only (the preparer reads the files on a thread of its own).
 class ModuleReload {
  public:
-  // Watches the files of the modules `host` has loaded; tells to `log`
-  // too, when given.
-  ModuleReload(Host& host, std::ostream* log);
+  // Watches the files of the modules `host` has loaded, each reported once
+  // it held still for `quiet`; tells to `log` too, when given.
+  ModuleReload(Host& host, std::ostream* log, ModuleWatch::Clock::duration quiet = ModuleWatch::kQuiet);
 
   // Hands each module of `host` whose file was replaced, and is prepared
   // since the last call, to `swap_in`, in the order they were noticed; a
