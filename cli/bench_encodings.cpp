@@ -52,8 +52,9 @@ Packed packed_patch(const host::live::PictureVersion& image) {
   packed.pixels.assign(size_t(patch.width) * size_t(patch.height) * 4, 0);
   for (const host::live::PicturePatch::Piece& p : patch.pieces) {
     for (int row = 0; row < p.height; ++row)
-      std::memcpy(packed.pixels.data() + (size_t(p.from_y + row) * size_t(patch.width) + size_t(p.from_x)) * 4,
-                  image.picture->row(p.y + row) + size_t(p.x) * 4, size_t(p.width) * 4);
+      std::memcpy(
+          packed.pixels.data() + (size_t(p.from_y + row) * size_t(patch.width) + size_t(p.from_x)) * 4,
+          image.picture->row(p.y + row) + size_t(p.x) * 4, size_t(p.width) * 4);
   }
   return packed;
 }
@@ -99,12 +100,15 @@ void append_chunk(std::string& out, const char* type, const unsigned char* data,
 size_t png_by_libdeflate(const Picture& p) {
   const std::vector<unsigned char> filtered = contiguous(p, 1, host::to_straight_rgba);  // filter 0: none
   std::vector<unsigned char> zlib(libdeflate_zlib_compress_bound(fastest(), filtered.size()));
-  const size_t size = libdeflate_zlib_compress(fastest(), filtered.data(), filtered.size(), zlib.data(), zlib.size());
+  const size_t size =
+      libdeflate_zlib_compress(fastest(), filtered.data(), filtered.size(), zlib.data(), zlib.size());
   std::string png("\x89PNG\r\n\x1a\n", 8);
   unsigned char header[13] = {};
-  for (int i = 0; i < 4; ++i) header[i] = uint8_t(uint32_t(p.width) >> (24 - 8 * i)), header[4 + i] = uint8_t(uint32_t(p.height) >> (24 - 8 * i));
-  header[8] = 8;   // bits a channel
-  header[9] = 6;   // RGBA
+  for (int i = 0; i < 4; ++i)
+    header[i] = uint8_t(uint32_t(p.width) >> (24 - 8 * i)),
+    header[4 + i] = uint8_t(uint32_t(p.height) >> (24 - 8 * i));
+  header[8] = 8;  // bits a channel
+  header[9] = 6;  // RGBA
   append_chunk(png, "IHDR", header, sizeof header);
   append_chunk(png, "IDAT", zlib.data(), size);
   append_chunk(png, "IEND", nullptr, 0);
@@ -125,14 +129,16 @@ struct Encoding {
   size_t (*encode)(const Picture&);  // the bytes it came to; 0 when it failed
 };
 constexpr Encoding kEncodings[] = {
-    {"PNG, libpng (sent before)", [](const Picture& p) { return host::encode_png(p.width, p.height, p.rows).size(); }},
-    {"PNG, libdeflate, no filter", png_by_libdeflate},
-    {"deflate-raw, premultiplied",
+    {"PNG libpng (before)",
+     [](const Picture& p) { return host::encode_png(p.width, p.height, p.rows).size(); }},
+    {"PNG libdeflate", png_by_libdeflate},
+    {"deflate premultiplied",
      [](const Picture& p) {
        std::string out;
        return raw_deflate(contiguous(p, 0, copy_row), &out);
      }},
-    {"deflate-raw, RGBA (sent)", [](const Picture& p) { return host::deflate_picture(p.width, p.height, p.rows).size(); }},
+    {"deflate RGBA (sent)",
+     [](const Picture& p) { return host::deflate_picture(p.width, p.height, p.rows).size(); }},
     {"QOI", qoi},
 };
 
@@ -153,7 +159,8 @@ Pictures fly(const std::string& gauges_dir, const host::Layout& layout, int fram
   host::live::Session session(std::move(options));
   const uint64_t view = session.watch(0, page_scale(layout.windows.front(), screen));
   session.speed(64);
-  while (session.snapshot() == nullptr || session.snapshot()->source.time < kViewerFlightStart) session.step();
+  while (session.snapshot() == nullptr || session.snapshot()->source.time < kViewerFlightStart)
+    session.step();
   session.speed(1);
   session.step();
   Pictures pictures;
@@ -214,7 +221,7 @@ void time_encodings(const std::string& gauges_dir, const host::Layout& layout, i
     std::vector<Picture> whole;
     for (const auto& picture : flown.whole)
       whole.push_back({picture->width(), picture->height(), [picture](int y) { return picture->row(y); }});
-    time_sets(at + " whole window", std::vector<std::vector<Picture>>(std::min(updates, 9), whole), floor, figures);
+    time_sets(at + " window", std::vector<std::vector<Picture>>(std::min(updates, 9), whole), floor, figures);
   }
 }
 

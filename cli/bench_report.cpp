@@ -46,7 +46,8 @@ void print_figures(const std::vector<Figure>& figures, const std::string& header
     }
     char line[400];
     if (f.bytes > 0)
-      std::snprintf(line, sizeof line, "  %-38s %10.1f   %9.1f KB   floor %8.1f   ratio %6.2f   (floor: %s)\n",
+      std::snprintf(line, sizeof line,
+                    "  %-38s %10.1f   %9.1f KB   floor %8.1f   ratio %6.2f   (floor: %s)\n",
                     host::excerpt(f.name, 38).c_str(), f.seconds * unit.per_second, f.bytes / 1e3,
                     f.floor * unit.per_second, f.ratio(), f.floor_name.c_str());
     else if (f.floor > 0)

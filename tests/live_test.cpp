@@ -853,7 +853,8 @@ TEST_F(LiveServer, StreamDrawsTheWindowAtTheScaleItsPageAsks) {
   // Up to the first whole pictures at 2.
   auto scaled = [&] {
     for (const StreamFrame& frame : stream_frames(received)) {
-      if (!frame.head["layers"].empty() && frame.head["layers"][0].value("scale", 0.0) == 2) return frame.head;
+      if (!frame.head["layers"].empty() && frame.head["layers"][0].value("scale", 0.0) == 2)
+        return frame.head;
     }
     return json();
   };

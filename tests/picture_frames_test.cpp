@@ -1,6 +1,8 @@
 // The viewer's pictures as sent: the encoding gives back the pixels drawn,
 // and the stream's frames carry each page what it lacks, in a format read
 // back byte for byte.
+#include "host/live/picture_frames.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 
 #include "host/drawing/picture_encoding.h"
 #include "host/live/gauge_picture.h"
-#include "host/live/picture_frames.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ uint32_t premultiplied(const unsigned char* rgba) {
 TEST(PictureEncoding, GivesBackThePixelsDrawnOncePremultipliedAgain) {
   const int width = 97, height = 41;
   const std::vector<uint32_t> pixels = all_kinds(width, height);
-  auto rows = [&](int y) { return reinterpret_cast<const unsigned char*>(pixels.data() + size_t(y) * width); };
+  auto rows = [&](int y) {
+    return reinterpret_cast<const unsigned char*>(pixels.data() + size_t(y) * width);
+  };
   const std::string bytes = host::deflate_picture(width, height, rows);
   EXPECT_LT(bytes.size(), pixels.size() * 4 + 64);
   const std::vector<unsigned char> rgba = host::inflate_picture(bytes, width, height);
@@ -47,7 +50,8 @@ TEST(PictureEncoding, GivesBackThePixelsDrawnOncePremultipliedAgain) {
   std::vector<unsigned char> straight(size_t(width) * 4);
   for (int y = 0; y < height; ++y) {
     host::to_straight_rgba(rows(y), width, straight.data());
-    ASSERT_EQ(std::memcmp(straight.data(), rgba.data() + size_t(y) * size_t(width) * 4, straight.size()), 0) << y;
+    ASSERT_EQ(std::memcmp(straight.data(), rgba.data() + size_t(y) * size_t(width) * 4, straight.size()), 0)
+        << y;
   }
   // ...and premultiplied again (as a canvas keeps it) every pixel as drawn.
   int differing = 0;
@@ -63,14 +67,15 @@ TEST(PictureEncoding, RefusesBytesThatAreNotAPictureOfThatSize) {
     std::string bytes;
     int width, height;
   } cases[] = {
-      {bytes, 16, 15},                         // more pixels than the size
-      {bytes, 16, 17},                         // fewer
+      {bytes, 16, 15},                              // more pixels than the size
+      {bytes, 16, 17},                              // fewer
       {bytes.substr(0, bytes.size() / 2), 16, 16},  // cut short
       {"not deflate at all", 16, 16},
       {bytes, -1, 16},
   };
   for (const auto& c : cases)
-    EXPECT_THROW(host::inflate_picture(c.bytes, c.width, c.height), std::runtime_error) << c.width << "x" << c.height;
+    EXPECT_THROW(host::inflate_picture(c.bytes, c.width, c.height), std::runtime_error)
+        << c.width << "x" << c.height;
   // An empty picture too comes back as it went.
   EXPECT_TRUE(host::inflate_picture(host::deflate_picture(0, 0, [](int) { return nullptr; }), 0, 0).empty());
 }
@@ -92,8 +97,8 @@ std::vector<host::live::Frame> frames_of(const std::string& bytes) {
 std::shared_ptr<const host::live::GaugePicture> picture(int width, int height, uint32_t colour) {
   static std::vector<uint32_t> pixels;
   pixels.assign(size_t(width) * size_t(height), colour);
-  return std::make_shared<const host::live::GaugePicture>(reinterpret_cast<const unsigned char*>(pixels.data()),
-                                                          width, height, width * 4);
+  return std::make_shared<const host::live::GaugePicture>(
+      reinterpret_cast<const unsigned char*>(pixels.data()), width, height, width * 4);
 }
 
 TEST(PictureFrames, CarryEachPageWhatItLacksWholeOrAsThePatch) {
@@ -155,8 +160,8 @@ TEST(PictureFrames, AreReadOnlyWhenWholeAndTheIdleOneCarriesNothing) {
   std::vector<host::live::PictureVersion> pictures(1);
   pictures[0] = {.version = 1, .picture = picture(300, 200, 0xFFFFFFFF)};
   std::vector<uint64_t> versions(1, 0);
-  const std::string frame = host::live::picture_frame(R"("state": {})", pictures, {0}, &versions) +
-                            host::live::idle_frame();
+  const std::string frame =
+      host::live::picture_frame(R"("state": {})", pictures, {0}, &versions) + host::live::idle_frame();
   EXPECT_EQ(host::live::idle_frame(), std::string(8, '\0'));
   // The lengths are big-endian.
   const size_t head = size_t(uint8_t(frame[2])) << 8 | uint8_t(frame[3]);

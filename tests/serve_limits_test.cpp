@@ -442,9 +442,8 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
     EXPECT_NE(get(port, "/api/panel").body.find("\"windows\""), std::string::npos);
     const int stream = connect_from("127.0.0.1", port);
     send_all(stream, request_head("/api/stream?window=0", port));
-    const std::string first = read_until(stream, start + seconds(5), [](const std::string& text) {
-      return !stream_seen(text).heads.empty();
-    });
+    const std::string first = read_until(
+        stream, start + seconds(5), [](const std::string& text) { return !stream_seen(text).heads.empty(); });
     const double load_seconds = std::chrono::duration<double>(Clock::now() - start).count();
     close(stream);
     EXPECT_EQ(first.substr(0, 12), "HTTP/1.1 200");
@@ -747,9 +746,9 @@ TEST(ServePictures, TheServersMemoryStaysWithinThePanelLimit) {
   const double peak = serve_peak_mib("gauge00=Veltrix_parkbrake, 0,0, 4096,4096\n", &output, [&](int port) {
     const int stream = connect_from("127.0.0.1", port);
     send_all(stream, request_head("/api/stream?window=0&scale=1", port));
-    const StreamSeen seen = stream_seen(read_until(stream, Clock::now() + seconds(60), [](const std::string& text) {
-      return stream_seen(text).picture_bytes > 0;
-    }));
+    const StreamSeen seen =
+        stream_seen(read_until(stream, Clock::now() + seconds(60),
+                               [](const std::string& text) { return stream_seen(text).picture_bytes > 0; }));
     for (const nlohmann::json& head : seen.heads) {
       if (!head["layers"].empty()) layer = head["layers"][0];
     }

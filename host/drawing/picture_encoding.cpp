@@ -24,7 +24,8 @@ constexpr int kLevel = 1;
 // A compressor per thread, made once: making one allocates several hundred
 // kilobytes.
 libdeflate_compressor* compressor() {
-  thread_local std::unique_ptr<libdeflate_compressor, FreeCompressor> made(libdeflate_alloc_compressor(kLevel));
+  thread_local std::unique_ptr<libdeflate_compressor, FreeCompressor> made(
+      libdeflate_alloc_compressor(kLevel));
   if (!made) throw std::runtime_error("deflate_picture: cannot make a compressor");
   return made.get();
 }
@@ -61,7 +62,8 @@ std::string deflate_picture(int width, int height, const PictureRows& rows) {
   thread_local std::vector<unsigned char> straight;
   const size_t size = picture_bytes(width, height);
   straight.resize(size);
-  for (int y = 0; y < height; ++y) to_straight_rgba(rows(y), width, straight.data() + size_t(y) * size_t(width) * 4);
+  for (int y = 0; y < height; ++y)
+    to_straight_rgba(rows(y), width, straight.data() + size_t(y) * size_t(width) * 4);
   libdeflate_compressor* c = compressor();
   std::string out(libdeflate_deflate_compress_bound(c, size), '\0');
   const size_t written = libdeflate_deflate_compress(c, straight.data(), size, out.data(), out.size());
@@ -75,8 +77,8 @@ std::vector<unsigned char> inflate_picture(std::string_view bytes, int width, in
   if (!d) throw std::runtime_error("inflate_picture: cannot make a decompressor");
   std::vector<unsigned char> pixels(picture_bytes(width, height));
   // Exactly the picture's bytes, neither fewer nor more.
-  const libdeflate_result result =
-      libdeflate_deflate_decompress(d.get(), bytes.data(), bytes.size(), pixels.data(), pixels.size(), nullptr);
+  const libdeflate_result result = libdeflate_deflate_decompress(d.get(), bytes.data(), bytes.size(),
+                                                                 pixels.data(), pixels.size(), nullptr);
   if (result != LIBDEFLATE_SUCCESS) throw std::runtime_error("inflate_picture: not a picture of that size");
   return pixels;
 }

@@ -83,7 +83,8 @@ PicturePatch pack(const unsigned char* pixels, int stride, const std::vector<Cha
   patch.width = width;
   patch.height = height;
   const unsigned char* packed = packed_pixels->data();
-  patch.bytes = deflate_picture(width, height, [&](int row) { return packed + size_t(row) * size_t(packed_stride); });
+  patch.bytes =
+      deflate_picture(width, height, [&](int row) { return packed + size_t(row) * size_t(packed_stride); });
   return patch;
 }
 
