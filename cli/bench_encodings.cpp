@@ -144,7 +144,7 @@ constexpr Encoding kEncodings[] = {
 
 // A page's view of the panel's first window on `screen` through the
 // default flight from its lift-off: the packed patches of each of `frames`
-// updates, and the window's whole pictures at the last.
+// updates that changed the window, and its whole pictures at the last.
 struct Pictures {
   std::vector<std::vector<Packed>> updates;
   std::vector<std::shared_ptr<const host::live::GaugePicture>> whole;
@@ -166,7 +166,9 @@ Pictures fly(const std::string& gauges_dir, const host::Layout& layout, int fram
   Pictures pictures;
   std::vector<uint64_t> had;
   for (const auto& image : session.snapshot()->pictures) had.push_back(image.version);
-  for (int f = 0; f < frames; ++f) {
+  // The updates that changed something, at most a few times as many steps
+  // (an update may come out the same as the one before).
+  for (int step = 0; pictures.updates.size() < size_t(frames) && step < 4 * frames + 30; ++step) {
     session.step();
     const auto snap = session.snapshot();
     std::vector<Packed> update;
@@ -187,6 +189,7 @@ Pictures fly(const std::string& gauges_dir, const host::Layout& layout, int fram
 // of a sample and its median bytes.
 void time_sets(const std::string& what, const std::vector<std::vector<Picture>>& sets, const CopyFloor& floor,
                std::vector<Figure>* figures) {
+  if (sets.empty()) return;
   for (const Encoding& encoding : kEncodings) {
     std::vector<double> seconds, bytes;
     for (const std::vector<Picture>& set : sets) {

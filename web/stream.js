@@ -8,7 +8,7 @@
 import { Backoff } from './backoff.js';
 import { $ } from './dom.js';
 import { FrameReader } from './frames.js';
-import { streamUrl } from './requests.js';
+import { keyed, streamUrl } from './requests.js';
 import { viewer, win } from './state.js';
 
 const kRescaleQuietMs = 300;  // the scale holds this long before a new stream asks for it
@@ -46,7 +46,7 @@ function open() {
 }
 
 async function read(url, signal) {
-  const response = await fetch(url, { signal, cache: 'no-store' });
+  const response = await fetch(url, { signal, cache: 'no-store', headers: keyed() });
   if (!response.ok || !response.body) throw new Error(`the stream was refused (${response.status})`);
   const frames = new FrameReader();
   const reader = response.body.getReader();
