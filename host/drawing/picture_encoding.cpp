@@ -57,19 +57,25 @@ void to_straight_rgba(const unsigned char* argb, int width, unsigned char* rgba)
 }
 
 std::string deflate_picture(int width, int height, const PictureRows& rows) {
-  // libdeflate compresses whole buffers: the rows are converted into one,
-  // kept per thread so that an update does not allocate it again.
-  thread_local std::vector<unsigned char> straight;
+  // libdeflate compresses whole buffers: the rows are converted into one and
+  // compressed into another, both kept per thread up to kKeptBytes (a
+  // patch's, so that an update allocates neither), larger ones made for the
+  // picture alone. What is returned is a copy of the compressed bytes only.
+  constexpr size_t kKeptBytes = size_t(1) << 20;
+  thread_local std::vector<unsigned char> kept_straight, kept_compressed;
+  std::vector<unsigned char> own_straight, own_compressed;
+  libdeflate_compressor* c = compressor();
   const size_t size = picture_bytes(width, height);
+  const size_t bound = libdeflate_deflate_compress_bound(c, size);
+  std::vector<unsigned char>& straight = size <= kKeptBytes ? kept_straight : own_straight;
+  std::vector<unsigned char>& compressed = bound <= kKeptBytes ? kept_compressed : own_compressed;
   straight.resize(size);
+  compressed.resize(bound);
   for (int y = 0; y < height; ++y)
     to_straight_rgba(rows(y), width, straight.data() + size_t(y) * size_t(width) * 4);
-  libdeflate_compressor* c = compressor();
-  std::string out(libdeflate_deflate_compress_bound(c, size), '\0');
-  const size_t written = libdeflate_deflate_compress(c, straight.data(), size, out.data(), out.size());
+  const size_t written = libdeflate_deflate_compress(c, straight.data(), size, compressed.data(), bound);
   if (written == 0) throw std::runtime_error("deflate_picture: cannot compress the picture");
-  out.resize(written);
-  return out;
+  return {reinterpret_cast<const char*>(compressed.data()), written};
 }
 
 std::vector<unsigned char> inflate_picture(std::string_view bytes, int width, int height) {
