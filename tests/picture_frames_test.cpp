@@ -59,6 +59,25 @@ TEST(PictureEncoding, GivesBackThePixelsDrawnOncePremultipliedAgain) {
   EXPECT_EQ(differing, 0);
 }
 
+TEST(PictureEncoding, APictureTooLargeToCopyWholeComesBackToo) {
+  // Past 16 MiB of pixels it is compressed row by row: the same format.
+  const int width = 2048, height = 2049;
+  const std::vector<uint32_t> stripe = all_kinds(width, 3);
+  auto rows = [&](int y) {
+    return reinterpret_cast<const unsigned char*>(stripe.data() + size_t(y % 3) * size_t(width));
+  };
+  const std::vector<unsigned char> rgba =
+      host::inflate_picture(host::deflate_picture(width, height, rows), width, height);
+  std::vector<unsigned char> straight(size_t(width) * 4);
+  int differing = 0;
+  for (int y = 0; y < height; ++y) {
+    host::to_straight_rgba(rows(y), width, straight.data());
+    differing +=
+        std::memcmp(straight.data(), rgba.data() + size_t(y) * straight.size(), straight.size()) != 0;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 TEST(PictureEncoding, RefusesBytesThatAreNotAPictureOfThatSize) {
   const std::vector<uint32_t> pixels = all_kinds(16, 16);
   const std::string bytes = host::deflate_picture(

@@ -1,6 +1,7 @@
 #include "host/drawing/picture_encoding.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -35,6 +36,37 @@ size_t picture_bytes(int width, int height) {
   return size_t(width) * size_t(height) * 4;
 }
 
+// Pictures up to this size are converted whole and compressed by
+// libdeflate at once; a larger one (a gauge placed near the panel's limit)
+// would take twice its size again to do so, and is compressed by zlib as it
+// is converted, a row at a time, into the same raw deflate.
+constexpr size_t kWholeBytes = size_t(16) << 20;
+
+std::string deflate_by_rows(int width, int height, const PictureRows& rows) {
+  z_stream z{};
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflate_picture: cannot start zlib");
+  std::vector<unsigned char> line(size_t(width) * 4), chunk(size_t(1) << 16);
+  std::string out;
+  int status = Z_OK;
+  for (int y = 0; y <= height && status == Z_OK; ++y) {
+    const bool last = y == height;
+    if (!last) to_straight_rgba(rows(y), width, line.data());
+    z.next_in = last ? nullptr : line.data();
+    z.avail_in = last ? 0 : uInt(line.size());
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = uInt(chunk.size());
+      status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      if (status == Z_BUF_ERROR) status = Z_OK;  // no room was left last time: nothing lost
+      out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - z.avail_out);
+    } while (z.avail_out == 0 && status == Z_OK);
+  }
+  deflateEnd(&z);
+  if (status != Z_STREAM_END) throw std::runtime_error("deflate_picture: cannot compress the picture");
+  return out;
+}
+
 }  // namespace
 
 void to_straight_rgba(const unsigned char* argb, int width, unsigned char* rgba) {
@@ -64,8 +96,9 @@ std::string deflate_picture(int width, int height, const PictureRows& rows) {
   constexpr size_t kKeptBytes = size_t(1) << 20;
   thread_local std::vector<unsigned char> kept_straight, kept_compressed;
   std::vector<unsigned char> own_straight, own_compressed;
-  libdeflate_compressor* c = compressor();
   const size_t size = picture_bytes(width, height);
+  if (size > kWholeBytes) return deflate_by_rows(width, height, rows);
+  libdeflate_compressor* c = compressor();
   const size_t bound = libdeflate_deflate_compress_bound(c, size);
   std::vector<unsigned char>& straight = size <= kKeptBytes ? kept_straight : own_straight;
   std::vector<unsigned char>& compressed = bound <= kKeptBytes ? kept_compressed : own_compressed;

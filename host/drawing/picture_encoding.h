@@ -1,6 +1,7 @@
 // How the live viewer sends a picture: its pixels as straight RGBA bytes
 // (the page's ImageData), compressed as raw deflate (the page's
-// DecompressionStream("deflate-raw")) at libdeflate's fastest level.
+// DecompressionStream("deflate-raw")) at the fastest level, by libdeflate
+// (by zlib, row by row, past 16 MiB of pixels).
 // Measured against PNG and QOI by `panel bench`, this is the quickest to
 // encode for about the smallest size, and the page decodes it natively.
 #pragma once
