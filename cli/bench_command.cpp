@@ -20,6 +20,10 @@
 //               at 30 updates a second, and the CPU used (bench_viewer.cpp):
 //               at the panel's own size and for a page that fills a
 //               1920 x 1080 and a 3840 x 2160 screen;
+//   encoding    the pictures a page is sent (a typical update's patches at
+//               1920 x 1080 and 3840 x 2160, the whole window at the
+//               larger) by each encoding measured, time and bytes, against
+//               the same copy (bench_encodings.cpp);
 //   readers     the strict JSON reader, the flight reader and a layout's
 //               missing modules, each at three sizes that double (the
 //               median of at most 5 runs), against the JSON library's
@@ -40,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/bench_encodings.h"
 #include "cli/bench_figures.h"
 #include "cli/bench_readers.h"
 #include "cli/bench_report.h"
@@ -111,6 +116,8 @@ int bench_command(const Invocation& invocation) {
   report.copy = time_drawing(host, layout, window, flying, frames, &report.figures);
   host.kill();
   panel_host.reset();
+
+  time_encodings(invocation.gauges_dir, layout, frames, report.copy, &report.figures);
 
   time_readers(invocation.gauges_dir, std::min(frames, 5), &report.figures);
   for (const ViewerScreen& screen : kViewerScreens)

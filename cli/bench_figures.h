@@ -26,6 +26,7 @@ struct Figure {
   double seconds = 0;
   double floor = 0;
   std::string floor_name;
+  double bytes = 0;  // what it came to, where a figure makes bytes (the encodings)
   double ratio() const { return floor > 0 ? seconds / floor : 0; }
 };
 

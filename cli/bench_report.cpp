@@ -31,7 +31,7 @@ struct Unit {
 };
 Unit unit_of(const std::string& group) {
   if (group == "formatting") return {"ns", 1e9};
-  if (group == "logic") return {"us", 1e6};
+  if (group == "logic" || group == "encoding") return {"us", 1e6};
   return {"ms", 1e3};
 }
 
@@ -45,7 +45,12 @@ void print_figures(const std::vector<Figure>& figures, const std::string& header
       std::cout << "\n" << group << " (" << unit.name << ", median)\n";
     }
     char line[400];
-    if (f.floor > 0)
+    if (f.bytes > 0)
+      std::snprintf(line, sizeof line,
+                    "  %-38s %10.1f   %9.1f KB   floor %8.1f   ratio %6.2f   (floor: %s)\n",
+                    host::excerpt(f.name, 38).c_str(), f.seconds * unit.per_second, f.bytes / 1e3,
+                    f.floor * unit.per_second, f.ratio(), f.floor_name.c_str());
+    else if (f.floor > 0)
       std::snprintf(line, sizeof line, "  %-32s %10.3f   floor %10.3f   ratio %6.2f   (floor: %s)\n",
                     host::excerpt(f.name, 32).c_str(), f.seconds * unit.per_second, f.floor * unit.per_second,
                     f.ratio(), f.floor_name.c_str());
@@ -69,7 +74,9 @@ void print_figures_json(const std::vector<Figure>& figures, const std::string& p
                   f.seconds, f.floor, f.ratio());
     std::cout << (i ? ", " : "") << "{\"group\": " << host::json_string(f.group)
               << ", \"name\": " << host::json_string(f.name) << ", " << numbers
-              << ", \"floor\": " << host::json_string(f.floor_name) << "}";
+              << ", \"floor\": " << host::json_string(f.floor_name);
+    if (f.bytes > 0) std::cout << ", \"bytes\": " << static_cast<uint64_t>(f.bytes);
+    std::cout << "}";
   }
   std::cout << "]";
 }
@@ -150,10 +157,10 @@ void print_json(const BenchReport& r) {
     std::snprintf(numbers, sizeof numbers,
                   "{\"screen\": [%d, %d], \"scale\": %.6g, \"rate\": %.0f, \"frame_seconds\": %.9g, "
                   "\"floor_seconds\": %.9g, \"frame_ratio\": %.4f, \"fps\": %.3f, \"cpu_share\": %.4f, "
-                  "\"cpu_target\": %.2f, \"seconds\": %.3f}",
+                  "\"cpu_target\": %.2f, \"bytes_per_second\": %.0f, \"seconds\": %.3f}",
                   v.screen.width, v.screen.height, v.scale, ViewerFigures::kRate, v.frame_seconds,
                   r.copy.seconds, v.frame_seconds / r.copy.seconds, v.fps, v.cpu_share, v.screen.cpu_target,
-                  v.seconds);
+                  v.bytes_per_second, v.seconds);
     std::cout << (i ? ", " : "") << numbers;
   }
   std::cout << "]";
@@ -179,11 +186,12 @@ void print_text(const BenchReport& r) {
         "\nviewer on %s (default flight at %.0f updates a second, one event stream on loopback)\n"
         "  producing one frame              %10.3f ms   floor %10.3f   ratio %6.2f   (floor: %s)\n"
         "  frames a second received         %10.1f      target %9.0f   ratio %6.2f\n"
-        "  CPU used, in cores               %10.3f      target %9.2f   ratio %6.2f   (over %.1f s)\n",
+        "  CPU used, in cores               %10.3f      target %9.2f   ratio %6.2f   (over %.1f s)\n"
+        "  bytes a second received          %10.0f\n",
         screen, ViewerFigures::kRate, v.frame_seconds * 1e3, r.copy.seconds * 1e3,
         v.frame_seconds / r.copy.seconds, r.copy.name.c_str(), v.fps, ViewerFigures::kRate,
         v.fps / ViewerFigures::kRate, v.cpu_share, v.screen.cpu_target, v.cpu_share / v.screen.cpu_target,
-        v.seconds);
+        v.seconds, v.bytes_per_second);
     std::cout << lines;
   }
   if (r.screen) print_screen_text(*r.screen);

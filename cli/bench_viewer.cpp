@@ -25,6 +25,7 @@
 #include "host/aircraft/default_flight.h"
 #include "host/live/live.h"
 #include "host/live/live_server.h"
+#include "host/live/picture_frames.h"
 #include "host/sources/flight_source.h"
 
 namespace cli {
@@ -45,8 +46,9 @@ double thread_cpu_seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// A browser's event stream, read on its own thread: counts the frames
-// (one "data:" event each) from the first one on.
+// A page's picture stream, read on its own thread: counts the frames
+// (picture_frames.h; the idle ones left out) and the bytes from the first
+// one on. Asked as HTTP/1.0, the body comes as it is sent, not in chunks.
 class StreamReader {
  public:
   StreamReader(int port, double scale) {
@@ -63,8 +65,7 @@ class StreamReader {
     char scale_text[32] = "";
     if (scale > 0) std::snprintf(scale_text, sizeof scale_text, "&scale=%.17g", scale);
     const std::string request = std::string("GET /api/stream?window=0") + scale_text +
-                                " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nAccept: text/event-stream\r\n\r\n";
+                                " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
     if (::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size())) {
       ::close(socket_);
@@ -88,15 +89,26 @@ class StreamReader {
   void read() {
     const double cpu_start = thread_cpu_seconds();
     std::vector<char> buffer(1 << 16);
-    std::string carry;  // the end of the last read, for a marker split across reads
+    std::string unread;  // received and not yet read as frames
+    bool in_body = false;
     for (;;) {
       const ssize_t got = ::recv(socket_, buffer.data(), buffer.size(), 0);
       if (got <= 0) break;
       bytes_ += static_cast<uint64_t>(got);
-      std::string text = carry + std::string(buffer.data(), static_cast<size_t>(got));
-      for (size_t at = text.find("data: "); at != std::string::npos; at = text.find("data: ", at + 6))
-        ++frames_;
-      carry = text.size() > 5 ? text.substr(text.size() - 5) : text;
+      unread.append(buffer.data(), static_cast<size_t>(got));
+      if (!in_body) {
+        const size_t end = unread.find("\r\n\r\n");
+        if (end == std::string::npos) continue;
+        unread.erase(0, end + 4);
+        in_body = true;
+      }
+      host::live::Frame frame;
+      size_t at = 0, used = 0;
+      while (host::live::read_frame(std::string_view(unread).substr(at), &frame, &used)) {
+        if (!frame.head.empty()) ++frames_;
+        at += used;
+      }
+      unread.erase(0, at);
       cpu_nanoseconds_ = static_cast<uint64_t>((thread_cpu_seconds() - cpu_start) * 1e9);
     }
   }
@@ -108,15 +120,13 @@ class StreamReader {
   std::atomic<uint64_t> cpu_nanoseconds_{0};
 };
 
-// The scale the page shows the window at on `screen`, as it fits it below its bar; 0 for the panel's own
-// size.
+}  // namespace
+
 double page_scale(const host::PanelWindow& window, ViewerScreen screen) {
   if (screen.width == 0 || window.width <= 0 || window.height <= 0) return 0;
   return std::min(double(screen.width) / window.width,
                   double(screen.height - kViewerBarHeight) / window.height);
 }
-
-}  // namespace
 
 ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& layout, int frames,
                           ViewerScreen screen) {
@@ -165,7 +175,7 @@ ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& lay
     while (reader.frames() == 0 && Clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const double seconds = std::clamp(frames / ViewerFigures::kRate, 1.0, 30.0);
-    const uint64_t frames_before = reader.frames();
+    const uint64_t frames_before = reader.frames(), bytes_before = reader.bytes();
     const double reader_cpu_before = reader.cpu_seconds();
     const double cpu_before = process_cpu_seconds();
     const Clock::time_point start = Clock::now();
@@ -175,6 +185,7 @@ ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& lay
     figures.seconds = wall;
     figures.fps = static_cast<double>(reader.frames() - frames_before) / wall;
     figures.cpu_share = std::max(0.0, cpu) / wall;
+    figures.bytes_per_second = static_cast<double>(reader.bytes() - bytes_before) / wall;
     figures.measured = true;
     server.stop();
   }

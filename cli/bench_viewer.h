@@ -29,6 +29,7 @@ struct ViewerFigures {
   double frame_seconds = 0;  // median cost of producing one frame (Session::step)
   double fps = 0;            // frames a loopback event stream received a second
   double cpu_share = 0;      // CPU the process used for it, in cores (the reader's own left out)
+  double bytes_per_second = 0;  // what the stream received a second
   double seconds = 0;        // how long the stream was measured
 };
 
@@ -37,6 +38,10 @@ struct ViewerFigures {
 // thread, then the session on its own thread served on 127.0.0.1 to one
 // event-stream reader for frames / 30 seconds (1 to 30), the window drawn
 // for `screen`.
+// The scale the page shows `window` at on `screen`, as it fits it below its
+// bar; 0 for the panel's own size.
+double page_scale(const host::PanelWindow& window, ViewerScreen screen);
+
 ViewerFigures time_viewer(const std::string& gauges_dir, const host::Layout& layout, int frames,
                           ViewerScreen screen);
 

@@ -21,6 +21,8 @@ packages=(
   libgtest-dev
   libbenchmark-dev
   libimagequant-dev
+  libdeflate-dev
+  libqoi-dev
   libfontconfig-dev
   libfreetype-dev
   fonts-dseg

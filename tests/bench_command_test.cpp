@@ -1,6 +1,7 @@
 // `panel bench` as a user runs it, in its shortest form: every gauge of the
 // panel gets its logic and drawing figures, each with a floor and a ratio,
-// and the viewer its frame cost, frame rate and CPU share; with --screen a
+// and the viewer its frame cost, frame rate, CPU share and bytes a second;
+// the encodings of the pictures sent their time and bytes; with --screen a
 // real server and page in Chromium their CPU and bytes a second;
 // bad arguments give one line and a non-zero exit. Its timings are never
 // checked here.
@@ -49,6 +50,7 @@ TEST(BenchCommand, GivesEveryGaugeItsFiguresBesideTheirFloors) {
   EXPECT_EQ(result["frames"], 1);
   EXPECT_GT(result["machine"]["cores"].get<int>(), 0);
   std::set<std::string> logic, drawing, readers;
+  std::map<std::string, double> encoded;  // bytes, by figure
   std::set<std::string> groups;
   for (const auto& figure : result["figures"]) {
     const std::string group = figure["group"], name = figure["name"];
@@ -57,12 +59,21 @@ TEST(BenchCommand, GivesEveryGaugeItsFiguresBesideTheirFloors) {
     if (group == "logic") logic.insert(name);
     if (group == "drawing") drawing.insert(name);
     if (group == "readers") readers.insert(name);
+    if (group == "encoding") encoded[name] = figure["bytes"].get<double>();
     if (figure["floor_seconds"].get<double>() > 0) {
       EXPECT_NEAR(figure["ratio"].get<double>(),
                   figure["seconds"].get<double>() / figure["floor_seconds"].get<double>(), 1e-3);
     }
   }
-  EXPECT_EQ(groups, (std::set<std::string>{"formatting", "logic", "drawing", "readers"}));
+  EXPECT_EQ(groups, (std::set<std::string>{"formatting", "logic", "drawing", "encoding", "readers"}));
+  // Each encoding on a 4K and a 1080 update and the 4K window; what is sent
+  // smaller than the PNG sent before.
+  EXPECT_EQ(encoded.size(), 15u);
+  for (const char* set : {"4K update", "1080 update", "4K window"}) {
+    const double sent = encoded[std::string(set) + ": deflate RGBA (sent)"];
+    EXPECT_GT(sent, 0) << set;
+    EXPECT_LT(sent, encoded[std::string(set) + ": PNG libpng (before)"]) << set;
+  }
   // Each reader at three sizes, beside its floor.
   EXPECT_EQ(readers.size(), 9u);
   EXPECT_TRUE(readers.contains("flight, 260000 keyframes"));
@@ -82,6 +93,7 @@ TEST(BenchCommand, GivesEveryGaugeItsFiguresBesideTheirFloors) {
     EXPECT_GT(viewer["frame_seconds"].get<double>(), 0);
     EXPECT_GT(viewer["fps"].get<double>(), 0);
     EXPECT_GE(viewer["cpu_share"].get<double>(), 0);
+    EXPECT_GT(viewer["bytes_per_second"].get<double>(), 0);
   }
   EXPECT_EQ(viewers[1]["screen"], nlohmann::json::array({1920, 1080}));
   EXPECT_EQ(viewers[2]["cpu_target"], 0.5);

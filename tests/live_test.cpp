@@ -26,12 +26,14 @@
 #include "host/core/key_events.h"
 #include "host/core/token_table.h"
 #include "host/drawing/layout.h"
+#include "host/drawing/picture_encoding.h"
 #include "host/drawing/render.h"
 #include "host/flight_files/flight_reader.h"
 #include "host/flight_files/interpolation.h"
 #include "host/flight_files/recorder.h"
 #include "host/live/call_records.h"
 #include "host/live/live_server.h"
+#include "host/live/picture_frames.h"
 #include "host/sources/flight_source.h"
 #include "tests/host_test_support.h"
 
@@ -160,33 +162,28 @@ TEST(LiveSession, PicturesTooLargeAreLeftOutOrRefused) {
   }
 }
 
-// A PNG's pixels, premultiplied as Cairo keeps them.
-cairo_surface_t* decode(const std::string& png) {
-  struct Reader {
-    const std::string& bytes;
-    size_t at = 0;
-  } reader{png};
-  return cairo_image_surface_create_from_png_stream(
-      [](void* closure, unsigned char* data, unsigned int length) {
-        auto* r = static_cast<Reader*>(closure);
-        if (r->at + length > r->bytes.size()) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(data, r->bytes.data() + r->at, length);
-        r->at += length;
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &reader);
+// A picture as the viewer sends it, its pixels premultiplied again as
+// Cairo keeps them (as a page's canvas does), rounded to nearest.
+cairo_surface_t* decode(const std::string& bytes, int width, int height) {
+  const std::vector<unsigned char> rgba = host::inflate_picture(bytes, width, height);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+      const uint32_t a = p[3];
+      auto times_alpha = [a](uint32_t c) { return (c * a + 127) / 255; };
+      reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride))[x] =
+          a << 24 | times_alpha(p[0]) << 16 | times_alpha(p[1]) << 8 | times_alpha(p[2]);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
 }
 
 uint32_t pixel(const unsigned char* data, int stride, int x, int y) {
   return reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride))[x];
-}
-
-// Equal but for the rounding of a colour through straight alpha.
-bool alike(uint32_t a, uint32_t b) {
-  for (int shift : {0, 8, 16, 24}) {
-    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
-  }
-  return true;
 }
 
 TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
@@ -213,8 +210,7 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
   std::vector<unsigned char> patched;
   for (int y = 0; y < old_picture.height(); ++y)
     patched.insert(patched.end(), old_picture.row(y), old_picture.row(y) + old_picture.stride());
-  std::vector<bool> inside(size_t(new_picture.width()) * size_t(new_picture.height()), false);
-  cairo_surface_t* packed = decode(after.patch->png);
+  cairo_surface_t* packed = decode(after.patch->bytes, after.patch->width, after.patch->height);
   ASSERT_EQ(cairo_surface_status(packed), CAIRO_STATUS_SUCCESS);
   const int packed_width = cairo_image_surface_get_width(packed),
             packed_height = cairo_image_surface_get_height(packed);
@@ -234,7 +230,6 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
         reinterpret_cast<uint32_t*>(patched.data() + size_t(piece.y + y) * size_t(stride))[piece.x + x] =
             pixel(cairo_image_surface_get_data(packed), cairo_image_surface_get_stride(packed),
                   piece.from_x + x, piece.from_y + y);
-        inside[size_t(piece.y + y) * size_t(new_picture.width()) + size_t(piece.x + x)] = true;
       }
     }
   }
@@ -246,16 +241,21 @@ TEST(LiveSession, PartOfALayerChangedGoesOutAsAPatchThatMakesTheNewPicture) {
     for (int x = 0; x < new_picture.width(); ++x) {
       const uint32_t want = reinterpret_cast<const uint32_t*>(new_picture.row(y))[x];
       const uint32_t got = pixel(patched.data(), stride, x, y);
-      const bool patched_here = inside[size_t(y) * size_t(new_picture.width()) + size_t(x)];
-      if (!(patched_here ? alike(got, want) : got == want)) ++differing;
+      if (got != want) ++differing;
     }
   }
   EXPECT_EQ(differing, 0);
-  // A page that has nothing yet gets the whole picture.
-  cairo_surface_t* whole = decode(new_picture.png());
-  ASSERT_EQ(cairo_surface_status(whole), CAIRO_STATUS_SUCCESS);
-  EXPECT_EQ(cairo_image_surface_get_width(whole), new_picture.width());
-  EXPECT_EQ(cairo_image_surface_get_height(whole), new_picture.height());
+  // A page that has nothing yet gets the whole picture: the same pixels.
+  cairo_surface_t* whole = decode(new_picture.encoded(), new_picture.width(), new_picture.height());
+  differing = 0;
+  for (int y = 0; y < new_picture.height(); ++y) {
+    for (int x = 0; x < new_picture.width(); ++x) {
+      const uint32_t want = reinterpret_cast<const uint32_t*>(new_picture.row(y))[x];
+      if (pixel(cairo_image_surface_get_data(whole), cairo_image_surface_get_stride(whole), x, y) != want)
+        ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
   cairo_surface_destroy(whole);
 }
 
@@ -844,41 +844,71 @@ TEST_F(LiveServer, ServesEachLayersOverlayAndWhatEachRectangleSent) {
   EXPECT_EQ(clicks["1"][0]["id"], key_event::kParkingBrakeHandle);
 }
 
+// The frames of a picture stream's body received so far that carry
+// something: each one's head, and the pictures of its layers.
+struct StreamFrame {
+  json head;
+  std::vector<std::string> pictures;  // by layer, in the head's order
+};
+std::vector<StreamFrame> stream_frames(const std::string& received) {
+  std::vector<StreamFrame> frames;
+  host::live::Frame frame;
+  for (size_t at = 0, used = 0; host::live::read_frame(std::string_view(received).substr(at), &frame, &used);
+       at += used) {
+    if (frame.head.empty()) continue;
+    StreamFrame read{json::parse(frame.head), {}};
+    size_t offset = 0;
+    for (const json& layer : read.head["layers"]) {
+      const size_t bytes = layer["bytes"].get<size_t>();
+      read.pictures.emplace_back(frame.body.substr(std::min(offset, frame.body.size()), bytes));
+      offset += bytes;
+    }
+    EXPECT_EQ(offset, frame.body.size()) << "the layers take the whole body";
+    frames.push_back(std::move(read));
+  }
+  return frames;
+}
+
 TEST_F(LiveServer, StreamSendsEachLayerAgainOnlyWhenItChanged) {
   std::string received;
-  auto messages = [&] {
-    std::vector<json> list;
-    for (size_t at = 0, end; (end = received.find("\n\n", at)) != std::string::npos; at = end + 2) {
-      if (received.compare(at, 6, "data: ") == 0)
-        list.push_back(json::parse(received.substr(at + 6, end - at - 6)));
-    }
-    return list;
-  };
   client_->Get("/api/stream?window=0", [&](const char* data, size_t size) {
     received.append(data, size);
-    return messages().size() < 3;
+    return stream_frames(received).size() < 3;
   });
-  const std::vector<json> list = messages();
-  ASSERT_EQ(list.size(), 3u) << received.substr(0, 80);
-  EXPECT_EQ(list[0]["layers"].size(), 2u);  // both drawn gauges, the missing one has none
-  EXPECT_EQ(list[0]["layers"][0]["png"].get<std::string>().rfind("iVBORw0KGgo", 0), 0u);  // PNG signature
+  const std::vector<StreamFrame> list = stream_frames(received);
+  ASSERT_EQ(list.size(), 3u) << received.size();
+  ASSERT_EQ(list[0].head["layers"].size(), 2u);  // both drawn gauges, the missing one has none
+  // Each whole picture is its pixels, deflated, of the size the head gives.
+  for (size_t i = 0; i < 2; ++i) {
+    const json& layer = list[0].head["layers"][i];
+    EXPECT_FALSE(layer.contains("pieces"));
+    const int width = layer["width"], height = layer["height"];
+    EXPECT_GT(width * height, 0);
+    EXPECT_EQ(host::inflate_picture(list[0].pictures[i], width, height).size(), size_t(width * height) * 4);
+  }
   // Nothing moves on this panel: later updates carry the state and no picture.
-  EXPECT_EQ(list[2]["layers"].size(), 0u);
-  EXPECT_GT(list[2]["state"]["frame"], list[0]["state"]["frame"]);
+  EXPECT_EQ(list[2].head["layers"].size(), 0u);
+  EXPECT_GT(list[2].head["state"]["frame"], list[0].head["state"]["frame"]);
   // The layout's window and each of its three gauges' own: 0 to 3.
   EXPECT_EQ(status("/api/stream?window=4"), 404);
 }
 
 TEST_F(LiveServer, StreamDrawsTheWindowAtTheScaleItsPageAsks) {
   std::string received;
+  // Up to the first whole pictures at 2.
+  auto scaled = [&] {
+    for (const StreamFrame& frame : stream_frames(received)) {
+      if (!frame.head["layers"].empty() && frame.head["layers"][0].value("scale", 0.0) == 2)
+        return frame.head;
+    }
+    return json();
+  };
   client_->Get("/api/stream?window=0&scale=2", [&](const char* data, size_t size) {
     received.append(data, size);
-    const size_t scaled = received.find("\"scale\": 2,");  // the first whole pictures at 2, in full
-    return scaled == std::string::npos || received.find("\n\n", scaled) == std::string::npos;
+    return scaled().is_null();
   });
-  const size_t at = received.rfind("data: ", received.find("\"scale\": 2,"));
-  ASSERT_NE(at, std::string::npos) << received.substr(0, 200);
-  const json message = json::parse(received.substr(at + 6, received.find("\n\n", at) - at - 6));
+  const json message = scaled();
+  ASSERT_FALSE(message.is_null()) << received.size();
   ASSERT_EQ(message["layers"].size(), 2u);
   const json& brake = message["layers"][1];
   EXPECT_EQ(brake["id"], 1);

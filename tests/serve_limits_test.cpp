@@ -264,6 +264,43 @@ std::string request_head(const std::string& target, int port) {
   return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
 }
 
+// What the picture stream's answer received so far holds (its body in
+// chunks, as HTTP/1.1 sends what has no length): the heads of its whole
+// frames that carry something, and their pictures' bytes.
+struct StreamSeen {
+  std::vector<nlohmann::json> heads;
+  size_t picture_bytes = 0;
+};
+StreamSeen stream_seen(const std::string& answer) {
+  StreamSeen seen;
+  size_t at = answer.find("\r\n\r\n");
+  if (at == std::string::npos) return seen;
+  std::string body;
+  for (at += 4;;) {
+    const size_t line = answer.find("\r\n", at);
+    if (line == std::string::npos) break;
+    const size_t size = std::strtoul(answer.substr(at, line - at).c_str(), nullptr, 16);
+    body.append(answer, line + 2, size);  // a chunk still coming in, in part
+    if (size == 0 || line + 2 + size + 2 > answer.size()) break;
+    at = line + 2 + size + 2;
+  }
+  auto length = [&](size_t from) {
+    uint32_t n = 0;
+    for (size_t i = 0; i < 4; ++i) n = n << 8 | static_cast<unsigned char>(body[from + i]);
+    return size_t(n);
+  };
+  for (size_t frame = 0; body.size() - frame >= 8;) {
+    const size_t head = length(frame), pictures = length(frame + 4);
+    if (body.size() - frame - 8 < head + pictures) break;
+    if (head > 0) {
+      seen.heads.push_back(nlohmann::json::parse(body.substr(frame + 8, head)));
+      seen.picture_bytes += pictures;
+    }
+    frame += 8 + head + pictures;
+  }
+  return seen;
+}
+
 // Whether the server has closed `fd`, or does within `patience_ms`: what it
 // sent before (still coming in while it is read) is read and dropped, for a
 // second at most.
@@ -405,9 +442,8 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
     EXPECT_NE(get(port, "/api/panel").body.find("\"windows\""), std::string::npos);
     const int stream = connect_from("127.0.0.1", port);
     send_all(stream, request_head("/api/stream?window=0", port));
-    const std::string first = read_until(stream, start + seconds(5), [](const std::string& text) {
-      return text.find("data: {") != std::string::npos && text.find("]}\n\n") != std::string::npos;
-    });
+    const std::string first = read_until(
+        stream, start + seconds(5), [](const std::string& text) { return !stream_seen(text).heads.empty(); });
     const double load_seconds = std::chrono::duration<double>(Clock::now() - start).count();
     close(stream);
     EXPECT_EQ(first.substr(0, 12), "HTTP/1.1 200");
@@ -706,15 +742,23 @@ TEST(ServePictures, TheServersMemoryStaysWithinThePanelLimit) {
   }
 
   size_t sent = 0;
+  nlohmann::json layer;
   const double peak = serve_peak_mib("gauge00=Veltrix_parkbrake, 0,0, 4096,4096\n", &output, [&](int port) {
     const int stream = connect_from("127.0.0.1", port);
     send_all(stream, request_head("/api/stream?window=0&scale=1", port));
-    sent = read_until(stream, Clock::now() + seconds(60), [](const std::string& text) {
-             return text.find("\"png\": \"") != std::string::npos && text.find("]}\n\n") != std::string::npos;
-           }).size();
+    const StreamSeen seen =
+        stream_seen(read_until(stream, Clock::now() + seconds(60),
+                               [](const std::string& text) { return stream_seen(text).picture_bytes > 0; }));
+    for (const nlohmann::json& head : seen.heads) {
+      if (!head["layers"].empty()) layer = head["layers"][0];
+    }
+    sent = seen.picture_bytes;
     close(stream);
   });
-  EXPECT_GT(sent, size_t{100000}) << "the whole picture streamed: " << output;
+  ASSERT_TRUE(layer.is_object()) << "the whole picture streamed: " << output;
+  EXPECT_GE(layer["width"].get<int>(), 4096);
+  EXPECT_GE(layer["height"].get<int>(), 4096);
+  EXPECT_GT(sent, size_t{0});
   EXPECT_EQ(output.find("left out"), std::string::npos) << output;
   EXPECT_LT(peak - baseline, 288 * kMemoryFactor);
   std::printf("a gauge at the limit streamed (%.1f MB): the server's peak %.1f MiB above the panel's own\n",

@@ -1,17 +1,16 @@
 // Requests to the panel's server. Served beyond loopback, the panel wants
 // the key that panel serve printed in its URL (?key=…): kept for this tab,
-// sent with every request (as a header) and with the event stream (as a
-// parameter, which EventSource allows alone).
+// sent with every request, the picture stream's included, as a header (kept
+// out of the addresses, which browsers and proxies write down).
 
 const key = new URLSearchParams(location.search).get('key') || sessionStorage.getItem('panel-key') || '';
 if (key) sessionStorage.setItem('panel-key', key);
 
 export const keyed = (headers = {}) => (key ? { ...headers, 'X-Panel-Key': key } : headers);
 
-// The event stream of window `index` drawn at `scale`.
+// The picture stream of window `index` drawn at `scale` (sent with `keyed()`).
 export function streamUrl(index, scale) {
-  const keyParameter = key ? `&key=${encodeURIComponent(key)}` : '';
-  return `/api/stream?window=${index}&scale=${scale}${keyParameter}`;
+  return `/api/stream?window=${index}&scale=${scale}`;
 }
 
 // Posts `body` as JSON; resolves to whether the server took it.

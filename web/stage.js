@@ -185,6 +185,13 @@ export function base64Blob(text) {
   return new Blob([array], { type: 'image/png' });
 }
 
+// A layer's picture from the stream: its straight RGBA pixels, raw-deflated.
+async function decodePicture(layer) {
+  const inflated = new Blob([layer.data]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  const pixels = new Uint8ClampedArray(await new Response(inflated).arrayBuffer());
+  return new ImageData(pixels, layer.width, layer.height);
+}
+
 // Pictures and patches of one layer are drawn in the order they came: a
 // patch builds on the picture before. Its picture holds the pieces that
 // changed side by side; each piece (x, y, width, height in the layer, then
@@ -193,13 +200,13 @@ export function drawLayer(layer) {
   const id = layer.id;
   const canvas = canvases.get(id);
   if (!canvas) return;
-  const decoding = createImageBitmap(base64Blob(layer.png));
+  const decoding = decodePicture(layer);
   decoding.catch(() => {});  // a picture that cannot be decoded is skipped below
   const previous = drawn.get(id) || Promise.resolve();
-  drawn.set(id, previous.then(() => decoding).then((bitmap) => {
+  drawn.set(id, previous.then(() => decoding).then((picture) => {
     const pieces = layer.pieces;
     if (!pieces) {
-      placeLayer(canvas, layer, bitmap.width, bitmap.height);
+      placeLayer(canvas, layer, picture.width, picture.height);  // cleared as it is sized
       viewer.scales[id] = layer.scale;
       pictureReplaced(id);
     }
@@ -207,15 +214,12 @@ export function drawLayer(layer) {
     if (pieces) {
       for (let i = 0; i + 5 < pieces.length; i += 6) {
         const [x, y, w, h, fromX, fromY] = pieces.slice(i, i + 6);
-        g.clearRect(x, y, w, h);
-        g.drawImage(bitmap, fromX, fromY, w, h, x, y, w, h);
+        g.putImageData(picture, x - fromX, y - fromY, fromX, fromY, w, h);
       }
       viewer.patchesDrawn++;
     } else {
-      g.clearRect(0, 0, canvas.width, canvas.height);
-      g.drawImage(bitmap, 0, 0);
+      g.putImageData(picture, 0, 0);
     }
-    bitmap.close();
     viewer.layersDrawn++;
   }).catch(() => {}));
 }

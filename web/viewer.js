@@ -1,5 +1,5 @@
 // The live panel page: stacks one picture layer per placed gauge in panel
-// order, keeps them current from the server's event stream, and sends the
+// order, keeps them current from the server's picture stream, and sends the
 // mouse to the host (press, hold while the button is down, release); knobs
 // turn with the wheel, a touch drag and keys too. Page addresses: / is the
 // panel's first window, /window/N window N, /gauge/NAME one placed gauge

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/drawing/picture_encoding.h"
+
 namespace host {
 
 namespace {
@@ -19,25 +21,6 @@ void append(png_structp png, png_bytep data, png_size_t length) {
 void flush(png_structp) {}
 
 void ignore_warning(png_structp, png_const_charp) {}
-
-// Cairo keeps premultiplied native-endian words; PNG wants straight RGBA.
-void to_rgba(const unsigned char* argb, int width, png_byte* out) {
-  const auto* row = reinterpret_cast<const uint32_t*>(argb);
-  for (int x = 0; x < width; ++x, out += 4) {
-    const uint32_t p = row[x];
-    const uint32_t a = p >> 24;
-    uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-    if (a != 0 && a != 255) {
-      r = (r * 255 + a / 2) / a;
-      g = (g * 255 + a / 2) / a;
-      b = (b * 255 + a / 2) / a;
-    }
-    out[0] = png_byte(r);
-    out[1] = png_byte(g);
-    out[2] = png_byte(b);
-    out[3] = png_byte(a);
-  }
-}
 
 // Writes the rows, each through `line` (one row of RGBA); false when libpng
 // gave up (its errors jump back here, so nothing with a destructor lives in
@@ -53,7 +36,7 @@ bool write_rows(png_structp png, png_infop info, std::string* bytes, const PngRo
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    to_rgba((*rows)(y), width, line);
+    to_straight_rgba((*rows)(y), width, line);
     png_write_row(png, line);
   }
   png_write_end(png, nullptr);

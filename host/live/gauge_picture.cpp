@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/drawing/png_writer.h"
+#include "host/drawing/picture_encoding.h"
 
 namespace host::live {
 
@@ -53,23 +53,8 @@ void changed_parts(const unsigned char* now, const GaugePicture& before, int str
   }
 }
 
-// The PNG of part of an ARGB32 picture.
-std::string encode_part(unsigned char* pixels, int stride, const Changed& part) {
-  cairo_surface_t* view =
-      cairo_image_surface_create_for_data(pixels + size_t(part.y) * size_t(stride) + size_t(part.x) * 4,
-                                          CAIRO_FORMAT_ARGB32, part.width, part.height, stride);
-  try {
-    std::string png = encode_png(view);
-    cairo_surface_destroy(view);
-    return png;
-  } catch (...) {
-    cairo_surface_destroy(view);
-    throw;
-  }
-}
-
 // The changed parts packed left to right in rows, into one picture at
-// least kPackedWidth wide, and its PNG. `packed_pixels`, the buffer they are
+// least kPackedWidth wide, and its encoding. `packed_pixels`, the buffer they are
 // packed into, is kept from call to call.
 constexpr int kPackedWidth = 256;
 
@@ -95,7 +80,11 @@ PicturePatch pack(const unsigned char* pixels, int stride, const std::vector<Cha
                   pixels + size_t(piece.y + row) * size_t(stride) + size_t(piece.x) * 4,
                   size_t(piece.width) * 4);
   }
-  patch.png = encode_part(packed_pixels->data(), packed_stride, {0, 0, width, height});
+  patch.width = width;
+  patch.height = height;
+  const unsigned char* packed = packed_pixels->data();
+  patch.bytes =
+      deflate_picture(width, height, [&](int row) { return packed + size_t(row) * size_t(packed_stride); });
   return patch;
 }
 
@@ -118,11 +107,11 @@ GaugePicture::GaugePicture(const unsigned char* pixels, int width, int height, i
   }
 }
 
-const std::string& GaugePicture::png() const {
-  // Encoded from the bands as they lie: a picture may be as large as the
-  // panel, and is not copied again to be sent.
-  std::call_once(encoded_, [this] { png_ = encode_png(width_, height_, [this](int y) { return row(y); }); });
-  return png_;
+const std::string& GaugePicture::encoded() const {
+  std::call_once(encoded_, [this] {
+    encoded_bytes_ = deflate_picture(width_, height_, [this](int y) { return row(y); });
+  });
+  return encoded_bytes_;
 }
 
 std::shared_ptr<const PicturePatch> patch_between(const GaugePicture& before, const unsigned char* pixels,

@@ -12,8 +12,9 @@
 
 namespace host::live {
 
-// A gauge's whole picture: its pixels as drawn, and their PNG, encoded the
-// first time a page needs the whole picture (a page that has the version
+// A gauge's whole picture: its pixels as drawn, and their encoding for the
+// pages (deflate_picture), made once the first time a page needs the whole
+// picture and shared by every page (a page that has the version
 // before takes the patch instead). Its rows are kept in bands that the next
 // version shares where it did not change, so that a gauge whose needle moves
 // does not copy its whole picture at every update. Safe to read from any
@@ -31,25 +32,27 @@ class GaugePicture {
   int width() const { return width_; }
   int height() const { return height_; }
   int stride() const { return stride_; }
-  const std::string& png() const;  // throws std::runtime_error when it cannot encode
+  const std::string& encoded() const;  // throws std::runtime_error when it cannot encode
 
  private:
   std::vector<std::shared_ptr<const std::vector<unsigned char>>> bands_;  // premultiplied ARGB32 rows
   int width_, height_, stride_;
   mutable std::once_flag encoded_;
-  mutable std::string png_;
+  mutable std::string encoded_bytes_;
 };
 
 // What changed in a gauge's picture: the changed pieces (short runs of
 // rows, each cut to the columns that changed in it) packed side by side into
-// one small picture, its PNG, and where each piece lies in both.
+// one small picture of `width` x `height`, its encoding (deflate_picture),
+// and where each piece lies in both.
 struct PicturePatch {
   struct Piece {
     int x = 0, y = 0;  // in the gauge's picture
     int width = 0, height = 0;
     int from_x = 0, from_y = 0;  // in the packed picture
   };
-  std::string png;
+  int width = 0, height = 0;
+  std::string bytes;
   std::vector<Piece> pieces;
 };
 

@@ -30,6 +30,7 @@
 #include "host/drawing/overlay.h"
 #include "host/live/bindings.h"
 #include "host/live/live.h"
+#include "host/live/picture_frames.h"
 #include "support/json/json_text.h"
 
 namespace host::live {
@@ -540,47 +541,17 @@ struct Server::Impl {
 
   // --- The event stream ---------------------------------------------------------
 
-  // The next message for `stream` from `snap`: the pictures that changed since
-  // it was last sent, the state, and the key events since.
+  // The next frame for `stream` from `snap` (picture_frames.h): the state,
+  // the key events and notices since, and the pictures that changed since
+  // it was last sent.
   static std::string frame_message(Stream& stream, const Snapshot& snap) {
-    std::string message = "data: {\"state\": " + state_json(snap) + ", \"layers\": [";
-    bool first = true;
-    for (int id : stream.places) {
-      const PictureVersion& image = snap.pictures[size_t(id)];
-      uint64_t& has = stream.versions[size_t(id)];
-      if (!image.picture || image.version == has) continue;
-      // A page that has the picture before takes only what changed.
-      const bool patch = image.patch && has + 1 == image.version;
-      has = image.version;
-      try {
-        const std::string& png = patch ? image.patch->png : image.picture->png();
-        message += (first ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"png\": \"";
-        append_base64(png, message);
-        message += "\"";
-        if (!patch)
-          message += ", \"scale\": " + json_number(image.scale) +
-                     ", \"left\": " + std::to_string(image.left) + ", \"top\": " + std::to_string(image.top);
-        if (patch) {
-          // Each piece as x, y, width, height in the gauge's picture, then x, y in the patch's.
-          message += ", \"pieces\": [";
-          for (const PicturePatch::Piece& p : image.patch->pieces) {
-            for (const int n : {p.x, p.y, p.width, p.height, p.from_x, p.from_y})
-              message += std::to_string(n) + ",";
-          }
-          message.back() = ']';
-        }
-        message += "}";
-        first = false;
-      } catch (const std::exception&) {
-        continue;  // not encodable: the page keeps what it has
-      }
-    }
-    message += "], \"events\": [";
-    append_since(message, snap.events, stream.first, &stream.last_event, event_json);
-    message += "], \"notices\": [";
-    append_since(message, snap.notices, stream.first, &stream.last_notice, notice_json);
+    std::string head = "\"state\": " + state_json(snap) + ", \"events\": [";
+    append_since(head, snap.events, stream.first, &stream.last_event, event_json);
+    head += "], \"notices\": [";
+    append_since(head, snap.notices, stream.first, &stream.last_notice, notice_json);
+    head += "]";
     stream.first = false;
-    return message + "]}\n\n";
+    return picture_frame(head, snap.pictures, stream.places, &stream.versions);
   }
 
   // Appends the records of `recent` (oldest first, numbered on) after number
@@ -615,7 +586,7 @@ struct Server::Impl {
         stream.frame = snap->frame;
         stream.pending = frame_message(stream, *snap);
       } else if (Clock::now() - stream.last_sent >= kIdleComment) {
-        stream.pending = ": idle\n\n";  // keeps the connection alive
+        stream.pending = idle_frame();  // keeps the connection alive
       } else {
         if (!server.wait_for_update(stream.connection)) return MHD_CONTENT_READER_END_OF_STREAM;
         return 0;
@@ -732,7 +703,7 @@ struct Server::Impl {
     MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, kStalledStreamSeconds);
     MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, read_stream,
                                                                stream.release(), end_stream);
-    MHD_add_response_header(response, "Content-Type", "text/event-stream");
+    MHD_add_response_header(response, "Content-Type", "application/octet-stream");
     MHD_add_response_header(response, "Cache-Control", "no-store");
     MHD_add_response_header(response, "X-Accel-Buffering", "no");
     return queue(connection, 200, response);

@@ -1,5 +1,5 @@
 // The HTTP side of `panel serve`: the page files from the web folder and a
-// small JSON and event-stream interface to a live session.
+// small JSON and picture-stream interface to a live session.
 //
 //   GET  /                      the panel's first window     GET /window/N  window N
 //   GET  /static/FILE           a page file from the web folder (plain names only)
@@ -7,11 +7,14 @@
 //                               layer's "knobs": [{"decrease": 1, "increase": 2, "axis": "x"}], the
 //                               pairs of its "rects" (numbered from 1) that make one knob (knobs.h)
 //   GET  /api/stream?window=N&scale=S
-//                               server-sent events: changed layers (PNG, base64), state, key events;
-//                               a layer is its whole picture {"id", "png", "scale", "left", "top"}
-//                               (drawn at "scale" pixels per window pixel, its corner at "left", "top"
-//                               in the window drawn at that scale), or {"id", "png", "pieces"}, the
-//                               parts that changed since the version the page has. S (optional): the
+//                               binary frames (application/octet-stream, picture_frames.h): a JSON
+//                               head (state, key events, notices, layers) and the changed layers'
+//                               pictures (straight RGBA, raw deflate) it describes; a layer is its
+//                               whole picture {"id", "width", "height", "bytes", "scale", "left",
+//                               "top"} (drawn at "scale" pixels per window pixel, its corner at
+//                               "left", "top" in the window drawn at that scale), or {"id", "width",
+//                               "height", "bytes", "pieces"}, the parts that changed since the version
+//                               the page has. S (optional): the
 //                               pixels per window pixel the page shows the window at, its fit times the
 //                               device's pixel ratio; the window is drawn at the largest S its open
 //                               streams give, within the limits of Session's drawn_scale

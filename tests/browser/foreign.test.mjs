@@ -11,6 +11,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import path from 'node:path';
+import { FrameReader } from '../../web/frames.js';
 import { artifacts, launchChromium, startServer, waitFor } from './panel_serve.mjs';
 
 let server;
@@ -32,13 +33,9 @@ function holdStream() {
     const held = { status: 0, events: [], close: () => request.destroy() };
     const request = http.get(`${panelUrl}api/stream?window=0`, (response) => {
       held.status = response.statusCode;
-      let text = '';
+      const frames = new FrameReader();
       response.on('data', (chunk) => {
-        text += chunk;
-        for (let end; (end = text.indexOf('\n\n')) >= 0; text = text.slice(end + 2)) {
-          const line = text.slice(0, end);
-          if (line.startsWith('data: ')) held.events.push(...JSON.parse(line.slice(6)).events);
-        }
+        for (const head of frames.push(chunk)) if (head) held.events.push(...head.events);
       });
       response.on('error', () => {});
       resolve(held);

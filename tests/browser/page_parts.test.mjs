@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Backoff } from '../../web/backoff.js';
 import { eventNumber, minutes } from '../../web/format.js';
+import { FrameReader } from '../../web/frames.js';
 import { fitWindow, knobBetween, layerAt, nearerHalf, rectAt } from '../../web/geometry.js';
 import { KnobQueue, WheelSteps } from '../../web/knobsteps.js';
 
@@ -197,4 +198,42 @@ test('times and key events as the page writes them', () => {
   assert.equal(minutes(125.7), '02:05');
   assert.equal(minutes(6000), '100:00');
   assert.equal(eventNumber(65752), '65752 (0x100D8)');
+});
+
+// A stream frame as the server writes it: the two lengths, the head, the body.
+function frameBytes(head, body) {
+  const text = head === null ? new Uint8Array(0) : new TextEncoder().encode(JSON.stringify(head));
+  const bytes = new Uint8Array(8 + text.length + body.length);
+  const view = new DataView(bytes.buffer);
+  view.setUint32(0, text.length);
+  view.setUint32(4, body.length);
+  bytes.set(text, 8);
+  bytes.set(body, 8 + text.length);
+  return bytes;
+}
+
+test('stream frames are read whole however the bytes are cut, each layer given its bytes', () => {
+  const large = Uint8Array.from({ length: 200000 }, (_, i) => (i * 7) & 0xFF);  // past the first buffer
+  const heads = [
+    { state: { frame: 1 }, layers: [{ id: 0, bytes: 3 }, { id: 4, bytes: 2 }] },
+    null,  // idle
+    { state: { frame: 2 }, layers: [{ id: 1, bytes: large.length }] },
+    { state: { frame: 3 }, layers: [] },
+  ];
+  const bodies = [Uint8Array.of(1, 2, 3, 9, 8), new Uint8Array(0), large, new Uint8Array(0)];
+  const parts = heads.map((h, i) => frameBytes(h, bodies[i]));
+  const all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  parts.reduce((at, p) => (all.set(p, at), at + p.length), 0);
+  for (const size of [1, 5, 8, 9, 4096, 65536, all.length]) {
+    const reader = new FrameReader();
+    const read = [];
+    for (let at = 0; at < all.length; at += size) read.push(...reader.push(all.subarray(at, at + size)));
+    assert.equal(read.length, 4, `cut every ${size}`);
+    assert.equal(read[1], null);
+    assert.deepEqual([...read[0].layers[0].data], [1, 2, 3]);
+    assert.deepEqual([...read[0].layers[1].data], [9, 8]);
+    assert.equal(read[2].state.frame, 2);
+    assert.deepEqual(read[2].layers[0].data, large);
+    assert.deepEqual(read[3].layers, []);
+  }
 });
