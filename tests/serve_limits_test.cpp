@@ -19,6 +19,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -544,9 +545,19 @@ TEST(ServeDeadlines, IdleSlowAndStalledClientsAreDroppedWithinTheDeadlines) {
   }
   for (const std::vector<int>* group : {&idle, &slow, &stalled})
     ASSERT_EQ(std::count(group->begin(), group->end(), -1), 0);
-  // Every stalled stream holds its place before the clock moves on.
+  // Every stalled stream holds its place, and has its first message coming
+  // in (more than the answer's head), before the clock moves on.
   for (int a = 1; a <= 3; ++a)
     ASSERT_EQ(stream_status(port, "127.0.3." + std::to_string(a)), "HTTP/1.1 503 Service Unavailable") << a;
+  const auto unread = [](int fd) {
+    int bytes = 0;
+    return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
+  };
+  const Clock::time_point coming = Clock::now() + seconds(20);
+  while (Clock::now() < coming &&
+         !std::all_of(stalled.begin(), stalled.end(), [&](int fd) { return unread(fd) > 1024; }))
+    server.next_look();
+  for (int fd : stalled) ASSERT_GT(unread(fd), 1024);
 
   const std::string request = request_head("/api/state", port);
   const auto all_closed = [](const std::vector<int>& group) {
