@@ -1,7 +1,9 @@
 #include "host/live/connections.h"
 
+#include <linux/sockios.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -28,13 +30,15 @@ uint64_t bytes_received(int fd) {
   return info ? info->tcpi_bytes_received : 0;
 }
 
-// What the other end of `fd` has taken of what was sent (acknowledged: a
-// page that reads nothing soon takes nothing more); none where the kernel
+// What has been written to `fd` so far: what the other end has taken
+// (acknowledged), and what waits in the send buffer. It stops growing once
+// the send buffer is full, when a page reads nothing. None where the kernel
 // does not say.
-std::optional<uint64_t> bytes_taken(int fd) {
+std::optional<uint64_t> bytes_written(int fd) {
   const auto info = tcp_info_of(fd, offsetof(tcp_info, tcpi_bytes_acked) + sizeof(uint64_t));
-  if (!info) return std::nullopt;
-  return info->tcpi_bytes_acked;
+  int queued = 0;
+  if (!info || ioctl(fd, SIOCOUTQ, &queued) != 0 || queued < 0) return std::nullopt;
+  return info->tcpi_bytes_acked + uint64_t(queued);
 }
 
 // Ends the connection `fd` at once, what it has not sent yet dropped (a page
@@ -125,10 +129,10 @@ bool Connections::take_seat(Seat& seat, Connection* connection) {
   seat.order = ++opened_;
   seats_[seat.order] = &seat;
   // A stream has no end: the request deadline stops here, and a page that
-  // stops reading is dropped once it has taken nothing for a while.
+  // stops reading is dropped once nothing more can be written to it for a while.
   connection->deadline = ServerTime::max();
   connection->streaming = true;
-  connection->taken = bytes_taken(connection->fd).value_or(0);
+  connection->written = bytes_written(connection->fd).value_or(0);
   connection->progress = clock_();
   return true;
 }
@@ -176,11 +180,11 @@ void Connections::sweep() {
       if (c->deadline < now || past_request_bytes(*c)) cut(c);
       continue;
     }
-    // Where the kernel does not say what the page took, the library's own
+    // Where the kernel does not say what was written, the library's own
     // timeout of a connection with nothing sent still ends a stalled stream.
-    const std::optional<uint64_t> taken = bytes_taken(c->fd);
-    if (!taken || *taken != c->taken) {
-      c->taken = taken.value_or(c->taken);
+    const std::optional<uint64_t> written = bytes_written(c->fd);
+    if (!written || *written != c->written) {
+      c->written = written.value_or(c->written);
       c->progress = now;
     } else if (now - c->progress >= std::chrono::seconds(kStalledStreamSeconds)) {
       cut(c);

@@ -3,8 +3,9 @@
 // are taken, and the deadlines. A request must be whole, answer and all,
 // within kRequestDeadline of its first byte (the next request on the same
 // connection starts the clock again), and may send no more than
-// kRequestBytes; a stream has no deadline, but one whose page has taken
-// nothing for kStalledStreamSeconds is cut. A connection is cut by shutting
+// kRequestBytes; a stream has no deadline, but one to which nothing more
+// could be written for kStalledStreamSeconds (its page reads nothing, its
+// send buffer is full) is cut. A connection is cut by shutting
 // its socket: the library sees it and closes it. Thread-safe; the times are
 // the clock's handed in.
 #pragma once
@@ -30,10 +31,10 @@ class Connections {
     ServerTime deadline;           // of the request it is in
     uint64_t received_before = 0;  // bytes the connection had sent when its request began
     bool closing = false;          // cut, or given up: no longer counted
-    // An event stream's: what its page had taken (acknowledged) at the last
-    // look, and when that last grew.
+    // An event stream's: what had been written to it at the last look (sent,
+    // or waiting in its send buffer), and when that last grew.
     bool streaming = false;
-    uint64_t taken = 0;
+    uint64_t written = 0;
     ServerTime progress;
   };
   // An event stream's place among the streams.
