@@ -28,7 +28,7 @@ set(include_graph
   "^host/drawing/                     : host/core abi support/bitmaps support/text support/json"
   "^host/flight_files/                : host/core support/units support/json support/text support/files"
   "^host/aircraft/                    : host/flight_files host/core support/units support/text"
-  "^host/sources/                     : host/aircraft host/flight_files host/core support/json support/text"
+  "^host/sources/                     : host/aircraft host/flight_files host/core"
   "^host/flightgear/                  : host/sources host/core support/units support/text support/json"
   "^host/scenario/                    : host/sources host/aircraft host/flight_files host/core support/text support/json support/files"
   "^host/live/                        : host/drawing host/sources host/flight_files host/core support/text support/json"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/core/token_table.h"
+#include "host/live/json_view.h"
 #include "support/units/radio_words.h"
 
 namespace {
@@ -16,7 +17,6 @@ namespace {
 namespace token = host::token;
 using host::audio::DisconnectAlert;
 using host::audio::heard;
-using host::audio::heard_json;
 using Tokens = std::map<uint32_t, double>;
 
 // Tuned to the bay's stations, each received, every audio button off.
@@ -72,7 +72,9 @@ TEST(AudioPanel, WhatEachSettingPlays) {
                       {token::kAudioNav1, 1}}),
        R"({"marker": 0, "idents": [], "alert": false})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(heard_json(heard(c.tokens)), c.heard) << c.what;
+  // As the page reads it, from the server's view.
+  for (const auto& c : cases)
+    EXPECT_EQ(host::live::view::heard(heard(c.tokens)), host::live::view::Json::parse(c.heard)) << c.what;
 }
 
 // Sounds for its two seconds from the update the autopilot lets go, and

@@ -8,6 +8,7 @@
 //   1,000 idle + 100 slow connections + 24 stalled streams: a new page (its file,
 //     script, panel and first stream message) loads within a second, the server
 //     grows by less than 64 MiB, and every one of them is dropped within 16 s
+//     (of a server in this process, on a clock the test moves on)
 //   a gauge placed at 9000 x 9000, 30000 x 30000 or 40000 x 100: left out, the
 //     server's peak less than 16 MiB above a panel of the gauge at its own size
 //   a gauge placed at the panel's limit (4096 x 4096, 16 Mi pixels, 64 MiB)
@@ -18,12 +19,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +37,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "host/aircraft/default_flight.h"
+#include "host/core/layout_file.h"
+#include "host/live/live.h"
+#include "host/live/live_server.h"
+#include "host/sources/flight_source.h"
+#include "tests/host_test_support.h"
 
 namespace {
 
@@ -260,6 +270,25 @@ Got get(int port, const std::string& path, const std::string& from = "127.0.0.1"
   return {answer.substr(0, answer.find("\r\n")), head == std::string::npos ? "" : answer.substr(head + 4)};
 }
 
+// POSTs the JSON `body` to `path` from 127.0.0.1; the status line.
+std::string post(int port, const std::string& path, const std::string& body) {
+  const int fd = connect_from("127.0.0.1", port);
+  if (fd < 0) return {};
+  send_all(fd, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                   "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\r\nConnection: close\r\n\r\n" + body);
+  const std::string answer =
+      read_until(fd, Clock::now() + seconds(5), [](const std::string&) { return false; });
+  close(fd);
+  return answer.substr(0, answer.find("\r\n"));
+}
+
+// The flight's time the server tells; -1 when it tells none.
+double flight_time(int port) {
+  const nlohmann::json state = nlohmann::json::parse(get(port, "/api/state").body, nullptr, false);
+  return state.is_object() && state["time"].is_number() ? state["time"].get<double>() : -1;
+}
+
 std::string request_head(const std::string& target, int port) {
   return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
 }
@@ -463,25 +492,130 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
   EXPECT_LT(growth, 64 * kMemoryFactor);
   std::printf("the server grew by %.1f MiB at most\n", growth);
 
-  // Within the deadlines every one of them is dropped, however it behaves:
-  // the idle and the slow by the request's deadline (they are seen to be
-  // closed), the stalled streams once nothing more goes out to them (their
-  // address may stream again: reading them to see would unstall them).
+  for (const std::vector<int>* group : {&idle, &slow, &stalled}) {
+    for (int fd : *group) close(fd);
+  }
+}
+
+// The server's clock, moved on by the test: a deadline passes at once.
+class TestClock {
+ public:
+  host::live::ServerTime now() const { return start_ + std::chrono::nanoseconds(passed_.load()); }
+  void advance(Clock::duration by) { passed_ += std::chrono::nanoseconds(by).count(); }
+
+ private:
+  const host::live::ServerTime start_ = host::live::steady_now();
+  std::atomic<int64_t> passed_{0};
+};
+
+// The default panel and flight served in this process on a test clock.
+class ClockedServer {
+ public:
+  ClockedServer() {
+    host::live::Options options;
+    options.host = host_test::options(false);
+    options.layout = host::read_layout(PANEL_BUILD_DIR "/panels/default.cfg");
+    options.source = std::make_unique<host::FlightSource>(host::flight::default_flight());
+    session_ = std::make_unique<host::live::Session>(std::move(options));
+    server_ = std::make_unique<host::live::Server>(*session_, WEB_DIR, [this] { return clock_.now(); });
+    port_ = server_->bind("127.0.0.1", 0);
+    session_->start();
+    thread_ = std::thread([this] { server_->serve(); });
+  }
+  ~ClockedServer() {
+    server_->stop();
+    thread_.join();
+    session_->stop();
+  }
+  ClockedServer(const ClockedServer&) = delete;
+  ClockedServer& operator=(const ClockedServer&) = delete;
+
+  int port() const { return port_; }
+  TestClock& clock() { return clock_; }
+  // Waits until the server has looked at its connections since now: it
+  // does at each update, so two updates on.
+  void next_look() {
+    for (int i = 0; i < 2; ++i) session_->wait_for_frame(session_->snapshot()->frame, 1000);
+  }
+
+ private:
+  TestClock clock_;
+  std::unique_ptr<host::live::Session> session_;
+  std::unique_ptr<host::live::Server> server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// The status line of the answer to a stream asked for from `from`; the
+// stream, if any, closed at once.
+std::string stream_status(int port, const std::string& from) {
+  const int fd = connect_from(from, port);
+  send_all(fd, request_head("/api/stream?window=0", port));
+  const std::string head = read_until(fd, Clock::now() + seconds(5), [](const std::string& text) {
+    return text.find("\r\n") != std::string::npos;
+  });
+  close(fd);
+  return head.substr(0, head.find("\r\n"));
+}
+
+// Within the deadlines every idle, slow and stalled client is dropped,
+// however it behaves: the idle and the slow by the request's deadline (they
+// are seen to be closed), the stalled streams once nothing more goes out to
+// them (their address may stream again: reading them to see would unstall
+// them). The deadlines pass on the server's clock, which the test moves on.
+TEST(ServeDeadlines, IdleSlowAndStalledClientsAreDroppedWithinTheDeadlines) {
+  allow_many_files();
+  ClockedServer server;
+  const int port = server.port();
+  ASSERT_EQ(get(port, "/api/state").status, "HTTP/1.1 200 OK");
+  std::vector<int> idle, slow, stalled;
+  auto address = [](int group, size_t i, size_t per) {
+    return "127.0." + std::to_string(group) + "." + std::to_string(1 + i / per);
+  };
+  for (size_t i = 0; i < 1000; ++i) idle.push_back(connect_from(address(1, i, 50), port));
+  for (size_t i = 0; i < 100; ++i) slow.push_back(connect_from(address(2, i, 25), port));
+  for (size_t i = 0; i < 24; ++i) {
+    // A page that asks for the stream and never reads it.
+    stalled.push_back(connect_from(address(3, i, 8), port, 4096));
+    send_all(stalled.back(), request_head("/api/stream?window=0", port));
+  }
+  for (const std::vector<int>* group : {&idle, &slow, &stalled})
+    ASSERT_EQ(std::count(group->begin(), group->end(), -1), 0);
+  // Every stalled stream holds its place, and has its first message coming
+  // in (more than the answer's head), before the clock moves on.
+  for (int a = 1; a <= 3; ++a)
+    ASSERT_EQ(stream_status(port, "127.0.3." + std::to_string(a)), "HTTP/1.1 503 Service Unavailable") << a;
+  const auto unread = [](int fd) {
+    int bytes = 0;
+    return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
+  };
+  const Clock::time_point coming = Clock::now() + seconds(20);
+  while (Clock::now() < coming &&
+         !std::all_of(stalled.begin(), stalled.end(), [&](int fd) { return unread(fd) > 1024; }))
+    server.next_look();
+  for (int fd : stalled) ASSERT_GT(unread(fd), 1024);
+
   const std::string request = request_head("/api/state", port);
   const auto all_closed = [](const std::vector<int>& group) {
     return std::all_of(group.begin(), group.end(), [](int fd) { return closed_by_server(fd); });
   };
-  bool dropped = false;
-  const Clock::time_point until = Clock::now() + seconds(16);
-  for (size_t byte = 1; !dropped && Clock::now() < until; ++byte) {
-    std::this_thread::sleep_for(seconds(2));
+  const auto dropped = [&] {
+    return all_closed(idle) && all_closed(slow) && stream_status(port, "127.0.3.1") == "HTTP/1.1 200 OK";
+  };
+  const host::live::ServerTime until = server.clock().now() + seconds(16);
+  for (size_t byte = 1; !dropped() && server.clock().now() < until; ++byte) {
+    server.clock().advance(seconds(2));
     for (int fd : slow) send_all(fd, request.substr(byte % (request.size() - 4), 1));
-    dropped = all_closed(idle) && all_closed(slow) &&
-              get(port, "/api/stream?window=0", "127.0.3.1", 300).status.starts_with("HTTP/1.1 200");
+    server.next_look();
   }
+  // A stream cut is given up by the library's thread, soon after; well
+  // before the library's own timeouts, on the real clock, could drop any.
+  const Clock::time_point patience = Clock::now() + seconds(3);
+  while (!dropped() && Clock::now() < patience) server.next_look();
   EXPECT_TRUE(all_closed(idle));
   EXPECT_TRUE(all_closed(slow));
-  EXPECT_TRUE(dropped) << "the stalled streams still hold their address's places";
+  EXPECT_EQ(stream_status(port, "127.0.3.1"), "HTTP/1.1 200 OK")
+      << "the stalled streams still hold their address's places";
   for (const std::vector<int>* group : {&idle, &slow, &stalled}) {
     for (int fd : *group) close(fd);
   }
@@ -773,7 +907,11 @@ TEST(ServeRecord, CtrlCLeavesAWholeRecording) {
   {
     ServeProcess serve({"--record", file});
     ASSERT_GT(serve.port(), 0) << serve.stop();
-    std::this_thread::sleep_for(milliseconds(1500));
+    // A second of flight and more, flown fast.
+    post(serve.port(), "/api/control", R"({"speed": 16})");
+    const Clock::time_point give_up = Clock::now() + seconds(20);
+    while (flight_time(serve.port()) < 1.5 && Clock::now() < give_up)
+      std::this_thread::sleep_for(milliseconds(20));
     printed = serve.stop();
   }
   EXPECT_NE(printed.find("Recording what the panel is fed to " + file), std::string::npos) << printed;

@@ -42,7 +42,7 @@
 // Requests are bounded whatever their encoding and pace (bodies 16 KiB,
 // headers and paths 8 KiB, a whole request 10 s; connections and event
 // streams per client address and in all, the caps in all making room for a
-// newcomer: see live_server.cpp); anything
+// newcomer: see server_limits.h and connections.h); anything
 // malformed gets a 4xx and the server goes on.
 #pragma once
 
@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "host/live/bindings.h"
+#include "host/live/server_clock.h"
 
 namespace host::live {
 
@@ -58,7 +59,8 @@ class Session;
 
 class Server {
  public:
-  Server(Session& session, std::string web_dir);
+  // The deadlines are measured on `clock` (a test's own passes them at once).
+  Server(Session& session, std::string web_dir, ServerClock clock = steady_now);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

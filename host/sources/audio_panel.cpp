@@ -5,7 +5,6 @@
 #include "host/aircraft/nav_table.h"
 #include "host/core/host.h"
 #include "host/core/token_table.h"
-#include "support/json/json_text.h"
 
 namespace host::audio {
 
@@ -81,15 +80,6 @@ bool DisconnectAlert::update(const std::map<uint32_t, double>& tokens, double se
 void DisconnectAlert::reset() {
   engaged_ = false;
   left_ = 0;
-}
-
-std::string heard_json(const Heard& heard) {
-  std::string idents;
-  for (const Ident& i : heard.idents)
-    idents += std::string(idents.empty() ? "" : ", ") + "{\"receiver\": " + json_string(i.receiver) +
-              ", \"ident\": " + json_string(i.ident) + "}";
-  return "{\"marker\": " + std::to_string(heard.marker) + ", \"idents\": [" + idents +
-         "], \"alert\": " + (heard.alert ? "true" : "false") + "}";
 }
 
 }  // namespace host::audio

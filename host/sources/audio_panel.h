@@ -45,7 +45,4 @@ class DisconnectAlert {
   double left_ = 0;  // seconds still to sound
 };
 
-// As the page reads it: {"marker": 1, "idents": [{"receiver": "NAV1", "ident": "BAY"}], "alert": false}
-std::string heard_json(const Heard& heard);
-
 }  // namespace host::audio

@@ -1,0 +1,45 @@
+// One page's event stream: what the page has of its window, and the next
+// message for it. A message goes out at each update that drew the window
+// for the page (the pictures that changed since it was last sent, the
+// state, the key events and reload notices since), as a binary frame
+// (picture_frames.h); with no news, an empty frame every kIdleComment keeps
+// the connection alive. No sockets here: the
+// server hands each message to the library as it asks for more.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/live/live.h"
+#include "host/live/server_clock.h"
+
+namespace host::live {
+
+struct EventStream {
+  std::vector<int> places;         // the window's placed gauges
+  std::vector<uint64_t> versions;  // by placed gauge id, the picture the page has
+  uint64_t frame = 0;              // of the snapshot last sent
+  uint64_t last_event = 0;
+  uint64_t last_notice = 0;
+  uint64_t view = 0;  // the page's view of its window (Session::watch)
+  bool first = true;
+  ServerTime last_sent;
+  std::string pending;  // the rest of a message the library has not yet taken
+  size_t sent = 0;
+};
+
+// The next message for `stream` from `snap`: the pictures that changed since
+// it was last sent, the state, and the key events and notices since.
+std::string frame_message(EventStream& stream, const Snapshot& snap);
+
+// Makes the next message `stream` sends, once what was pending is all
+// taken, from `snap` at `now`: the update's, or the empty frame. False
+// when there is nothing to send yet (the stream waits for an update).
+bool next_message(EventStream& stream, const Snapshot& snap, ServerTime now);
+
+// Copies up to `size` bytes of the pending message to `buffer`; how many.
+size_t take_message(EventStream& stream, char* buffer, size_t size);
+
+}  // namespace host::live
