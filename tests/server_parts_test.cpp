@@ -15,6 +15,7 @@
 #include "host/live/connections.h"
 #include "host/live/event_stream.h"
 #include "host/live/json_view.h"
+#include "host/live/picture_frames.h"
 #include "host/live/routes.h"
 #include "host/live/server_limits.h"
 
@@ -266,7 +267,7 @@ TEST(Connections, StreamsPerAddressAndAllTakenMakeRoom) {
   for (auto* c : opened) connections.closed(c);
 }
 
-TEST(EventStream, MessagesWaitForTheDrawingAndAnIdleCommentKeepsThePace) {
+TEST(EventStream, MessagesWaitForTheDrawingAndAnEmptyFrameKeepsThePace) {
   live::EventStream page;
   page.places = {0};
   page.versions = {0};
@@ -286,25 +287,32 @@ TEST(EventStream, MessagesWaitForTheDrawingAndAnIdleCommentKeepsThePace) {
   snap.events = {{1, 65752, 1, 0.5, "brake"}};
   EXPECT_FALSE(live::next_message(page, snap, start + milliseconds(999)));
   ASSERT_TRUE(live::next_message(page, snap, start + seconds(1)));
-  EXPECT_EQ(page.pending, ": idle\n\n");
+  EXPECT_EQ(page.pending, live::idle_frame());
   snap.views = 5;
   ASSERT_TRUE(live::next_message(page, snap, start + seconds(1)));
-  ASSERT_TRUE(page.pending.starts_with("data: ") && page.pending.ends_with("\n\n"));
-  Json first = Json::parse(page.pending.substr(6));
+  live::Frame frame;
+  size_t used = 0;
+  ASSERT_TRUE(live::read_frame(page.pending, &frame, &used));
+  EXPECT_EQ(used, page.pending.size()) << "one whole frame";
+  Json first = Json::parse(frame.head);
   ASSERT_EQ(first["layers"].size(), 1u);
-  EXPECT_TRUE(first["layers"][0]["png"].get<std::string>().starts_with("iVBORw0KGgo"));
-  EXPECT_EQ(page.pending.find("\"scale\": 2, \"left\": 10, \"top\": 20") != std::string::npos, true);
+  const Json& layer = first["layers"][0];
+  EXPECT_EQ(layer["bytes"], frame.body.size()) << "the picture is the whole body";
+  EXPECT_EQ(std::vector<int>({layer["width"], layer["height"], layer["scale"], layer["left"], layer["top"]}),
+            std::vector<int>({2, 2, 2, 10, 20}));
   EXPECT_EQ(first["events"], Json::array()) << "a new page sees what comes from now on";
   EXPECT_EQ(first["state"]["frame"], 1);
   // Handed out a little at a time, as the library asks.
+  const std::string whole = page.pending;
   char buffer[5];
   EXPECT_EQ(live::take_message(page, buffer, sizeof buffer), 5u);
-  EXPECT_EQ(std::string(buffer, 5), "data:");
+  EXPECT_EQ(std::string(buffer, 5), whole.substr(0, 5));
   // The next update: the picture unchanged is not sent again; the event since is.
   snap.frame = 2;
   snap.events.push_back({2, 65753, 0, 0.6, ""});
   ASSERT_TRUE(live::next_message(page, snap, start + seconds(1)));
-  const Json second = Json::parse(page.pending.substr(6));
+  ASSERT_TRUE(live::read_frame(page.pending, &frame, &used));
+  const Json second = Json::parse(frame.head);
   EXPECT_EQ(second["layers"], Json::array());
   ASSERT_EQ(second["events"].size(), 1u);
   EXPECT_EQ(second["events"][0],
