@@ -439,26 +439,34 @@ TEST_F(ServeLimits, HugeBodiesAndHeaderFloodsKeepTheServerSmall) {
   }
 }
 
-TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) {
-  const int port = server_.port();
+// The crowd of the deadline tests, each address holding what its limits
+// let it (64 connections and 8 streams): 1,000 idle connections, 100 slow
+// ones and 24 pages that ask for the stream and never read it.
+struct Crowd {
   std::vector<int> idle, slow, stalled;
-  idle.reserve(1000);
-  slow.reserve(100);
-  stalled.reserve(24);
-  // Each address holds what its limits let it: 64 connections and 8 streams.
+};
+
+void open_crowd(int port, Crowd* crowd) {
   auto address = [](int group, size_t i, size_t per) {
     return "127.0." + std::to_string(group) + "." + std::to_string(1 + i / per);
   };
+  for (size_t i = 0; i < 1000; ++i) crowd->idle.push_back(connect_from(address(1, i, 50), port));
+  for (size_t i = 0; i < 100; ++i) crowd->slow.push_back(connect_from(address(2, i, 25), port));
+  for (size_t i = 0; i < 24; ++i) {
+    crowd->stalled.push_back(connect_from(address(3, i, 8), port, 4096));
+    send_all(crowd->stalled.back(), request_head("/api/stream?window=0", port));
+  }
+  for (const std::vector<int>* group : {&crowd->idle, &crowd->slow, &crowd->stalled})
+    ASSERT_EQ(std::count(group->begin(), group->end(), -1), 0);
+}
+
+TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) {
+  const int port = server_.port();
+  Crowd crowd;
+  auto& [idle, slow, stalled] = crowd;
   const double growth = peak_growth_mib([&] {
-    for (size_t i = 0; i < 1000; ++i) idle.push_back(connect_from(address(1, i, 50), port));
-    for (size_t i = 0; i < 100; ++i) slow.push_back(connect_from(address(2, i, 25), port));
-    for (size_t i = 0; i < 24; ++i) {
-      // A page that asks for the stream and never reads it.
-      stalled.push_back(connect_from(address(3, i, 8), port, 4096));
-      send_all(stalled.back(), request_head("/api/stream?window=0", port));
-    }
-    for (const std::vector<int>* group : {&idle, &slow, &stalled})
-      ASSERT_EQ(std::count(group->begin(), group->end(), -1), 0);
+    open_crowd(port, &crowd);
+    if (::testing::Test::HasFatalFailure()) return;
     // The slow ones send a byte of a request every two seconds.
     const std::string request = request_head("/api/state", port);
     for (int fd : slow) send_all(fd, request.substr(0, 1));
@@ -568,19 +576,9 @@ TEST(ServeDeadlines, IdleSlowAndStalledClientsAreDroppedWithinTheDeadlines) {
   ClockedServer server;
   const int port = server.port();
   ASSERT_EQ(get(port, "/api/state").status, "HTTP/1.1 200 OK");
-  std::vector<int> idle, slow, stalled;
-  auto address = [](int group, size_t i, size_t per) {
-    return "127.0." + std::to_string(group) + "." + std::to_string(1 + i / per);
-  };
-  for (size_t i = 0; i < 1000; ++i) idle.push_back(connect_from(address(1, i, 50), port));
-  for (size_t i = 0; i < 100; ++i) slow.push_back(connect_from(address(2, i, 25), port));
-  for (size_t i = 0; i < 24; ++i) {
-    // A page that asks for the stream and never reads it.
-    stalled.push_back(connect_from(address(3, i, 8), port, 4096));
-    send_all(stalled.back(), request_head("/api/stream?window=0", port));
-  }
-  for (const std::vector<int>* group : {&idle, &slow, &stalled})
-    ASSERT_EQ(std::count(group->begin(), group->end(), -1), 0);
+  Crowd crowd;
+  auto& [idle, slow, stalled] = crowd;
+  ASSERT_NO_FATAL_FAILURE(open_crowd(port, &crowd));
   // Every stalled stream holds its place, and has its first message coming
   // in (more than the answer's head), before the clock moves on.
   for (int a = 1; a <= 3; ++a)
