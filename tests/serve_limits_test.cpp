@@ -44,6 +44,7 @@
 #include "host/live/live_server.h"
 #include "host/sources/flight_source.h"
 #include "tests/host_test_support.h"
+#include "tests/test_clock.h"
 
 namespace {
 
@@ -505,16 +506,7 @@ TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) 
   }
 }
 
-// The server's clock, moved on by the test: a deadline passes at once.
-class TestClock {
- public:
-  host::live::ServerTime now() const { return start_ + std::chrono::nanoseconds(passed_.load()); }
-  void advance(Clock::duration by) { passed_ += std::chrono::nanoseconds(by).count(); }
-
- private:
-  const host::live::ServerTime start_ = host::live::steady_now();
-  std::atomic<int64_t> passed_{0};
-};
+using host_test::TestClock;  // the server's clock, moved on by the test: a deadline passes at once
 
 // The default panel and flight served in this process on a test clock.
 class ClockedServer {
@@ -525,7 +517,7 @@ class ClockedServer {
     options.layout = host::read_layout(PANEL_BUILD_DIR "/panels/default.cfg");
     options.source = std::make_unique<host::FlightSource>(host::flight::default_flight());
     session_ = std::make_unique<host::live::Session>(std::move(options));
-    server_ = std::make_unique<host::live::Server>(*session_, WEB_DIR, [this] { return clock_.now(); });
+    server_ = std::make_unique<host::live::Server>(*session_, WEB_DIR, clock_);
     port_ = server_->bind("127.0.0.1", 0);
     session_->start();
     thread_ = std::thread([this] { server_->serve(); });
@@ -600,7 +592,7 @@ TEST(ServeDeadlines, IdleSlowAndStalledClientsAreDroppedWithinTheDeadlines) {
   const auto dropped = [&] {
     return all_closed(idle) && all_closed(slow) && stream_status(port, "127.0.3.1") == "HTTP/1.1 200 OK";
   };
-  const host::live::ServerTime until = server.clock().now() + seconds(16);
+  const host::Clock::time_point until = server.clock().now() + seconds(16);
   for (size_t byte = 1; !dropped() && server.clock().now() < until; ++byte) {
     server.clock().advance(seconds(2));
     for (int fd : slow) send_all(fd, request.substr(byte % (request.size() - 4), 1));

@@ -18,6 +18,7 @@
 #include "host/live/picture_frames.h"
 #include "host/live/routes.h"
 #include "host/live/server_limits.h"
+#include "tests/test_clock.h"
 
 namespace {
 
@@ -179,36 +180,28 @@ TEST(Access, HostSiteAndKey) {
   EXPECT_NE(key, live::random_key());
 }
 
-// A clock the test moves on by hand.
-struct HandClock {
-  live::ServerTime now = live::steady_now();
-  live::ServerClock clock() {
-    return [this] { return now; };
-  }
-};
-
 TEST(Connections, ARequestsDeadlineOnTheClockAndAgainForTheNext) {
-  HandClock time;
-  live::Connections connections(time.clock());
+  host_test::TestClock time;  // moved on by hand
+  live::Connections connections(time);
   auto* first = connections.open(-1, "127.0.0.2");
-  time.now += seconds(4);
+  time.advance(seconds(4));
   auto* second = connections.open(-1, "127.0.0.2");
-  time.now += live::kRequestDeadline - seconds(4);
+  time.advance(live::kRequestDeadline - seconds(4));
   connections.sweep();
   EXPECT_FALSE(first->closing) << "at its deadline, not past it";
-  time.now += milliseconds(1);
+  time.advance(milliseconds(1));
   connections.sweep();
   EXPECT_TRUE(first->closing);
   EXPECT_FALSE(second->closing);
   connections.next_request(second);  // its next request starts the clock again
-  time.now += live::kRequestDeadline - milliseconds(1);
+  time.advance(live::kRequestDeadline - milliseconds(1));
   connections.sweep();
   EXPECT_FALSE(second->closing);
   // A stream has no deadline.
   live::Connections::Seat seat;
   seat.address = "127.0.0.2";
   ASSERT_TRUE(connections.take_seat(seat, second));
-  time.now += seconds(60);
+  time.advance(seconds(60));
   connections.sweep();
   EXPECT_FALSE(second->closing);
   connections.leave_seat(seat);
@@ -219,8 +212,8 @@ TEST(Connections, ARequestsDeadlineOnTheClockAndAgainForTheNext) {
 // All connections taken: the oldest of the address that holds the most goes
 // for a newcomer, while that address holds two more; else the newcomer does.
 TEST(Connections, AllTakenMakeRoomForANewcomerFairly) {
-  HandClock time;
-  live::Connections connections(time.clock());
+  host_test::TestClock time;  // moved on by hand
+  live::Connections connections(time);
   std::vector<live::Connections::Connection*> held;
   for (unsigned i = 0; i < live::kConnectionLimit; ++i)
     held.push_back(connections.open(-1, i < 1000 ? "10.0.0.1" : "10.0.0." + std::to_string(2 + i % 500)));
@@ -272,7 +265,7 @@ TEST(EventStream, MessagesWaitForTheDrawingAndAnEmptyFrameKeepsThePace) {
   page.places = {0};
   page.versions = {0};
   page.view = 5;
-  const live::ServerTime start = live::steady_now();
+  const host::Clock::time_point start = std::chrono::steady_clock::now();
   page.last_sent = start;
   live::Snapshot snap;
   snap.frame = 1;

@@ -52,7 +52,7 @@ void hang_up(int fd) {
 
 }  // namespace
 
-Connections::Connections(ServerClock clock) : clock_(std::move(clock)) {}
+Connections::Connections(const Clock& clock) : clock_(clock) {}
 
 // Each connection is tracked from its start, so that a request's deadline
 // holds however slowly its bytes come.
@@ -62,7 +62,7 @@ Connections::Connection* Connections::open(int fd, std::string address) {
   connection->fd = fd;
   connection->address = std::move(address);
   connection->order = ++opened_;
-  connection->deadline = clock_() + kRequestDeadline;
+  connection->deadline = clock_.now() + kRequestDeadline;
   Connection* opened = connection.get();
   connections_[opened->order] = std::move(connection);
   ++connections_of_[opened->address];
@@ -81,7 +81,7 @@ void Connections::closed(Connection* connection) {
 
 void Connections::next_request(Connection* connection) {
   std::lock_guard lock(mutex_);
-  connection->deadline = clock_() + kRequestDeadline;
+  connection->deadline = clock_.now() + kRequestDeadline;
   connection->received_before = bytes_received(connection->fd);
   connection->streaming = false;
 }
@@ -130,10 +130,10 @@ bool Connections::take_seat(Seat& seat, Connection* connection) {
   seats_[seat.order] = &seat;
   // A stream has no end: the request deadline stops here, and a page that
   // stops reading is dropped once nothing more can be written to it for a while.
-  connection->deadline = ServerTime::max();
+  connection->deadline = Clock::time_point::max();
   connection->streaming = true;
   connection->written = bytes_written(connection->fd).value_or(0);
-  connection->progress = clock_();
+  connection->progress = clock_.now();
   return true;
 }
 
@@ -172,7 +172,7 @@ bool Connections::make_room_for_stream(const std::string& address) {
 
 void Connections::sweep() {
   std::lock_guard lock(mutex_);
-  const ServerTime now = clock_();
+  const Clock::time_point now = clock_.now();
   for (const auto& [order, connection] : connections_) {
     Connection* c = connection.get();
     if (c->closing) continue;

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <string>
 
-#include "host/live/server_clock.h"
+#include "host/core/clock.h"
 
 namespace host::live {
 
@@ -28,14 +28,14 @@ class Connections {
     int fd = -1;
     std::string address;           // the client's, numeric
     uint64_t order = 0;            // when it was opened, among all connections
-    ServerTime deadline;           // of the request it is in
+    Clock::time_point deadline;           // of the request it is in
     uint64_t received_before = 0;  // bytes the connection had sent when its request began
     bool closing = false;          // cut, or given up: no longer counted
     // An event stream's: what had been written to it at the last look (sent,
     // or waiting in its send buffer), and when that last grew.
     bool streaming = false;
     uint64_t written = 0;
-    ServerTime progress;
+    Clock::time_point progress;
   };
   // An event stream's place among the streams.
   struct Seat {
@@ -45,7 +45,7 @@ class Connections {
     std::atomic<bool> dropped{false};  // given up for a newer viewer's (its place already free)
   };
 
-  explicit Connections(ServerClock clock = steady_now);
+  explicit Connections(const Clock& clock = steady_clock());
   Connections(const Connections&) = delete;
   Connections& operator=(const Connections&) = delete;
 
@@ -77,7 +77,7 @@ class Connections {
   bool make_room_for_stream(const std::string& address);
   void release(Seat& seat);
 
-  ServerClock clock_;
+  const Clock& clock_;
   mutable std::mutex mutex_;                                     // guards what follows
   std::map<uint64_t, std::unique_ptr<Connection>> connections_;  // by order, the oldest first
   std::map<std::string, unsigned> connections_of_;               // client address -> connections not closing

@@ -37,7 +37,7 @@ std::string frame_message(EventStream& stream, const Snapshot& snap) {
   return picture_frame(head, snap.pictures, stream.places, &stream.versions);
 }
 
-bool next_message(EventStream& stream, const Snapshot& snap, ServerTime now) {
+bool next_message(EventStream& stream, const Snapshot& snap, Clock::time_point now) {
   stream.pending.clear();
   stream.sent = 0;
   // The first message waits for an update that drew the window for this page.

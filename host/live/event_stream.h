@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/live/live.h"
-#include "host/live/server_clock.h"
+#include "host/core/clock.h"
 
 namespace host::live {
 
@@ -25,7 +25,7 @@ struct EventStream {
   uint64_t last_notice = 0;
   uint64_t view = 0;  // the page's view of its window (Session::watch)
   bool first = true;
-  ServerTime last_sent;
+  Clock::time_point last_sent;
   std::string pending;  // the rest of a message the library has not yet taken
   size_t sent = 0;
 };
@@ -37,7 +37,7 @@ std::string frame_message(EventStream& stream, const Snapshot& snap);
 // Makes the next message `stream` sends, once what was pending is all
 // taken, from `snap` at `now`: the update's, or the empty frame. False
 // when there is nothing to send yet (the stream waits for an update).
-bool next_message(EventStream& stream, const Snapshot& snap, ServerTime now);
+bool next_message(EventStream& stream, const Snapshot& snap, Clock::time_point now);
 
 // Copies up to `size` bytes of the pending message to `buffer`; how many.
 size_t take_message(EventStream& stream, char* buffer, size_t size);

@@ -157,7 +157,7 @@ struct Server::Impl {
   };
 
   Session& session;
-  ServerClock clock;
+  const Clock& clock;
   Routes routes;
   Access access;
   Connections connections;
@@ -171,8 +171,8 @@ struct Server::Impl {
   std::condition_variable stopped;
   std::vector<MHD_Connection*> waiting;  // suspended until the next update
 
-  Impl(Session& s, std::string web_dir, ServerClock c)
-      : session(s), clock(std::move(c)), routes(s, std::move(web_dir)), connections(clock) {}
+  Impl(Session& s, std::string web_dir, const Clock& c)
+      : session(s), clock(c), routes(s, std::move(web_dir)), connections(clock) {}
 
   // --- Waiting for an update ----------------------------------------------------
 
@@ -220,7 +220,7 @@ struct Server::Impl {
     EventStream& page = stream.page;
     if (page.sent == page.pending.size()) {
       if (server.stopping) return MHD_CONTENT_READER_END_OF_STREAM;
-      if (!next_message(page, *server.session.snapshot(), server.clock())) {
+      if (!next_message(page, *server.session.snapshot(), server.clock.now())) {
         if (!server.wait_for_update(stream.connection)) return MHD_CONTENT_READER_END_OF_STREAM;
         return 0;
       }
@@ -251,7 +251,7 @@ struct Server::Impl {
     stream->seat.address = client_address(connection);
     stream->page.places = session.windows()[size_t(window)].places;
     stream->page.versions.assign(session.places().size(), 0);
-    stream->page.last_sent = clock();
+    stream->page.last_sent = clock.now();
     if (!connections.take_seat(stream->seat, account))
       return send_answer(connection, error_answer(503, "too many viewers are connected"));
     stream->page.view = session.watch(window, scale);
@@ -368,8 +368,8 @@ struct Server::Impl {
   }
 };
 
-Server::Server(Session& session, std::string web_dir, ServerClock clock)
-    : impl_(std::make_unique<Impl>(session, std::move(web_dir), std::move(clock))) {}
+Server::Server(Session& session, std::string web_dir, const Clock& clock)
+    : impl_(std::make_unique<Impl>(session, std::move(web_dir), clock)) {}
 
 Server::~Server() {
   stop();

@@ -51,7 +51,7 @@
 #include <vector>
 
 #include "host/live/bindings.h"
-#include "host/live/server_clock.h"
+#include "host/core/clock.h"
 
 namespace host::live {
 
@@ -59,8 +59,9 @@ class Session;
 
 class Server {
  public:
-  // The deadlines are measured on `clock` (a test's own passes them at once).
-  Server(Session& session, std::string web_dir, ServerClock clock = steady_now);
+  // The deadlines are measured on `clock`, which outlives the server (a
+  // test's own passes them at once).
+  Server(Session& session, std::string web_dir, const Clock& clock = steady_clock());
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
