@@ -1,10 +1,14 @@
 // The renderer's own bilinear sampler for turned needles and sprites.
+#include "host/drawing/turned_sampler.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "host/drawing/render.h"
+#include "host/drawing/bitmap_cache.h"
+#include "host/drawing/pixel_box.h"
 #include "host/drawing/renderer_internal.h"
+#include "host/drawing/upright_resampling.h"
 
 namespace host {
 
@@ -62,10 +66,11 @@ static inline uint32_t blend4(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br
 // Two passes of the chessboard distance over the blocks: a block's reach is
 // one more than the least of its neighbours' of its own colour, and 1 beside
 // a block of another colour, one whose texels differ, or the picture's edge.
-const std::vector<unsigned char>& Renderer::Bitmap::flat_reach() const {
-  if (!flat_reach_.empty() || image == nullptr) return flat_reach_;
+const std::vector<unsigned char>& flat_reach(const Bitmap& bitmap) {
+  cairo_surface_t* image = bitmap.image;
+  if (!bitmap.flat_reach.empty() || image == nullptr) return bitmap.flat_reach;
   const int bw = cairo_image_surface_get_width(image) - 1, bh = cairo_image_surface_get_height(image) - 1;
-  if (bw <= 0 || bh <= 0) return flat_reach_;
+  if (bw <= 0 || bh <= 0) return bitmap.flat_reach;
   cairo_surface_flush(image);
   const unsigned char* pixels = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
@@ -100,8 +105,8 @@ const std::vector<unsigned char>& Renderer::Bitmap::flat_reach() const {
                               through(x, y, x, y + 1), through(x, y, x - 1, y + 1)});
       cell(x, y) = static_cast<unsigned char>(std::min(r, 255));
     }
-  flat_reach_ = std::move(reach);
-  return flat_reach_;
+  bitmap.flat_reach = std::move(reach);
+  return bitmap.flat_reach;
 }
 
 // Floor and ceiling of a / b for b > 0.
@@ -134,7 +139,7 @@ static void run_within(int64_t f, int64_t step, int64_t lo, int64_t hi, int n, i
 // however much is drawn round it. Of each row only the run whose texels can
 // meet the content is weighed, the rest cleared; the box of those runs is
 // returned, empty when no row has one (the rest of `out` is transparent).
-static PixelBox sample_turned(const Renderer::Bitmap& bitmap, const cairo_matrix_t& to_picture,
+static PixelBox sample_turned(const Bitmap& bitmap, const cairo_matrix_t& to_picture,
                               const unsigned char* mask, int ms, int origin, int x0, int y0, int w, int h,
                               cairo_surface_t* out) {
   cairo_surface_t* picture = bitmap.image;
@@ -157,7 +162,7 @@ static PixelBox sample_turned(const Renderer::Bitmap& bitmap, const cairo_matrix
   const int64_t step_x = fixed(to_picture.xx), step_y = fixed(to_picture.yx);
   // A flat block of reach r holds the four texels of every pixel in the
   // next (r - 1) 65536 / step pixels of the row.
-  const std::vector<unsigned char>& reach = bitmap.flat_reach();
+  const std::vector<unsigned char>& reach = flat_reach(bitmap);
   const int64_t step = std::max<int64_t>({std::llabs(step_x), std::llabs(step_y), 1});
   int left = w, right = 0, top = h, bottom = 0;
   for (int j = 0; j < h; ++j) {
@@ -215,7 +220,11 @@ static PixelBox sample_turned(const Renderer::Bitmap& bitmap, const cairo_matrix
 }
 
 // A scratch image of at least `w` x `h`, kept from frame to frame.
-cairo_surface_t* Renderer::scratch(int w, int h) {
+TurnedSampler::~TurnedSampler() {
+  if (scratch_) cairo_surface_destroy(scratch_);
+}
+
+cairo_surface_t* TurnedSampler::scratch(int w, int h) {
   if (scratch_ == nullptr || cairo_image_surface_get_width(scratch_) < w ||
       cairo_image_surface_get_height(scratch_) < h) {
     const int sw = std::max(w, scratch_ ? cairo_image_surface_get_width(scratch_) : 0);
@@ -229,7 +238,7 @@ cairo_surface_t* Renderer::scratch(int w, int h) {
 
 // Blends the box `part` of the scratch image over the target, the scratch
 // image's top left at x0, y0.
-void Renderer::paint_scratch(cairo_t* cr, int x0, int y0, const PixelBox& part) {
+void TurnedSampler::paint_scratch(cairo_t* cr, int x0, int y0, const PixelBox& part) {
   cairo_set_source_surface(cr, scratch_, x0, y0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_rectangle(cr, x0 + part.x, y0 + part.y, part.width, part.height);
@@ -260,7 +269,7 @@ static bool to_device(cairo_t* cr, const cairo_matrix_t& place, cairo_matrix_t* 
   return cairo_matrix_invert(to_picture) == CAIRO_STATUS_SUCCESS && bilinear_through(*to_picture);
 }
 
-bool turned_bounds(const Renderer::Bitmap& p, const cairo_matrix_t& place, int* x0, int* y0, int* w, int* h) {
+bool turned_bounds(const Bitmap& p, const cairo_matrix_t& place, int* x0, int* y0, int* w, int* h) {
   if (p.content_width <= 0 || p.content_height <= 0) return false;
   double x_min = 1e300, y_min = 1e300, x_max = -1e300, y_max = -1e300;
   const double left = p.content_x, top = p.content_y;
@@ -279,8 +288,8 @@ bool turned_bounds(const Renderer::Bitmap& p, const cairo_matrix_t& place, int* 
 }
 
 // The turned picture through its window (the clip already): true when drawn here.
-bool Renderer::turned_through_window(cairo_t* cr, const Bitmap& moving, const Bitmap& window, double wx,
-                                     double wy, const cairo_matrix_t& place) {
+bool TurnedSampler::through_window(cairo_t* cr, const Bitmap& moving, const Bitmap& window, double wx,
+                                   double wy, const cairo_matrix_t& place) {
   if (window.width <= 0 || window.height <= 0 || window.width > 8192 || window.height > 8192) return false;
   cairo_matrix_t on_device, to_picture;
   if (!fast_ || !to_device(cr, place, &on_device, &to_picture)) return false;
@@ -311,7 +320,7 @@ bool Renderer::turned_through_window(cairo_t* cr, const Bitmap& moving, const Bi
     // Through the glass as the general path's source goes: the window's own
     // pattern, placed and filtered as it would be (or its copy sampled so
     // once, which also spares sampling where no glass is).
-    const std::optional<GridCopy> glass_copy = resampled(cr, window.glass, wx, wy);
+    const std::optional<GridCopy> glass_copy = grid_.copy(cr, window.glass, wx, wy);
     const unsigned char* lit = nullptr;
     int lit_stride = 0;
     if (glass_copy && box.x >= glass_copy->left && box.y >= glass_copy->top &&
@@ -350,7 +359,7 @@ bool Renderer::turned_through_window(cairo_t* cr, const Bitmap& moving, const Bi
 }
 
 // A needle turned about its pivot: true when drawn here.
-bool Renderer::turned_needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& place) {
+bool TurnedSampler::needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& place) {
   cairo_matrix_t on_device, to_picture;
   if (!fast_ || !to_device(cr, place, &on_device, &to_picture)) return false;
   int x0 = 0, y0 = 0, w = 0, h = 0;

@@ -1,0 +1,75 @@
+#include "host/drawing/pixel_target.h"
+
+#include <cmath>
+
+namespace host {
+
+namespace {
+
+// A device coordinate that is a whole number but for the rounding of the arithmetic.
+bool whole(double v, int* out) {
+  if (!(std::fabs(v) < 1e6)) return false;
+  const double r = std::round(v);
+  if (std::fabs(v - r) > 1e-6) return false;
+  *out = static_cast<int>(r);
+  return true;
+}
+
+}  // namespace
+
+void PixelTarget::done() const {
+  for (const PixelBox& box : open)
+    cairo_surface_mark_dirty_rectangle(surface, box.x, box.y, box.width, box.height);
+}
+
+std::optional<PixelTarget> PixelTarget::upright(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
+      m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0))
+    return std::nullopt;
+  cairo_surface_t* target = cairo_get_group_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+    return std::nullopt;
+  double offset_x = 0, offset_y = 0;
+  cairo_surface_get_device_offset(target, &offset_x, &offset_y);
+  if (offset_x != 0 || offset_y != 0) return std::nullopt;
+  cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(cr);
+  PixelTarget t;
+  bool representable = rectangles->status == CAIRO_STATUS_SUCCESS;
+  const PixelBox surface{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+  for (int i = 0; representable && i < rectangles->num_rectangles; ++i) {
+    const cairo_rectangle_t& r = rectangles->rectangles[i];
+    double x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    PixelBox box;
+    int right = 0, bottom = 0;
+    representable = whole(x0, &box.x) && whole(y0, &box.y) && whole(x1, &right) && whole(y1, &bottom);
+    box.width = right - box.x, box.height = bottom - box.y;
+    if (const PixelBox open = meet(box, surface); representable && !open.empty()) t.open.push_back(open);
+  }
+  cairo_rectangle_list_destroy(rectangles);
+  if (!representable) return std::nullopt;
+  cairo_surface_flush(target);
+  t.surface = target;
+  t.data = cairo_image_surface_get_data(target);
+  t.stride = cairo_image_surface_get_stride(target);
+  return t;
+}
+
+std::optional<PixelTarget> PixelTarget::at_whole_pixels(cairo_t* cr, double ux, double uy) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xx != 1 || m.yy != 1) return std::nullopt;
+  double dx = ux, dy = uy;
+  cairo_user_to_device(cr, &dx, &dy);
+  int x = 0, y = 0;
+  if (!whole(dx, &x) || !whole(dy, &y) || dx != x || dy != y) return std::nullopt;
+  std::optional<PixelTarget> t = upright(cr);
+  if (t) t->x = x, t->y = y;
+  return t;
+}
+
+}  // namespace host
