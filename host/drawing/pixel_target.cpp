@@ -22,23 +22,15 @@ void PixelTarget::done() const {
     cairo_surface_mark_dirty_rectangle(surface, box.x, box.y, box.width, box.height);
 }
 
-std::optional<PixelTarget> PixelTarget::upright(cairo_t* cr) {
+bool PixelTarget::clip_boxes(cairo_t* cr, std::vector<PixelBox>* boxes) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
-      m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0))
-    return std::nullopt;
-  cairo_surface_t* target = cairo_get_group_target(cr);
-  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
-    return std::nullopt;
-  double offset_x = 0, offset_y = 0;
-  cairo_surface_get_device_offset(target, &offset_x, &offset_y);
-  if (offset_x != 0 || offset_y != 0) return std::nullopt;
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0))
+    return false;
+  // Cut to the target's extents: no clip at all is the whole target.
   cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(cr);
-  PixelTarget t;
   bool representable = rectangles->status == CAIRO_STATUS_SUCCESS;
-  const PixelBox surface{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+  boxes->clear();
   for (int i = 0; representable && i < rectangles->num_rectangles; ++i) {
     const cairo_rectangle_t& r = rectangles->rectangles[i];
     double x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
@@ -48,10 +40,25 @@ std::optional<PixelTarget> PixelTarget::upright(cairo_t* cr) {
     int right = 0, bottom = 0;
     representable = whole(x0, &box.x) && whole(y0, &box.y) && whole(x1, &right) && whole(y1, &bottom);
     box.width = right - box.x, box.height = bottom - box.y;
-    if (const PixelBox open = meet(box, surface); representable && !open.empty()) t.open.push_back(open);
+    if (representable && !box.empty()) boxes->push_back(box);
   }
   cairo_rectangle_list_destroy(rectangles);
-  if (!representable) return std::nullopt;
+  return representable;
+}
+
+std::optional<PixelTarget> PixelTarget::upright(cairo_t* cr) {
+  if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return std::nullopt;
+  cairo_surface_t* target = cairo_get_group_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+    return std::nullopt;
+  double offset_x = 0, offset_y = 0;
+  cairo_surface_get_device_offset(target, &offset_x, &offset_y);
+  if (offset_x != 0 || offset_y != 0) return std::nullopt;
+  PixelTarget t;
+  if (!clip_boxes(cr, &t.open)) return std::nullopt;
+  const PixelBox surface{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+  std::erase_if(t.open, [&](PixelBox& box) { return (box = meet(box, surface)).empty(); });
   cairo_surface_flush(target);
   t.surface = target;
   t.data = cairo_image_surface_get_data(target);

@@ -25,6 +25,9 @@ struct PixelTarget {
   // Tells Cairo the open pixels were written.
   void done() const;
 
+  // What the clip leaves open under an upright drawing, as boxes of device
+  // pixels; false when the clip is no set of whole device pixels.
+  static bool clip_boxes(cairo_t* cr, std::vector<PixelBox>* boxes);
   // The target of an upright drawing (shifted and scaled, not turned) that
   // composes over: an ARGB32 image at no device offset, its clip whole
   // device pixels. None otherwise.

@@ -7,6 +7,7 @@
 
 #include "host/drawing/bitmap_cache.h"
 #include "host/drawing/pixel_box.h"
+#include "host/drawing/pixel_target.h"
 #include "host/drawing/renderer_internal.h"
 #include "host/drawing/upright_resampling.h"
 
@@ -130,6 +131,49 @@ static void run_within(int64_t f, int64_t step, int64_t lo, int64_t hi, int n, i
   if (*last < *first) *last = *first;
 }
 
+// Where sample_turned puts what it samples: a scratch image that takes each
+// sample as it is and is cleared where none lands, or a target the samples
+// are blended over, as the image library's OVER operator does (each channel
+// of the target times 255 less the sample's alpha, over 255 rounded, plus
+// the sample's, saturated), which leaves the target where no sample lands.
+struct TurnedSampler::IntoScratch {
+  unsigned char* data;
+  int stride;
+  uint32_t* row(int j) const { return reinterpret_cast<uint32_t*>(data + size_t(j) * size_t(stride)); }
+  static void clear(uint32_t* from, uint32_t* to) { std::fill(from, to, 0U); }
+  static void put(uint32_t* at, uint32_t sample) { *at = sample; }
+};
+
+struct OverTarget {
+  const PixelTarget& target;
+  int x0, y0;  // the device pixel of the box's top left
+  uint32_t* row(int j) const { return target.row(y0 + j) + x0; }
+  static void clear(uint32_t* /*from*/, uint32_t* /*to*/) {}
+  static void put(uint32_t* at, uint32_t sample) {
+    if (sample >= 0xFF000000U) {
+      *at = sample;
+    } else if (sample != 0) {
+      *at = over(sample, *at);
+    }
+  }
+  static uint32_t over(uint32_t s, uint32_t d) {
+    constexpr uint32_t kMask = 0x00FF00FFU;
+    const uint32_t ia = 255U - (s >> 24);
+    auto scaled = [&](uint32_t lanes) {
+      const uint32_t t = lanes * ia + 0x00800080U;
+      return ((t + ((t >> 8) & kMask)) >> 8) & kMask;
+    };
+    auto add = [&](uint32_t x, uint32_t y) {
+      uint32_t t = x + y;
+      t |= 0x01000100U - ((t >> 8) & kMask);
+      return t & kMask;
+    };
+    const uint32_t rb = add(scaled(d & kMask), s & kMask);
+    const uint32_t ag = add(scaled((d >> 8) & kMask), (s >> 8) & kMask);
+    return rb | (ag << 8);
+  }
+};
+
 // Samples `picture` (premultiplied ARGB, transparent outside its content
 // box) at the pixel centres of the box x0, y0, w, h of device space into
 // `out`, `to_picture` mapping device space to picture pixels; where a
@@ -138,16 +182,15 @@ static void run_within(int64_t f, int64_t step, int64_t lo, int64_t hi, int n, i
 // left of what the picture can reach), so that a pixel comes out the same
 // however much is drawn round it. Of each row only the run whose texels can
 // meet the content is weighed, the rest cleared; the box of those runs is
-// returned, empty when no row has one (the rest of `out` is transparent).
+// returned, empty when no row has one.
+template <typename Out>
 static PixelBox sample_turned(const Bitmap& bitmap, const cairo_matrix_t& to_picture,
                               const unsigned char* mask, int ms, int origin, int x0, int y0, int w, int h,
-                              cairo_surface_t* out) {
+                              const Out& out) {
   cairo_surface_t* picture = bitmap.image;
   const int pw = cairo_image_surface_get_width(picture), ph = cairo_image_surface_get_height(picture);
   const int ps = cairo_image_surface_get_stride(picture);
   const unsigned char* pixels = cairo_image_surface_get_data(picture);
-  unsigned char* dst = cairo_image_surface_get_data(out);
-  const int ds = cairo_image_surface_get_stride(out);
   auto texel = [&](int x, int y) -> uint32_t {
     if (x < 0 || y < 0 || x >= pw || y >= ph) return 0;
     return reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * ps)[x];
@@ -166,7 +209,7 @@ static PixelBox sample_turned(const Bitmap& bitmap, const cairo_matrix_t& to_pic
   const int64_t step = std::max<int64_t>({std::llabs(step_x), std::llabs(step_y), 1});
   int left = w, right = 0, top = h, bottom = 0;
   for (int j = 0; j < h; ++j) {
-    auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(j) * ds);
+    uint32_t* row = out.row(j);
     const unsigned char* mask_row = mask ? mask + static_cast<size_t>(j) * ms : nullptr;
     // Less half a pixel: the top left of the four texels.
     const double ux = origin + 0.5, uy = y0 + j + 0.5;
@@ -177,15 +220,15 @@ static PixelBox sample_turned(const Bitmap& bitmap, const cairo_matrix_t& to_pic
     int first = 0, last = w;
     run_within(fx0, step_x, x_lo, x_hi, w, &first, &last);
     run_within(fy0, step_y, y_lo, y_hi, w, &first, &last);
-    std::fill(row, row + first, 0U);
-    std::fill(row + last, row + w, 0U);
+    out.clear(row, row + first);
+    out.clear(row + last, row + w);
     if (first == last) continue;
     left = std::min(left, first), right = std::max(right, last);
     top = std::min(top, j), bottom = j + 1;
     int64_t fx = fx0 + step_x * first, fy = fy0 + step_y * first;
     for (int i = first; i < last; ++i, fx += step_x, fy += step_y) {
       if (mask_row && mask_row[i] == 0) {
-        row[i] = 0;
+        out.clear(row + i, row + i + 1);
         continue;
       }
       const int tx = static_cast<int>(fx >> 16), ty = static_cast<int>(fy >> 16);
@@ -200,31 +243,37 @@ static PixelBox sample_turned(const Bitmap& bitmap, const cairo_matrix_t& to_pic
           // A run of one colour: its pixels are that colour wherever the mask lets them be.
           const uint32_t colour = upper[0];
           const int n = static_cast<int>(std::min<int64_t>(last - i, 1 + int64_t(r - 1) * 65536 / step));
-          for (int k = 0; k < n; ++k) row[i + k] = mask_row && mask_row[i + k] == 0 ? 0 : colour;
+          for (int k = 0; k < n; ++k) {
+            if (mask_row && mask_row[i + k] == 0)
+              out.clear(row + i + k, row + i + k + 1);
+            else
+              out.put(row + i + k, colour);
+          }
           i += n - 1, fx += step_x * (n - 1), fy += step_y * (n - 1);
           continue;
         }
         const auto* lower =
             reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(upper) + ps);
-        row[i] = blend4(upper[0], upper[1], lower[0], lower[1], dx, dy);
+        out.put(row + i, blend4(upper[0], upper[1], lower[0], lower[1], dx, dy));
       } else if (tx < -1 || ty < -1 || tx >= pw || ty >= ph) {
-        row[i] = 0;
+        out.clear(row + i, row + i + 1);
       } else {
-        row[i] = blend4(texel(tx, ty), texel(tx + 1, ty), texel(tx, ty + 1), texel(tx + 1, ty + 1), dx, dy);
+        out.put(row + i,
+                blend4(texel(tx, ty), texel(tx + 1, ty), texel(tx, ty + 1), texel(tx + 1, ty + 1), dx, dy));
       }
     }
   }
-  cairo_surface_mark_dirty(out);
   if (top >= bottom) return {};
   return {left, top, right - left, bottom - top};
 }
 
-// A scratch image of at least `w` x `h`, kept from frame to frame.
 TurnedSampler::~TurnedSampler() {
   if (scratch_) cairo_surface_destroy(scratch_);
 }
 
-cairo_surface_t* TurnedSampler::scratch(int w, int h) {
+// The scratch image, at least `w` x `h`, kept from frame to frame.
+
+TurnedSampler::IntoScratch TurnedSampler::into_scratch(int w, int h) {
   if (scratch_ == nullptr || cairo_image_surface_get_width(scratch_) < w ||
       cairo_image_surface_get_height(scratch_) < h) {
     const int sw = std::max(w, scratch_ ? cairo_image_surface_get_width(scratch_) : 0);
@@ -233,12 +282,13 @@ cairo_surface_t* TurnedSampler::scratch(int w, int h) {
     scratch_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
   }
   cairo_surface_flush(scratch_);
-  return scratch_;
+  return {cairo_image_surface_get_data(scratch_), cairo_image_surface_get_stride(scratch_)};
 }
 
 // Blends the box `part` of the scratch image over the target, the scratch
 // image's top left at x0, y0.
 void TurnedSampler::paint_scratch(cairo_t* cr, int x0, int y0, const PixelBox& part) {
+  cairo_surface_mark_dirty(scratch_);
   cairo_set_source_surface(cr, scratch_, x0, y0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_rectangle(cr, x0 + part.x, y0 + part.y, part.width, part.height);
@@ -287,40 +337,70 @@ bool turned_bounds(const Bitmap& p, const cairo_matrix_t& place, int* x0, int* y
   return *w > 0 && *h > 0;
 }
 
-// The turned picture through its window (the clip already): true when drawn here.
+// The boxes of device pixels the clip leaves open: its rectangles where it
+// is made of whole pixels, else the box round it.
+static std::vector<PixelBox> open_boxes(cairo_t* cr) {
+  std::vector<PixelBox> boxes;
+  if (!PixelTarget::clip_boxes(cr, &boxes)) boxes = {clip_box(cr)};
+  return boxes;
+}
+
+// The turned picture through its window (the clip already): true when drawn
+// here. Sampled only in the boxes the clip leaves open, where the picture's
+// content can land; at whole pixels of a plain target blended straight
+// over it through the glass, else through the scratch image.
 bool TurnedSampler::through_window(cairo_t* cr, const Bitmap& moving, const Bitmap& window, double wx,
                                    double wy, const cairo_matrix_t& place) {
   if (window.width <= 0 || window.height <= 0 || window.width > 8192 || window.height > 8192) return false;
   cairo_matrix_t on_device, to_picture;
   if (!fast_ || !to_device(cr, place, &on_device, &to_picture)) return false;
-  // Sampled only where the picture's content meets the clip.
   int x0 = 0, y0 = 0, w = 0, h = 0;
   if (!turned_bounds(moving, on_device, &x0, &y0, &w, &h)) return true;  // nothing to show
   if (w > 8192 || h > 8192) return false;
-  PixelBox box = meet({x0, y0, w, h}, clip_box(cr));
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
   const bool whole_pixels = on_pixel_grid(cr) && wx == std::round(wx) && wy == std::round(wy);
   const int left = int(ctm.x0 + wx), top = int(ctm.y0 + wy);  // the window's, at whole pixels
-  if (whole_pixels) box = meet(box, {left, top, window.width, window.height});
-  if (box.empty()) return true;
-  cairo_surface_t* out = scratch(box.width, box.height);
+  PixelBox reach{x0, y0, w, h};
+  if (whole_pixels) reach = meet(reach, {left, top, window.width, window.height});
+  if (reach.empty()) return true;
   cairo_surface_flush(moving.image);
-  cairo_save(cr);
   if (whole_pixels) {
     cairo_surface_flush(window.glass);
     const int ms = cairo_image_surface_get_stride(window.glass);
-    const unsigned char* mask =
-        cairo_image_surface_get_data(window.glass) + size_t(box.y - top) * size_t(ms) + size_t(box.x - left);
-    const PixelBox reached =
-        sample_turned(moving, to_picture, mask, ms, x0, box.x, box.y, box.width, box.height, out);
-    cairo_identity_matrix(cr);
-    if (!reached.empty()) paint_scratch(cr, box.x, box.y, reached);
-  } else {
-    // Through the glass as the general path's source goes: the window's own
-    // pattern, placed and filtered as it would be (or its copy sampled so
-    // once, which also spares sampling where no glass is).
-    const std::optional<GridCopy> glass_copy = grid_.copy(cr, window.glass, wx, wy);
+    auto mask_at = [&](const PixelBox& box) {
+      return cairo_image_surface_get_data(window.glass) + size_t(box.y - top) * size_t(ms) +
+             size_t(box.x - left);
+    };
+    if (const std::optional<PixelTarget> target = PixelTarget::upright(cr)) {
+      for (const PixelBox& open : target->open) {
+        const PixelBox box = meet(reach, open);
+        if (!box.empty())
+          sample_turned(moving, to_picture, mask_at(box), ms, x0, box.x, box.y, box.width, box.height,
+                        OverTarget{*target, box.x, box.y});
+      }
+      target->done();
+      return true;
+    }
+    for (const PixelBox& open : open_boxes(cr)) {
+      const PixelBox box = meet(reach, open);
+      if (box.empty()) continue;
+      const PixelBox reached = sample_turned(moving, to_picture, mask_at(box), ms, x0, box.x, box.y,
+                                             box.width, box.height, into_scratch(box.width, box.height));
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      if (!reached.empty()) paint_scratch(cr, box.x, box.y, reached);
+      cairo_restore(cr);
+    }
+    return true;
+  }
+  // Through the glass as the general path's source goes: the window's own
+  // pattern, placed and filtered as it would be (or its copy sampled so
+  // once, which also spares sampling where no glass is).
+  const std::optional<GridCopy> glass_copy = grid_.copy(cr, window.glass, wx, wy);
+  for (const PixelBox& open : open_boxes(cr)) {
+    const PixelBox box = meet(reach, open);
+    if (box.empty()) continue;
     const unsigned char* lit = nullptr;
     int lit_stride = 0;
     if (glass_copy && box.x >= glass_copy->left && box.y >= glass_copy->top &&
@@ -330,12 +410,9 @@ bool TurnedSampler::through_window(cairo_t* cr, const Bitmap& moving, const Bitm
       lit = cairo_image_surface_get_data(glass_copy->image) +
             size_t(box.y - glass_copy->top) * size_t(lit_stride) + size_t(box.x - glass_copy->left);
     }
-    const PixelBox reached =
-        sample_turned(moving, to_picture, lit, lit_stride, x0, box.x, box.y, box.width, box.height, out);
-    if (reached.empty()) {
-      cairo_restore(cr);
-      return true;
-    }
+    const PixelBox reached = sample_turned(moving, to_picture, lit, lit_stride, x0, box.x, box.y, box.width,
+                                           box.height, into_scratch(box.width, box.height));
+    if (reached.empty()) continue;
     cairo_pattern_t* glass =
         glass_copy ? device_pattern(*glass_copy) : cairo_pattern_create_for_surface(window.glass);
     if (!glass_copy) {
@@ -346,19 +423,22 @@ bool TurnedSampler::through_window(cairo_t* cr, const Bitmap& moving, const Bitm
       cairo_matrix_multiply(&to_window, &to_window, &at_window);
       cairo_pattern_set_matrix(glass, &to_window);
     }
+    cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, box.x + reached.x, box.y + reached.y, reached.width, reached.height);
     cairo_clip(cr);
+    cairo_surface_mark_dirty(scratch_);
     cairo_set_source_surface(cr, scratch_, box.x, box.y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_mask(cr, glass);
+    cairo_restore(cr);
     cairo_pattern_destroy(glass);
   }
-  cairo_restore(cr);
   return true;
 }
 
-// A needle turned about its pivot: true when drawn here.
+// A needle turned about its pivot: true when drawn here; sampled as a
+// picture through a window is, without the glass.
 bool TurnedSampler::needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& place) {
   cairo_matrix_t on_device, to_picture;
   if (!fast_ || !to_device(cr, place, &on_device, &to_picture)) return false;
@@ -366,17 +446,29 @@ bool TurnedSampler::needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& p
   if (!turned_bounds(p, on_device, &x0, &y0, &w, &h))
     return p.content_width <= 0;  // an empty needle shows nothing
   if (w > 8192 || h > 8192) return false;
-  const PixelBox box = meet({x0, y0, w, h}, clip_box(cr));
-  if (box.empty()) return true;
-  cairo_surface_t* out = scratch(box.width, box.height);
+  const PixelBox reach{x0, y0, w, h};
   cairo_surface_flush(p.image);
-  const PixelBox reached =
-      sample_turned(p, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height, out);
-  if (reached.empty()) return true;
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  paint_scratch(cr, box.x, box.y, reached);
-  cairo_restore(cr);
+  if (const std::optional<PixelTarget> target = PixelTarget::upright(cr)) {
+    for (const PixelBox& open : target->open) {
+      const PixelBox box = meet(reach, open);
+      if (!box.empty())
+        sample_turned(p, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height,
+                      OverTarget{*target, box.x, box.y});
+    }
+    target->done();
+    return true;
+  }
+  for (const PixelBox& open : open_boxes(cr)) {
+    const PixelBox box = meet(reach, open);
+    if (box.empty()) continue;
+    const PixelBox reached = sample_turned(p, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height,
+                                           into_scratch(box.width, box.height));
+    if (reached.empty()) continue;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    paint_scratch(cr, box.x, box.y, reached);
+    cairo_restore(cr);
+  }
   return true;
 }
 

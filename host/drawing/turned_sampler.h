@@ -43,7 +43,8 @@ class TurnedSampler {
   bool needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& place);
 
  private:
-  cairo_surface_t* scratch(int width, int height);
+  struct IntoScratch;  // the scratch image as sample_turned writes it (turned_sampler.cpp)
+  IntoScratch into_scratch(int width, int height);
   void paint_scratch(cairo_t* cr, int x, int y, const PixelBox& part);
 
   bool fast_;
