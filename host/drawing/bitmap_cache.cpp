@@ -39,18 +39,22 @@ cairo_surface_t* make_surface(const art::Image& image, int mode) {
   return s;
 }
 
-// Each row's runs of pixels that are not black.
-std::vector<std::vector<int>> opaque_runs(const art::Image& image) {
-  std::vector<std::vector<int>> rows(static_cast<size_t>(image.height));
-  for (int y = 0; y < image.height; ++y) {
+// Each row's runs of the pixels an image made by make_surface shows.
+ShownRuns shown_runs(cairo_surface_t* s) {
+  const int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  ShownRuns rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
     std::vector<int>& runs = rows[static_cast<size_t>(y)];
-    for (int x = 0; x < image.width;) {
-      if (image.at(x, y) == art::kBlack) {
+    for (int x = 0; x < width;) {
+      if (row[x] == 0) {
         ++x;
         continue;
       }
       const int begin = x;
-      while (x < image.width && !(image.at(x, y) == art::kBlack)) ++x;
+      while (x < width && row[x] != 0) ++x;
       runs.push_back(begin), runs.push_back(x);
     }
   }
@@ -121,11 +125,12 @@ std::shared_ptr<const Bitmap> BitmapCache::bitmap(const Gauge& gauge, const std:
       x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
     }
   }
-  p->opaque_runs = opaque_runs(image);
   if (x1 >= 0)
     p->content_x = x0, p->content_y = y0, p->content_width = x1 - x0 + 1, p->content_height = y1 - y0 + 1;
   p->glass = make_surface(image, 1);
   p->marking = make_surface(image, 2);
+  p->image_runs = shown_runs(p->image);
+  p->marking_runs = shown_runs(p->marking);
   bitmaps_[path] = {stamp, p};
   return p;
 }

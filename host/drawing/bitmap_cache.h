@@ -16,6 +16,11 @@
 
 namespace host {
 
+// For each row of an image, the runs of pixels it shows (opaque, the rest
+// being transparent), as [begin, end) pairs: an upright drawing at whole
+// pixels copies just those.
+using ShownRuns = std::vector<std::vector<int>>;
+
 // A module's bitmap as read, in Cairo images.
 struct Bitmap {
   int width = 0;
@@ -27,9 +32,8 @@ struct Bitmap {
   // The smallest box holding every pixel that is not black (transparent):
   // a turned picture is sampled only where its content can land.
   int content_x = 0, content_y = 0, content_width = 0, content_height = 0;
-  // For each row of the image, the runs of pixels that are not black, as
-  // [begin, end) pairs: an upright drawing at whole pixels copies just those.
-  std::vector<std::vector<int>> opaque_runs;
+  ShownRuns image_runs;    // the picture's pixels that are not black
+  ShownRuns marking_runs;  // the window's marks
   // The turned sampler's table of flat blocks (turned_sampler.h), made at
   // the picture's first turned draw; the renderer draws on one thread.
   mutable std::vector<unsigned char> flat_reach;

@@ -97,7 +97,7 @@ static void draw_through_window(const ElementDrawing& d, cairo_t* cr, const Elem
       cairo_restore(cr);
       cairo_pattern_destroy(mask);
       cairo_pattern_destroy(source);
-      d.grid.paint(cr, window.marking, wx, wy);
+      d.grid.paint(cr, window.marking, window.marking_runs, wx, wy);
       return;
     }
   }
@@ -124,7 +124,7 @@ static void draw_through_window(const ElementDrawing& d, cairo_t* cr, const Elem
       cairo_pattern_destroy(glass);
     }
   }
-  d.grid.paint(cr, window.marking, wx, wy);
+  d.grid.paint(cr, window.marking, window.marking_runs, wx, wy);
 }
 
 // --- Drawing per element kind ------------------------------------------------------
@@ -253,7 +253,8 @@ BitmapPlace place_nothing(const PreparedGauge& /*g*/, const ElementState& /*stat
 
 void draw_upright(const ElementDrawing& d, cairo_t* cr, const ElementState& /*state*/,
                   const BitmapPlace& at) {
-  if (at.bitmap != nullptr) d.grid.paint(cr, *at.bitmap, at.place.x0, at.place.y0);
+  if (at.bitmap != nullptr)
+    d.grid.paint(cr, at.bitmap->image, at.bitmap->image_runs, at.place.x0, at.place.y0);
 }
 
 void draw_needle(const ElementDrawing& d, cairo_t* cr, const ElementState& state, const BitmapPlace& at) {

@@ -12,6 +12,34 @@
 
 namespace host {
 
+// A premultiplied pixel `s` over `d` as the image library's OVER operator
+// gives it: each channel of `d` times 255 less the alpha of `s`, over 255
+// rounded to nearest, plus that channel of `s`, saturated.
+inline uint32_t over_pixel(uint32_t s, uint32_t d) {
+  constexpr uint32_t kMask = 0x00FF00FFU;
+  const uint32_t ia = 255U - (s >> 24);
+  auto scaled = [&](uint32_t lanes) {
+    const uint32_t t = lanes * ia + 0x00800080U;
+    return ((t + ((t >> 8) & kMask)) >> 8) & kMask;
+  };
+  auto add = [](uint32_t x, uint32_t y) {
+    uint32_t t = x + y;
+    t |= 0x01000100U - ((t >> 8) & kMask);
+    return t & kMask;
+  };
+  return add(scaled(d & kMask), s & kMask) | (add(scaled((d >> 8) & kMask), (s >> 8) & kMask) << 8);
+}
+
+// `s` blended over the pixel at `d`: taken as it is where opaque, leaving
+// `d` where clear.
+inline void put_over(uint32_t* d, uint32_t s) {
+  if (s >= 0xFF000000U) {
+    *d = s;
+  } else if (s != 0) {
+    *d = over_pixel(s, *d);
+  }
+}
+
 struct PixelTarget {
   cairo_surface_t* surface = nullptr;
   unsigned char* data = nullptr;

@@ -133,15 +133,22 @@ static void run_within(int64_t f, int64_t step, int64_t lo, int64_t hi, int n, i
 
 // Where sample_turned puts what it samples: a scratch image that takes each
 // sample as it is and is cleared where none lands, or a target the samples
-// are blended over, as the image library's OVER operator does (each channel
-// of the target times 255 less the sample's alpha, over 255 rounded, plus
-// the sample's, saturated), which leaves the target where no sample lands.
+// are blended over as the image library's OVER operator blends them, which
+// leaves the target where no sample lands.
 struct TurnedSampler::IntoScratch {
   unsigned char* data;
   int stride;
   uint32_t* row(int j) const { return reinterpret_cast<uint32_t*>(data + size_t(j) * size_t(stride)); }
   static void clear(uint32_t* from, uint32_t* to) { std::fill(from, to, 0U); }
   static void put(uint32_t* at, uint32_t sample) { *at = sample; }
+  // `n` pixels of one colour, where the mask (if any) is lit.
+  static void fill(uint32_t* at, int n, uint32_t colour, const unsigned char* mask) {
+    if (mask == nullptr) {
+      std::fill(at, at + n, colour);
+      return;
+    }
+    for (int k = 0; k < n; ++k) at[k] = mask[k] != 0 ? colour : 0U;
+  }
 };
 
 struct OverTarget {
@@ -149,28 +156,20 @@ struct OverTarget {
   int x0, y0;  // the device pixel of the box's top left
   uint32_t* row(int j) const { return target.row(y0 + j) + x0; }
   static void clear(uint32_t* /*from*/, uint32_t* /*to*/) {}
-  static void put(uint32_t* at, uint32_t sample) {
-    if (sample >= 0xFF000000U) {
-      *at = sample;
-    } else if (sample != 0) {
-      *at = over(sample, *at);
+  static void put(uint32_t* at, uint32_t sample) { put_over(at, sample); }
+  static void fill(uint32_t* at, int n, uint32_t colour, const unsigned char* mask) {
+    if (colour == 0) return;  // clear leaves the target
+    if (colour >= 0xFF000000U) {
+      if (mask == nullptr) {
+        std::fill(at, at + n, colour);
+        return;
+      }
+      for (int k = 0; k < n; ++k) at[k] = mask[k] != 0 ? colour : at[k];
+      return;
     }
-  }
-  static uint32_t over(uint32_t s, uint32_t d) {
-    constexpr uint32_t kMask = 0x00FF00FFU;
-    const uint32_t ia = 255U - (s >> 24);
-    auto scaled = [&](uint32_t lanes) {
-      const uint32_t t = lanes * ia + 0x00800080U;
-      return ((t + ((t >> 8) & kMask)) >> 8) & kMask;
-    };
-    auto add = [&](uint32_t x, uint32_t y) {
-      uint32_t t = x + y;
-      t |= 0x01000100U - ((t >> 8) & kMask);
-      return t & kMask;
-    };
-    const uint32_t rb = add(scaled(d & kMask), s & kMask);
-    const uint32_t ag = add(scaled((d >> 8) & kMask), (s >> 8) & kMask);
-    return rb | (ag << 8);
+    for (int k = 0; k < n; ++k) {
+      if (mask == nullptr || mask[k] != 0) at[k] = over_pixel(colour, at[k]);
+    }
   }
 };
 
@@ -243,12 +242,7 @@ static PixelBox sample_turned(const Bitmap& bitmap, const cairo_matrix_t& to_pic
           // A run of one colour: its pixels are that colour wherever the mask lets them be.
           const uint32_t colour = upper[0];
           const int n = static_cast<int>(std::min<int64_t>(last - i, 1 + int64_t(r - 1) * 65536 / step));
-          for (int k = 0; k < n; ++k) {
-            if (mask_row && mask_row[i + k] == 0)
-              out.clear(row + i + k, row + i + k + 1);
-            else
-              out.put(row + i + k, colour);
-          }
+          out.fill(row + i, n, colour, mask_row ? mask_row + i : nullptr);
           i += n - 1, fx += step_x * (n - 1), fy += step_y * (n - 1);
           continue;
         }

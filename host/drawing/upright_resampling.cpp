@@ -7,7 +7,6 @@
 #include <cstring>
 #include <tuple>
 
-#include "host/drawing/bitmap_cache.h"
 #include "host/drawing/pixel_target.h"
 #include "host/drawing/renderer_internal.h"
 
@@ -111,29 +110,31 @@ void GridResampler::paint(cairo_t* cr, cairo_surface_t* image, double x, double 
   cairo_paint(cr);
 }
 
-// A bitmap's shown pixels are opaque and the rest transparent: over any
-// picture, at whole pixels, the shown ones replace what lies below and the
-// rest leave it, so copying the runs of shown pixels is the whole blend.
-void GridResampler::paint(cairo_t* cr, const Bitmap& bitmap, double x, double y) {
+// Over any picture, at whole pixels, opaque pixels replace what lies below
+// and transparent ones leave it, so copying the runs of shown pixels is the
+// whole blend.
+void GridResampler::paint(cairo_t* cr, cairo_surface_t* image, const std::vector<std::vector<int>>& runs,
+                          double x, double y) {
+  const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
   std::optional<PixelTarget> target = fast_ ? PixelTarget::at_whole_pixels(cr, x, y) : std::nullopt;
-  if (!target || bitmap.opaque_runs.size() != size_t(bitmap.height)) {
-    paint(cr, bitmap.image, x, y);
+  if (!target || runs.size() != size_t(height)) {
+    paint(cr, image, x, y);
     return;
   }
-  cairo_surface_flush(bitmap.image);
-  const unsigned char* pixels = cairo_image_surface_get_data(bitmap.image);
-  const int stride = cairo_image_surface_get_stride(bitmap.image);
-  const PixelBox placed{target->x, target->y, bitmap.width, bitmap.height};
+  cairo_surface_flush(image);
+  const unsigned char* pixels = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const PixelBox placed{target->x, target->y, width, height};
   for (const PixelBox& open : target->open) {
     const PixelBox part = meet(open, placed);
     for (int row = part.y; row < part.y + part.height; ++row) {
       const int y_in = row - placed.y;
       const auto* from = reinterpret_cast<const uint32_t*>(pixels + size_t(y_in) * size_t(stride));
       uint32_t* to = target->row(row);
-      const std::vector<int>& runs = bitmap.opaque_runs[size_t(y_in)];
-      for (size_t r = 0; r + 1 < runs.size(); r += 2) {
-        const int begin = std::max(runs[r] + placed.x, part.x);
-        const int end = std::min(runs[r + 1] + placed.x, part.x + part.width);
+      const std::vector<int>& row_runs = runs[size_t(y_in)];
+      for (size_t r = 0; r + 1 < row_runs.size(); r += 2) {
+        const int begin = std::max(row_runs[r] + placed.x, part.x);
+        const int end = std::min(row_runs[r + 1] + placed.x, part.x + part.width);
         if (begin < end)
           std::memcpy(to + begin, from + (begin - placed.x), size_t(end - begin) * sizeof(uint32_t));
       }

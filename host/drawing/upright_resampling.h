@@ -9,10 +9,9 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 namespace host {
-
-struct Bitmap;
 
 // How bitmaps drawn upright are sampled: pixel for pixel where the drawing
 // stands at a whole-number scale (1, 2, 3 ...), filtered at any other scale
@@ -46,9 +45,11 @@ class GridResampler {
   // Paints `image` upright with its top left corner at (x, y): from its copy
   // where there is one, else filtered as upright_filter says.
   void paint(cairo_t* cr, cairo_surface_t* image, double x, double y);
-  // Paints a bitmap's picture so; at whole pixels of a plain target, only
-  // its runs of shown pixels are copied.
-  void paint(cairo_t* cr, const Bitmap& bitmap, double x, double y);
+  // Paints so an image whose pixels are opaque or transparent, `runs` its
+  // shown ones (a bitmap's picture or marks): at whole pixels of a plain
+  // target only those are copied.
+  void paint(cairo_t* cr, cairo_surface_t* image, const std::vector<std::vector<int>>& runs, double x,
+             double y);
 
   // Drops the copies of pictures no one else holds any more (the pictures of
   // gone gauges and changed files).
