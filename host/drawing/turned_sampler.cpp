@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "host/drawing/bitmap_cache.h"
 #include "host/drawing/pixel_box.h"
@@ -227,7 +228,16 @@ static PixelBox sample_turned(const Bitmap& bitmap, const cairo_matrix_t& to_pic
     int64_t fx = fx0 + step_x * first, fy = fy0 + step_y * first;
     for (int i = first; i < last; ++i, fx += step_x, fy += step_y) {
       if (mask_row && mask_row[i] == 0) {
-        out.clear(row + i, row + i + 1);
+        // Past the pixels the mask hides, eight at a time where it can.
+        int next = i + 1;
+        for (uint64_t eight = 0; next + 8 <= last; next += 8) {
+          std::memcpy(&eight, mask_row + next, sizeof eight);
+          if (eight != 0) break;
+        }
+        while (next < last && mask_row[next] == 0) ++next;
+        out.clear(row + i, row + next);
+        fx += step_x * (next - 1 - i), fy += step_y * (next - 1 - i);
+        i = next - 1;
         continue;
       }
       const int tx = static_cast<int>(fx >> 16), ty = static_cast<int>(fy >> 16);
