@@ -2,6 +2,7 @@
 #include "host/drawing/turned_sampler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -207,6 +208,9 @@ static PixelBox sample_turned(const Bitmap& bitmap, const cairo_matrix_t& to_pic
   // next (r - 1) 65536 / step pixels of the row.
   const std::vector<unsigned char>& reach = flat_reach(bitmap);
   const int64_t step = std::max<int64_t>({std::llabs(step_x), std::llabs(step_y), 1});
+  std::array<int, 256> run_of_reach{};  // the pixels a block of each reach holds, by reach
+  for (size_t r = 1; r < run_of_reach.size(); ++r)
+    run_of_reach[r] = static_cast<int>(std::min<int64_t>(w, 1 + int64_t(r - 1) * 65536 / step));
   int left = w, right = 0, top = h, bottom = 0;
   for (int j = 0; j < h; ++j) {
     uint32_t* row = out.row(j);
@@ -251,7 +255,7 @@ static PixelBox sample_turned(const Bitmap& bitmap, const cairo_matrix_t& to_pic
             r > 1) {
           // A run of one colour: its pixels are that colour wherever the mask lets them be.
           const uint32_t colour = upper[0];
-          const int n = static_cast<int>(std::min<int64_t>(last - i, 1 + int64_t(r - 1) * 65536 / step));
+          const int n = std::min(last - i, run_of_reach[size_t(r)]);
           out.fill(row + i, n, colour, mask_row ? mask_row + i : nullptr);
           i += n - 1, fx += step_x * (n - 1), fy += step_y * (n - 1);
           continue;
