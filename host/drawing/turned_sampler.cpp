@@ -375,31 +375,9 @@ bool TurnedSampler::through_window(cairo_t* cr, const Bitmap& moving, const Bitm
   cairo_surface_flush(moving.image);
   if (whole_pixels) {
     cairo_surface_flush(window.glass);
-    const int ms = cairo_image_surface_get_stride(window.glass);
-    auto mask_at = [&](const PixelBox& box) {
-      return cairo_image_surface_get_data(window.glass) + size_t(box.y - top) * size_t(ms) +
-             size_t(box.x - left);
-    };
-    if (const std::optional<PixelTarget> target = PixelTarget::upright(cr)) {
-      for (const PixelBox& open : target->open) {
-        const PixelBox box = meet(reach, open);
-        if (!box.empty())
-          sample_turned(moving, to_picture, mask_at(box), ms, x0, box.x, box.y, box.width, box.height,
-                        OverTarget{*target, box.x, box.y});
-      }
-      target->done();
-      return true;
-    }
-    for (const PixelBox& open : open_boxes(cr)) {
-      const PixelBox box = meet(reach, open);
-      if (box.empty()) continue;
-      const PixelBox reached = sample_turned(moving, to_picture, mask_at(box), ms, x0, box.x, box.y,
-                                             box.width, box.height, into_scratch(box.width, box.height));
-      cairo_save(cr);
-      cairo_identity_matrix(cr);
-      if (!reached.empty()) paint_scratch(cr, box.x, box.y, reached);
-      cairo_restore(cr);
-    }
+    const Glass lit{cairo_image_surface_get_data(window.glass), cairo_image_surface_get_stride(window.glass),
+                    left, top};
+    blend_sampled(cr, moving, to_picture, x0, reach, lit);
     return true;
   }
   // Through the glass as the general path's source goes: the window's own
@@ -454,30 +432,41 @@ bool TurnedSampler::needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& p
   if (!turned_bounds(p, on_device, &x0, &y0, &w, &h))
     return p.content_width <= 0;  // an empty needle shows nothing
   if (w > 8192 || h > 8192) return false;
-  const PixelBox reach{x0, y0, w, h};
   cairo_surface_flush(p.image);
+  blend_sampled(cr, p, to_picture, x0, {x0, y0, w, h}, Glass{});
+  return true;
+}
+
+// Samples the picture where `reach` meets each box the clip leaves open,
+// through the glass if any, and blends it over: straight into a plain
+// target, else through the scratch image.
+void TurnedSampler::blend_sampled(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& to_picture, int origin,
+                                  const PixelBox& reach, const Glass& glass) {
+  auto glass_at = [&](const PixelBox& box) -> const unsigned char* {
+    if (glass.data == nullptr) return nullptr;
+    return glass.data + size_t(box.y - glass.top) * size_t(glass.stride) + size_t(box.x - glass.left);
+  };
   if (const std::optional<PixelTarget> target = PixelTarget::upright(cr)) {
     for (const PixelBox& open : target->open) {
       const PixelBox box = meet(reach, open);
       if (!box.empty())
-        sample_turned(p, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height,
+        sample_turned(p, to_picture, glass_at(box), glass.stride, origin, box.x, box.y, box.width, box.height,
                       OverTarget{*target, box.x, box.y});
     }
     target->done();
-    return true;
+    return;
   }
   for (const PixelBox& open : open_boxes(cr)) {
     const PixelBox box = meet(reach, open);
     if (box.empty()) continue;
-    const PixelBox reached = sample_turned(p, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height,
-                                           into_scratch(box.width, box.height));
+    const PixelBox reached = sample_turned(p, to_picture, glass_at(box), glass.stride, origin, box.x, box.y,
+                                           box.width, box.height, into_scratch(box.width, box.height));
     if (reached.empty()) continue;
     cairo_save(cr);
     cairo_identity_matrix(cr);
     paint_scratch(cr, box.x, box.y, reached);
     cairo_restore(cr);
   }
-  return true;
 }
 
 }  // namespace host

@@ -43,6 +43,13 @@ class TurnedSampler {
   bool needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& place);
 
  private:
+  // A window's glass at whole pixels: its A8 rows, its top left in device pixels.
+  struct Glass {
+    const unsigned char* data = nullptr;  // none: no glass
+    int stride = 0, left = 0, top = 0;
+  };
+  void blend_sampled(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& to_picture, int origin,
+                     const PixelBox& reach, const Glass& glass);
   struct IntoScratch;  // the scratch image as sample_turned writes it (turned_sampler.cpp)
   IntoScratch into_scratch(int width, int height);
   void paint_scratch(cairo_t* cr, int x, int y, const PixelBox& part);
