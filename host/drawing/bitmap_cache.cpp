@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "host/drawing/pixel_target.h"
 #include "host/drawing/render.h"
 #include "host/drawing/renderer_internal.h"
 #include "support/bitmaps/bmp.h"
@@ -37,28 +38,6 @@ cairo_surface_t* make_surface(const art::Image& image, int mode) {
   }
   cairo_surface_mark_dirty(s);
   return s;
-}
-
-// Each row's runs of the pixels an image made by make_surface shows.
-ShownRuns shown_runs(cairo_surface_t* s) {
-  const int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  ShownRuns rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    std::vector<int>& runs = rows[static_cast<size_t>(y)];
-    for (int x = 0; x < width;) {
-      if (row[x] == 0) {
-        ++x;
-        continue;
-      }
-      const int begin = x;
-      while (x < width && row[x] != 0) ++x;
-      runs.push_back(begin), runs.push_back(x);
-    }
-  }
-  return rows;
 }
 
 }  // namespace

@@ -12,14 +12,10 @@
 
 #include "host/core/file_stamp.h"
 #include "host/core/host.h"
+#include "host/drawing/pixel_target.h"
 #include "support/bitmaps/bmp.h"
 
 namespace host {
-
-// For each row of an image, the runs of pixels it shows (opaque, the rest
-// being transparent), as [begin, end) pairs: an upright drawing at whole
-// pixels copies just those.
-using ShownRuns = std::vector<std::vector<int>>;
 
 // A module's bitmap as read, in Cairo images.
 struct Bitmap {
@@ -32,7 +28,9 @@ struct Bitmap {
   // The smallest box holding every pixel that is not black (transparent):
   // a turned picture is sampled only where its content can land.
   int content_x = 0, content_y = 0, content_width = 0, content_height = 0;
-  ShownRuns image_runs;    // the picture's pixels that are not black
+  // The runs of pixels shown (not transparent): at whole pixels an upright
+  // drawing copies just those.
+  ShownRuns image_runs;    // the picture's, all but black
   ShownRuns marking_runs;  // the window's marks
   // The turned sampler's table of flat blocks (turned_sampler.h), made at
   // the picture's first turned draw; the renderer draws on one thread.

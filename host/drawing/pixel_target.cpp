@@ -1,5 +1,6 @@
 #include "host/drawing/pixel_target.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace host {
@@ -16,6 +17,49 @@ bool whole(double v, int* out) {
 }
 
 }  // namespace
+
+ShownRuns shown_runs(cairo_surface_t* image) {
+  cairo_surface_flush(image);
+  const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  ShownRuns rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    std::vector<int>& runs = rows[static_cast<size_t>(y)];
+    for (int x = 0; x < width;) {
+      if (row[x] == 0) {
+        ++x;
+        continue;
+      }
+      const int begin = x;
+      while (x < width && row[x] != 0) ++x;
+      runs.push_back(begin), runs.push_back(x);
+    }
+  }
+  return rows;
+}
+
+void PixelTarget::blend(cairo_surface_t* image, const ShownRuns& runs, int x, int y) const {
+  cairo_surface_flush(image);
+  const unsigned char* pixels = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const PixelBox placed{x, y, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)};
+  for (const PixelBox& box : open) {
+    const PixelBox part = meet(box, placed);
+    for (int row_y = part.y; row_y < part.y + part.height; ++row_y) {
+      const auto* from = reinterpret_cast<const uint32_t*>(pixels + size_t(row_y - y) * size_t(stride));
+      uint32_t* to = row(row_y);
+      const std::vector<int>& row_runs = runs[size_t(row_y - y)];
+      for (size_t r = 0; r + 1 < row_runs.size(); r += 2) {
+        const int begin = std::max(row_runs[r] + x, part.x);
+        const int end = std::min(row_runs[r + 1] + x, part.x + part.width);
+        for (int i = begin; i < end; ++i) put_over(to + i, from[i - x]);
+      }
+    }
+  }
+  done();
+}
 
 void PixelTarget::done() const {
   for (const PixelBox& box : open)

@@ -40,6 +40,11 @@ inline void put_over(uint32_t* d, uint32_t s) {
   }
 }
 
+// For each row of an ARGB32 image, the runs of pixels it shows (not
+// transparent), as [begin, end) pairs.
+using ShownRuns = std::vector<std::vector<int>>;
+ShownRuns shown_runs(cairo_surface_t* image);
+
 struct PixelTarget {
   cairo_surface_t* surface = nullptr;
   unsigned char* data = nullptr;
@@ -52,6 +57,10 @@ struct PixelTarget {
   }
   // Tells Cairo the open pixels were written.
   void done() const;
+  // Blends the ARGB32 image over the target with its top left at device
+  // pixel (x, y), where the clip leaves open; only its shown pixels (`runs`)
+  // are visited, those that are opaque copied. Then done().
+  void blend(cairo_surface_t* image, const ShownRuns& runs, int x, int y) const;
 
   // What the clip leaves open under an upright drawing, as boxes of device
   // pixels; false when the clip is no set of whole device pixels.

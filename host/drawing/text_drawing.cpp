@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "host/core/element_kind.h"
+#include "host/drawing/pixel_target.h"
 #include "host/drawing/render.h"
 #include "host/drawing/renderer_internal.h"
 #include "support/bitmaps/colours.h"
@@ -135,12 +136,19 @@ void TextBox::draw(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
     }
     cairo_destroy(bc);
     cairo_surface_flush(image_);
+    shown_ = shown_runs(image_);
     text_ = state.text;
     drawn_ = true;
     scale_x_ = m.xx, scale_y_ = m.yy, fraction_x_ = fraction_x, fraction_y_ = fraction_y;
   }
+  // At whole device pixels: on a plain target only its shown pixels are blended, in place.
   cairo_save(cr);
   cairo_identity_matrix(cr);
+  if (const std::optional<PixelTarget> target = PixelTarget::upright(cr)) {
+    target->blend(image_, shown_, int(left), int(top));
+    cairo_restore(cr);
+    return;
+  }
   cairo_set_source_surface(cr, image_, left, top);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);

@@ -5,8 +5,10 @@
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 #include "host/core/host.h"
+#include "host/drawing/pixel_target.h"
 
 namespace host {
 
@@ -30,6 +32,7 @@ class TextBox {
   std::string text_;
   bool drawn_ = false;
   cairo_surface_t* image_ = nullptr;
+  ShownRuns shown_;  // the image's runs of shown pixels
   // The drawing's scale and the fraction of a pixel the box's corner fell
   // at when drawn: the image holds for any place on the grid with the same.
   double scale_x_ = 0, scale_y_ = 0, fraction_x_ = 0, fraction_y_ = 0;

@@ -113,8 +113,7 @@ void GridResampler::paint(cairo_t* cr, cairo_surface_t* image, double x, double 
 // Over any picture, at whole pixels, opaque pixels replace what lies below
 // and transparent ones leave it, so copying the runs of shown pixels is the
 // whole blend.
-void GridResampler::paint(cairo_t* cr, cairo_surface_t* image, const std::vector<std::vector<int>>& runs,
-                          double x, double y) {
+void GridResampler::paint(cairo_t* cr, cairo_surface_t* image, const ShownRuns& runs, double x, double y) {
   const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
   std::optional<PixelTarget> target = fast_ ? PixelTarget::at_whole_pixels(cr, x, y) : std::nullopt;
   if (!target || runs.size() != size_t(height)) {

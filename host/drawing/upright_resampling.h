@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+#include "host/drawing/pixel_target.h"
+
 namespace host {
 
 // How bitmaps drawn upright are sampled: pixel for pixel where the drawing
@@ -48,8 +50,7 @@ class GridResampler {
   // Paints so an image whose pixels are opaque or transparent, `runs` its
   // shown ones (a bitmap's picture or marks): at whole pixels of a plain
   // target only those are copied.
-  void paint(cairo_t* cr, cairo_surface_t* image, const std::vector<std::vector<int>>& runs, double x,
-             double y);
+  void paint(cairo_t* cr, cairo_surface_t* image, const ShownRuns& runs, double x, double y);
 
   // Drops the copies of pictures no one else holds any more (the pictures of
   // gone gauges and changed files).
