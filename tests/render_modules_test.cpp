@@ -282,6 +282,78 @@ TEST(FastPaths, DrawWhatCairosGeneralPathDraws) {
   host.kill();
 }
 
+// The renderer writes some pictures into a plain target itself (upright
+// bitmaps by their runs of shown pixels, turned pictures blended in place)
+// where Cairo's compositing would give the same bytes. A target Cairo must
+// compose into (a part of a larger image) takes Cairo's compositing for the
+// same drawing; both must come out byte for byte alike, under a clip of two
+// boxes apart and over a picture already there, at whole pixels and at a
+// placed scale.
+TEST(FastPaths, WriteTheBytesCairosCompositingWrites) {
+  host::Host host({.gauges_dir = GAUGES_DIR, .sound = false});
+  for (const char* module : {"Veltrix_Attitude", "Veltrix_HSI", "Veltrix_EICAS"}) host.load(module);
+  const std::pair<uint32_t, double> state[] = {{769, 1}, {773, 1}, {78, 7.3}, {80, 23.7}, {84, 117.4}};
+  for (const auto& [token, value] : state) host.set_token(token, value);
+  host.start();
+  host.cycle(2);
+  host::Renderer renderer;
+  // A picture below of every alpha, so that blending shows.
+  auto fill_below = [](cairo_surface_t* s, int width, int height) {
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint32_t a = uint32_t(x * 7 + y * 3) & 0xFF;
+        reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x] =
+            a << 24 | (a / 2) << 16 | (a / 3) << 8 | a;
+      }
+    }
+    cairo_surface_mark_dirty(s);
+  };
+  for (const double scale : {1.0, 0.86}) {
+    for (const auto& gauge : host.gauges()) {
+      renderer.prepare(*gauge);
+      const Size own = renderer.background_size(*gauge);
+      const int width = int(std::ceil(own.width * scale)), height = int(std::ceil(own.height * scale));
+      cairo_surface_t* plain = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+      cairo_surface_t* larger = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width + 8, height + 8);
+      cairo_surface_t* part = cairo_surface_create_for_rectangle(larger, 5, 3, width, height);
+      fill_below(plain, width, height);
+      cairo_t* cr = cairo_create(larger);
+      cairo_set_source_surface(cr, plain, 5, 3);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(cr);
+      cairo_destroy(cr);
+      for (cairo_surface_t* target : {plain, part}) {
+        cr = cairo_create(target);
+        cairo_rectangle(cr, 0, 0, width / 3, height / 2);
+        cairo_rectangle(cr, width / 2, height / 3, width - width / 2, height - height / 3);
+        cairo_clip(cr);
+        cairo_scale(cr, scale, scale);
+        renderer.draw(cr, *gauge);
+        cairo_destroy(cr);
+      }
+      cairo_surface_flush(larger);
+      size_t differing = 0;
+      for (int y = 0; y < height; ++y) {
+        const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(plain) +
+                                                          size_t(y) * cairo_image_surface_get_stride(plain));
+        const auto* b =
+            reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(larger) +
+                                              size_t(y + 3) * cairo_image_surface_get_stride(larger)) +
+            5;
+        for (int x = 0; x < width; ++x) differing += a[x] != b[x];
+      }
+      EXPECT_EQ(differing, 0U) << gauge->name << " at " << scale;
+      cairo_surface_destroy(part);
+      cairo_surface_destroy(larger);
+      cairo_surface_destroy(plain);
+    }
+  }
+  host.kill();
+}
+
 // --- Golden images -------------------------------------------------------------------
 
 struct Picture {

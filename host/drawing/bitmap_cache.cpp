@@ -1,15 +1,15 @@
-// Preparing a gauge: its bitmaps read and checked against the module's
-// bitmap list, kept by file while the file stays the same, and its fonts
-// checked.
+// The bitmap files read and checked against the module's bitmap list, kept
+// by file while the file stays the same.
+#include "host/drawing/bitmap_cache.h"
+
 #include <algorithm>
 #include <filesystem>
 
-#include "host/core/element_kind.h"
+#include "host/drawing/pixel_target.h"
 #include "host/drawing/render.h"
 #include "host/drawing/renderer_internal.h"
 #include "support/bitmaps/bmp.h"
 #include "support/bitmaps/colours.h"
-#include "support/bitmaps/fonts.h"
 
 namespace host {
 
@@ -42,25 +42,13 @@ cairo_surface_t* make_surface(const art::Image& image, int mode) {
 
 }  // namespace
 
-std::vector<BitmapUse> bitmaps_needed(const Gauge& gauge) {
-  std::vector<BitmapUse> uses;
-  for (const ElementState& state : gauge.elements)
-    Renderer::Kind::of(*state.element).bitmaps(*state.element, state.index, &uses);
-  return uses;
-}
-
-std::string bitmap_folder(const Gauge& gauge) {
-  const std::filesystem::path module(gauge.path);
-  return (module.parent_path() / gauge.name).string();
-}
-
-std::shared_ptr<const Renderer::ListFile> Renderer::read_list(const Gauge& gauge, const std::string& folder) {
+std::shared_ptr<const BitmapListFile> BitmapCache::list(const Gauge& gauge, const std::string& folder) {
   const std::string path = folder + "/" + art::kBitmapListName;
-  const std::optional<FileStamp> stamp = stamp_of(path);
+  const std::optional<FileStamp> stamp = file_stamp(path);
   if (auto kept = lists_.find(folder); kept != lists_.end() && kept->second.stamp == stamp)
     return kept->second.file;
   std::error_code error;
-  auto list = std::make_shared<ListFile>();
+  auto list = std::make_shared<BitmapListFile>();
   if (std::filesystem::exists(path, error)) {
     try {
       *list = art::read_bitmap_list(path);
@@ -72,36 +60,10 @@ std::shared_ptr<const Renderer::ListFile> Renderer::read_list(const Gauge& gauge
   return list;
 }
 
-Renderer::Prepared* Renderer::prepared(const Gauge& gauge) {
-  auto found = prepared_.find(gauge.identity.token());
-  if (found == prepared_.end()) return nullptr;
-  Prepared& p = *found->second;
-  // The same gauge with another definition (one built by hand and changed).
-  if (p.header != gauge.header || p.element_count != gauge.elements.size() || p.path != gauge.path)
-    return nullptr;
-  return &p;
-}
-
-const Renderer::Bitmap& Renderer::bitmap(const Gauge& gauge, uint32_t id) {
-  if (Prepared* p = prepared(gauge)) {
-    auto found = p->bitmaps.find(id);
-    if (found != p->bitmaps.end() && found->second != nullptr) return *found->second;
-  }
-  throw RenderError(gauge_label(gauge) + ": " + art::bitmap_file_name(id) + " was not prepared");
-}
-
-const Renderer::Bitmap* Renderer::optional_frame(const Gauge& gauge, uint32_t id) {
-  if (Prepared* p = prepared(gauge)) {
-    auto found = p->bitmaps.find(id);
-    if (found != p->bitmaps.end()) return found->second.get();
-  }
-  return &bitmap(gauge, id);
-}
-
-std::shared_ptr<const Renderer::Bitmap> Renderer::read_bitmap(const Gauge& gauge, const std::string& folder,
-                                                              const ListFile& list, uint32_t id) {
+std::shared_ptr<const Bitmap> BitmapCache::bitmap(const Gauge& gauge, const std::string& folder,
+                                                  const BitmapListFile& list, uint32_t id) {
   const std::string path = folder + "/" + art::bitmap_file_name(id);
-  const std::optional<FileStamp> stamp = stamp_of(path);
+  const std::optional<FileStamp> stamp = file_stamp(path);
   if (auto kept = bitmaps_.find(path); kept != bitmaps_.end() && stamp && kept->second.stamp == stamp)
     return kept->second.file;
   art::Image image;
@@ -146,70 +108,21 @@ std::shared_ptr<const Renderer::Bitmap> Renderer::read_bitmap(const Gauge& gauge
     p->content_x = x0, p->content_y = y0, p->content_width = x1 - x0 + 1, p->content_height = y1 - y0 + 1;
   p->glass = make_surface(image, 1);
   p->marking = make_surface(image, 2);
+  p->image_runs = shown_runs(p->image);
+  p->marking_runs = shown_runs(p->marking);
   bitmaps_[path] = {stamp, p};
   return p;
 }
 
-std::shared_ptr<const Renderer::Bitmap> Renderer::read_optional_frame(const Gauge& gauge,
-                                                                      const std::string& folder,
-                                                                      const ListFile& list, uint32_t id) {
+std::shared_ptr<const Bitmap> BitmapCache::optional_frame(const Gauge& gauge, const std::string& folder,
+                                                          const BitmapListFile& list, uint32_t id) {
   // Left out when the module's own list does not name it; a listed frame
   // whose file is gone is a broken module, reported as any bitmap is.
   const std::string path = folder + "/" + art::bitmap_file_name(id);
   std::error_code error;
   const bool left_out = list ? !list->contains(id) && !std::filesystem::exists(path, error)
                              : !std::filesystem::exists(path, error);
-  return left_out ? nullptr : read_bitmap(gauge, folder, list, id);
-}
-
-void Renderer::forget_gone() {
-  std::erase_if(prepared_, [](const auto& entry) { return entry.first.expired(); });
-}
-
-Size Renderer::background_size(const Gauge& gauge) {
-  const Prepared* ready = prepared(gauge);
-  return ready != nullptr ? ready->background : Size{0, 0};
-}
-
-void Renderer::prepare(Gauge& gauge) {
-  if (prepared(gauge) != nullptr) return;
-  forget_gone();
-  if (gauge.elements.empty()) throw RenderError(gauge_label(gauge) + ": the gauge has no elements to draw");
-  auto ready = std::make_unique<Prepared>();
-  ready->header = gauge.header;
-  ready->path = gauge.path;
-  ready->element_count = gauge.elements.size();
-  const std::string folder = bitmap_folder(gauge);
-  ready->list = read_list(gauge, folder);
-  for (const BitmapUse& use : bitmaps_needed(gauge)) {
-    if (use.optional) {
-      ready->bitmaps[use.id] = read_optional_frame(gauge, folder, *ready->list, use.id);
-      continue;
-    }
-    const std::shared_ptr<const Bitmap> p = read_bitmap(gauge, folder, *ready->list, use.id);
-    ready->bitmaps[use.id] = p;
-    if (use.element == 1 && std::string(use.role) == "background") {
-      ready->background = {p->width, p->height};
-    }
-  }
-  for (const ElementState& state : gauge.elements) {
-    if (!has_text(*state.element)) continue;
-    const char* font = state.element->string.font ? state.element->string.font : "";
-    const int weight = state.element->string.weight;
-    try {
-      if (std::string(font) == "Quartz") {
-        art::font_face(art::Family::kSegment7, weight);
-        art::font_face(art::Family::kSansMono, weight);
-      }
-      art::font_face(art::Family::kSans, weight);
-    } catch (const art::FontError& e) {
-      throw RenderError(gauge_label(gauge) + ": " + e.what());
-    }
-  }
-  for (const ElementState& state : gauge.elements)
-    ready->texts.push_back(has_text(*state.element) ? std::make_unique<TextBox>() : nullptr);
-  prepared_[gauge.identity.token()] = std::move(ready);
-  forget_orphaned_copies();
+  return left_out ? nullptr : bitmap(gauge, folder, list, id);
 }
 
 }  // namespace host

@@ -1,12 +1,16 @@
 // Drawing per element kind: the table of kinds, where each places its
 // picture for its values, how it is drawn there and what it can touch.
+#include "host/drawing/element_drawing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "host/core/element_kind.h"
-#include "host/drawing/render.h"
+#include "host/drawing/bitmap_cache.h"
 #include "host/drawing/renderer_internal.h"
+#include "host/drawing/turned_sampler.h"
+#include "host/drawing/upright_resampling.h"
 #include "support/bitmaps/geometry.h"
 
 namespace host {
@@ -43,7 +47,7 @@ static cairo_matrix_t needle_place(const Element& e, double angle) {
 // anticlockwise on the screen (the screen's y runs down, hence the sign of
 // the y shift). Only this frame lays the HSI's bar along its course arrow
 // on every course and moves it to the side the localizer pointer moves to.
-static cairo_matrix_t sprite_place(const ElementState& state, const Renderer::Bitmap& texture) {
+static cairo_matrix_t sprite_place(const ElementState& state, const Bitmap& texture) {
   const Element& e = *state.element;
   const SpriteParams& s = e.sprite;
   const double shift_x = finite(finite(state.x) * s.scale_x);
@@ -60,11 +64,11 @@ static cairo_matrix_t sprite_place(const ElementState& state, const Renderer::Bi
   return place;
 }
 
-void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                                   const cairo_matrix_t& place, bool smooth) {
+static void draw_through_window(const ElementDrawing& d, cairo_t* cr, const ElementState& state,
+                                const cairo_matrix_t& place, bool smooth) {
   const Element& e = *state.element;
-  const Bitmap& moving = bitmap(gauge, e.bitmap);
-  const Bitmap& window = bitmap(gauge, e.bitmap + 1);
+  const Bitmap& moving = d.prepared.bitmap(e.bitmap);
+  const Bitmap& window = d.prepared.bitmap(e.bitmap + 1);
   const double wx = e.position.x, wy = e.position.y;
   // One pass: the moving picture, placed by its own pattern matrix, painted
   // through the window's glass mask, then the window's markings over it.
@@ -81,8 +85,8 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
   // the drawing's pixels through its glass's copy, where both are kept.
   if (!smooth && upright_filter(cr) != CAIRO_FILTER_NEAREST && place.xx == 1 && place.yy == 1 &&
       place.xy == 0 && place.yx == 0) {
-    const std::optional<GridCopy> strip = resampled(cr, moving.image, place.x0, place.y0);
-    const std::optional<GridCopy> glass = strip ? resampled(cr, window.glass, wx, wy) : std::nullopt;
+    const std::optional<GridCopy> strip = d.grid.copy(cr, moving.image, place.x0, place.y0);
+    const std::optional<GridCopy> glass = strip ? d.grid.copy(cr, window.glass, wx, wy) : std::nullopt;
     if (glass) {
       cairo_pattern_t* source = device_pattern(*strip);
       cairo_pattern_t* mask = device_pattern(*glass);
@@ -93,17 +97,17 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
       cairo_restore(cr);
       cairo_pattern_destroy(mask);
       cairo_pattern_destroy(source);
-      paint_upright(cr, window.marking, wx, wy);
+      d.grid.paint(cr, window.marking, window.marking_runs, wx, wy);
       return;
     }
   }
-  if (!(smooth && turned_through_window(cr, moving, window, wx, wy, place))) {
+  if (!(smooth && d.turned.through_window(cr, moving, window, wx, wy, place))) {
     cairo_pattern_t* picture_source = cairo_pattern_create_for_surface(moving.image);
     cairo_pattern_set_matrix(picture_source, &to_picture);
     cairo_pattern_set_filter(picture_source, filter);
     cairo_set_source(cr, picture_source);
     cairo_pattern_destroy(picture_source);
-    if (const std::optional<GridCopy> glass_copy = resampled(cr, window.glass, wx, wy)) {
+    if (const std::optional<GridCopy> glass_copy = d.grid.copy(cr, window.glass, wx, wy)) {
       cairo_pattern_t* glass = device_pattern(*glass_copy);
       cairo_save(cr);
       cairo_identity_matrix(cr);  // the source keeps the place it was set at
@@ -120,7 +124,7 @@ void Renderer::draw_through_window(cairo_t* cr, const Gauge& gauge, const Elemen
       cairo_pattern_destroy(glass);
     }
   }
-  paint_upright(cr, window.marking, wx, wy);
+  d.grid.paint(cr, window.marking, window.marking_runs, wx, wy);
 }
 
 // --- Drawing per element kind ------------------------------------------------------
@@ -136,12 +140,10 @@ cairo_matrix_t upright_at(double x, double y) {
   return place;
 }
 
-Extent upright_extent(const Renderer::Bitmap& p, double x, double y) {
-  return {x, y, x + p.width, y + p.height};
-}
+Extent upright_extent(const Bitmap& p, double x, double y) { return {x, y, x + p.width, y + p.height}; }
 
 // Where a turned picture lands; empty when nowhere.
-Extent turned_extent(const Renderer::Bitmap& p, const cairo_matrix_t& place) {
+Extent turned_extent(const Bitmap& p, const cairo_matrix_t& place) {
   int x = 0, y = 0, width = 0, height = 0;
   if (!turned_bounds(p, place, &x, &y, &width, &height)) return {};
   return {double(x), double(y), double(x) + width, double(y) + height};
@@ -199,40 +201,38 @@ void sprite_bitmaps(const Element& e, int i, std::vector<BitmapUse>* uses) {
 }
 void no_bitmaps(const Element& /*e*/, int /*i*/, std::vector<BitmapUse>* /*uses*/) {}
 
-}  // namespace
-
-BitmapPlace Renderer::Kind::place_image(Renderer& r, const Gauge& gauge, const ElementState& state) {
+BitmapPlace place_image(const PreparedGauge& g, const ElementState& state) {
   const Element& e = *state.element;
-  return {.bitmap = &r.bitmap(gauge, e.bitmap), .place = upright_at(e.position.x, e.position.y)};
+  return {.bitmap = &g.bitmap(e.bitmap), .place = upright_at(e.position.x, e.position.y)};
 }
 
-BitmapPlace Renderer::Kind::place_slider(Renderer& r, const Gauge& gauge, const ElementState& state) {
+BitmapPlace place_slider(const PreparedGauge& g, const ElementState& state) {
   const Element& e = *state.element;
   const int dx = art::whole_pixels(finite(state.x) * e.slider.scale_x);
   const int dy = art::whole_pixels(finite(state.y) * e.slider.scale_y);
-  return {.bitmap = &r.bitmap(gauge, e.bitmap),
+  return {.bitmap = &g.bitmap(e.bitmap),
           .place = upright_at(double(e.position.x) + dx, double(e.position.y) + dy)};
 }
 
-BitmapPlace Renderer::Kind::place_icon(Renderer& r, const Gauge& gauge, const ElementState& state) {
+BitmapPlace place_icon(const PreparedGauge& g, const ElementState& state) {
   const Element& e = *state.element;
   const uint32_t frame = art::icon_frame(state.value, std::max<uint32_t>(1, e.icon.frames));
   // A frame left out shows nothing.
-  return {.bitmap = frame == 0 ? &r.bitmap(gauge, e.bitmap) : r.optional_frame(gauge, e.bitmap + frame),
+  return {.bitmap = frame == 0 ? &g.bitmap(e.bitmap) : g.optional_frame(e.bitmap + frame),
           .place = upright_at(e.position.x, e.position.y)};
 }
 
-BitmapPlace Renderer::Kind::place_needle(Renderer& r, const Gauge& gauge, const ElementState& state) {
+BitmapPlace place_needle(const PreparedGauge& g, const ElementState& state) {
   const Element& e = *state.element;
-  BitmapPlace at{.bitmap = &r.bitmap(gauge, e.bitmap), .angle = needle_scale(e).angle(state.value)};
+  BitmapPlace at{.bitmap = &g.bitmap(e.bitmap), .angle = needle_scale(e).angle(state.value)};
   if (std::isfinite(at.angle)) at.place = needle_place(e, at.angle);
   return at;
 }
 
-BitmapPlace Renderer::Kind::place_moving(Renderer& r, const Gauge& gauge, const ElementState& state) {
+BitmapPlace place_moving(const PreparedGauge& g, const ElementState& state) {
   const Element& e = *state.element;
-  const Bitmap& strip = r.bitmap(gauge, e.bitmap);
-  const Bitmap& window = r.bitmap(gauge, e.bitmap + 1);
+  const Bitmap& strip = g.bitmap(e.bitmap);
+  const Bitmap& window = g.bitmap(e.bitmap + 1);
   const MovingParams& m = e.moving;
   const int dx =
       art::whole_pixels(art::strip_offset(state.x, m.range_x[0], m.range_x[1], strip.width, window.width));
@@ -243,27 +243,23 @@ BitmapPlace Renderer::Kind::place_moving(Renderer& r, const Gauge& gauge, const 
           .window = &window};
 }
 
-BitmapPlace Renderer::Kind::place_sprite(Renderer& r, const Gauge& gauge, const ElementState& state) {
+BitmapPlace place_sprite(const PreparedGauge& g, const ElementState& state) {
   const Element& e = *state.element;
-  const Bitmap& texture = r.bitmap(gauge, e.bitmap);
-  return {
-      .bitmap = &texture, .place = sprite_place(state, texture), .window = &r.bitmap(gauge, e.bitmap + 1)};
+  const Bitmap& texture = g.bitmap(e.bitmap);
+  return {.bitmap = &texture, .place = sprite_place(state, texture), .window = &g.bitmap(e.bitmap + 1)};
 }
 
-BitmapPlace Renderer::Kind::place_nothing(Renderer& /*r*/, const Gauge& /*gauge*/,
-                                          const ElementState& /*state*/) {
-  return {};
+BitmapPlace place_nothing(const PreparedGauge& /*g*/, const ElementState& /*state*/) { return {}; }
+
+void draw_upright(const ElementDrawing& d, cairo_t* cr, const ElementState& /*state*/,
+                  const BitmapPlace& at) {
+  if (at.bitmap != nullptr)
+    d.grid.paint(cr, at.bitmap->image, at.bitmap->image_runs, at.place.x0, at.place.y0);
 }
 
-void Renderer::Kind::draw_upright(Renderer& r, cairo_t* cr, const Gauge& /*gauge*/,
-                                  const ElementState& /*state*/, const BitmapPlace& at) {
-  if (at.bitmap != nullptr) r.paint_upright(cr, at.bitmap->image, at.place.x0, at.place.y0);
-}
-
-void Renderer::Kind::draw_needle(Renderer& r, cairo_t* cr, const Gauge& /*gauge*/, const ElementState& state,
-                                 const BitmapPlace& at) {
+void draw_needle(const ElementDrawing& d, cairo_t* cr, const ElementState& state, const BitmapPlace& at) {
   const Element& e = *state.element;
-  if (std::isfinite(at.angle) && r.turned_needle(cr, *at.bitmap, at.place)) return;
+  if (std::isfinite(at.angle) && d.turned.needle(cr, *at.bitmap, at.place)) return;
   cairo_translate(cr, e.position.x + 0.5, e.position.y + 0.5);
   cairo_rotate(cr, at.angle * std::numbers::pi / 180.0);
   cairo_set_source_surface(cr, at.bitmap->image, -(e.offset.x + 0.5), -(e.offset.y + 0.5));
@@ -271,8 +267,7 @@ void Renderer::Kind::draw_needle(Renderer& r, cairo_t* cr, const Gauge& /*gauge*
   cairo_paint(cr);
 }
 
-void Renderer::Kind::draw_moving(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                                 const BitmapPlace& at) {
+void draw_moving(const ElementDrawing& d, cairo_t* cr, const ElementState& state, const BitmapPlace& at) {
   // At a scale that is no whole number the strip stands at whole pixels
   // of the drawing, as it does at whole-number scales.
   cairo_matrix_t place = at.place;
@@ -283,23 +278,28 @@ void Renderer::Kind::draw_moving(Renderer& r, cairo_t* cr, const Gauge& gauge, c
     cairo_device_to_user(cr, &left, &top);
     cairo_matrix_init_translate(&place, left, top);
   }
-  r.draw_through_window(cr, gauge, state, place, false);
+  draw_through_window(d, cr, state, place, false);
 }
 
-void Renderer::Kind::draw_sprite(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                                 const BitmapPlace& at) {
-  r.draw_through_window(cr, gauge, state, at.place, true);
+void draw_sprite(const ElementDrawing& d, cairo_t* cr, const ElementState& state, const BitmapPlace& at) {
+  draw_through_window(d, cr, state, at.place, true);
 }
 
-void Renderer::Kind::draw_text(Renderer& r, cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                               const BitmapPlace& /*at*/) {
-  r.draw_string_cached(cr, gauge, state);
+void draw_text(const ElementDrawing& d, cairo_t* cr, const ElementState& state, const BitmapPlace& /*at*/) {
+  const auto at = static_cast<size_t>(state.index - 1);
+  TextBox* box = d.fast && at < d.prepared.texts.size() ? d.prepared.texts[at].get() : nullptr;
+  if (box != nullptr)
+    box->draw(cr, d.gauge, state);
+  else
+    draw_string(cr, d.gauge, state);
 }
 
-const Renderer::Kind& Renderer::Kind::of(const Element& e) {
+}  // namespace
+
+const KindDrawing& KindDrawing::of(const Element& e) {
   // In the order of the kinds' numbers: bitmaps, placement, drawing, box,
   // upright bitmap, moving part less than the whole.
-  static constexpr Kind kKinds[] = {
+  static constexpr KindDrawing kKinds[] = {
       {image_bitmaps, place_image, draw_upright, picture_extent, 0, false},      // static
       {needle_bitmaps, place_needle, draw_needle, needle_extent, kNone, false},  // needle
       {no_bitmaps, place_nothing, draw_text, string_extent, kNone, false},       // string
@@ -312,59 +312,11 @@ const Renderer::Kind& Renderer::Kind::of(const Element& e) {
   return kKinds[e.kind];  // the loader admits no other kind
 }
 
-bool Renderer::moves_within(const Element& e) { return Kind::of(e).moving_part; }
-
-void Renderer::draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
-  const Kind& kind = Kind::of(*state.element);
-  kind.draw(*this, cr, gauge, state, kind.place(*this, gauge, state));
-}
-
-// Filters reach past a picture's edges (bilinear by a pixel, box filters
-// of a shrunk picture by up to two); elements are measured this much wider.
-constexpr int kFilterMargin = 3;
-
-PixelBox Renderer::element_box(cairo_t* cr, Gauge& gauge, const ElementState& state, bool moving_part) {
-  prepare(gauge);
-  cairo_surface_t* target = cairo_get_target(cr);
-  const PixelBox everything{0, 0, cairo_image_surface_get_width(target),
-                            cairo_image_surface_get_height(target)};
-  const Kind& kind = Kind::of(*state.element);
-  const Extent extent = kind.extent(state, kind.place(*this, gauge, state), moving_part);
-  if (extent.anywhere) return everything;
-  const double left = extent.left, top = extent.top, right = extent.right, bottom = extent.bottom;
-  if (right <= left || bottom <= top) return {};
-  double x_min = 1e300, y_min = 1e300, x_max = -1e300, y_max = -1e300;
-  const double corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
-  for (const auto& corner : corners) {
-    double cx = corner[0], cy = corner[1];
-    cairo_user_to_device(cr, &cx, &cy);
-    x_min = std::min(x_min, cx), x_max = std::max(x_max, cx);
-    y_min = std::min(y_min, cy), y_max = std::max(y_max, cy);
-  }
-  if (!(x_min > -1e6 && y_min > -1e6 && x_max < 1e6 && y_max < 1e6)) return everything;
-  const int x0 = static_cast<int>(std::floor(x_min)) - kFilterMargin;
-  const int y0 = static_cast<int>(std::floor(y_min)) - kFilterMargin;
-  const int x1 = static_cast<int>(std::ceil(x_max)) + kFilterMargin;
-  const int y1 = static_cast<int>(std::ceil(y_max)) + kFilterMargin;
-  return meet({x0, y0, x1 - x0, y1 - y0}, everything);
-}
-
-Renderer::Outline Renderer::element_outline(Gauge& gauge, const ElementState& state) {
-  prepare(gauge);
-  const Kind& kind = Kind::of(*state.element);
-  const BitmapPlace at = kind.place(*this, gauge, state);
-  const Extent extent = kind.extent(state, at, false);
-  Outline outline{extent.left, extent.top, extent.right, extent.bottom, extent.anywhere};
-  if (at.bitmap == nullptr || !std::isfinite(at.angle)) return outline;
-  const double w = at.bitmap->width, h = at.bitmap->height;
-  const double corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-  for (size_t i = 0; i < 4; ++i) {
-    double x = corners[i][0], y = corners[i][1];
-    cairo_matrix_transform_point(&at.place, &x, &y);
-    outline.corners[i] = {x, y};
-  }
-  outline.has_picture = true;
-  return outline;
+std::vector<BitmapUse> bitmaps_needed(const Gauge& gauge) {
+  std::vector<BitmapUse> uses;
+  for (const ElementState& state : gauge.elements)
+    KindDrawing::of(*state.element).bitmaps(*state.element, state.index, &uses);
+  return uses;
 }
 
 }  // namespace host

@@ -46,10 +46,11 @@
 #include <tuple>
 #include <vector>
 
-#include "host/core/file_stamp.h"
 #include "host/core/host.h"
+#include "host/drawing/bitmap_cache.h"
 #include "host/drawing/pixel_box.h"
-#include "support/bitmaps/bmp.h"
+#include "host/drawing/turned_sampler.h"
+#include "host/drawing/upright_resampling.h"
 
 namespace host {
 
@@ -87,6 +88,8 @@ bool picture_fits(double width, double height, double scale = 1.0, double most_p
 void check_picture(double width, double height, double scale = 1.0, double most_pixels = kMaxPicturePixels);
 // Throws RenderError unless kMinScale <= scale <= kMaxScale.
 void check_scale(double scale);
+
+struct PreparedGauge;
 
 // One bitmap an element chain draws, and what for.
 struct BitmapUse {
@@ -174,70 +177,21 @@ class Renderer {
   // the moving part.
   static bool moves_within(const Element& e);
 
-  struct Bitmap;  // a module's bitmap as read, in Cairo images (renderer_internal.h)
-  struct Prepared;
-  struct Kind;  // how each element kind is drawn (element_drawing.cpp)
-  // An upright picture's copy sampled for one place on the pixel grid, and
-  // where it lies.
-  struct GridCopy {
-    cairo_surface_t* image;
-    int left, top;  // device pixels
-  };
-
  private:
-  // A bitmap of a prepared gauge; an icon frame past the first, or null
-  // when the module left it out.
-  const Bitmap& bitmap(const Gauge& gauge, uint32_t id);
-  const Bitmap* optional_frame(const Gauge& gauge, uint32_t id);
-  // Reading them while the gauge is prepared.
-  using ListFile = std::optional<art::BitmapList>;  // none: no list in the folder
-  std::shared_ptr<const ListFile> read_list(const Gauge& gauge, const std::string& folder);
-  std::shared_ptr<const Bitmap> read_bitmap(const Gauge& gauge, const std::string& folder,
-                                            const ListFile& list, uint32_t id);
-  std::shared_ptr<const Bitmap> read_optional_frame(const Gauge& gauge, const std::string& folder,
-                                                    const ListFile& list, uint32_t id);
+  // What drawing a gauge needs found once (renderer_internal.h); null when
+  // not prepared, or prepared for another definition.
+  PreparedGauge* prepared(const Gauge& gauge);
   // Drops what was kept for gauges that have gone.
   void forget_gone();
-  // A file as it stands: what was read from it is used again while it is the same.
-  static std::optional<FileStamp> stamp_of(const std::string& path) { return file_stamp(path); }
-  template <typename T>
-  struct Kept {
-    std::optional<FileStamp> stamp;
-    std::shared_ptr<const T> file;
-  };
-  void draw_one(cairo_t* cr, const Gauge& gauge, const ElementState& state);
-  void draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state);
-  void draw_through_window(cairo_t* cr, const Gauge& gauge, const ElementState& state,
-                           const cairo_matrix_t& place, bool smooth);
+  void draw_one(cairo_t* cr, const PreparedGauge& ready, const Gauge& gauge, const ElementState& state);
+  PreparedGauge& ready(Gauge& gauge);  // prepares it
 
-  // What drawing a gauge needs found once: its bitmaps by id and its
-  // strings' texts as drawn last (renderer_internal.h); null when not prepared.
-  Prepared* prepared(const Gauge& gauge);
-  void draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state);
-  // The faster path for turned pictures (turned_sampler.cpp).
-  cairo_surface_t* scratch(int width, int height);
-  void paint_scratch(cairo_t* cr, int x, int y, const PixelBox& part);
-  bool turned_through_window(cairo_t* cr, const Bitmap& moving, const Bitmap& window, double wx, double wy,
-                             const cairo_matrix_t& place);
-  bool turned_needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& place);
-  cairo_surface_t* scratch_ = nullptr;  // kept from frame to frame
   bool fast_;
-  // Upright pictures drawn at a scale that is no whole number, sampled once
-  // for each place on the pixel grid they are drawn at (upright_resampling.cpp).
-  struct Resampled;
-  std::optional<GridCopy> resampled(cairo_t* cr, cairo_surface_t* image, double x, double y);
-  void paint_upright(cairo_t* cr, cairo_surface_t* image, double x, double y);
-  void forget_orphaned_copies();
-  std::map<std::tuple<cairo_surface_t*, double, double, double, double>, std::unique_ptr<Resampled>>
-      resampled_;
-  std::map<cairo_surface_t*, int> resampled_places_;  // by picture: how many places are kept
-  double resampled_pixels_ = 0;
-
+  BitmapCache bitmaps_;   // the files read, as they stood then
+  GridResampler grid_;    // upright pictures' copies at a scale that is no whole number
+  TurnedSampler turned_;  // turned needles and sprites
   // By the gauge's identity: a gauge that has gone leaves its entry expired.
-  std::map<std::weak_ptr<const void>, std::unique_ptr<Prepared>, std::owner_less<>> prepared_;
-  // The files read, as they stood then: host data, one entry a file.
-  std::map<std::string, Kept<Bitmap>> bitmaps_;  // by file path
-  std::map<std::string, Kept<ListFile>> lists_;  // by folder
+  std::map<std::weak_ptr<const void>, std::unique_ptr<PreparedGauge>, std::owner_less<>> prepared_;
 };
 
 struct PanelWindow;

@@ -1,8 +1,12 @@
 // Strings: the font sizes, the text drawn in its box, and the box image
 // kept while the text stays.
+#include "host/drawing/text_drawing.h"
+
 #include <algorithm>
 #include <cmath>
 
+#include "host/core/element_kind.h"
+#include "host/drawing/pixel_target.h"
 #include "host/drawing/render.h"
 #include "host/drawing/renderer_internal.h"
 #include "support/bitmaps/colours.h"
@@ -38,7 +42,7 @@ double font_size_for(const std::string& font, int box_height) {
   return font == "Quartz" ? h * kQuartzPerBoxPixel : h * kGlassPerBoxPixel;
 }
 
-void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
+void draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
   const Element& e = *state.element;
   const StringParams& s = e.string;
   const double x = e.position.x, y = e.position.y;
@@ -68,38 +72,57 @@ void Renderer::draw_string(cairo_t* cr, const Gauge& gauge, const ElementState& 
   }
 }
 
+void check_fonts(const Gauge& gauge) {
+  for (const ElementState& state : gauge.elements) {
+    if (!has_text(*state.element)) continue;
+    const char* font = state.element->string.font ? state.element->string.font : "";
+    const int weight = state.element->string.weight;
+    try {
+      if (std::string(font) == "Quartz") {
+        art::font_face(art::Family::kSegment7, weight);
+        art::font_face(art::Family::kSansMono, weight);
+      }
+      art::font_face(art::Family::kSans, weight);
+    } catch (const art::FontError& e) {
+      throw RenderError(gauge_label(gauge) + ": " + e.what());
+    }
+  }
+}
+
+TextBox::~TextBox() {
+  if (image_) cairo_surface_destroy(image_);
+}
+
 // A string drawn upright (shifted and scaled, not turned) is drawn once into
 // its own box image, in the pixels it lands on, and painted from it while its
 // text and its place on the pixel grid (the scale, the fraction of a pixel
 // its corner falls at) stay; elsewhere it is drawn directly.
-void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
+void TextBox::draw(cairo_t* cr, const Gauge& gauge, const ElementState& state) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  Prepared* p = prepared(gauge);
-  const auto at = static_cast<size_t>(state.index - 1);
-  TextBox* box = fast_ && p != nullptr && upright(m) && at < p->texts.size() ? p->texts[at].get() : nullptr;
   const StringParams& s = state.element->string;
   double x = state.element->position.x, y = state.element->position.y;
   cairo_user_to_device(cr, &x, &y);
   const double width = s.box.width * m.xx, height = s.box.height * m.yy;
-  if (box == nullptr || s.box.width <= 0 || s.box.height <= 0 || !(width <= 4096 && height <= 4096) ||
+  if (!upright(m) || s.box.width <= 0 || s.box.height <= 0 || !(width <= 4096 && height <= 4096) ||
       !(std::fabs(x) < 1e6 && std::fabs(y) < 1e6)) {
     draw_string(cr, gauge, state);
     return;
   }
   const double left = std::floor(x), top = std::floor(y);
   const double fraction_x = x - left, fraction_y = y - top;
-  const bool same_place = box->scale_x == m.xx && box->scale_y == m.yy && box->fraction_x == fraction_x &&
-                          box->fraction_y == fraction_y;
-  if (!box->drawn || box->text != state.text || !same_place) {
+  const bool same_place =
+      scale_x_ == m.xx && scale_y_ == m.yy && fraction_x_ == fraction_x && fraction_y_ == fraction_y;
+  if (!drawn_ || text_ != state.text || !same_place) {
     const int w = int(std::ceil(fraction_x + width)), h = int(std::ceil(fraction_y + height));
-    if (box->image != nullptr &&
-        (cairo_image_surface_get_width(box->image) != w || cairo_image_surface_get_height(box->image) != h)) {
-      cairo_surface_destroy(box->image);
-      box->image = nullptr;
+    if (image_ != nullptr &&
+        (cairo_image_surface_get_width(image_) != w || cairo_image_surface_get_height(image_) != h)) {
+      cairo_surface_destroy(image_);
+      image_ = nullptr;
     }
-    if (box->image == nullptr) box->image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* bc = cairo_create(box->image);
+    if (image_ == nullptr) image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    drawn_ = false;
+    cairo_t* bc = cairo_create(image_);
     cairo_set_operator(bc, CAIRO_OPERATOR_CLEAR);
     cairo_paint(bc);
     cairo_set_operator(bc, CAIRO_OPERATOR_OVER);
@@ -112,14 +135,21 @@ void Renderer::draw_string_cached(cairo_t* cr, const Gauge& gauge, const Element
       throw;
     }
     cairo_destroy(bc);
-    cairo_surface_flush(box->image);
-    box->text = state.text;
-    box->drawn = true;
-    box->scale_x = m.xx, box->scale_y = m.yy, box->fraction_x = fraction_x, box->fraction_y = fraction_y;
+    cairo_surface_flush(image_);
+    shown_ = shown_runs(image_);
+    text_ = state.text;
+    drawn_ = true;
+    scale_x_ = m.xx, scale_y_ = m.yy, fraction_x_ = fraction_x, fraction_y_ = fraction_y;
   }
+  // At whole device pixels: on a plain target only its shown pixels are blended, in place.
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  cairo_set_source_surface(cr, box->image, left, top);
+  if (const std::optional<PixelTarget> target = PixelTarget::upright(cr)) {
+    target->blend(image_, shown_, int(left), int(top));
+    cairo_restore(cr);
+    return;
+  }
+  cairo_set_source_surface(cr, image_, left, top);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);
   cairo_restore(cr);

@@ -1,10 +1,17 @@
 // The renderer's own bilinear sampler for turned needles and sprites.
+#include "host/drawing/turned_sampler.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
-#include "host/drawing/render.h"
+#include "host/drawing/bitmap_cache.h"
+#include "host/drawing/pixel_box.h"
+#include "host/drawing/pixel_target.h"
 #include "host/drawing/renderer_internal.h"
+#include "host/drawing/upright_resampling.h"
 
 namespace host {
 
@@ -62,10 +69,11 @@ static inline uint32_t blend4(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br
 // Two passes of the chessboard distance over the blocks: a block's reach is
 // one more than the least of its neighbours' of its own colour, and 1 beside
 // a block of another colour, one whose texels differ, or the picture's edge.
-const std::vector<unsigned char>& Renderer::Bitmap::flat_reach() const {
-  if (!flat_reach_.empty() || image == nullptr) return flat_reach_;
+const std::vector<unsigned char>& flat_reach(const Bitmap& bitmap) {
+  cairo_surface_t* image = bitmap.image;
+  if (!bitmap.flat_reach.empty() || image == nullptr) return bitmap.flat_reach;
   const int bw = cairo_image_surface_get_width(image) - 1, bh = cairo_image_surface_get_height(image) - 1;
-  if (bw <= 0 || bh <= 0) return flat_reach_;
+  if (bw <= 0 || bh <= 0) return bitmap.flat_reach;
   cairo_surface_flush(image);
   const unsigned char* pixels = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
@@ -100,8 +108,8 @@ const std::vector<unsigned char>& Renderer::Bitmap::flat_reach() const {
                               through(x, y, x, y + 1), through(x, y, x - 1, y + 1)});
       cell(x, y) = static_cast<unsigned char>(std::min(r, 255));
     }
-  flat_reach_ = std::move(reach);
-  return flat_reach_;
+  bitmap.flat_reach = std::move(reach);
+  return bitmap.flat_reach;
 }
 
 // Floor and ceiling of a / b for b > 0.
@@ -125,6 +133,48 @@ static void run_within(int64_t f, int64_t step, int64_t lo, int64_t hi, int n, i
   if (*last < *first) *last = *first;
 }
 
+// Where sample_turned puts what it samples: a scratch image that takes each
+// sample as it is and is cleared where none lands, or a target the samples
+// are blended over as the image library's OVER operator blends them, which
+// leaves the target where no sample lands.
+struct TurnedSampler::IntoScratch {
+  unsigned char* data;
+  int stride;
+  uint32_t* row(int j) const { return reinterpret_cast<uint32_t*>(data + size_t(j) * size_t(stride)); }
+  static void clear(uint32_t* from, uint32_t* to) { std::fill(from, to, 0U); }
+  static void put(uint32_t* at, uint32_t sample) { *at = sample; }
+  // `n` pixels of one colour, where the mask (if any) is lit.
+  static void fill(uint32_t* at, int n, uint32_t colour, const unsigned char* mask) {
+    if (mask == nullptr) {
+      std::fill(at, at + n, colour);
+      return;
+    }
+    for (int k = 0; k < n; ++k) at[k] = mask[k] != 0 ? colour : 0U;
+  }
+};
+
+struct OverTarget {
+  const PixelTarget& target;
+  int x0, y0;  // the device pixel of the box's top left
+  uint32_t* row(int j) const { return target.row(y0 + j) + x0; }
+  static void clear(uint32_t* /*from*/, uint32_t* /*to*/) {}
+  static void put(uint32_t* at, uint32_t sample) { put_over(at, sample); }
+  static void fill(uint32_t* at, int n, uint32_t colour, const unsigned char* mask) {
+    if (colour == 0) return;  // clear leaves the target
+    if (colour >= 0xFF000000U) {
+      if (mask == nullptr) {
+        std::fill(at, at + n, colour);
+        return;
+      }
+      for (int k = 0; k < n; ++k) at[k] = mask[k] != 0 ? colour : at[k];
+      return;
+    }
+    for (int k = 0; k < n; ++k) {
+      if (mask == nullptr || mask[k] != 0) at[k] = over_pixel(colour, at[k]);
+    }
+  }
+};
+
 // Samples `picture` (premultiplied ARGB, transparent outside its content
 // box) at the pixel centres of the box x0, y0, w, h of device space into
 // `out`, `to_picture` mapping device space to picture pixels; where a
@@ -133,16 +183,15 @@ static void run_within(int64_t f, int64_t step, int64_t lo, int64_t hi, int n, i
 // left of what the picture can reach), so that a pixel comes out the same
 // however much is drawn round it. Of each row only the run whose texels can
 // meet the content is weighed, the rest cleared; the box of those runs is
-// returned, empty when no row has one (the rest of `out` is transparent).
-static PixelBox sample_turned(const Renderer::Bitmap& bitmap, const cairo_matrix_t& to_picture,
+// returned, empty when no row has one.
+template <typename Out>
+static PixelBox sample_turned(const Bitmap& bitmap, const cairo_matrix_t& to_picture,
                               const unsigned char* mask, int ms, int origin, int x0, int y0, int w, int h,
-                              cairo_surface_t* out) {
+                              const Out& out) {
   cairo_surface_t* picture = bitmap.image;
   const int pw = cairo_image_surface_get_width(picture), ph = cairo_image_surface_get_height(picture);
   const int ps = cairo_image_surface_get_stride(picture);
   const unsigned char* pixels = cairo_image_surface_get_data(picture);
-  unsigned char* dst = cairo_image_surface_get_data(out);
-  const int ds = cairo_image_surface_get_stride(out);
   auto texel = [&](int x, int y) -> uint32_t {
     if (x < 0 || y < 0 || x >= pw || y >= ph) return 0;
     return reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * ps)[x];
@@ -157,11 +206,14 @@ static PixelBox sample_turned(const Renderer::Bitmap& bitmap, const cairo_matrix
   const int64_t step_x = fixed(to_picture.xx), step_y = fixed(to_picture.yx);
   // A flat block of reach r holds the four texels of every pixel in the
   // next (r - 1) 65536 / step pixels of the row.
-  const std::vector<unsigned char>& reach = bitmap.flat_reach();
+  const std::vector<unsigned char>& reach = flat_reach(bitmap);
   const int64_t step = std::max<int64_t>({std::llabs(step_x), std::llabs(step_y), 1});
+  std::array<int, 256> run_of_reach{};  // the pixels a block of each reach holds, by reach
+  for (size_t r = 1; r < run_of_reach.size(); ++r)
+    run_of_reach[r] = static_cast<int>(std::min<int64_t>(w, 1 + int64_t(r - 1) * 65536 / step));
   int left = w, right = 0, top = h, bottom = 0;
   for (int j = 0; j < h; ++j) {
-    auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(j) * ds);
+    uint32_t* row = out.row(j);
     const unsigned char* mask_row = mask ? mask + static_cast<size_t>(j) * ms : nullptr;
     // Less half a pixel: the top left of the four texels.
     const double ux = origin + 0.5, uy = y0 + j + 0.5;
@@ -172,15 +224,24 @@ static PixelBox sample_turned(const Renderer::Bitmap& bitmap, const cairo_matrix
     int first = 0, last = w;
     run_within(fx0, step_x, x_lo, x_hi, w, &first, &last);
     run_within(fy0, step_y, y_lo, y_hi, w, &first, &last);
-    std::fill(row, row + first, 0U);
-    std::fill(row + last, row + w, 0U);
+    out.clear(row, row + first);
+    out.clear(row + last, row + w);
     if (first == last) continue;
     left = std::min(left, first), right = std::max(right, last);
     top = std::min(top, j), bottom = j + 1;
     int64_t fx = fx0 + step_x * first, fy = fy0 + step_y * first;
     for (int i = first; i < last; ++i, fx += step_x, fy += step_y) {
       if (mask_row && mask_row[i] == 0) {
-        row[i] = 0;
+        // Past the pixels the mask hides, eight at a time where it can.
+        int next = i + 1;
+        for (uint64_t eight = 0; next + 8 <= last; next += 8) {
+          std::memcpy(&eight, mask_row + next, sizeof eight);
+          if (eight != 0) break;
+        }
+        while (next < last && mask_row[next] == 0) ++next;
+        out.clear(row + i, row + next);
+        fx += step_x * (next - 1 - i), fy += step_y * (next - 1 - i);
+        i = next - 1;
         continue;
       }
       const int tx = static_cast<int>(fx >> 16), ty = static_cast<int>(fy >> 16);
@@ -194,28 +255,33 @@ static PixelBox sample_turned(const Renderer::Bitmap& bitmap, const cairo_matrix
             r > 1) {
           // A run of one colour: its pixels are that colour wherever the mask lets them be.
           const uint32_t colour = upper[0];
-          const int n = static_cast<int>(std::min<int64_t>(last - i, 1 + int64_t(r - 1) * 65536 / step));
-          for (int k = 0; k < n; ++k) row[i + k] = mask_row && mask_row[i + k] == 0 ? 0 : colour;
+          const int n = std::min(last - i, run_of_reach[size_t(r)]);
+          out.fill(row + i, n, colour, mask_row ? mask_row + i : nullptr);
           i += n - 1, fx += step_x * (n - 1), fy += step_y * (n - 1);
           continue;
         }
         const auto* lower =
             reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(upper) + ps);
-        row[i] = blend4(upper[0], upper[1], lower[0], lower[1], dx, dy);
+        out.put(row + i, blend4(upper[0], upper[1], lower[0], lower[1], dx, dy));
       } else if (tx < -1 || ty < -1 || tx >= pw || ty >= ph) {
-        row[i] = 0;
+        out.clear(row + i, row + i + 1);
       } else {
-        row[i] = blend4(texel(tx, ty), texel(tx + 1, ty), texel(tx, ty + 1), texel(tx + 1, ty + 1), dx, dy);
+        out.put(row + i,
+                blend4(texel(tx, ty), texel(tx + 1, ty), texel(tx, ty + 1), texel(tx + 1, ty + 1), dx, dy));
       }
     }
   }
-  cairo_surface_mark_dirty(out);
   if (top >= bottom) return {};
   return {left, top, right - left, bottom - top};
 }
 
-// A scratch image of at least `w` x `h`, kept from frame to frame.
-cairo_surface_t* Renderer::scratch(int w, int h) {
+TurnedSampler::~TurnedSampler() {
+  if (scratch_) cairo_surface_destroy(scratch_);
+}
+
+// The scratch image, at least `w` x `h`, kept from frame to frame.
+
+TurnedSampler::IntoScratch TurnedSampler::into_scratch(int w, int h) {
   if (scratch_ == nullptr || cairo_image_surface_get_width(scratch_) < w ||
       cairo_image_surface_get_height(scratch_) < h) {
     const int sw = std::max(w, scratch_ ? cairo_image_surface_get_width(scratch_) : 0);
@@ -224,12 +290,13 @@ cairo_surface_t* Renderer::scratch(int w, int h) {
     scratch_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
   }
   cairo_surface_flush(scratch_);
-  return scratch_;
+  return {cairo_image_surface_get_data(scratch_), cairo_image_surface_get_stride(scratch_)};
 }
 
 // Blends the box `part` of the scratch image over the target, the scratch
 // image's top left at x0, y0.
-void Renderer::paint_scratch(cairo_t* cr, int x0, int y0, const PixelBox& part) {
+void TurnedSampler::paint_scratch(cairo_t* cr, int x0, int y0, const PixelBox& part) {
+  cairo_surface_mark_dirty(scratch_);
   cairo_set_source_surface(cr, scratch_, x0, y0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_rectangle(cr, x0 + part.x, y0 + part.y, part.width, part.height);
@@ -260,7 +327,7 @@ static bool to_device(cairo_t* cr, const cairo_matrix_t& place, cairo_matrix_t* 
   return cairo_matrix_invert(to_picture) == CAIRO_STATUS_SUCCESS && bilinear_through(*to_picture);
 }
 
-bool turned_bounds(const Renderer::Bitmap& p, const cairo_matrix_t& place, int* x0, int* y0, int* w, int* h) {
+bool turned_bounds(const Bitmap& p, const cairo_matrix_t& place, int* x0, int* y0, int* w, int* h) {
   if (p.content_width <= 0 || p.content_height <= 0) return false;
   double x_min = 1e300, y_min = 1e300, x_max = -1e300, y_max = -1e300;
   const double left = p.content_x, top = p.content_y;
@@ -278,40 +345,48 @@ bool turned_bounds(const Renderer::Bitmap& p, const cairo_matrix_t& place, int* 
   return *w > 0 && *h > 0;
 }
 
-// The turned picture through its window (the clip already): true when drawn here.
-bool Renderer::turned_through_window(cairo_t* cr, const Bitmap& moving, const Bitmap& window, double wx,
-                                     double wy, const cairo_matrix_t& place) {
+// The boxes of device pixels the clip leaves open: its rectangles where it
+// is made of whole pixels, else the box round it.
+static std::vector<PixelBox> open_boxes(cairo_t* cr) {
+  std::vector<PixelBox> boxes;
+  if (!PixelTarget::clip_boxes(cr, &boxes)) boxes = {clip_box(cr)};
+  return boxes;
+}
+
+// The turned picture through its window (the clip already): true when drawn
+// here. Sampled only in the boxes the clip leaves open, where the picture's
+// content can land; at whole pixels of a plain target blended straight
+// over it through the glass, else through the scratch image.
+bool TurnedSampler::through_window(cairo_t* cr, const Bitmap& moving, const Bitmap& window, double wx,
+                                   double wy, const cairo_matrix_t& place) {
   if (window.width <= 0 || window.height <= 0 || window.width > 8192 || window.height > 8192) return false;
   cairo_matrix_t on_device, to_picture;
   if (!fast_ || !to_device(cr, place, &on_device, &to_picture)) return false;
-  // Sampled only where the picture's content meets the clip.
   int x0 = 0, y0 = 0, w = 0, h = 0;
   if (!turned_bounds(moving, on_device, &x0, &y0, &w, &h)) return true;  // nothing to show
   if (w > 8192 || h > 8192) return false;
-  PixelBox box = meet({x0, y0, w, h}, clip_box(cr));
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
   const bool whole_pixels = on_pixel_grid(cr) && wx == std::round(wx) && wy == std::round(wy);
   const int left = int(ctm.x0 + wx), top = int(ctm.y0 + wy);  // the window's, at whole pixels
-  if (whole_pixels) box = meet(box, {left, top, window.width, window.height});
-  if (box.empty()) return true;
-  cairo_surface_t* out = scratch(box.width, box.height);
+  PixelBox reach{x0, y0, w, h};
+  if (whole_pixels) reach = meet(reach, {left, top, window.width, window.height});
+  if (reach.empty()) return true;
   cairo_surface_flush(moving.image);
-  cairo_save(cr);
   if (whole_pixels) {
     cairo_surface_flush(window.glass);
-    const int ms = cairo_image_surface_get_stride(window.glass);
-    const unsigned char* mask =
-        cairo_image_surface_get_data(window.glass) + size_t(box.y - top) * size_t(ms) + size_t(box.x - left);
-    const PixelBox reached =
-        sample_turned(moving, to_picture, mask, ms, x0, box.x, box.y, box.width, box.height, out);
-    cairo_identity_matrix(cr);
-    if (!reached.empty()) paint_scratch(cr, box.x, box.y, reached);
-  } else {
-    // Through the glass as the general path's source goes: the window's own
-    // pattern, placed and filtered as it would be (or its copy sampled so
-    // once, which also spares sampling where no glass is).
-    const std::optional<GridCopy> glass_copy = resampled(cr, window.glass, wx, wy);
+    const Glass lit{cairo_image_surface_get_data(window.glass), cairo_image_surface_get_stride(window.glass),
+                    left, top};
+    blend_sampled(cr, moving, to_picture, x0, reach, lit);
+    return true;
+  }
+  // Through the glass as the general path's source goes: the window's own
+  // pattern, placed and filtered as it would be (or its copy sampled so
+  // once, which also spares sampling where no glass is).
+  const std::optional<GridCopy> glass_copy = grid_.copy(cr, window.glass, wx, wy);
+  for (const PixelBox& open : open_boxes(cr)) {
+    const PixelBox box = meet(reach, open);
+    if (box.empty()) continue;
     const unsigned char* lit = nullptr;
     int lit_stride = 0;
     if (glass_copy && box.x >= glass_copy->left && box.y >= glass_copy->top &&
@@ -321,12 +396,9 @@ bool Renderer::turned_through_window(cairo_t* cr, const Bitmap& moving, const Bi
       lit = cairo_image_surface_get_data(glass_copy->image) +
             size_t(box.y - glass_copy->top) * size_t(lit_stride) + size_t(box.x - glass_copy->left);
     }
-    const PixelBox reached =
-        sample_turned(moving, to_picture, lit, lit_stride, x0, box.x, box.y, box.width, box.height, out);
-    if (reached.empty()) {
-      cairo_restore(cr);
-      return true;
-    }
+    const PixelBox reached = sample_turned(moving, to_picture, lit, lit_stride, x0, box.x, box.y, box.width,
+                                           box.height, into_scratch(box.width, box.height));
+    if (reached.empty()) continue;
     cairo_pattern_t* glass =
         glass_copy ? device_pattern(*glass_copy) : cairo_pattern_create_for_surface(window.glass);
     if (!glass_copy) {
@@ -337,38 +409,64 @@ bool Renderer::turned_through_window(cairo_t* cr, const Bitmap& moving, const Bi
       cairo_matrix_multiply(&to_window, &to_window, &at_window);
       cairo_pattern_set_matrix(glass, &to_window);
     }
+    cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, box.x + reached.x, box.y + reached.y, reached.width, reached.height);
     cairo_clip(cr);
+    cairo_surface_mark_dirty(scratch_);
     cairo_set_source_surface(cr, scratch_, box.x, box.y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_mask(cr, glass);
+    cairo_restore(cr);
     cairo_pattern_destroy(glass);
   }
-  cairo_restore(cr);
   return true;
 }
 
-// A needle turned about its pivot: true when drawn here.
-bool Renderer::turned_needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& place) {
+// A needle turned about its pivot: true when drawn here; sampled as a
+// picture through a window is, without the glass.
+bool TurnedSampler::needle(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& place) {
   cairo_matrix_t on_device, to_picture;
   if (!fast_ || !to_device(cr, place, &on_device, &to_picture)) return false;
   int x0 = 0, y0 = 0, w = 0, h = 0;
   if (!turned_bounds(p, on_device, &x0, &y0, &w, &h))
     return p.content_width <= 0;  // an empty needle shows nothing
   if (w > 8192 || h > 8192) return false;
-  const PixelBox box = meet({x0, y0, w, h}, clip_box(cr));
-  if (box.empty()) return true;
-  cairo_surface_t* out = scratch(box.width, box.height);
   cairo_surface_flush(p.image);
-  const PixelBox reached =
-      sample_turned(p, to_picture, nullptr, 0, x0, box.x, box.y, box.width, box.height, out);
-  if (reached.empty()) return true;
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  paint_scratch(cr, box.x, box.y, reached);
-  cairo_restore(cr);
+  blend_sampled(cr, p, to_picture, x0, {x0, y0, w, h}, Glass{});
   return true;
+}
+
+// Samples the picture where `reach` meets each box the clip leaves open,
+// through the glass if any, and blends it over: straight into a plain
+// target, else through the scratch image.
+void TurnedSampler::blend_sampled(cairo_t* cr, const Bitmap& p, const cairo_matrix_t& to_picture, int origin,
+                                  const PixelBox& reach, const Glass& glass) {
+  auto glass_at = [&](const PixelBox& box) -> const unsigned char* {
+    if (glass.data == nullptr) return nullptr;
+    return glass.data + size_t(box.y - glass.top) * size_t(glass.stride) + size_t(box.x - glass.left);
+  };
+  if (const std::optional<PixelTarget> target = PixelTarget::upright(cr)) {
+    for (const PixelBox& open : target->open) {
+      const PixelBox box = meet(reach, open);
+      if (!box.empty())
+        sample_turned(p, to_picture, glass_at(box), glass.stride, origin, box.x, box.y, box.width, box.height,
+                      OverTarget{*target, box.x, box.y});
+    }
+    target->done();
+    return;
+  }
+  for (const PixelBox& open : open_boxes(cr)) {
+    const PixelBox box = meet(reach, open);
+    if (box.empty()) continue;
+    const PixelBox reached = sample_turned(p, to_picture, glass_at(box), glass.stride, origin, box.x, box.y,
+                                           box.width, box.height, into_scratch(box.width, box.height));
+    if (reached.empty()) continue;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    paint_scratch(cr, box.x, box.y, reached);
+    cairo_restore(cr);
+  }
 }
 
 }  // namespace host
