@@ -142,7 +142,9 @@ class Flying : public ::testing::Test {
     return shown;
   }
 
-  Host host{host_test::options(false)};
+  // The sound library available, as the panel runs it: absent, every module
+  // update would search the loader's paths for it again.
+  Host host{host_test::options()};
   FlightSource flight{built_in(), host::flight::default_path()};
   host::Gauge* panel = nullptr;
   std::vector<std::map<uint32_t, double>> moments;

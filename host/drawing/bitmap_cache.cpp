@@ -15,28 +15,40 @@ namespace host {
 
 namespace {
 
-cairo_surface_t* make_surface(const art::Image& image, int mode) {
-  // mode 0: picture, 1: glass mask, 2: window marking.
-  const cairo_format_t format = mode == 1 ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32;
-  cairo_surface_t* s = cairo_image_surface_create(format, image.width, image.height);
-  cairo_surface_flush(s);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
+// A bitmap's three surfaces: the picture (black transparent), the glass mask
+// (255 where the glass colour is) and the window marking (black and glass
+// transparent), filled in one pass over the image.
+struct Surfaces {
+  cairo_surface_t* picture;
+  cairo_surface_t* glass;
+  cairo_surface_t* marking;
+};
+
+Surfaces make_surfaces(const art::Image& image) {
+  const Surfaces s{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height),
+                   cairo_image_surface_create(CAIRO_FORMAT_A8, image.width, image.height),
+                   cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height)};
+  for (cairo_surface_t* surface : {s.picture, s.glass, s.marking}) cairo_surface_flush(surface);
+  unsigned char* picture = cairo_image_surface_get_data(s.picture);
+  unsigned char* glass = cairo_image_surface_get_data(s.glass);
+  unsigned char* marking = cairo_image_surface_get_data(s.marking);
+  const size_t colour_stride = size_t(cairo_image_surface_get_stride(s.picture));
+  const size_t glass_stride = size_t(cairo_image_surface_get_stride(s.glass));
+  const art::Rgb* pixel = image.pixels.data();
   for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const art::Rgb c = image.at(x, y);
-      const bool black = c == art::kBlack;
-      const bool glass = c == art::kGlass;
-      if (mode == 1) {
-        data[static_cast<size_t>(y) * stride + x] = glass ? 255 : 0;
-        continue;
-      }
-      const bool shown = mode == 0 ? !black : !(black || glass);
-      auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-      row[x] = shown ? (0xFF000000u | (c.r << 16) | (c.g << 8) | c.b) : 0u;
+    auto* picture_row = reinterpret_cast<uint32_t*>(picture + y * colour_stride);
+    auto* marking_row = reinterpret_cast<uint32_t*>(marking + y * colour_stride);
+    unsigned char* glass_row = glass + y * glass_stride;
+    for (int x = 0; x < image.width; ++x, ++pixel) {
+      const art::Rgb c = *pixel;
+      const bool is_glass = c == art::kGlass;
+      const uint32_t shown = c == art::kBlack ? 0u : 0xFF000000u | (c.r << 16) | (c.g << 8) | c.b;
+      picture_row[x] = shown;
+      marking_row[x] = is_glass ? 0u : shown;
+      glass_row[x] = is_glass ? 255 : 0;
     }
   }
-  cairo_surface_mark_dirty(s);
+  for (cairo_surface_t* surface : {s.picture, s.glass, s.marking}) cairo_surface_mark_dirty(surface);
   return s;
 }
 
@@ -96,7 +108,8 @@ std::shared_ptr<const Bitmap> BitmapCache::bitmap(const Gauge& gauge, const std:
   p->width = image.width;
   p->height = image.height;
   p->bits = image.bits;
-  p->image = make_surface(image, 0);
+  const Surfaces surfaces = make_surfaces(image);
+  p->image = surfaces.picture;
   int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
@@ -106,8 +119,8 @@ std::shared_ptr<const Bitmap> BitmapCache::bitmap(const Gauge& gauge, const std:
   }
   if (x1 >= 0)
     p->content_x = x0, p->content_y = y0, p->content_width = x1 - x0 + 1, p->content_height = y1 - y0 + 1;
-  p->glass = make_surface(image, 1);
-  p->marking = make_surface(image, 2);
+  p->glass = surfaces.glass;
+  p->marking = surfaces.marking;
   p->image_runs = shown_runs(p->image);
   p->marking_runs = shown_runs(p->marking);
   bitmaps_[path] = {stamp, p};
