@@ -85,6 +85,8 @@ function showLayer(box) {
   const k = (scale * ratio) / at.scale;  // device pixels a picture pixel
   // Translations rather than left and top, which the browser rounds to whole CSS pixels.
   box.style.transform = `translate(${Math.round(at.left * k) / ratio}px, ${Math.round(at.top * k) / ratio}px)`;
+  box.style.width = `${(at.width * k) / ratio}px`;
+  box.style.height = `${(at.height * k) / ratio}px`;
   for (const tile of box.tiles) {
     const style = tile.canvas.style;
     style.transform = `translate(${(tile.x * k) / ratio}px, ${(tile.y * k) / ratio}px)`;
@@ -96,7 +98,7 @@ function showLayer(box) {
 // The picture layer `id` shows, as one canvas of its size (null for a layer
 // the page does not show): its tiles laid side by side, pixel for pixel.
 export function layerPicture(id) {
-  const box = boxes.get(id);
+  const box = boxes.get(Number(id));
   if (!box) return null;
   const picture = el('canvas', {width: box.at.width, height: box.at.height});
   const g = picture.getContext('2d');
