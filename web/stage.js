@@ -220,10 +220,14 @@ export function base64Blob(text) {
   return new Blob([array], { type: 'image/png' });
 }
 
-// A layer's picture from the stream: its straight RGBA pixels, raw-deflated.
+// A layer's picture from the stream: its straight RGBA pixels, raw-deflated,
+// written to the inflater as one piece (its faults come out of the reading).
 async function decodePicture(layer) {
-  const inflated = new Blob([layer.data]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  const pixels = new Uint8ClampedArray(await new Response(inflated).arrayBuffer());
+  const inflater = new DecompressionStream('deflate-raw');
+  const writer = inflater.writable.getWriter();
+  writer.write(layer.data).catch(() => {});
+  writer.close().catch(() => {});
+  const pixels = new Uint8ClampedArray(await new Response(inflater.readable).arrayBuffer());
   return new ImageData(pixels, layer.width, layer.height);
 }
 
