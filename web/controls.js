@@ -1,6 +1,6 @@
 // The bar: the flight's phase, time and progress, the frame rate, and the
 // buttons (pause, restart, speed, avionics power, snapshot).
-import { $, setAttr, setStyle, setText } from './dom.js';
+import {$, setAttr, setStyle, setText} from './dom.js';
 import { minutes } from './format.js';
 import { post } from './requests.js';
 import { saveSnapshot } from './stage.js';
@@ -26,7 +26,8 @@ export function showState() {
   // Fed by a simulator (panel serve --feed): its state in place of the flight's time.
   setAttr($('phase'), 'data-feed', state.feed || '');
   setText($('clock'), state.feed ? '' : `${minutes(state.time)} / ${minutes(panel.flight.duration)}`);
-  setStyle($('progress-fill'), 'width', state.feed ? '0px' : progressWidth(state.time / panel.flight.duration));
+  setStyle(
+      $('progress-fill'), 'width', state.feed ? '0px' : progressWidth(state.time / panel.flight.duration));
   const pause = $('pause');
   setText(pause, state.paused ? '▶ Resume' : '❚❚ Pause');
   pause.classList.toggle('active', state.paused);

@@ -26,7 +26,7 @@ let scale = 1;               // CSS pixels a window pixel
 let ratio = 1;               // device pixels a CSS pixel
 let scaleWanted = () => {};
 let pictureReplaced = () => {};
-const kTile = 256;           // device pixels a tile's side, near enough
+const kTile = 256;  // device pixels a tile's side, near enough
 
 // `fn(scale)` is told the scale the page shows the window at on the
 // screen's pixels, whenever the stage is fitted.
@@ -60,11 +60,10 @@ function placeLayer(box, at, width, height) {
   const tiles = [];
   for (let y = 0; y < height; y += side) {
     for (let x = 0; x < width; x += side) {
-      const w = wholeCss(Math.min(side, width - x)), h = wholeCss(Math.min(side, height - y));
-      const canvas = el('canvas', {width: w, height: h});
-      const pixels = new OffscreenCanvas(w, h);
-      tiles.push({box, canvas, pixels, x, y, width: Math.min(side, width - x), height: Math.min(side, height - y),
-        asked: 0, shown: 0});
+      const across = Math.min(side, width - x), down = Math.min(side, height - y);
+      const canvas = el('canvas', {width: wholeCss(across), height: wholeCss(down)});
+      const pixels = new OffscreenCanvas(canvas.width, canvas.height);
+      tiles.push({box, canvas, pixels, x, y, width: across, height: down, asked: 0, shown: 0});
     }
   }
   box.tiles = tiles;  // in place of the tiles shown once they show their pixels
@@ -84,7 +83,8 @@ function showLayer(box) {
   const at = box.at;
   const k = (scale * ratio) / at.scale;  // device pixels a picture pixel
   // Translations rather than left and top, which the browser rounds to whole CSS pixels.
-  box.style.transform = `translate(${Math.round(at.left * k) / ratio}px, ${Math.round(at.top * k) / ratio}px)`;
+  box.style.transform =
+      `translate(${Math.round(at.left * k) / ratio}px, ${Math.round(at.top * k) / ratio}px)`;
   box.style.width = `${(at.width * k) / ratio}px`;
   box.style.height = `${(at.height * k) / ratio}px`;
   for (const tile of box.tiles) {
@@ -124,8 +124,9 @@ function missingBox(layer) {
 }
 
 function layerTiles(layer) {
-  const box = el('div', { className: 'layer' });
-  placeLayer(box, {scale: 1, left: layer.x, top: layer.y}, Math.max(1, layer.width), Math.max(1, layer.height));
+  const box = el('div', {className: 'layer'});
+  placeLayer(
+      box, {scale: 1, left: layer.x, top: layer.y}, Math.max(1, layer.width), Math.max(1, layer.height));
   box.dataset.module = layer.module;
   box.dataset.layer = layer.id;
   return box;
@@ -239,8 +240,9 @@ function putPiece(box, picture, x, y, width, height, fromX, fromY) {
     const left = Math.max(x, tile.x), right = Math.min(x + width, tile.x + tile.width);
     const top = Math.max(y, tile.y), bottom = Math.min(y + height, tile.y + tile.height);
     if (left >= right || top >= bottom) continue;
-    tile.pixels.getContext('2d').putImageData(picture, x - fromX - tile.x, y - fromY - tile.y,
-        fromX + left - x, fromY + top - y, right - left, bottom - top);
+    tile.pixels.getContext('2d').putImageData(
+        picture, x - fromX - tile.x, y - fromY - tile.y, fromX + left - x, fromY + top - y, right - left,
+        bottom - top);
     changedTiles.add(tile);
   }
   if (!frameAsked) frameAsked = requestAnimationFrame(showChanged);
@@ -248,7 +250,7 @@ function putPiece(box, picture, x, y, width, height, fromX, fromY) {
 
 const changedTiles = new Set();  // tiles whose pixels changed since they were last shown
 let frameAsked = 0;
-let drawnUnshown = 0;            // pictures and patches put into tiles not shown yet
+let drawnUnshown = 0;  // pictures and patches put into tiles not shown yet
 
 // Each changed tile shows a bitmap of its pixels as they are now; a bitmap
 // that comes after a newer one of its tile is dropped. A layer's new tiles
@@ -289,19 +291,24 @@ export function drawLayer(layer) {
   const decoding = decodePicture(layer);
   decoding.catch(() => {});  // a picture that cannot be decoded is skipped below
   const previous = drawn.get(id) || Promise.resolve();
-  drawn.set(id, previous.then(() => decoding).then((picture) => {
-    const pieces = layer.pieces;
-    if (pieces) {
-      for (let i = 0; i + 5 < pieces.length; i += 6) putPiece(box, picture, ...pieces.slice(i, i + 6));
-      viewer.patchesDrawn++;
-    } else {
-      placeLayer(box, layer, picture.width, picture.height);  // new tiles, empty
-      putPiece(box, picture, 0, 0, picture.width, picture.height, 0, 0);
-      viewer.scales[id] = layer.scale;
-      pictureReplaced(id);
-    }
-    drawnUnshown++;
-  }).catch(() => {}));
+  drawn.set(
+      id,
+      previous.then(() => decoding)
+          .then((picture) => {
+            const pieces = layer.pieces;
+            if (pieces) {
+              for (let i = 0; i + 5 < pieces.length; i += 6)
+                putPiece(box, picture, ...pieces.slice(i, i + 6));
+              viewer.patchesDrawn++;
+            } else {
+              placeLayer(box, layer, picture.width, picture.height);  // new tiles, empty
+              putPiece(box, picture, 0, 0, picture.width, picture.height, 0, 0);
+              viewer.scales[id] = layer.scale;
+              pictureReplaced(id);
+            }
+            drawnUnshown++;
+          })
+          .catch(() => {}));
 }
 
 // The snapshot: every layer over the window's background, saved as one PNG
