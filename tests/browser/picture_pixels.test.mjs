@@ -78,7 +78,7 @@ test("after patches, every layer canvas holds the host's picture to the byte", a
     const compared = await page.evaluate((pictures) => {
       const results = [];
       for (const p of pictures) {
-        const canvas = document.querySelector(`canvas.layer[data-layer="${p.id}"]`);
+        const canvas = window.viewer.layerPicture(p.id);
         const bytes = Uint8ClampedArray.from(atob(p.rgba), (c) => c.charCodeAt(0));
         // The host's picture, kept as a canvas keeps pixels.
         const host = document.createElement('canvas');
@@ -94,7 +94,7 @@ test("after patches, every layer canvas holds the host's picture to the byte", a
         for (let i = 3; i < want.length; i += 4) if (want[i] === 255) opaque++;
         results.push({ id: p.id, differing, opaque, canvasWidth: canvas.width });
       }
-      return { results, canvases: document.querySelectorAll('canvas.layer').length };
+      return { results, canvases: document.querySelectorAll('#layers .layer').length };
     }, pictures);
     await page.screenshot({ path: path.join(artifacts, 'picture-pixels.png') });
     assert.equal(compared.results.length, compared.canvases, 'every layer has its picture');

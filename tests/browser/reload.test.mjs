@@ -33,7 +33,8 @@ function land(bytes) {
 // digest of its pixels, and the rectangles the page knows for it.
 function lamp() {
   return page.evaluate(() => {
-    const canvas = document.querySelector('canvas.layer[data-module="Test_lamp"]');
+    const box = document.querySelector('#layers .layer[data-module="Test_lamp"]');
+    const canvas = window.viewer.layerPicture(box.dataset.layer);
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let hash = 2166136261;
     let blue = 0;
@@ -42,7 +43,7 @@ function lamp() {
       if (data[i + 2] > 150 && data[i] < 100 && data[i + 3] > 0) blue++;
     }
     const layer = window.viewer.panel.windows[0].layers.find((l) => l.module === 'Test_lamp');
-    return { width: canvas.at.width / canvas.at.scale, hash: hash >>> 0, blue, rects: layer.rects.length };
+    return { width: box.at.width / box.at.scale, hash: hash >>> 0, blue, rects: layer.rects.length };
   });
 }
 

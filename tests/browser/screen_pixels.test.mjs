@@ -33,7 +33,7 @@ after(async () => {
 async function settled(page, last) {
   const now = await page.evaluate(() => {
     const v = window.viewer;
-    const ids = [...document.querySelectorAll('canvas.layer')].map((c) => c.dataset.layer);
+    const ids = [...document.querySelectorAll('#layers .layer')].map((c) => c.dataset.layer);
     const atScale = v.wanted > 0 && ids.every((id) => v.scales[id] === v.wanted);
     return { atScale, drawn: v.layersDrawn };
   });
@@ -74,9 +74,10 @@ for (const ratio of [1, 2]) {
           const layerBox = document.getElementById('layers');
           g.fillStyle = getComputedStyle(layerBox).backgroundColor;
           g.fillRect(0, 0, width, height);
-          for (const canvas of document.querySelectorAll('canvas.layer')) {
-            const r = canvas.getBoundingClientRect();
-            g.drawImage(canvas, Math.round((r.left - clip.x) * dpr), Math.round((r.top - clip.y) * dpr));
+          for (const layer of document.querySelectorAll('#layers .layer')) {
+            const r = layer.getBoundingClientRect();
+            g.drawImage(window.viewer.layerPicture(layer.dataset.layer), Math.round((r.left - clip.x) * dpr),
+                Math.round((r.top - clip.y) * dpr));
           }
           const want = g.getImageData(0, 0, width, height).data;
           const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));

@@ -68,14 +68,14 @@ test('each gauge alone fills a phone and a 4K screen at its pixels, clicked and 
   for (const screen of screens) {
     const page = await open('/gauge/Veltrix_Autopilot', screen);
     const shown = await page.evaluate(() => {
-      const layer = document.querySelector('#layers canvas.layer');
+      const layer = document.querySelector('#layers .layer');
       const stage = document.querySelector('#stage').getBoundingClientRect();
       return {
         bar: getComputedStyle(document.getElementById('bar')).display,
-        layers: document.querySelectorAll('#layers canvas.layer').length,
+        layers: document.querySelectorAll('#layers .layer').length,
         module: layer.dataset.module,
         stage: { width: stage.width, height: stage.height },
-        picture: { width: layer.width, height: layer.height },
+        picture: { width: layer.at.width, height: layer.at.height },
         shownWidth: layer.getBoundingClientRect().width,
       };
     });
@@ -86,7 +86,7 @@ test('each gauge alone fills a phone and a 4K screen at its pixels, clicked and 
     assert.ok(filled > 0.99 && filled <= 1.001, `${screen.what}: it fills the screen (${filled})`);
     // Drawn at the screen's pixels: as many picture pixels as the screen shows it on.
     await waitFor(async () => {
-      const width = await page.evaluate(() => document.querySelector('#layers canvas.layer').width);
+      const width = await page.evaluate(() => document.querySelector('#layers .layer').at.width);
       return Math.abs(width - shown.shownWidth * screen.ratio) <= 2;
     }, `${screen.what}: the picture at ${shown.shownWidth * screen.ratio} pixels wide`, 10000);
     await page.screenshot({ path: path.join(artifacts, `gauge-alone-${screen.width}.png`) });

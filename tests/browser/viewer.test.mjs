@@ -30,7 +30,8 @@ const layerOf = (module) => panel.windows[0].layers.find((l) => l.module === mod
 // A digest of a layer's pixels, and how many of them are drawn (not transparent).
 function pixels(module) {
   return page.evaluate((name) => {
-    const canvas = document.querySelector(`canvas.layer[data-module="${name}"]`);
+    const box = document.querySelector(`#layers .layer[data-module="${name}"]`);
+    const canvas = window.viewer.layerPicture(box.dataset.layer);
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let hash = 2166136261;
     let drawn = 0;
@@ -88,11 +89,12 @@ test('the page loads and the panel picture changes over time', async () => {
 // Every layer's digest on a page.
 function digests(on) {
   return on.evaluate(() =>
-    [...document.querySelectorAll('canvas.layer')].map((canvas) => {
+    [...document.querySelectorAll('#layers .layer')].map((box) => {
+      const canvas = window.viewer.layerPicture(box.dataset.layer);
       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
       let hash = 2166136261;
       for (let i = 0; i < data.length; ++i) hash = Math.imul(hash ^ data[i], 16777619);
-      return `${canvas.dataset.module} ${hash >>> 0}`;
+      return `${box.dataset.module} ${hash >>> 0}`;
     }).join('\n'));
 }
 
@@ -356,9 +358,9 @@ test('every window of a layout has its own page, driven in step', async () => {
     await flight.goto(url);
     for (const p of [engine, flight]) await p.waitForFunction(() => window.viewer && window.viewer.frames > 3);
     assert.equal(await engine.locator('#windows a.current').textContent(), 'Engine display');
-    assert.equal(await engine.locator('canvas.layer[data-module="Veltrix_EICAS"]').count(), 1);
-    assert.equal(await flight.locator('canvas.layer[data-module="Veltrix_Attitude"]').count(), 1);
-    assert.equal(await flight.locator('canvas.layer[data-module="Veltrix_EICAS"]').count(), 0);
+    assert.equal(await engine.locator('#layers .layer[data-module="Veltrix_EICAS"]').count(), 1);
+    assert.equal(await flight.locator('#layers .layer[data-module="Veltrix_Attitude"]').count(), 1);
+    assert.equal(await flight.locator('#layers .layer[data-module="Veltrix_EICAS"]').count(), 0);
     // One host: both pages show the same flight time.
     const times = await Promise.all([engine, flight].map((p) => p.evaluate(() => window.viewer.state.time)));
     assert.ok(Math.abs(times[0] - times[1]) < 0.5, `in step: ${times}`);
@@ -380,10 +382,10 @@ function sharpness(on) {
     // The scale the page asks for, and whether it is the one it shows the window at.
     const shown = window.viewer.wanted;
     const fits = Math.abs(shown - (stage.width * ratio) / window.viewer.panel.windows[0].width) < 1e-3;
-    const layers = [...document.querySelectorAll('canvas.layer')].map((canvas) => {
-      const box = canvas.getBoundingClientRect();
-      return { module: canvas.dataset.module, scale: window.viewer.scales[canvas.dataset.layer],
-        across: canvas.width / (box.width * ratio), down: canvas.height / (box.height * ratio) };
+    const layers = [...document.querySelectorAll('#layers .layer')].map((layer) => {
+      const box = layer.getBoundingClientRect();
+      return { module: layer.dataset.module, scale: window.viewer.scales[layer.dataset.layer],
+        across: layer.at.width / (box.width * ratio), down: layer.at.height / (box.height * ratio) };
     });
     return { shown, fits, layers };
   });
