@@ -440,6 +440,7 @@ struct Server::Impl {
 
   std::mutex mutex;  // guards what follows
   std::condition_variable stopped;
+  std::condition_variable connected;     // a first connection came in (the keeper rests while there is none)
   std::vector<MHD_Connection*> waiting;  // suspended until the next update
   std::map<uint64_t, Tracked*> connections;        // by order, the oldest first
   std::map<std::string, unsigned> connections_of;  // client address -> connections not closing
@@ -1015,6 +1016,7 @@ struct Server::Impl {
       ++server.connections_of[tracked->address];
       if (++server.held_connections > kConnectionLimit) server.make_room_for(tracked);
       *context = tracked;
+      server.connected.notify_one();
     } else {
       auto* tracked = static_cast<Tracked*>(*context);
       if (!tracked->closing) {
@@ -1028,10 +1030,15 @@ struct Server::Impl {
 
   // The keeper thread: wakes what waits for an update, and cuts the
   // connections whose request is past its deadline (the library sees the
-  // socket shut and closes it).
+  // socket shut and closes it). With no connection open nothing can wait or
+  // be late, and it sleeps until one comes instead of waking at every update.
   void keep() {
     uint64_t frame = 0;
     while (!stopping) {
+      {
+        std::unique_lock lock(mutex);
+        connected.wait(lock, [this] { return stopping || !connections.empty(); });
+      }
       frame = session.wait_for_frame(frame, 200)->frame;
       wake_waiting();
       std::lock_guard lock(mutex);
@@ -1135,6 +1142,7 @@ void Server::stop() {
   std::lock_guard lock(impl_->mutex);
   impl_->stopping = true;
   impl_->stopped.notify_all();
+  impl_->connected.notify_all();
 }
 
 std::string default_web_dir() {
