@@ -135,7 +135,7 @@ int serve_command(const Invocation& invocation) {
     server.stop();
   });
   server.serve();
-  pthread_kill(stopper.native_handle(), SIGTERM);  // stopped on its own (or by a signal: then it has ended)
+  pthread_kill(stopper.native_handle(), SIGINT);  // stopped on its own (or by a signal: then it has ended)
   stopper.join();
   session.stop();
   if (live_feed) live_feed->stop();
