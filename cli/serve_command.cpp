@@ -17,7 +17,6 @@
 // gamepad controls to knobs, clicks and key events (bindings.h).
 #include <pthread.h>
 
-#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -128,18 +127,15 @@ int serve_command(const Invocation& invocation) {
               << ": a module rebuilt there is swapped in while the panel flies.\n";
   std::cout << "Press Ctrl-C to stop." << std::endl;
 
-  std::atomic<bool> served{false};
+  // It sleeps until a signal comes: a server that stops on its own sends
+  // it one.
   std::thread stopper([&] {
-    const timespec tick{0, 200'000'000};
-    while (!served) {
-      if (sigtimedwait(&stop_signals, nullptr, &tick) > 0) {
-        server.stop();
-        return;
-      }
-    }
+    int signal = 0;
+    sigwait(&stop_signals, &signal);
+    server.stop();
   });
   server.serve();
-  served = true;  // stopped by a signal, or on its own
+  pthread_kill(stopper.native_handle(), SIGINT);  // stopped on its own (or by a signal: then it has ended)
   stopper.join();
   session.stop();
   if (live_feed) live_feed->stop();

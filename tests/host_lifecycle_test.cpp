@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "host/aircraft/sim.h"
 #include "host/core/host.h"
@@ -115,6 +116,32 @@ TEST(IntegerTokens, WordsForEveryValue) {
   EXPECT_TRUE(host::is_integer_token(23));
   EXPECT_TRUE(host::is_integer_token(873));
   EXPECT_FALSE(host::is_integer_token(769));
+}
+
+// The tokens copied into a map that held others before (as a snapshot
+// filled again does) come out as a fresh copy: the stale ones gone on either
+// side of the direct tokens' range, the kept ones written over, the new
+// ones added; and again once more tokens were set.
+TEST(Tokens, CopiedOverAnOldCopyAsIntoAFreshOne) {
+  Host host(options());
+  for (const auto& [token, value] :
+       std::map<uint32_t, double>{{3, 1}, {561, 2.5}, {4095, 3}, {4096, 4}, {70000, 5}, {90000, 6}})
+    host.set_token(token, value);
+  std::map<uint32_t, double> copy = {{0, 9}, {3, 9}, {200, 9}, {561, 9}, {5000, 9}, {70000, 9}, {99999, 9}};
+  host.copy_tokens(&copy);
+  EXPECT_EQ(copy, host.tokens());
+  EXPECT_EQ(copy.size(), 6U);
+  EXPECT_EQ(copy.at(561), 2.5);
+  host.set_token(1, 7);
+  host.set_token(80000, 8);
+  host.set_token(561, -1);
+  host.copy_tokens(&copy);
+  EXPECT_EQ(copy, host.tokens());
+  EXPECT_EQ(copy.at(1), 7);
+  EXPECT_EQ(copy.at(561), -1);
+  std::map<uint32_t, double> fresh;
+  host.copy_tokens(&fresh);
+  EXPECT_EQ(fresh, copy);
 }
 
 TEST_F(ProbeTest, FirstDrawResetsOncePerLoadedModuleAcrossKillAndInitialise) {

@@ -270,6 +270,37 @@ std::vector<unsigned char> picture_bytes(const host::live::GaugePicture& picture
 // While no page shows a window its gauges run on but nothing of them is
 // drawn or encoded; the page that comes back gets the pictures as they
 // stand, the same as those of a session shown all along.
+// The snapshots are filled again once no one holds them: one a page still
+// holds stays as it was through the updates after, and each update's own
+// holds that update's frame, tokens and events, not those of the one it
+// was before.
+TEST(LiveSession, ASnapshotHeldStaysAsItWasAndEachUpdateHandsOutItsOwn) {
+  host::live::Session session(session_options());
+  session.watch(0, 0);
+  session.step();
+  const auto held = session.snapshot();
+  const uint64_t held_frame = held->frame;
+  const std::map<uint32_t, double> held_tokens = held->tokens;
+  const std::vector<uint64_t> held_versions = {held->pictures[0].version, held->pictures[1].version};
+  session.key_event(key_event::kParkingBrakeHandle, 0);
+  for (int i = 1; i <= 6; ++i) {
+    session.step();
+    const auto now = session.snapshot();
+    ASSERT_NE(now, held);
+    EXPECT_EQ(now->frame, held_frame + uint64_t(i));
+    EXPECT_EQ(now->tokens.at(host::token::kUpdateCounter), held_tokens.at(host::token::kUpdateCounter) + i);
+    ASSERT_EQ(now->events.size(), 1U) << "the key event sent once, at the update after it was asked";
+    EXPECT_EQ(now->events[0].id, key_event::kParkingBrakeHandle);
+    ASSERT_EQ(now->pictures.size(), session.places().size());
+  }
+  EXPECT_EQ(held->frame, held_frame);
+  EXPECT_EQ(held->tokens, held_tokens);
+  EXPECT_TRUE(held->events.empty());
+  EXPECT_EQ(held->pictures[0].version, held_versions[0]);
+  EXPECT_EQ(held->pictures[1].version, held_versions[1]);
+  ASSERT_TRUE(held->pictures[1].picture);
+}
+
 TEST(LiveSession, AWindowNoPageShowsIsNotDrawnAndCatchesUpWhenShownAgain) {
   const auto brake_pulled_at = [](double t) {
     host::live::Options options = session_options();

@@ -199,3 +199,30 @@ TEST(PictureFrames, AreReadOnlyWhenWholeAndTheIdleOneCarriesNothing) {
 }
 
 }  // namespace
+
+// A picture's next version made from the pixels drawn again holds them all,
+// and shares with the version before only the bands of rows that no changed
+// pixel reaches, however much was drawn again round the change: here a box
+// of the whole picture drawn again, one pixel changed at the foot of one
+// band and a short run across the top of the last (shorter) band.
+TEST(GaugePictures, AVersionSharesTheBandsNoChangeReaches) {
+  constexpr int kWidth = 40, kHeight = 3 * host::live::GaugePicture::kBandRows + 5;
+  const auto before = picture(kWidth, kHeight, 0xFF204060);
+  std::vector<uint32_t> now(size_t(kWidth) * size_t(kHeight), 0xFF204060);
+  const int changed_row = 2 * host::live::GaugePicture::kBandRows - 1, last_band_row = kHeight - 5;
+  now[size_t(changed_row) * kWidth + 7] = 0xFFFFFFFF;
+  for (int x = 30; x < 36; ++x) now[size_t(last_band_row) * kWidth + size_t(x)] = 0xFF000000;
+  const auto* pixels = reinterpret_cast<const unsigned char*>(now.data());
+  std::vector<unsigned char> packed;
+  const auto patch =
+      host::live::patch_between(*before, pixels, kWidth * 4, {{0, 0, kWidth, kHeight}}, &packed);
+  ASSERT_NE(patch, nullptr);
+  const host::live::GaugePicture next(pixels, kWidth, kHeight, kWidth * 4, before.get(), patch.get());
+  for (int y = 0; y < kHeight; ++y) {
+    ASSERT_EQ(std::memcmp(next.row(y), pixels + size_t(y) * kWidth * 4, kWidth * 4), 0) << "row " << y;
+    const int band = y / host::live::GaugePicture::kBandRows;
+    EXPECT_EQ(next.row(y) == before->row(y), band == 0 || band == 2) << "row " << y;
+  }
+  EXPECT_EQ(patch_between(next, pixels, kWidth * 4, {{0, 0, kWidth, kHeight}}, &packed), nullptr)
+      << "nothing changed from the version made";
+}

@@ -383,6 +383,34 @@ TEST(FlightWriter, BuiltInFlightReadsBackTheSame) {
   for (size_t i = 0; i < flight.phases.size(); ++i) EXPECT_EQ(back.phases[i].name, flight.phases[i].name);
 }
 
+// A track played with the key it was last found at remembered gives what a
+// search of its keys gives, bit for bit, whichever way its time goes:
+// forward an update at a time, back to the start, in jumps either way, and
+// over two keys of one time (a step) and the ends.
+TEST(FlightReader, ARememberedKeyGivesWhatASearchGives) {
+  fl::Track step{host::token::kIndicatedAirspeed, {{0, 50}, {1, 60}, {2, 60}, {2, 90}, {3, 95}, {5, 80}}, {}};
+  fl::prepare(step);
+  const fl::Flight flight = fl::default_flight();
+  std::vector<const fl::Track*> tracks = {&step};
+  for (const fl::Track& track : flight.tracks) tracks.push_back(&track);
+  std::vector<double> times;
+  for (double t = -1; t < 7; t += 1.0 / 30) times.push_back(t);
+  for (const double t : {2.0, 0.0, 6.5, 2.0, 1.999, 2.001, 3.0, 1.0, 600.0, 30.0, 1e9, 12.0})
+    times.push_back(t);
+  for (double t = 0; t < flight.duration; t += 0.37) times.push_back(t);
+  for (const fl::Track* track : tracks) {
+    size_t key = 0;
+    for (const double t : times) {
+      const double searched = fl::value_at(*track, t), remembered = fl::value_at(*track, t, &key);
+      ASSERT_TRUE(searched == remembered || (std::isnan(searched) && std::isnan(remembered)))
+          << "token " << track->token << " at " << t << ": " << remembered << ", not " << searched;
+    }
+  }
+  size_t key = 0;
+  EXPECT_EQ(fl::value_at(step, 2, &key), 90);  // the later of two keys of one time
+  EXPECT_EQ(key, 3U);
+}
+
 // A value that is no finite number holds from its keyframe to the next, in
 // a track of angles too; the keys on either side keep their own values.
 TEST(FlightReader, ValuesThatAreNoNumberHoldUntilTheNextKey) {

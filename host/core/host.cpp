@@ -150,10 +150,27 @@ void Host::set_token(uint32_t token, double value) {
 }
 
 std::map<uint32_t, double> Host::tokens() const {
-  std::map<uint32_t, double> all = other_tokens_;
-  for (uint32_t token = 0; token < direct_tokens_.size(); ++token)
-    if (direct_set_[token]) all.emplace(token, direct_tokens_[token]);
+  std::map<uint32_t, double> all;
+  copy_tokens(&all);
   return all;
+}
+
+void Host::copy_tokens(std::map<uint32_t, double>* all) const {
+  // The tokens in ascending order (the direct ones lie below the others),
+  // each written into the entry `at` reaches, which drops the entries of
+  // tokens no longer there on its way.
+  auto at = all->begin();
+  auto put = [&](uint32_t token, double value) {
+    while (at != all->end() && at->first < token) at = all->erase(at);
+    if (at != all->end() && at->first == token)
+      (at++)->second = value;
+    else
+      all->emplace_hint(at, token, value);
+  };
+  for (uint32_t token = 0; token < direct_tokens_.size(); ++token)
+    if (direct_set_[token]) put(token, direct_tokens_[token]);
+  for (const auto& [token, value] : other_tokens_) put(token, value);
+  all->erase(at, all->end());
 }
 
 double Host::token(uint32_t token) const {

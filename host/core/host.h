@@ -226,6 +226,10 @@ class Host {
   void set_token(uint32_t token, double value);
   double token(uint32_t token) const;         // 0 when never set
   std::map<uint32_t, double> tokens() const;  // every token set so far
+  // The same into `all`, whose entries are kept (their values written over)
+  // where it holds the same tokens already: a copy made at every update
+  // costs no allocation once the set of tokens stands still.
+  void copy_tokens(std::map<uint32_t, double>* all) const;
 
   // Named variables, as another party would write them; UsageError when
   // no module registered the name.

@@ -95,6 +95,11 @@ void prepare(Flight& flight) {
 }
 
 double value_at(const Track& track, double time) {
+  size_t key = 0;
+  return value_at(track, time, &key);
+}
+
+double value_at(const Track& track, double time, size_t* key) {
   const std::vector<Key>& k = track.keys;
   if (k.empty()) return 0;
   double value = 0;
@@ -103,9 +108,16 @@ double value_at(const Track& track, double time) {
   } else if (time >= k.back().time) {
     value = k.back().value;
   } else {
-    const auto next =
-        std::upper_bound(k.begin(), k.end(), time, [](double t, const Key& key) { return t < key.time; });
-    const size_t i = size_t(next - k.begin()) - 1;
+    // The last key at or before `time`: the one found before, or the next,
+    // or else searched for.
+    auto holds = [&](size_t i) { return i + 1 < k.size() && k[i].time <= time && time < k[i + 1].time; };
+    size_t i = *key;
+    if (!holds(i) && !holds(++i)) {
+      const auto next =
+          std::upper_bound(k.begin(), k.end(), time, [](double t, const Key& key) { return t < key.time; });
+      i = size_t(next - k.begin()) - 1;
+    }
+    *key = i;
     const Key& a = k[i];
     const Key& b = k[i + 1];
     if (is_integer_token(track.token) || track.slopes.size() != k.size())

@@ -15,6 +15,9 @@ double full_turn(uint32_t token);
 
 // A track's value at `time` (the track must have been prepared).
 double value_at(const Track& track, double time);
+// The same, where `key` is where the last call found `time` among the keys:
+// a track played forward is not searched again at every update.
+double value_at(const Track& track, double time, size_t* key);
 
 // The rate of change from key `a` to key `b`; NaN when either value is no
 // finite number.

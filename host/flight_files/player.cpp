@@ -13,7 +13,7 @@
 
 namespace host::flight {
 
-Player::Player(Flight flight) : flight_(std::move(flight)) {}
+Player::Player(Flight flight) : flight_(std::move(flight)), keys_(flight_.tracks.size(), 0) {}
 
 const std::string& Player::phase() const {
   static const std::string none;
@@ -69,8 +69,9 @@ void Player::advance(Host& host, double seconds) {
 }
 
 void Player::write(Host& host) {
-  for (const Track& track : flight_.tracks) {
-    const double value = value_at(track, time_);
+  for (size_t n = 0; n < flight_.tracks.size(); ++n) {
+    const Track& track = flight_.tracks[n];
+    const double value = value_at(track, time_, &keys_[n]);
     if (track.token == token::kIndicatedAltitude)
       host.set_token(track.token, air::altimeter_reading(value, host.token(token::kBaroSetting),
                                                          flight_.sea_level_pressure));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/flight_files/flight.h"
 
@@ -40,6 +41,7 @@ class Player {
   void write_selections(Host& host, double from, double to, bool include_from);
 
   Flight flight_;
+  std::vector<size_t> keys_;  // by track: where its value was last found (value_at)
   double time_ = 0;
   double counter_ = 0;
   bool held_ = false;

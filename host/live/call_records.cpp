@@ -9,11 +9,12 @@ const CallRecords::Record& CallRecords::of(const Gauge& gauge) const {
 }
 
 void CallRecords::on_call(Gauge& gauge, Call call, int32_t service) {
+  Record& record = records_[&gauge];
   const bool update = call == Call::kService && service == kServiceUpdate;
-  if (update) records_[&gauge].refreshed.clear();
+  if (update) record.refreshed.clear();
   const int rect = call == Call::kClick ? service : 0;
-  if (rect != 0) records_[&gauge].clicked[rect].clear();
-  open_.push_back({&gauge, update, rect});
+  if (rect != 0) record.clicked[rect].clear();
+  open_.push_back({&record, update, rect});
 }
 
 void CallRecords::on_return(Gauge&) {
@@ -21,12 +22,12 @@ void CallRecords::on_return(Gauge&) {
 }
 
 void CallRecords::on_refresh(const ModuleVar& var) {
-  if (!open_.empty() && open_.back().update) records_[open_.back().gauge].refreshed.push_back(&var);
+  if (!open_.empty() && open_.back().update) open_.back().record->refreshed.push_back(&var);
 }
 
 void CallRecords::on_key_event(const KeyEvent& event) {
   if (open_.empty()) return;
-  Record& record = records_[open_.back().gauge];
+  Record& record = *open_.back().record;
   keep(record.sent, event);
   if (open_.back().rect != 0) keep(record.clicked[open_.back().rect], event);
 }

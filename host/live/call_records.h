@@ -33,8 +33,8 @@ class CallRecords : public ModuleCallObserver {
 
  private:
   struct Open {
-    Gauge* gauge;
-    bool update;  // the gauge's update service: what it refreshes is recorded
+    Record* record;  // the gauge's (a map's entries stay where they are)
+    bool update;     // the gauge's update service: what it refreshes is recorded
     int rect;     // a click: its rectangle's number; 0 for other calls
   };
   static void keep(std::vector<KeyEvent>& events, const KeyEvent& event);  // the last kSentKept

@@ -192,6 +192,11 @@ void Connections::sweep() {
   }
 }
 
+bool Connections::any_open() const {
+  std::lock_guard lock(mutex_);
+  return !connections_.empty();
+}
+
 int Connections::streams() const {
   std::lock_guard lock(mutex_);
   return streams_;

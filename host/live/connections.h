@@ -70,6 +70,8 @@ class Connections {
   void sweep();
 
   int streams() const;
+  // Whether any connection is open (closing ones count until closed()).
+  bool any_open() const;
 
  private:
   void cut(Connection* connection);

@@ -91,13 +91,22 @@ PicturePatch pack(const unsigned char* pixels, int stride, const std::vector<Cha
 }  // namespace
 
 GaugePicture::GaugePicture(const unsigned char* pixels, int width, int height, int stride,
-                           const GaugePicture* before, int from, int to)
+                           const GaugePicture* before, const PicturePatch* changed)
     : width_(width), height_(height), stride_(stride) {
-  const bool shares =
-      before != nullptr && before->width_ == width && before->height_ == height && before->stride_ == stride;
+  const bool shares = before != nullptr && changed != nullptr && before->width_ == width &&
+                      before->height_ == height && before->stride_ == stride;
+  // By band: whether a changed piece reaches into it.
+  std::vector<bool> touched(size_t((height + kBandRows - 1) / kBandRows), !shares);
+  if (shares) {
+    for (const PicturePatch::Piece& piece : changed->pieces) {
+      const int first = std::max(0, piece.y), last = std::min(height, piece.y + piece.height) - 1;
+      for (int band = first / kBandRows; band <= last / kBandRows && first <= last; ++band)
+        touched[size_t(band)] = true;
+    }
+  }
   for (int top = 0; top < height; top += kBandRows) {
     const int bottom = std::min(top + kBandRows, height);
-    if (shares && (bottom <= from || top >= to)) {
+    if (!touched[size_t(top / kBandRows)]) {
       bands_.push_back(before->bands_[size_t(top / kBandRows)]);
       continue;
     }

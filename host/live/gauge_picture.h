@@ -12,6 +12,8 @@
 
 namespace host::live {
 
+struct PicturePatch;
+
 // A gauge's whole picture: its pixels as drawn, and their encoding for the
 // pages (deflate_picture), made once the first time a page needs the whole
 // picture and shared by every page (a page that has the version
@@ -23,9 +25,10 @@ class GaugePicture {
  public:
   static constexpr int kBandRows = 16;
   // The picture in `pixels`, a version after `before` (null: none), from
-  // which the rows outside `from` … `to` are the same.
+  // which only the pieces of `changed` differ: the bands they do not touch
+  // are shared with it.
   GaugePicture(const unsigned char* pixels, int width, int height, int stride,
-               const GaugePicture* before = nullptr, int from = 0, int to = 0);
+               const GaugePicture* before = nullptr, const PicturePatch* changed = nullptr);
   const unsigned char* row(int y) const {
     return bands_[size_t(y / kBandRows)]->data() + size_t(y % kBandRows) * size_t(stride_);
   }

@@ -10,6 +10,9 @@ namespace host::live {
 namespace {
 
 constexpr size_t kEventsKept = 200;
+// Snapshots kept to fill again: the one the pages let go of at each
+// update, and one more for a page that held its own a little longer.
+constexpr size_t kSnapshotsKept = 2;
 
 }  // namespace
 
@@ -19,6 +22,7 @@ Session::Session(Options options)
       rate_(options.rate),
       recording_(std::move(options.recorder)),
       clicks_(options.rate) {
+  spare_snapshots_->kept.reserve(kSnapshotsKept);
   if (source_ == nullptr) throw UsageError("the session has no source of state");
   if (options.layout.windows.empty()) throw UsageError("the panel has no window");
   if (!(rate_ >= 1 && rate_ <= 100)) throw UsageError("the update rate must be 1 to 100 per second");
@@ -83,7 +87,7 @@ void Session::step() {
   host_->cycle();
   ++frame_;
 
-  auto next = std::make_shared<Snapshot>();
+  const std::shared_ptr<Snapshot> next = fresh_snapshot();
   next->frame = frame_;
   next->source = source_->status();
   const std::vector<KeyEvent> sent = host_->take_events();
@@ -99,11 +103,14 @@ void Session::step() {
   next->power = power_;
   next->speed = speed_;
   next->events = recent_events_;
-  next->tokens = host_->tokens();
+  host_->copy_tokens(&next->tokens);
   next->audio = audio::heard(next->tokens);
   next->audio.alert = disconnect_alert_.update(next->tokens, 1 / rate_);
   next->layout = panel_->version();
-  if (reload_ != nullptr) next->notices = reload_->notices();
+  if (reload_ != nullptr)
+    next->notices = reload_->notices();
+  else
+    next->notices.clear();
   // A played flight's time moves at its speed; a linked simulator's (a
   // source with no end) as the wall clock does.
   const double recorded = paused_ ? 0 : (source_info_.duration > 0 ? speed_ : 1) / rate_;
@@ -115,9 +122,36 @@ void Session::step() {
   inspector_.write(*host_, *source_, frame_);
   {
     std::lock_guard lock(snapshot_mutex_);
-    snapshot_ = std::move(next);
+    snapshot_ = next;
   }
   snapshot_ready_.notify_all();
+}
+
+// A snapshot to fill, every field of which the update writes: one kept
+// from before where there is one. The last thread to let go of it gives it
+// back (under the lock, which orders its last reads before the next
+// update's writes), its pictures released at once.
+std::shared_ptr<Snapshot> Session::fresh_snapshot() {
+  std::unique_ptr<Snapshot> taken;
+  {
+    std::lock_guard lock(spare_snapshots_->mutex);
+    if (!spare_snapshots_->kept.empty()) {
+      taken = std::move(spare_snapshots_->kept.back());
+      spare_snapshots_->kept.pop_back();
+    }
+  }
+  if (taken == nullptr) taken = std::make_unique<Snapshot>();
+  return std::shared_ptr<Snapshot>(taken.release(), [spare = spare_snapshots_](Snapshot* done) {
+    done->pictures.clear();
+    done->overlays.clear();
+    std::unique_lock lock(spare->mutex);
+    if (spare->kept.size() < kSnapshotsKept) {
+      spare->kept.emplace_back(done);  // room reserved: cannot throw
+      return;
+    }
+    lock.unlock();
+    delete done;
+  });
 }
 
 void Session::take_commands() {

@@ -188,6 +188,16 @@ class Session {
   std::vector<EventRecord> recent_events_;
   audio::DisconnectAlert disconnect_alert_;
 
+  // Snapshots that no thread holds any more, filled again at a later
+  // update: their maps and lists keep their storage, so that an update
+  // with no page open allocates next to nothing.
+  struct SpareSnapshots {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Snapshot>> kept;
+  };
+  std::shared_ptr<Snapshot> fresh_snapshot();
+  std::shared_ptr<SpareSnapshots> spare_snapshots_ = std::make_shared<SpareSnapshots>();
+
   // Hand-over: snapshots out.
   mutable std::mutex snapshot_mutex_;
   mutable std::condition_variable snapshot_ready_;

@@ -169,6 +169,7 @@ struct Server::Impl {
 
   std::mutex mutex;  // guards what follows
   std::condition_variable stopped;
+  std::condition_variable connected;     // a first connection came in (the keeper rests while there is none)
   std::vector<MHD_Connection*> waiting;  // suspended until the next update
 
   Impl(Session& s, std::string web_dir, const Clock& c)
@@ -198,10 +199,16 @@ struct Server::Impl {
   }
 
   // The keeper thread: wakes what waits for an update, and cuts the
-  // connections past their deadlines.
+  // connections past their deadlines. With no connection open nothing can
+  // wait or be late, and it rests until one comes instead of waking at
+  // every update.
   void keep() {
     uint64_t frame = 0;
     while (!stopping) {
+      {
+        std::unique_lock lock(mutex);
+        connected.wait(lock, [this] { return stopping || connections.any_open(); });
+      }
       frame = session.wait_for_frame(frame, 200)->frame;
       wake_waiting();
       connections.sweep();
@@ -362,6 +369,8 @@ struct Server::Impl {
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       *context = server.connections.open(info != nullptr ? info->connect_fd : -1, client_address(connection));
+      std::lock_guard lock(server.mutex);  // so that the keeper, about to rest, hears of it
+      server.connected.notify_one();
     } else {
       server.connections.closed(static_cast<Connections::Connection*>(*context));
     }
@@ -457,6 +466,7 @@ void Server::stop() {
   std::lock_guard lock(impl_->mutex);
   impl_->stopping = true;
   impl_->stopped.notify_all();
+  impl_->connected.notify_all();
 }
 
 std::string default_web_dir() {

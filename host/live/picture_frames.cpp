@@ -16,14 +16,19 @@ uint32_t length_at(std::string_view bytes, size_t at) {
   return n;
 }
 
-// Both lengths fit in 32 bits: the pictures of a window are bounded by
-// kMaxPanelPixels (64 MB of pixels, less once compressed).
-std::string prefixed(const std::string& head, const std::string& body) {
+// The frame of `head` and the pictures' bytes `body`, one after another,
+// each copied once. Both lengths fit in 32 bits: the pictures of a window
+// are bounded by kMaxPanelPixels (64 MB of pixels, less once compressed).
+std::string prefixed(const std::string& head, const std::vector<const std::string*>& body) {
+  size_t body_size = 0;
+  for (const std::string* bytes : body) body_size += bytes->size();
   std::string frame;
-  frame.reserve(kFramePrefixBytes + head.size() + body.size());
+  frame.reserve(kFramePrefixBytes + head.size() + body_size);
   append_length(frame, head.size());
-  append_length(frame, body.size());
-  return frame.append(head).append(body);
+  append_length(frame, body_size);
+  frame += head;
+  for (const std::string* bytes : body) frame += *bytes;
+  return frame;
 }
 
 }  // namespace
@@ -33,7 +38,7 @@ std::string picture_frame(std::string_view head_members, const std::vector<Pictu
   std::string head = "{";
   head.append(head_members);
   head += std::string(head_members.empty() ? "" : ", ") + "\"layers\": [";
-  std::string body;
+  std::vector<const std::string*> body;
   bool first = true;
   for (const int id : places) {
     if (id < 0 || size_t(id) >= pictures.size() || size_t(id) >= versions->size()) continue;
@@ -69,7 +74,7 @@ std::string picture_frame(std::string_view head_members, const std::vector<Pictu
               ", \"top\": " + std::to_string(image.top);
     }
     head += "}";
-    body += *bytes;
+    body.push_back(bytes);
     first = false;
   }
   return prefixed(head + "]}", body);

@@ -84,10 +84,9 @@ void Pictures::draw(const PlacedPanel& panel) {
       auto patch = patch_between(*before, pixels, stride, drawn, &packed_pixels_);
       ++work_.patches;
       if (patch == nullptr) continue;
-      int from = height, to = 0;
-      for (const PixelBox& box : drawn) from = std::min(from, box.y), to = std::max(to, box.y + box.height);
+      shown.picture =
+          std::make_shared<const GaugePicture>(pixels, width, height, stride, before, patch.get());
       shown.patch = std::move(patch);
-      shown.picture = std::make_shared<const GaugePicture>(pixels, width, height, stride, before, from, to);
       ++shown.version;
     } catch (const std::exception&) {
       // A gauge that drew at the start does not fail later; should it, its
