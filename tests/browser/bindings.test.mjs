@@ -34,6 +34,14 @@ let page;
 
 // Runs in the page before its own scripts: one pad of eight buttons and two axes.
 function gamepadStandIn() {
+  // A page sees the key events from its stream's first frame on, and opens
+  // the stream again once it knows the scale it shows the window at: the
+  // test presses nothing before that stream's pictures came.
+  window.streamSettled = () => {
+    const v = window.viewer;
+    const scales = Object.values(v.scales);
+    return v.frames > 0 && v.wanted > 0 && scales.length > 0 && scales.every((s) => s === v.wanted);
+  };
   const pad = { index: 0, id: 'test pad', connected: true, buttons: [], axes: [0, 0] };
   for (let i = 0; i < 8; ++i) pad.buttons.push({ pressed: false, value: 0 });
   window.testPad = pad;
@@ -46,7 +54,7 @@ const lastEvent = () => page.evaluate(() => (window.viewer.events.length ? windo
 // more has shown no others follow.
 async function eventsAfter(mark, count) {
   const ids = () => page.evaluate((m) => window.viewer.events.filter((e) => e.seq > m).map((e) => e.id), mark);
-  await waitFor(async () => (await ids()).length >= count, `${count} key events`, 15000);
+  await waitFor(async () => (await ids()).length >= count, `${count} key events`);
   await sleep(700);
   return ids();
 }
@@ -74,7 +82,8 @@ before(async () => {
   await context.addInitScript(gamepadStandIn);
   page = await context.newPage();
   await page.goto(base);
-  await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.bindings.file === 4);
+  await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.bindings.file === 4 &&
+    streamSettled());
   const paused = await fetch(`${base}api/control`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -124,7 +133,8 @@ test('a binding learned on the page works at once and shows its line for the fil
   await page.keyboard.press('KeyJ');
   assert.deepEqual(await eventsAfter(mark, 1), [heading.events[1]]);
   await page.reload();
-  await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.bindings.learned === 1);
+  await page.waitForFunction(() => window.viewer && window.viewer.ready && window.viewer.bindings.learned === 1 &&
+    streamSettled());
 });
 
 test('a bindings file at fault stops panel serve with the binding named', () => {
