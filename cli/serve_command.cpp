@@ -127,16 +127,25 @@ int serve_command(const Invocation& invocation) {
               << ": a module rebuilt there is swapped in while the panel flies.\n";
   std::cout << "Press Ctrl-C to stop." << std::endl;
 
-  // It sleeps until a signal comes: a server that stops on its own sends
-  // it one.
+  // It sleeps until a signal comes: a server that stops on its own, or
+  // fails to start, sends it one, so that it is joined either way and the
+  // failure reaches the user as one line.
   std::thread stopper([&] {
     int signal = 0;
     sigwait(&stop_signals, &signal);
     server.stop();
   });
-  server.serve();
-  pthread_kill(stopper.native_handle(), SIGINT);  // stopped on its own (or by a signal: then it has ended)
-  stopper.join();
+  const auto wake_stopper = [&stopper] {
+    pthread_kill(stopper.native_handle(), SIGINT);  // (stopped by a signal: it has ended already)
+    stopper.join();
+  };
+  try {
+    server.serve();
+  } catch (...) {
+    wake_stopper();
+    throw;
+  }
+  wake_stopper();
   session.stop();
   if (live_feed) live_feed->stop();
   std::cout << "Stopped." << std::endl;

@@ -89,9 +89,10 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 // A `panel serve` in a child process; stopped as Ctrl-C would stop it.
+// `files`: when not 0, the most files it may have open.
 class ServeProcess {
  public:
-  explicit ServeProcess(const std::vector<std::string>& extra = {}) {
+  explicit ServeProcess(const std::vector<std::string>& extra = {}, rlim_t files = 0) {
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
@@ -99,6 +100,8 @@ class ServeProcess {
       dup2(out[1], 1);
       dup2(out[1], 2);
       close(out[0]);
+      const rlimit limit{files, files};
+      if (files != 0) setrlimit(RLIMIT_NOFILE, &limit);
 #ifdef PANEL_ASAN
       // A small quarantine, so that freed memory held back for the checks
       // does not count as the server's own.
@@ -145,12 +148,14 @@ class ServeProcess {
       kill(pid_, SIGINT);
       char buffer[512];
       for (ssize_t n; (n = read(output_fd_, buffer, sizeof buffer)) > 0;) output_.append(buffer, size_t(n));
-      waitpid(pid_, nullptr, 0);
+      waitpid(pid_, &status_, 0);
       close(output_fd_);
       pid_ = -1;
     }
     return output_;
   }
+  // How it ended (waitpid's status), once stopped.
+  int status() const { return status_; }
 
   const std::string& host() const { return host_; }  // as the printed URL has it
   int port() const { return port_; }
@@ -204,6 +209,7 @@ class ServeProcess {
   int output_fd_ = -1;
   std::string host_;
   int port_ = 0;
+  int status_ = 0;
   std::string key_;
   std::string output_;
 };
@@ -926,6 +932,26 @@ TEST(ServeRecord, CtrlCLeavesAWholeRecording) {
 // `panel serve --watch` with a FIFO put in a module's place: the file is
 // refused without waiting for a writer, the panel flies on, and Ctrl-C
 // still stops the server.
+// With too few files for its HTTP server to start (the listening socket
+// already made), `panel serve` says so in one line and fails; the thread
+// that waits for Ctrl-C is woken and joined, not left to abort the program.
+TEST(ServeStart, TooFewFilesToStartTheServerIsOneLineAndAFailingStatus) {
+#if defined(PANEL_ASAN) || defined(PANEL_TSAN)
+  GTEST_SKIP() << "the sanitizers' runtime opens files of its own";
+#endif
+  bool told = false;
+  for (rlim_t files = 3; files <= 12; ++files) {
+    ServeProcess serve({}, files);
+    const std::string output = serve.stop();
+    ASSERT_TRUE(WIFEXITED(serve.status())) << files << " files: " << output;
+    if (output.find("panel: cannot start the HTTP server\n") != std::string::npos) {
+      told = true;
+      EXPECT_EQ(WEXITSTATUS(serve.status()), 1) << files << " files";
+    }
+  }
+  EXPECT_TRUE(told) << "no limit let the panel listen but not start its server";
+}
+
 TEST(ServeWatch, AFifoInAModulesPlaceLeavesThePanelFlyingAndCtrlCStops) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(::testing::TempDir()) / ("serve_watch_" + std::to_string(getpid()));
