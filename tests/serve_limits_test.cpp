@@ -470,7 +470,9 @@ void open_crowd(int port, Crowd* crowd) {
 TEST_F(ServeLimits, ANewPageLoadsWhileIdleSlowAndStalledClientsHoldTheirPlaces) {
   const int port = server_.port();
   Crowd crowd;
-  auto& [idle, slow, stalled] = crowd;
+  std::vector<int>& idle = crowd.idle;
+  std::vector<int>& slow = crowd.slow;
+  std::vector<int>& stalled = crowd.stalled;
   const double growth = peak_growth_mib([&] {
     open_crowd(port, &crowd);
     if (::testing::Test::HasFatalFailure()) return;
@@ -575,7 +577,9 @@ TEST(ServeDeadlines, IdleSlowAndStalledClientsAreDroppedWithinTheDeadlines) {
   const int port = server.port();
   ASSERT_EQ(get(port, "/api/state").status, "HTTP/1.1 200 OK");
   Crowd crowd;
-  auto& [idle, slow, stalled] = crowd;
+  std::vector<int>& idle = crowd.idle;
+  std::vector<int>& slow = crowd.slow;
+  std::vector<int>& stalled = crowd.stalled;
   ASSERT_NO_FATAL_FAILURE(open_crowd(port, &crowd));
   // Every stalled stream holds its place, and has its first message coming
   // in (more than the answer's head), before the clock moves on.
