@@ -312,6 +312,45 @@ TEST(EventStream, MessagesWaitForTheDrawingAndAnEmptyFrameKeepsThePace) {
             Json::parse(R"({"seq": 2, "id": 65753, "value": 0, "time": 0.6, "role": ""})"));
 }
 
+// A page that opens its stream again (another scale) goes on with the key
+// events after the newest it has, not from now; one that names an event the
+// server never had (it was started again) begins from now.
+TEST(EventStream, AStreamOpenedAgainGoesOnFromTheEventsThePageHas) {
+  live::Snapshot snap;
+  snap.frame = 1;
+  snap.events = {{1, 65752, 1, 0.5, ""}, {2, 65753, 0, 0.6, ""}, {3, 65754, 0, 0.7, ""}};
+  const auto events_of = [](const live::EventStream& page) {
+    live::Frame frame;
+    size_t used = 0;
+    EXPECT_TRUE(live::read_frame(page.pending, &frame, &used));
+    const Json head = Json::parse(frame.head);
+    std::vector<int> seqs;
+    for (const Json& e : head["events"]) seqs.push_back(e["seq"]);
+    return seqs;
+  };
+  // The events of the first message and of the next, once event 4 came.
+  const auto sent = [&](uint64_t since) {
+    live::Snapshot now = snap;
+    live::EventStream page;
+    live::continue_events(page, now, since);
+    EXPECT_TRUE(live::next_message(page, now, std::chrono::steady_clock::now()));
+    const std::vector<int> first = events_of(page);
+    now.frame = 2;
+    now.events.push_back({4, 65755, 0, 0.8, ""});
+    EXPECT_TRUE(live::next_message(page, now, std::chrono::steady_clock::now()));
+    return std::pair(first, events_of(page));
+  };
+  using Seqs = std::vector<int>;
+  EXPECT_EQ(sent(1), std::pair(Seqs{2, 3}, Seqs{4}));
+  EXPECT_EQ(sent(3), std::pair(Seqs{}, Seqs{4}));
+  EXPECT_EQ(sent(7), std::pair(Seqs{}, Seqs{4})) << "an event the server never had: from now on";
+  uint64_t n = 0;
+  EXPECT_TRUE(live::sequence_number("18446744073709551615", &n));
+  EXPECT_EQ(n, UINT64_MAX);
+  for (const char* bad : {"", "-1", "+1", "1e3", "18446744073709551616", " 1"})
+    EXPECT_FALSE(live::sequence_number(bad, &n)) << bad;
+}
+
 TEST(RequestText, EscapesDecodedAndANulNeverCutsAName) {
   const std::pair<std::string, std::string> cases[] = {
       {"/static/%2e%2e%2fx", "/static/../x"},

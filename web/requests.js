@@ -8,9 +8,10 @@ if (key) sessionStorage.setItem('panel-key', key);
 
 export const keyed = (headers = {}) => (key ? { ...headers, 'X-Panel-Key': key } : headers);
 
-// The picture stream of window `index` drawn at `scale` (sent with `keyed()`).
-export function streamUrl(index, scale) {
-  return `/api/stream?window=${index}&scale=${scale}`;
+// The picture stream of window `index` drawn at `scale` (sent with `keyed()`);
+// `since`: the newest key event the page has, when it opens the stream again.
+export function streamUrl(index, scale, since = 0) {
+  return `/api/stream?window=${index}&scale=${scale}` + (since > 0 ? `&since=${since}` : '');
 }
 
 // Posts `body` as JSON; resolves to whether the server took it.

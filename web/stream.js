@@ -29,14 +29,16 @@ export function startStream(handler) {
   open();
 }
 
-function open() {
+// `rescaled`: the page had a stream until now, and opens it again at
+// another scale; it goes on with the key events after the newest it has.
+function open(rescaled = false) {
   clearTimeout(askTimer);
   clearTimeout(retryTimer);
   if (current) current.abort();
   asked = wanted;
   const own = new AbortController();
   current = own;
-  read(streamUrl(win.index, asked), own.signal).catch(() => {}).finally(() => {
+  read(streamUrl(win.index, asked, rescaled && viewer.events.length ? viewer.events[0].seq : 0), own.signal).catch(() => {}).finally(() => {
     if (current !== own) return;  // replaced by a stream at another scale
     current = null;
     $('offline').hidden = false;
@@ -67,5 +69,5 @@ export function askScale(scale) {
   viewer.wanted = scale;
   if (!onFrame || wanted === asked) return;
   clearTimeout(askTimer);
-  askTimer = setTimeout(open, kRescaleQuietMs);
+  askTimer = setTimeout(() => open(true), kRescaleQuietMs);
 }

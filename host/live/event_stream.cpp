@@ -27,9 +27,16 @@ void append_since(std::string& message, const std::vector<Record>& recent, bool 
 
 }  // namespace
 
+void continue_events(EventStream& stream, const Snapshot& snap, uint64_t sequence) {
+  const uint64_t newest = snap.events.empty() ? 0 : snap.events.back().sequence;
+  if (sequence > newest) return;
+  stream.events_known = true;
+  stream.last_event = sequence;
+}
+
 std::string frame_message(EventStream& stream, const Snapshot& snap) {
   std::string head = "\"state\": " + view::text(view::state(snap)) + ", \"events\": [";
-  append_since(head, snap.events, stream.first, &stream.last_event, view::event);
+  append_since(head, snap.events, stream.first && !stream.events_known, &stream.last_event, view::event);
   head += "], \"notices\": [";
   append_since(head, snap.notices, stream.first, &stream.last_notice, view::notice);
   head += "]";

@@ -25,10 +25,20 @@ struct EventStream {
   uint64_t last_notice = 0;
   uint64_t view = 0;  // the page's view of its window (Session::watch)
   bool first = true;
+  // The page had the key events up to last_event before this stream (it
+  // opened it again at another scale): those after it are sent, not only
+  // those from now on.
+  bool events_known = false;
   Clock::time_point last_sent;
   std::string pending;  // the rest of a message the library has not yet taken
   size_t sent = 0;
 };
+
+// A page that had the key events up to `sequence` before (a stream of its
+// at another scale): `stream` goes on from there, while `snap` (the newest
+// at its start) still holds them; else it begins from now, as for a new
+// page (a server started again numbers its events from 1 again).
+void continue_events(EventStream& stream, const Snapshot& snap, uint64_t sequence);
 
 // The next message for `stream` from `snap`: the pictures that changed since
 // it was last sent, the state, and the key events and notices since.

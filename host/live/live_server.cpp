@@ -262,6 +262,11 @@ struct Server::Impl {
     if (!connections.take_seat(stream->seat, account))
       return send_answer(connection, error_answer(503, "too many viewers are connected"));
     stream->page.view = session.watch(window, scale);
+    // The key events the page has, when it opens its stream again.
+    uint64_t known = 0;
+    const char* since = argument(connection, "since");
+    if (since != nullptr && sequence_number(since, &known))
+      continue_events(stream->page, *session.snapshot(), known);
     // A small send buffer of fixed size (the kernel would grow it to
     // megabytes), so that a page that reads nothing blocks the stream soon.
     if (account->fd >= 0)

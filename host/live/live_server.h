@@ -6,7 +6,7 @@
 //   GET  /api/panel             windows, layers, rectangles, tooltips, problems, the source ("flight"); a
 //                               layer's "knobs": [{"decrease": 1, "increase": 2, "axis": "x"}], the
 //                               pairs of its "rects" (numbered from 1) that make one knob (knobs.h)
-//   GET  /api/stream?window=N&scale=S
+//   GET  /api/stream?window=N&scale=S[&since=K]
 //                               binary frames (application/octet-stream, picture_frames.h): a JSON
 //                               head (state, key events, notices, layers) and the changed layers'
 //                               pictures (straight RGBA, raw deflate) it describes; a layer is its
@@ -17,7 +17,9 @@
 //                               the page has. S (optional): the
 //                               pixels per window pixel the page shows the window at, its fit times the
 //                               device's pixel ratio; the window is drawn at the largest S its open
-//                               streams give, within the limits of Session's drawn_scale
+//                               streams give, within the limits of Session's drawn_scale. K
+//                               (optional): the newest key event the page has, when it opens its
+//                               stream again; the events after it are sent (else those from now)
 //   GET  /api/state             the flight's time, phase, pause, power, speed, frame, feed state
 //   GET  /api/tokens            the token values of the last update and the feed's state
 //   GET  /api/inspect?module=M  the module's elements, variables and key events, live, and

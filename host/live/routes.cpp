@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -305,6 +306,12 @@ bool positive_number(const std::string& text, double* out) {
   if (end != text.c_str() + text.size() || !std::isfinite(value) || !(value > 0)) return false;
   *out = value;
   return true;
+}
+
+bool sequence_number(const std::string& text, uint64_t* out) {
+  if (text.empty() || text.size() > 20 || !std::all_of(text.begin(), text.end(), ::isdigit)) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *out);
+  return error == std::errc() && end == text.data() + text.size();
 }
 
 size_t unescape(char* text) {

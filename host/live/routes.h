@@ -5,6 +5,7 @@
 // carry: URL-decoded text, numbers in paths and parameters, JSON bodies.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -80,6 +81,8 @@ class Routes {
 bool whole_number(const std::string& text, int low, int high, int* out);
 // A finite number above 0, written as a number and nothing else.
 bool positive_number(const std::string& text, double* out);
+// A record's sequence number (decimal digits, no sign), into `out`.
+bool sequence_number(const std::string& text, uint64_t* out);
 // Decodes the %XX escapes of `text` in place (a NUL-ended path or
 // parameter); returns its new length. A decoded %00 would cut the text
 // short where it is handed on as a C string ("viewer.css%00.png" read as
