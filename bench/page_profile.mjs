@@ -113,9 +113,7 @@ try {
   await page.goto(panelUrl);
   await page.waitForFunction(() => {
     const v = window.viewer;
-    if (!v || !v.ready || v.frames < 3 || !(v.wanted > 0)) return false;
-    const ids = [...document.querySelectorAll('#layers .layer')].map((c) => c.dataset.layer);
-    return ids.length > 0 && ids.every((id) => v.scales[id] === v.wanted);
+    return Boolean(v && v.ready && v.frames >= 3 && v.atScale());
   }, null, { timeout: 120000, polling: 100 });
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');

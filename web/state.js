@@ -13,6 +13,13 @@ export let state = null;
 // here. scales: by layer id, the scale of the picture each canvas holds.
 export const viewer = { frames: 0, layersDrawn: 0, patchesDrawn: 0, ready: false, events: [], state: null, scales: {} };
 
+// Whether every layer shows a picture drawn at the scale the page asks for:
+// what the browser tests and the bench wait for before they look.
+viewer.atScale = () => {
+  const ids = [...document.querySelectorAll('#layers .layer')].map((l) => l.dataset.layer);
+  return viewer.wanted > 0 && ids.length > 0 && ids.every((id) => viewer.scales[id] === viewer.wanted);
+};
+
 // Shows window `index` of panel description `described` (the first when it
 // has no such window).
 export function showWindow(described, index) {

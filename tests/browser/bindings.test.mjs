@@ -37,11 +37,7 @@ function gamepadStandIn() {
   // A page sees the key events from its stream's first frame on, and opens
   // the stream again once it knows the scale it shows the window at: the
   // test presses nothing before that stream's pictures came.
-  window.streamSettled = () => {
-    const v = window.viewer;
-    const scales = Object.values(v.scales);
-    return v.frames > 0 && v.wanted > 0 && scales.length > 0 && scales.every((s) => s === v.wanted);
-  };
+  window.streamSettled = () => window.viewer.frames > 0 && window.viewer.atScale();
   const pad = { index: 0, id: 'test pad', connected: true, buttons: [], axes: [0, 0] };
   for (let i = 0; i < 8; ++i) pad.buttons.push({ pressed: false, value: 0 });
   window.testPad = pad;

@@ -33,9 +33,7 @@ after(async () => {
 async function settled(page, last) {
   const now = await page.evaluate(() => {
     const v = window.viewer;
-    const ids = [...document.querySelectorAll('#layers .layer')].map((c) => c.dataset.layer);
-    const atScale = v.wanted > 0 && ids.every((id) => v.scales[id] === v.wanted);
-    return { atScale, drawn: v.layersDrawn };
+    return { atScale: v.atScale(), drawn: v.layersDrawn };
   });
   const still = now.atScale && last.drawn === now.drawn;
   last.drawn = now.drawn;
